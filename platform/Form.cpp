@@ -1,0 +1,146 @@
+#include "platform/Form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEvent>
+
+namespace {
+QList<QPointer<Form>> &registry()
+{
+    static QList<QPointer<Form>> list;
+    return list;
+}
+QPointer<Form> &lastActive()
+{
+    static QPointer<Form> form;
+    return form;
+}
+} // namespace
+
+FormRegistry *FormRegistry::instance()
+{
+    static FormRegistry *registryObject = new FormRegistry();
+    return registryObject;
+}
+
+Form::Form(const QString &tag, QWidget *parent) : QWidget(parent), m_tag(tag)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+Form::~Form()
+{
+    registry().removeAll(QPointer<Form>(this));
+    registry().removeAll(QPointer<Form>());
+}
+
+QHash<std::type_index, QPointer<QObject>> &Form::singles()
+{
+    static QHash<std::type_index, QPointer<QObject>> map;
+    return map;
+}
+
+void Form::load()
+{
+    if (m_loaded || m_unloaded)
+        return;
+    m_loaded = true;
+    registry().append(this);
+    QPointer<Form> self(this);
+    Form_Load();
+    Q_UNUSED(self);
+}
+
+void Form::show()
+{
+    load();
+    if (m_unloaded)
+        return;
+    QWidget::show();
+    raise();
+    activateWindow();
+    activated();
+}
+
+void Form::showMinimized()
+{
+    load();
+    if (m_unloaded)
+        return;
+    QWidget::showMinimized();
+}
+
+bool Form::unload(CloseReason reason)
+{
+    if (m_unloaded)
+        return true;
+    if (m_inQueryUnload)
+        return false;
+    QPointer<Form> self(this);
+    if (m_loaded) {
+        bool cancel = false;
+        m_inQueryUnload = true;
+        Form_QueryUnload(cancel, reason);
+        if (!self)
+            return true;
+        m_inQueryUnload = false;
+        if (cancel)
+            return false;
+        Form_Unload();
+        if (!self)
+            return true;
+    }
+    m_unloaded = true;
+    QWidget::hide();
+    registry().removeAll(QPointer<Form>(this));
+    registry().removeAll(QPointer<Form>());
+    if (lastActive() == this)
+        lastActive() = nullptr;
+    emit unloaded(this);
+    deleteLater();
+    if (m_loaded && registry().isEmpty())
+        emit FormRegistry::instance()->lastFormUnloaded();
+    return true;
+}
+
+QList<Form *> Form::forms()
+{
+    QList<Form *> out;
+    for (const auto &f : registry())
+        if (f && !f->m_unloaded)
+            out.append(f.data());
+    return out;
+}
+
+QList<Form *> Form::formsWithTag(const QString &tag)
+{
+    QList<Form *> out;
+    for (Form *f : forms())
+        if (f->tag() == tag)
+            out.append(f);
+    return out;
+}
+
+Form *Form::activeForm() { return lastActive().data(); }
+
+void Form::activated()
+{
+    if (lastActive() == this || m_unloaded)
+        return;
+    lastActive() = this;
+    Form_Activate();
+}
+
+void Form::closeEvent(QCloseEvent *event)
+{
+    // The close box or the system menu. The unload itself hides and deletes the window.
+    event->ignore();
+    unload(CloseReason::User);
+}
+
+bool Form::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && m_loaded && isVisible())
+        activated();
+    return QWidget::event(event);
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The forms run time every window is built on: load (Form_Load once), show/hide, unload
+// with a close reason that Form_QueryUnload may refuse, the registry of loaded forms in
+// load order, activation, and shared single windows created on first touch.
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <typeindex>
+
+enum class CloseReason {
+    User,    // the close box or the system menu
+    Code,    // the program itself (Unload from code)
+    Session, // the desktop session ends
+};
+
+class Form : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form(const QString &tag = QString(), QWidget *parent = nullptr);
+    ~Form() override;
+
+    QString tag() const { return m_tag; }
+    void setTag(const QString &tag) { m_tag = tag; }
+
+    // Registers the form and runs Form_Load, once. show() loads first when needed.
+    void load();
+    bool isLoaded() const { return m_loaded; }
+    // Shows (loading first) and makes it the active form of the program (Form_Activate).
+    void show();
+    void showMinimized();
+    // Asks Form_QueryUnload with the reason; when nobody refuses, runs Form_Unload, hides
+    // the window, removes it from the registry and deletes it later (safe inside its own
+    // handlers: hold other forms in QPointer). Returns true when the form was unloaded.
+    bool unload(CloseReason reason = CloseReason::Code);
+    bool isUnloading() const { return m_unloaded; }
+
+    // Loaded forms in load order.
+    static QList<Form *> forms();
+    static QList<Form *> formsWithTag(const QString &tag);
+    // The form that last became the program's active form (nullptr when none).
+    static Form *activeForm();
+    // The shared single instance of T, created (not loaded) on first touch and again after
+    // it was unloaded.
+    template <class T> static T *single()
+    {
+        auto &slot = singles()[std::type_index(typeid(T))];
+        if (!slot || static_cast<Form *>(slot.data())->isUnloading()) {
+            T *created = new T();
+            slot = created;
+        }
+        return static_cast<T *>(slot.data());
+    }
+    // The shared instance of T when one exists and is not unloading, else nullptr.
+    template <class T> static T *existingSingle()
+    {
+        auto it = singles().find(std::type_index(typeid(T)));
+        if (it == singles().end() || !it.value() || static_cast<Form *>(it.value().data())->isUnloading())
+            return nullptr;
+        return static_cast<T *>(it.value().data());
+    }
+
+signals:
+    void unloaded(Form *form);
+
+protected:
+    virtual void Form_Load() {}
+    virtual void Form_Activate() {}
+    // Set cancel to true to refuse the unload.
+    virtual void Form_QueryUnload(bool &cancel, CloseReason reason) { Q_UNUSED(cancel); Q_UNUSED(reason); }
+    virtual void Form_Unload() {}
+
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void activated();
+    static QHash<std::type_index, QPointer<QObject>> &singles();
+
+    QString m_tag;
+    bool m_loaded = false;
+    bool m_unloaded = false;
+    bool m_inQueryUnload = false;
+};
+
+// Notifies when the registry of loaded forms becomes empty (the program ends then).
+class FormRegistry : public QObject {
+    Q_OBJECT
+public:
+    static FormRegistry *instance();
+signals:
+    void lastFormUnloaded();
+};

@@ -1,0 +1,60 @@
+#pragma once
+// Text, numbers and colours the way the program's data files and the wire hold them:
+// Windows-1252 single bytes, CR LF lines, printed numbers (" 1 ", "-2 "), legacy colour
+// numbers and twips.
+#include <QByteArray>
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+namespace legacy {
+
+// Windows-1252. Every byte maps to one character and back (the five bytes the code
+// page leaves undefined map to U+0081, U+008D, U+008F, U+0090, U+009D); a character
+// outside the code page becomes "?".
+QString fromCp1252(const QByteArray &bytes);
+QByteArray toCp1252(const QString &text);
+
+// Lines: a line ends at CR (an LF right after it is swallowed); a lone LF stays inside the
+// line; a last line without a line end still counts; an empty text has no lines.
+QStringList splitLines(const QString &text);
+// Reads a whole data file as Windows-1252 lines. Returns false when it cannot be opened.
+bool readLines(const QString &path, QStringList &lines);
+// Each line followed by CR LF.
+QString joinCrLf(const QStringList &lines);
+// Writes the whole file through QSaveFile: either the new content is complete or the old
+// file is left as it was. Returns false (and leaves the old file) on any failure.
+bool writeFileAtomic(const QString &path, const QByteArray &bytes);
+bool writeLinesAtomic(const QString &path, const QStringList &lines);
+
+// A number as the old run time printed it: a value that is not negative gets a blank on
+// both sides (" 1 ", " 700 "), a negative one a minus and a trailing blank ("-2147483640 ").
+QString printedNumber(qint64 value);
+// The number a text starts with (blanks first, optional sign, digits); 0 when there is
+// none. Values beyond the 32-bit range are clamped.
+qint32 leadingNumber(const QString &text);
+// True when the trimmed text is exactly "1" (how every flag is read).
+bool flagSet(const QString &text);
+
+// Legacy colour numbers: red + 256*green + 65536*blue; a negative number is a system
+// colour whose low byte is the system colour index (-2147483640 = window text).
+QColor colorFromLegacy(qint32 value);
+qint32 legacyFromColor(const QColor &color);
+// The system colour indexes the program uses.
+enum SystemColor {
+    ScrollBars = 0, Desktop = 1, ActiveCaption = 2, InactiveCaption = 3, Menu = 4,
+    WindowBackground = 5, WindowFrame = 6, MenuText = 7, WindowText = 8, CaptionText = 9,
+    ButtonFace = 15, ButtonShadow = 16, GrayText = 17, ButtonText = 18,
+};
+qint32 systemColorNumber(SystemColor index); // 0x80000000 | index
+QColor systemColor(SystemColor index);
+
+// Twips: 15 twips to a pixel.
+constexpr int TwipsPerPixel = 15;
+constexpr int twipsToPixels(int twips) { return twips / TwipsPerPixel; }
+constexpr int pixelsToTwips(int pixels) { return pixels * TwipsPerPixel; }
+// Size of the primary screen in twips.
+int screenWidthTwips();
+int screenHeightTwips();
+
+} // namespace legacy

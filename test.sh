@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what building and testing need, builds with assertions, runs every test, then runs
+# the unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -uo pipefail
+cd "$(dirname "$0")"
+. tools/packages.sh
+# shellcheck disable=SC2086
+ensure_packages $RUN_PACKAGES $TEST_PACKAGES || { echo "package installation failed"; exit 1; }
+
+JOBS=$(nproc)
+FLAGS="-D_GLIBCXX_ASSERTIONS -DQT_FORCE_ASSERTS"
+export QT_QPA_PLATFORM=offscreen
+XDG_RUNTIME_DIR=$(mktemp -d /tmp/dorvane-xdg.XXXXXX)
+chmod 700 "$XDG_RUNTIME_DIR"
+export XDG_RUNTIME_DIR
+trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+
+status=0
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$FLAGS" >/dev/null || exit 1
+cmake --build build-test -j "$JOBS" || exit 1
+(cd build-test && ctest --output-on-failure -j "$JOBS") || status=1
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORVANE_SANITIZE=ON -DCMAKE_CXX_FLAGS="$FLAGS" >/dev/null || exit 1
+cmake --build build-asan -j "$JOBS" || exit 1
+(cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest -L unit --output-on-failure -j "$JOBS") || status=1
+
+if [ -x fuzz/run.sh ]; then
+    fuzz/run.sh 20000 || status=1
+fi
+
+if [ $status -eq 0 ]; then echo "All test runs passed."; else echo "Some test runs FAILED."; fi
+exit $status

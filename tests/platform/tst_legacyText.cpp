@@ -1,0 +1,116 @@
+#include "platform/dates.h"
+#include "platform/legacyText.h"
+
+#include <QTest>
+
+class tst_legacyText : public QObject {
+    Q_OBJECT
+private slots:
+    void codecRoundTripsEveryByte()
+    {
+        QByteArray all;
+        for (int i = 0; i < 256; ++i)
+            all.append(char(i));
+        QCOMPARE(legacy::toCp1252(legacy::fromCp1252(all)), all);
+    }
+    void codecKnownCharacters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("latin") << QStringLiteral("Zo\u00eb") << QByteArray("\x5A\x6F\xEB");
+        QTest::newRow("euro") << QStringLiteral("\u20ac") << QByteArray("\x80");
+        QTest::newRow("outside") << QStringLiteral("\u4e2d") << QByteArray("?");
+    }
+    void codecKnownCharacters()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(legacy::toCp1252(text), bytes);
+    }
+    void splitLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("crlf") << QStringLiteral("a\r\nb") << QStringList{"a", "b"};
+        QTest::newRow("lone lf stays") << QStringLiteral("a\nb\r\n") << QStringList{"a\nb"};
+        QTest::newRow("lone cr") << QStringLiteral("a\rb\r") << QStringList{"a", "b"};
+        QTest::newRow("empty lines") << QStringLiteral("\r\n\r\nx") << QStringList{"", "", "x"};
+        QTest::newRow("empty") << QString() << QStringList{};
+    }
+    void splitLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        QCOMPARE(legacy::splitLines(text), lines);
+    }
+    void printedNumbers_data()
+    {
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("one") << qint64(1) << " 1 ";
+        QTest::newRow("zero") << qint64(0) << " 0 ";
+        QTest::newRow("700") << qint64(700) << " 700 ";
+        QTest::newRow("system colour") << qint64(-2147483640) << "-2147483640 ";
+    }
+    void printedNumbers()
+    {
+        QFETCH(qint64, value);
+        QFETCH(QString, printed);
+        QCOMPARE(legacy::printedNumber(value), printed);
+        QCOMPARE(qint64(legacy::leadingNumber(printed)), value);
+    }
+    void leadingNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value");
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("letters") << "abc" << 0;
+        QTest::newRow("digits then text") << "12ab" << 12;
+        QTest::newRow("too big") << "99999999999" << 2147483647;
+    }
+    void leadingNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, value);
+        QCOMPARE(legacy::leadingNumber(text), value);
+    }
+    void colours()
+    {
+        QCOMPARE(legacy::colorFromLegacy(255), QColor(255, 0, 0));
+        QCOMPARE(legacy::colorFromLegacy(16777215), QColor(255, 255, 255));
+        QCOMPARE(legacy::legacyFromColor(QColor(0x3F, 0xB1, 0xD8)), 0x3F + 256 * 0xB1 + 65536 * 0xD8);
+        QCOMPARE(legacy::systemColorNumber(legacy::WindowText), -2147483640);
+    }
+    void datesBothWays_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QDateTime>("value");
+        QTest::newRow("morning") << "9/4/2026" << "10:30:15 AM" << QDateTime(QDate(2026, 9, 4), QTime(10, 30, 15));
+        QTest::newRow("midnight") << "1/1/2027" << "12:00:00 AM" << QDateTime(QDate(2027, 1, 1), QTime(0, 0, 0));
+        QTest::newRow("late") << "12/31/2099" << "12:59:59 PM" << QDateTime(QDate(2099, 12, 31), QTime(12, 59, 59));
+    }
+    void datesBothWays()
+    {
+        QFETCH(QString, date);
+        QFETCH(QString, time);
+        QFETCH(QDateTime, value);
+        QCOMPARE(dates::shortDate(value.date()), date);
+        QCOMPARE(dates::longTime(value.time()), time);
+        QCOMPARE(dates::parseShortDate(date).value(), value.date());
+        QCOMPARE(dates::parseTime(time).value(), value.time());
+    }
+    void parseOtherForms()
+    {
+        QCOMPARE(dates::parseShortDate("1/2/25").value(), QDate(2025, 1, 2));
+        QCOMPARE(dates::parseShortDate("1/2/30").value(), QDate(1930, 1, 2));
+        QCOMPARE(dates::parseTime("3:07 PM").value(), QTime(15, 7, 0));
+        QVERIFY(!dates::parseShortDate("2/30/2026"));
+        QVERIFY(!dates::parseShortDate("x"));
+        QVERIFY(!dates::parseTime("13:00:00 PM"));
+        QVERIFY(!dates::parseTime("10:30:15"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_legacyText)
+#include "tst_legacyText.moc"
