@@ -9,6 +9,11 @@ public:
     static frmServer *instance() { return Form::single<frmServer>(); }
 
     QString mainDir;
+    QString h = QStringLiteral("0"), w = QStringLiteral("0"); // cascade offsets, twips
+    QString lowMemory;   // "lowMem" when a message window failed to set up
+    bool startSettings = false;
+    bool pEntered = false;
+    QString closeFlag;
 
 protected:
     void Form_Load() override;

@@ -1,0 +1,19 @@
+#pragma once
+// The program's one message box: non-modal, above all windows, titled "Error", with an OK
+// button. The caller does not wait; a later notice replaces the text shown.
+#include "platform/Form.h"
+
+class QLabel;
+class QPushButton;
+
+class frmMessageBox : public Form {
+    Q_OBJECT
+public:
+    frmMessageBox();
+    static void Mes(const QString &text);
+    // The text shown now ("" when the box is not loaded) - for tests and callers that check.
+    static QString shownText();
+
+    QLabel *lblMessage = nullptr;
+    QPushButton *cmdOk = nullptr;
+};
