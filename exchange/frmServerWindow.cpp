@@ -81,6 +81,3 @@ void frmServerWindow::Form_Activate()
     loadingWindow = false;
 }
 
-void frmServerWindow::SaveNewMessage() {}
-void frmServerWindow::ShowMessage() { show(); }
-void frmServerWindow::PlayWav() {}
