@@ -1,0 +1,315 @@
+#include "exchange/requestGatherer.h"
+
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <memory>
+
+// The listener's gathering of requests over real loopback connections: when a request is
+// complete, what it holds, and that slow, silent or oversized peers never hold up the others.
+class tst_requestGatherer : public QObject {
+    Q_OBJECT
+
+    static GathererLimits limits(int idleMs = 60000, int totalMs = 120000, qint64 maxBytes = 1024 * 1024,
+                                 int maxGathering = 64)
+    {
+        GathererLimits l;
+        l.idleMs = idleMs;
+        l.totalMs = totalMs;
+        l.maxBytes = maxBytes;
+        l.maxGathering = maxGathering;
+        return l;
+    }
+
+    static std::unique_ptr<QTcpSocket> connectTo(const RequestGatherer &gatherer)
+    {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, gatherer.LocalPort());
+        if (!socket->waitForConnected(10000))
+            return nullptr;
+        return socket;
+    }
+
+    static void send(QTcpSocket &socket, const QByteArray &bytes)
+    {
+        socket.write(bytes);
+        socket.flush();
+        socket.waitForBytesWritten(5000);
+    }
+
+    // Takes requests until one equals last; returns them all.
+    static QList<QByteArray> collectUntil(RequestGatherer &gatherer, const QByteArray &last)
+    {
+        QList<QByteArray> got;
+        for (int i = 0; i < 200 && !got.contains(last); ++i) {
+            if (!gatherer.hasRequest())
+                QTest::qWait(50);
+            while (gatherer.hasRequest())
+                got.append(gatherer.takeRequest().bytes);
+        }
+        return got;
+    }
+
+    // Lets the event loop run for a while (for tests that check that nothing happens).
+    static void idle(int ms) { QTest::qWait(ms); }
+
+private slots:
+    void commandsAreCompleteAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("probe") << QByteArray("searchNet");
+        QTest::newRow("close request") << QByteArray("closeDorvane");
+    }
+    void commandsAreCompleteAtOnce()
+    {
+        QFETCH(QByteArray, bytes);
+        RequestGatherer gatherer(0, limits());
+        QVERIFY(gatherer.Listen());
+        auto client = connectTo(gatherer);
+        QVERIFY(client);
+        send(*client, bytes);
+        // Complete while the peer still holds the connection open.
+        QTRY_VERIFY_WITH_TIMEOUT(gatherer.hasRequest(), 10000);
+        QCOMPARE(client->state(), QAbstractSocket::ConnectedState);
+        const auto request = gatherer.takeRequest();
+        QCOMPARE(request.bytes, bytes);
+        QCOMPARE(request.peer, QHostAddress(QHostAddress::LocalHost));
+        QCOMPARE(gatherer.gatheringCount(), 0);
+    }
+
+    void answerGoesOutThenConnectionCloses()
+    {
+        RequestGatherer gatherer(0, limits());
+        QVERIFY(gatherer.Listen());
+        QSignalSpy sent(&gatherer, &RequestGatherer::SendComplete);
+        auto client = connectTo(gatherer);
+        QVERIFY(client);
+        send(*client, "searchNet");
+        QTRY_VERIFY_WITH_TIMEOUT(gatherer.hasRequest(), 10000);
+        const auto request = gatherer.takeRequest();
+        gatherer.SendData(request.id, "Ann <10.0.0.1>");
+        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 10000);
+        QCOMPARE(sent.at(0).at(0).toULongLong(), request.id);
+        QByteArray answer;
+        connect(client.get(), &QTcpSocket::readyRead, this, [&]() { answer += client->readAll(); });
+        gatherer.finish(request.id);
+        QTRY_COMPARE_WITH_TIMEOUT(client->state(), QAbstractSocket::UnconnectedState, 10000);
+        answer += client->readAll();
+        QCOMPARE(answer, QByteArray("Ann <10.0.0.1>"));
+    }
+
+    // Anything but the two commands waits for the peer to close, also when it begins like one.
+    void otherRequestsWaitForTheClose_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::newRow("probe with more") << QList<QByteArray>{"searchNetX"};
+        QTest::newRow("probe in other case") << QList<QByteArray>{"searchnet"};
+        QTest::newRow("probe with a blank") << QList<QByteArray>{"searchNet "};
+        QTest::newRow("message in pieces") << QList<QByteArray>{"Ann`~`10.0.0.1`~`1", "`~`0`~`Sub", "ject`~`rest"};
+    }
+    void otherRequestsWaitForTheClose()
+    {
+        QFETCH(QList<QByteArray>, pieces);
+        RequestGatherer gatherer(0, limits());
+        QVERIFY(gatherer.Listen());
+        auto client = connectTo(gatherer);
+        QVERIFY(client);
+        QByteArray all;
+        for (const QByteArray &piece : pieces) {
+            send(*client, piece);
+            all += piece;
+            idle(150);
+            QVERIFY(!gatherer.hasRequest());
+        }
+        client->disconnectFromHost();
+        QTRY_VERIFY_WITH_TIMEOUT(gatherer.hasRequest(), 10000);
+        QCOMPARE(gatherer.takeRequest().bytes, all);
+        QVERIFY(!gatherer.hasRequest());
+    }
+
+    // A peer that stops sending, or sends for too long, has its request taken as it stands.
+    void timeLimitsTakeTheRequestAsItStands_data()
+    {
+        QTest::addColumn<int>("idleMs");
+        QTest::addColumn<int>("totalMs");
+        QTest::addColumn<int>("pause");
+        QTest::newRow("no new bytes") << 300 << 120000 << 0;
+        QTest::newRow("too long in all") << 60000 << 600 << 100;
+    }
+    void timeLimitsTakeTheRequestAsItStands()
+    {
+        QFETCH(int, idleMs);
+        QFETCH(int, totalMs);
+        QFETCH(int, pause);
+        RequestGatherer gatherer(0, limits(idleMs, totalMs));
+        QVERIFY(gatherer.Listen());
+        auto client = connectTo(gatherer);
+        QVERIFY(client);
+        QByteArray sentSoFar;
+        // Keep trickling bytes (when pause > 0) until the request is taken.
+        for (int i = 0; i < 400 && !gatherer.hasRequest(); ++i) {
+            if (i == 0 || pause > 0) {
+                send(*client, "x");
+                sentSoFar += "x";
+            }
+            idle(pause > 0 ? pause : 50);
+        }
+        QVERIFY(gatherer.hasRequest());
+        const auto request = gatherer.takeRequest();
+        QVERIFY(!request.bytes.isEmpty());
+        QVERIFY(sentSoFar.startsWith(request.bytes));
+        QCOMPARE(client->state(), QAbstractSocket::ConnectedState);
+        gatherer.finish(request.id);
+        QTRY_COMPARE_WITH_TIMEOUT(client->state(), QAbstractSocket::UnconnectedState, 10000);
+    }
+
+    void silentOrEmptyConnectionsAreNoRequests()
+    {
+        RequestGatherer gatherer(0, limits(300));
+        QVERIFY(gatherer.Listen());
+        auto silent = connectTo(gatherer);
+        QVERIFY(silent);
+        auto empty = connectTo(gatherer);
+        QVERIFY(empty);
+        empty->disconnectFromHost();
+        // Meanwhile another sender is served at once.
+        auto sender = connectTo(gatherer);
+        QVERIFY(sender);
+        send(*sender, "hello");
+        sender->disconnectFromHost();
+        QTRY_VERIFY_WITH_TIMEOUT(gatherer.hasRequest(), 10000);
+        QCOMPARE(gatherer.takeRequest().bytes, QByteArray("hello"));
+        // The silent peer is let go after the idle limit, without a request.
+        QTRY_COMPARE_WITH_TIMEOUT(silent->state(), QAbstractSocket::UnconnectedState, 10000);
+        QCOMPARE(gatherer.gatheringCount(), 0);
+        idle(100);
+        QVERIFY(!gatherer.hasRequest());
+    }
+
+    void sizeLimit_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("at the limit") << 4096 << true;
+        QTest::newRow("one byte over") << 4097 << false;
+        QTest::newRow("far over") << 100000 << false;
+    }
+    void sizeLimit()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, taken);
+        RequestGatherer gatherer(0, limits(60000, 120000, 4096));
+        QVERIFY(gatherer.Listen());
+        auto big = connectTo(gatherer);
+        QVERIFY(big);
+        big->write(QByteArray(size, 'a'));
+        if (!taken) {
+            // Cut off as soon as it passes the limit, without waiting for the peer to close.
+            QTRY_COMPARE_WITH_TIMEOUT(big->state(), QAbstractSocket::UnconnectedState, 10000);
+        } else {
+            big->waitForBytesWritten(5000);
+            idle(300);
+            QCOMPARE(big->state(), QAbstractSocket::ConnectedState);
+            big->disconnectFromHost();
+        }
+        // A later small request shows when the big one has been dealt with.
+        auto marker = connectTo(gatherer);
+        QVERIFY(marker);
+        send(*marker, "marker");
+        marker->disconnectFromHost();
+        const QList<QByteArray> got = collectUntil(gatherer, "marker");
+        QCOMPARE(got.contains(QByteArray(size, 'a')), taken);
+        QCOMPARE(got.size(), taken ? 2 : 1);
+        QCOMPARE(gatherer.gatheringCount(), 0);
+    }
+
+    // Complete requests are handed over in the order they completed, not the order of arrival.
+    void requestsComeInTheOrderTheyCompleted()
+    {
+        RequestGatherer gatherer(0, limits());
+        QVERIFY(gatherer.Listen());
+        auto a = connectTo(gatherer);
+        auto b = connectTo(gatherer);
+        auto c = connectTo(gatherer);
+        QVERIFY(a && b && c);
+        QTRY_COMPARE_WITH_TIMEOUT(gatherer.gatheringCount(), 3, 10000);
+        send(*a, "first");
+        send(*b, "second");
+        send(*c, "third");
+        for (QTcpSocket *s : {c.get(), a.get(), b.get()}) {
+            s->disconnectFromHost();
+            QTRY_COMPARE_WITH_TIMEOUT(s->state(), QAbstractSocket::UnconnectedState, 10000);
+            idle(100);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(gatherer.gatheringCount(), 0, 10000);
+        QStringList order;
+        while (gatherer.hasRequest())
+            order << QString::fromLatin1(gatherer.takeRequest().bytes);
+        QCOMPARE(order, QStringList({"third", "first", "second"}));
+    }
+
+    // Beyond the limit of connections gathering at once, a connection waits until a place is
+    // free; it is not refused and its request is not lost.
+    void connectionsBeyondTheLimitWait()
+    {
+        RequestGatherer gatherer(0, limits(60000, 120000, 1024 * 1024, 2));
+        QVERIFY(gatherer.Listen());
+        // All three are made by the system before the gatherer looks at any of them.
+        auto a = connectTo(gatherer);
+        auto b = connectTo(gatherer);
+        auto c = connectTo(gatherer);
+        QVERIFY(a && b && c);
+        send(*c, "waiting");
+        c->disconnectFromHost();
+        QTRY_COMPARE_WITH_TIMEOUT(gatherer.gatheringCount(), 2, 10000);
+        idle(300);
+        QCOMPARE(gatherer.gatheringCount(), 2);
+        QVERIFY(!gatherer.hasRequest());
+        send(*a, "a");
+        a->disconnectFromHost();
+        QTRY_VERIFY_WITH_TIMEOUT(gatherer.hasRequest(), 10000);
+        QCOMPARE(gatherer.takeRequest().bytes, QByteArray("a"));
+        QTRY_VERIFY_WITH_TIMEOUT(gatherer.hasRequest(), 10000);
+        QCOMPARE(gatherer.takeRequest().bytes, QByteArray("waiting"));
+        QCOMPARE(gatherer.gatheringCount(), 1);
+    }
+
+    void secondListenerOnThePortFails()
+    {
+        RequestGatherer first(0, limits());
+        QVERIFY(first.Listen());
+        RequestGatherer second(first.LocalPort(), limits());
+        QVERIFY(!second.Listen());
+        QCOMPARE(second.ErrorNumber(), 10048);
+        QVERIFY(!second.ErrorText().isEmpty());
+        first.Close();
+        QVERIFY(!first.isListening());
+        QVERIFY(second.Listen());
+    }
+
+    void closeDropsEverything()
+    {
+        RequestGatherer gatherer(0, limits());
+        QVERIFY(gatherer.Listen());
+        const quint16 port = gatherer.LocalPort();
+        auto a = connectTo(gatherer);
+        QVERIFY(a);
+        send(*a, "searchNet");
+        QTRY_VERIFY_WITH_TIMEOUT(gatherer.hasRequest(), 10000);
+        auto b = connectTo(gatherer);
+        QVERIFY(b);
+        QTRY_COMPARE_WITH_TIMEOUT(gatherer.gatheringCount(), 1, 10000);
+        gatherer.Close();
+        QVERIFY(!gatherer.hasRequest());
+        QCOMPARE(gatherer.gatheringCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(a->state(), QAbstractSocket::UnconnectedState, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(b->state(), QAbstractSocket::UnconnectedState, 10000);
+        QTcpSocket late;
+        late.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(!late.waitForConnected(3000));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_requestGatherer)
+#include "tst_requestGatherer.moc"
