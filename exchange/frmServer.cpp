@@ -1,10 +1,475 @@
 #include "exchange/frmServer.h"
 
+#include "exchange/TrayIcon.h"
+#include "exchange/frmMessageBox.h"
+#include "exchange/frmServerWindow.h"
+#include "exchange/listenerProtocol.h"
+#include "exchange/windowCascade.h"
+#include "folders/frmOpenFile.h"
+#include "platform/DialogRunner.h"
+#include "platform/dates.h"
+#include "platform/legacyText.h"
+#include "platform/webPages.h"
+#include "settings/frmAbout.h"
+#include "settings/frmAgreement.h"
+#include "settings/yourData.h"
+
+#include <QAction>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QTextEdit>
+#include <QTimer>
+#include <QUrl>
 
-frmServer::frmServer() : Form(QStringLiteral("Server")) {}
+namespace {
 
+bool &endedFlag()
+{
+    static bool ended = false;
+    return ended;
+}
+
+frmServerOptions &storedDefaults()
+{
+    static frmServerOptions options;
+    return options;
+}
+
+// The program directory outlives a start-up window that has been unloaded, so that windows
+// still open after the shut-down find their files.
+QString &lastMainDir()
+{
+    static QString dir;
+    return dir;
+}
+
+const QStringList defaultSounds = {QStringLiteral("NewMailF.wav"), QStringLiteral("Urgent1.wav"),
+                                   QStringLiteral("about.wav")};
+
+// The settings, new-message and counter-box windows that start-up and the menus open.
+void loadSettingsWindow() {}
+void showSettingsWindow() {}
+void reloadSettingsWindow() {}
+void loadNewMessageWindow() {}
+void showNewMessageWindow() {}
+void showCounterBoxMessages() {}
+void unloadCounterBox() {}
+
+void reloadMessageManager()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (frmOpenFile *manager = Form::existingSingle<frmOpenFile>())
+        manager->unload(CloseReason::Code);
+    Form::single<frmOpenFile>()->load();
+    QGuiApplication::restoreOverrideCursor();
+}
+
+} // namespace
+
+void CommonDialog::ShowHelp()
+{
+    if (!QFileInfo::exists(HelpFile)) {
+        frmMessageBox::Mes(QStringLiteral("The help file %1 could not be found.").arg(QDir::toNativeSeparators(HelpFile)));
+        return;
+    }
+    if (!webPages::open(QUrl::fromLocalFile(HelpFile)))
+        frmMessageBox::Mes(QStringLiteral("The help file %1 could not be opened.").arg(QDir::toNativeSeparators(HelpFile)));
+}
+
+frmServerOptions frmServer::defaultOptions() { return storedDefaults(); }
+void frmServer::setDefaultOptions(const frmServerOptions &options) { storedDefaults() = options; }
+bool frmServer::programEnded() { return endedFlag(); }
+void frmServer::resetProgramEnded() { endedFlag() = false; }
+
+frmServer::frmServer(const frmServerOptions &options)
+    : Form(QStringLiteral("Server")), MMControl(options.waveDevice), m_options(options)
+{
+    mainDir = lastMainDir();
+    setWindowTitle(QStringLiteral("Dorvane"));
+    sendTimer = new QTimer(this);
+    sendTimer->setInterval(5000);
+    connect(sendTimer, &QTimer::timeout, this, &frmServer::sendTimer_Timer);
+    buildMenus();
+}
+
+frmServer::~frmServer() = default;
+
+void frmServer::buildMenus()
+{
+    auto item = [this](QMenu *menu, QAction *&action, const char *name, const QString &caption, void (frmServer::*handler)()) {
+        action = menu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, handler);
+    };
+    mnuTray = new QMenu(this);
+    mnuTray->setObjectName(QStringLiteral("mnuTray"));
+    item(mnuTray, mnuNewMessage, "mnuNewMessage", QStringLiteral("Create a New Message..."), &frmServer::mnuNewMessage_Click);
+    item(mnuTray, mnuOpenOldMessage, "mnuOpenOldMessage", QStringLiteral("View Old Messages..."), &frmServer::mnuOpenOldMessage_Click);
+    mnuTray->addSeparator();
+    item(mnuTray, mnuSettings, "mnuSettings", QStringLiteral("Settings..."), &frmServer::mnuSettings_Click);
+    mnuTray->addSeparator();
+    item(mnuTray, mnuHelp, "mnuHelp", QStringLiteral("Help..."), &frmServer::mnuHelp_Click);
+    item(mnuTray, mnuAboutDorvane, "mnuAboutDorvane", QStringLiteral("About Dorvane..."), &frmServer::mnuAboutDorvane_Click);
+    mnuTray->addSeparator();
+    item(mnuTray, mnuStopMessageServer, "mnuStopMessageServer", QStringLiteral("Close Dorvane"), &frmServer::mnuStopMessageServer_Click);
+
+    mnuFile = new QMenu(this);
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    item(mnuFile, mnuShowMessages, "mnuShowMessages", QStringLiteral("Show New Messages"), &frmServer::mnuShowMessages_Click);
+    mnuFile->addSeparator();
+    item(mnuFile, mnuNewMes, "mnuNewMes", QStringLiteral("Create a New Message..."), &frmServer::mnuNewMes_Click);
+    item(mnuFile, mnuOpenOldMes, "mnuOpenOldMes", QStringLiteral("View Old Messages..."), &frmServer::mnuOpenOldMes_Click);
+    mnuFile->addSeparator();
+    item(mnuFile, mnuSet, "mnuSet", QStringLiteral("Settings..."), &frmServer::mnuSet_Click);
+}
+
+bool frmServer::haveSettingsFile() const { return QFileInfo::exists(yourDataPath(mainDir)); }
+
+QList<QHostAddress> frmServer::ownAddresses() const
+{
+    return m_options.ownAddresses ? m_options.ownAddresses() : listener::systemAddresses();
+}
+
+// Start-up.
 void frmServer::Form_Load()
 {
+    setWindowIcon(QIcon(QStringLiteral(":/resources/icons/dorvane.png")));
     mainDir = QDir::currentPath();
+    lastMainDir() = mainDir;
+
+    if (!haveSettingsFile()) {
+        FirstRunSetup();
+        if (programEnded())
+            return;
+    }
+
+    h = QStringLiteral("0");
+    w = QStringLiteral("0");
+    nextDate = dates::parseShortDate(QStringLiteral("12/31/2099")).value_or(QDate(2099, 12, 31));
+    nextTime = dates::parseTime(QStringLiteral("12:59:59 PM")).value_or(QTime(12, 59, 59));
+
+    // The listener comes before anything touches a message file: a second copy on this
+    // computer finds the port taken and ends without having changed anything.
+    winsock = new RequestGatherer(m_options.port, m_options.listenerLimits, this);
+    connect(winsock, &RequestGatherer::requestReady, this, &frmServer::serveRequests);
+    connect(winsock, &RequestGatherer::SendComplete, this, &frmServer::winsock_SendComplete);
+    if (!winsock->Listen()) {
+        if (winsock->ErrorNumber() == 10048)
+            startupFailure(QStringLiteral("Dorvane is already running!"));
+        else
+            startupFailure(QStringLiteral("Error starting Dorvane!\n") + winsock->ErrorText());
+        return;
+    }
+
+    // Messages left unread at the last stop.
+    QDir received(QDir(mainDir).filePath(QStringLiteral("OldMessages")));
+    const QStringList unread = received.entryList({QStringLiteral("*.unr")}, QDir::Files, QDir::Time | QDir::Reversed);
+    for (const QString &name : unread) {
+        curFile = name;
+        openMessage();
+        if (programEnded())
+            return;
+    }
+
+    AddTrayIcon(this, mnuTray);
+    SetTrayTip(QStringLiteral("Dorvane"));
+
+    for (const QString &folder : {QStringLiteral("OldMessages"), QStringLiteral("OldMessages/Sent"),
+                                  QStringLiteral("OldMessages/Trash"), QStringLiteral("Sounds")}) {
+        const QString path = QDir(mainDir).filePath(folder);
+        if (!QDir().mkpath(path)) {
+            startupFailure(QStringLiteral("Error starting Dorvane!\n") +
+                           QStringLiteral("The folder %1 cannot be created.").arg(QDir::toNativeSeparators(path)));
+            return;
+        }
+    }
+    copyDefaultSounds();
+
+    startSettings = false;
+    if (haveSettingsFile()) {
+        loadSettingsWindow();
+    } else {
+        showSettingsWindow();
+    }
+    if (programEnded())
+        return;
+    loadNewMessageWindow();
+    if (programEnded())
+        return;
+    startSettings = true;
+
+    sendTimer->start();
+    m_startupDone = true;
+    // Requests that came in while start-up ran are served from the event loop.
+    QTimer::singleShot(0, this, &frmServer::serveRequests);
+}
+
+void frmServer::FirstRunSetup()
+{
+    frmAgreement *agreement = Form::single<frmAgreement>();
+    if (!agreement->showModal(this) || programEnded())
+        return;
+
+    // Start at login: the desktop entry of the applications menu becomes the autostart entry.
+    const QString autostartDir = m_options.autostartDir.isEmpty()
+                                     ? QDir::homePath() + QStringLiteral("/.config/autostart")
+                                     : m_options.autostartDir;
+    const QString applicationsDir = m_options.applicationsDir.isEmpty()
+                                        ? QDir::homePath() + QStringLiteral("/.local/share/applications")
+                                        : m_options.applicationsDir;
+    const QString target = QDir(autostartDir).filePath(QStringLiteral("dorvane.desktop"));
+    const QString source = QDir(applicationsDir).filePath(QStringLiteral("dorvane.desktop"));
+    if (!QFileInfo::exists(target) && QFileInfo::exists(source)) {
+        QDir().mkpath(autostartDir);
+        QFile::copy(source, target); // a copy that fails is passed over
+    }
+}
+
+void frmServer::copyDefaultSounds()
+{
+    const QDir sounds(QDir(mainDir).filePath(QStringLiteral("Sounds")));
+    for (const QString &name : defaultSounds) {
+        const QString target = sounds.filePath(name);
+        if (QFileInfo::exists(target))
+            continue;
+        QFile resource(QStringLiteral(":/resources/sounds/") + name);
+        if (!resource.open(QIODevice::ReadOnly))
+            continue;
+        legacy::writeFileAtomic(target, resource.readAll()); // no sound file is no reason to stop
+    }
+}
+
+void frmServer::startupFailure(const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Program Error"), text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    runDialog(&box, QStringLiteral("error"));
+    endProgram();
+}
+
+void frmServer::endProgram()
+{
+    endedFlag() = true;
+    if (sendTimer)
+        sendTimer->stop();
+    if (winsock)
+        winsock->Close();
+    RemoveTrayIcon();
+    emit ended();
+}
+
+// Shut-down: every other window goes, newest first; windows that refuse stay, and the program
+// ends when the last of them has gone.
+void frmServer::Form_Unload()
+{
+    RemoveTrayIcon();
+    QList<QPointer<Form>> others;
+    for (Form *form : Form::forms()) {
+        if (form != this)
+            others.prepend(form);
+    }
+    for (const QPointer<Form> &form : others) {
+        if (form && form->isLoaded() && !form->isUnloading())
+            form->unload(CloseReason::Code);
+    }
+    sendTimer->stop();
+    if (winsock)
+        winsock->Close();
+}
+
+// Notification-area icon and menus.
+void frmServer::trayIcon_DblClick()
+{
+    if (!haveSettingsFile())
+        showSettingsWindow();
+    else
+        showNewMessageWindow();
+}
+
+void frmServer::mnuNewMessage_Click()
+{
+    if (!haveSettingsFile())
+        showSettingsWindow();
+    else
+        showNewMessageWindow();
+}
+
+void frmServer::mnuOpenOldMessage_Click()
+{
+    if (!haveSettingsFile())
+        showSettingsWindow();
+    else
+        reloadMessageManager();
+}
+
+void frmServer::mnuSettings_Click()
+{
+    if (!haveSettingsFile())
+        showSettingsWindow();
+    else
+        reloadSettingsWindow();
+}
+
+void frmServer::mnuHelp_Click()
+{
+    cdBox.HelpFile = QDir(mainDir).filePath(QStringLiteral("Dorvane.hlp"));
+    cdBox.HelpCommand = 3;
+    cdBox.ShowHelp();
+}
+
+void frmServer::mnuAboutDorvane_Click() { Form::single<frmAbout>()->show(); }
+
+void frmServer::mnuStopMessageServer_Click()
+{
+    if (closeFlag != QLatin1String("close")) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Stop Dorvane"),
+                        QStringLiteral("If you stop 'Dorvane' you will not be able to receive messages!\n\n"
+                                       "Do you want to close the program?"),
+                        QMessageBox::Yes | QMessageBox::No);
+        box.setTextFormat(Qt::PlainText);
+        if (runDialog(&box, QStringLiteral("question")) != QMessageBox::Yes)
+            return;
+    } else {
+        const QString update = QDir(mainDir).filePath(QStringLiteral("update.exe"));
+        if (!QProcess::startDetached(update, {}, mainDir)) {
+            // The request that asked for the update is over; a later "Close Dorvane" asks again.
+            closeFlag.clear();
+            return;
+        }
+    }
+    unload(CloseReason::Code);
+}
+
+void frmServer::mnuShowMessages_Click() { showCounterBoxMessages(); }
+
+void frmServer::mnuNewMes_Click() { showNewMessageWindow(); }
+
+void frmServer::mnuOpenOldMes_Click()
+{
+    const auto data = loadYourData(mainDir);
+    if (data && data->notifyStyle == QLatin1String("folder"))
+        unloadCounterBox();
+    reloadMessageManager();
+}
+
+void frmServer::mnuSet_Click() { reloadSettingsWindow(); }
+
+// Listener.
+void frmServer::serveRequests()
+{
+    if (m_serving || !m_startupDone)
+        return;
+    QPointer<frmServer> self(this);
+    m_serving = true;
+    while (self && !isUnloading() && winsock && winsock->isListening() && winsock->hasRequest())
+        winsock_DataArrival(winsock->takeRequest());
+    if (self)
+        m_serving = false;
+}
+
+void frmServer::winsock_DataArrival(const RequestGatherer::Request &request)
+{
+    switch (listener::requestKind(request.bytes)) {
+    case listener::RequestKind::Probe: {
+        const auto answer = listener::searchNetAnswer(mainDir);
+        if (answer)
+            winsock->SendData(request.id, *answer);
+        else
+            winsock->finish(request.id);
+        return;
+    }
+    case listener::RequestKind::CloseRequest:
+        winsock->finish(request.id);
+        if (!listener::isSameComputer(request.peer, ownAddresses()))
+            return;
+        closeFlag = QStringLiteral("close");
+        mnuStopMessageServer_Click();
+        return;
+    case listener::RequestKind::Message:
+        receiveMessage(request);
+        if (winsock)
+            winsock->finish(request.id);
+        return;
+    }
+}
+
+void frmServer::winsock_SendComplete(quint64 id)
+{
+    if (winsock)
+        winsock->finish(id);
+}
+
+void frmServer::receiveMessage(const RequestGatherer::Request &request)
+{
+    const QString payload = legacy::fromCp1252(request.bytes);
+    pEntered = false;
+    const auto fields = listener::receivedFields(payload);
+    if (!fields)
+        return; // no message: nothing is stored, shown or played
+    const QStringList &f = *fields;
+
+    QPointer<frmServerWindow> window = new frmServerWindow();
+    if (lowMemory == QLatin1String("lowMem")) {
+        if (window)
+            window->unload(CloseReason::Code);
+        lowMemory.clear();
+        LowMemSave(payload);
+        return;
+    }
+    window->setWindowTitle(QStringLiteral("From: ") + f[0]);
+    window->fromName = f[0];
+    window->fromAddress = f[1];
+    if (f[2] == QLatin1String("1"))
+        window->urgent = QStringLiteral("1");
+    window->mustReply = f[3];
+    if (window->mustReply == QLatin1String("1")) {
+        window->mustAcknowledgeChecked->setVisible(true);
+        window->mustAcknowledgeLabel->setVisible(true);
+    }
+    window->lblSubject->setText(f[4]);
+    window->lblName->setText(f[5]);
+    window->lblCompany->setText(f[6]);
+    window->lblAccountNum->setText(f[7]);
+    window->lblPhoneNum->setText(f[8]);
+    window->lblExt->setText(f[9]);
+    window->lblFaxNum->setText(f[10]);
+    const auto pictures = window->checkedPictures();
+    for (int i = 0; i < 7; ++i) {
+        if (f[11 + i] == QLatin1String("1")) {
+            pictures[size_t(i)]->setEnabled(true);
+            pictures[size_t(i)]->setVisible(true);
+        }
+    }
+    window->txtMessage->setPlainText(f[18]);
+
+    const QDateTime now = dates::now();
+    window->lblDateReceived->setText(dates::shortDate(now.date()));
+    window->setTimeReceived(dates::longTime(now.time()));
+    placeByCascade(window);
+
+    window->SaveNewMessage();
+    if (!window)
+        return;
+    window->ShowMessage();
+    if (!window)
+        return;
+    window->PlayWav();
+}
+
+void frmServer::placeByCascade(frmServerWindow *window)
+{
+    const CascadePlace place = cascadePlace(h, w, legacy::screenWidthTwips(), legacy::screenHeightTwips());
+    window->t = place.t;
+    window->l = place.l;
+    window->move(legacy::twipsToPixels(int(place.left)), legacy::twipsToPixels(int(place.top)));
+    h = place.h;
+    w = place.w;
 }

@@ -1,0 +1,126 @@
+#include "exchange/TrayIcon.h"
+
+#include "exchange/frmServer.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+namespace {
+
+QPointer<frmServer> trayForm;
+QPointer<QMenu> trayMenu;
+QPointer<QSystemTrayIcon> trayIcon;
+QPointer<QWidget> standIn;
+
+void popUpMenu(const QPoint &at)
+{
+    if (trayMenu)
+        trayMenu->popup(at);
+}
+
+void doubleClicked()
+{
+    if (trayForm)
+        trayForm->trayIcon_DblClick();
+}
+
+// The icon's events: the menu on a right click, the command on a left double click.
+void TrayWndProc(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::Context:
+        popUpMenu(QCursor::pos());
+        break;
+    case QSystemTrayIcon::DoubleClick:
+        doubleClicked();
+        break;
+    default:
+        break;
+    }
+}
+
+class TrayStandIn : public QWidget {
+public:
+    explicit TrayStandIn(const QIcon &icon)
+    {
+        setWindowTitle(QStringLiteral("Dorvane"));
+        setWindowIcon(icon);
+        setObjectName(QStringLiteral("trayStandIn"));
+        auto *layout = new QHBoxLayout(this);
+        auto *picture = new QLabel(this);
+        picture->setPixmap(icon.pixmap(32, 32));
+        auto *name = new QLabel(QStringLiteral("Dorvane"), this);
+        name->setTextFormat(Qt::PlainText);
+        layout->addWidget(picture);
+        layout->addWidget(name);
+        for (QWidget *child : {static_cast<QWidget *>(picture), static_cast<QWidget *>(name)})
+            child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::RightButton)
+            popUpMenu(event->globalPosition().toPoint());
+    }
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            doubleClicked();
+    }
+    void closeEvent(QCloseEvent *event) override
+    {
+        // Like the icon, the stand-in goes only with the program ("Close Dorvane").
+        event->ignore();
+    }
+};
+
+} // namespace
+
+void AddTrayIcon(frmServer *form, QMenu *menu)
+{
+    RemoveTrayIcon();
+    trayForm = form;
+    trayMenu = menu;
+    const QIcon icon = form->windowIcon();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        trayIcon = new QSystemTrayIcon(icon, form);
+        QObject::connect(trayIcon.data(), &QSystemTrayIcon::activated, trayIcon.data(), &TrayWndProc);
+        trayIcon->show();
+    } else {
+        standIn = new TrayStandIn(icon);
+        standIn->show();
+    }
+}
+
+void SetTrayTip(const QString &tip)
+{
+    const QString shown = tip.left(63);
+    if (trayIcon)
+        trayIcon->setToolTip(shown);
+    if (standIn)
+        standIn->setToolTip(shown);
+}
+
+void RemoveTrayIcon()
+{
+    if (trayIcon) {
+        trayIcon->hide();
+        delete trayIcon.data();
+    }
+    if (standIn)
+        delete standIn.data();
+    trayForm = nullptr;
+    trayMenu = nullptr;
+}
+
+bool trayIconShown() { return (trayIcon && trayIcon->isVisible()) || (standIn && standIn->isVisible()); }
+
+QWidget *trayStandIn() { return standIn.data(); }

@@ -1,0 +1,57 @@
+#pragma once
+// Network namespaces for tests that need "another computer": two namespaces of this test
+// process's own, joined by a veth pair, each with one private address that exists only there.
+// Names are unique per test process; both namespaces are removed again by the destructor (also
+// when a test fails). Needs root and the "ip" tool.
+#include <QByteArray>
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace testSupport {
+
+class NetnsPair {
+public:
+    NetnsPair();
+    ~NetnsPair();
+    NetnsPair(const NetnsPair &) = delete;
+    NetnsPair &operator=(const NetnsPair &) = delete;
+
+    bool ok() const { return m_ok; }
+    QString error() const { return m_error; }
+
+    // "here": where the program under test runs; "there": the other computer.
+    QString here() const { return m_here; }
+    QString there() const { return m_there; }
+    QHostAddress hereAddress() const { return QHostAddress(QStringLiteral("10.203.1.1")); }
+    QHostAddress thereAddress() const { return QHostAddress(QStringLiteral("10.203.1.2")); }
+
+private:
+    bool run(const QStringList &args);
+    void remove();
+
+    QString m_here, m_there;
+    bool m_ok = false;
+    QString m_error;
+};
+
+// Runs fn with the calling thread inside the named namespace (the process's own namespace when
+// ns is empty); sockets made inside fn stay in that namespace. False when it cannot enter.
+bool runInNamespace(const QString &ns, const std::function<void()> &fn);
+
+// One request over a plain blocking TCP connection, made inside namespace ns: connects to
+// to:port (from a bound local address when from is not null), sends bytes, then either closes
+// its sending side (halfClose) or keeps it open, and returns everything that comes back until
+// the other side closes or timeoutMs pass. "connected" tells whether the connection was made.
+struct Exchange {
+    bool connected = false;
+    bool closedByPeer = false;
+    QByteArray answer;
+};
+Exchange tcpExchange(const QString &ns, const QHostAddress &to, quint16 port, const QByteArray &bytes,
+                     bool halfClose, int timeoutMs = 20000, const QHostAddress &from = QHostAddress());
+// Whether something listens on to:port inside namespace ns.
+bool isListening(const QString &ns, const QHostAddress &to, quint16 port);
+
+} // namespace testSupport

@@ -1,0 +1,80 @@
+#include "common/programRunner.h"
+
+#include "common/netns.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcessEnvironment>
+#include <QThread>
+
+namespace testSupport {
+
+ProgramRunner::ProgramRunner(const QString &programDir, const QString &ns) : m_dir(programDir), m_ns(ns)
+{
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+ProgramRunner::~ProgramRunner() { stop(); }
+
+bool ProgramRunner::start(int timeoutMs)
+{
+    const QString home = QDir(m_dir).filePath(QStringLiteral(".home"));
+    QDir().mkpath(home);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+    m_process.setProcessEnvironment(env);
+    m_process.setWorkingDirectory(m_dir);
+    if (m_ns.isEmpty())
+        m_process.start(QStringLiteral(DORVANE_BIN), {});
+    else
+        m_process.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), m_ns, QStringLiteral(DORVANE_BIN)});
+    if (!m_process.waitForStarted(10000))
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        if (m_process.state() != QProcess::Running)
+            return false;
+        if (isListening(m_ns, QHostAddress(QHostAddress::LocalHost), 9001)) {
+            // Requests are served once start-up is over: a probe that gets its answer (or is
+            // closed, when there are no settings yet) shows that.
+            return tcpExchange(m_ns, QHostAddress(QHostAddress::LocalHost), 9001, "searchNet", false,
+                               int(qMax<qint64>(1000, timeoutMs - timer.elapsed())))
+                .closedByPeer;
+        }
+        m_process.waitForFinished(100);
+    }
+    return false;
+}
+
+bool ProgramRunner::isRunning() const { return m_process.state() == QProcess::Running; }
+
+bool ProgramRunner::waitForEnd(int timeoutMs)
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return true;
+    return m_process.waitForFinished(timeoutMs);
+}
+
+void ProgramRunner::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+QString ProgramRunner::output()
+{
+    m_output += m_process.readAll();
+    return QString::fromLocal8Bit(m_output);
+}
+
+} // namespace testSupport

@@ -1,0 +1,38 @@
+#pragma once
+// Starts the real program (DORVANE_BIN) in a program directory, optionally inside a network
+// namespace, with QT_QPA_PLATFORM=offscreen and HOME in a scratch folder, waits until it
+// listens on port 9001, and stops it again (always, also when a test fails).
+#include <QHostAddress>
+#include <QProcess>
+#include <QString>
+
+namespace testSupport {
+
+class ProgramRunner {
+public:
+    // programDir must exist; ns is the network namespace to run in ("" for the test's own).
+    explicit ProgramRunner(const QString &programDir, const QString &ns = QString());
+    ~ProgramRunner();
+    ProgramRunner(const ProgramRunner &) = delete;
+    ProgramRunner &operator=(const ProgramRunner &) = delete;
+
+    // Starts the program and waits until its start-up is over: port 9001 of 127.0.0.1 (in its
+    // namespace) accepts connections and a probe has been served. False when it did not start,
+    // ended, or was not ready within timeoutMs.
+    bool start(int timeoutMs = 30000);
+    bool isRunning() const;
+    // Waits until the program has ended by itself.
+    bool waitForEnd(int timeoutMs = 20000);
+    void stop();
+    int exitCode() const { return m_process.exitCode(); }
+    // What the program wrote to stdout and stderr so far.
+    QString output();
+    QString ns() const { return m_ns; }
+
+private:
+    QString m_dir, m_ns;
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+} // namespace testSupport

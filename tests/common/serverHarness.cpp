@@ -1,0 +1,165 @@
+#include "common/serverHarness.h"
+
+#include "common/testSupport.h"
+#include "platform/Form.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace testSupport {
+
+int AnsweringRunner::run(QDialog *dialog, const QString &purpose)
+{
+    ShownDialog seen{purpose, dialog->windowTitle(), QString()};
+    if (auto *box = qobject_cast<QMessageBox *>(dialog))
+        seen.text = box->text();
+    shown.append(seen);
+    if (purpose == QLatin1String("agreement")) {
+        switch (agreement) {
+        case Agreement::Yes:
+            dialog->findChild<QPushButton *>(QStringLiteral("Command2"))->click();
+            break;
+        case Agreement::No:
+            dialog->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+            break;
+        case Agreement::CloseBox:
+            dialog->close();
+            break;
+        }
+        return dialog->result();
+    }
+    if (purpose == QLatin1String("question"))
+        return questionAnswer ? questionAnswer : int(QMessageBox::No);
+    if (other)
+        return other(dialog, purpose);
+    if (auto *box = qobject_cast<QMessageBox *>(dialog))
+        return box->defaultButton() ? int(box->standardButton(box->defaultButton())) : int(QMessageBox::Ok);
+    return QDialog::Accepted;
+}
+
+int AnsweringRunner::count(const QString &purpose) const
+{
+    int n = 0;
+    for (const ShownDialog &d : shown)
+        n += d.purpose == purpose;
+    return n;
+}
+
+void unloadAllForms()
+{
+    for (int round = 0; round < 3 && !Form::forms().isEmpty(); ++round) {
+        const QList<Form *> forms = Form::forms();
+        for (auto it = forms.rbegin(); it != forms.rend(); ++it) {
+            QPointer<Form> form(*it);
+            if (form && !form->isUnloading())
+                form->unload(round == 0 ? CloseReason::Code : CloseReason::Session);
+        }
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+ServerHarness::ServerHarness(const QString &programDir)
+    : m_path(programDir.isEmpty() ? m_temporary.path() : programDir)
+{
+    m_oldCurrent = QDir::currentPath();
+    QDir::setCurrent(m_path);
+    options.port = 0;
+    options.waveDevice = QStringLiteral("null");
+    options.autostartDir = m_temporary.filePath(QStringLiteral("home/.config/autostart"));
+    options.applicationsDir = m_temporary.filePath(QStringLiteral("home/.local/share/applications"));
+    options.listenerLimits.idleMs = 500;
+    options.listenerLimits.totalMs = 5000;
+    options.ownAddresses = []() { return QList<QHostAddress>{QHostAddress(QStringLiteral("10.0.0.1"))}; };
+    DialogRunner::install(&runner);
+    dates::setClock(&clock);
+}
+
+ServerHarness::~ServerHarness()
+{
+    unloadAllForms();
+    frmServer::resetProgramEnded();
+    frmServer::setDefaultOptions(frmServerOptions());
+    DialogRunner::install(nullptr);
+    dates::setClock(nullptr);
+    QDir::setCurrent(m_oldCurrent);
+}
+
+QString ServerHarness::path(const QString &relative) const { return QDir(m_path).filePath(relative); }
+
+void ServerHarness::writeSettings(const QString &name, const QString &address, const QString &notifyStyle)
+{
+    writeAll(path(QStringLiteral("yourdata.dat")),
+             crlfLines({name, address, QStringLiteral("noSound"), QStringLiteral("noUrgentSound"), notifyStyle,
+                        QStringLiteral("noPasswordForUser"), QStringLiteral("16777215"), QStringLiteral("0"),
+                        QStringLiteral("255"), QStringLiteral("16777215"), QStringLiteral("TrashFolder"),
+                        QStringLiteral("NoAdd"), QStringLiteral("SaveSent"), QStringLiteral("0"),
+                        QStringLiteral("pictures only")}));
+}
+
+frmServer *ServerHarness::start()
+{
+    frmServer::setDefaultOptions(options);
+    m_server = frmServer::instance();
+    m_server->load();
+    return m_server;
+}
+
+quint16 ServerHarness::port() const
+{
+    return m_server && m_server->winsock ? m_server->winsock->LocalPort() : 0;
+}
+
+std::unique_ptr<QTcpSocket> ServerHarness::connect(const QHostAddress &from)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    QHostAddress target(QHostAddress::LocalHost);
+    if (!from.isNull()) {
+        socket->bind(from);
+        if (!from.isLoopback())
+            target = QHostAddress(QStringLiteral("10.0.0.1"));
+    }
+    socket->connectToHost(target, port());
+    if (!socket->waitForConnected(10000))
+        return nullptr;
+    return socket;
+}
+
+void ServerHarness::send(const QByteArray &bytes, const QHostAddress &from)
+{
+    auto socket = connect(from);
+    if (!socket)
+        return;
+    socket->write(bytes);
+    socket->waitForBytesWritten(5000);
+    socket->disconnectFromHost();
+    if (socket->state() != QAbstractSocket::UnconnectedState)
+        socket->waitForDisconnected(5000);
+}
+
+QByteArray ServerHarness::ask(const QByteArray &bytes, const QHostAddress &from)
+{
+    auto socket = connect(from);
+    if (!socket)
+        return QByteArray("<no connection>");
+    socket->write(bytes);
+    socket->waitForBytesWritten(5000);
+    QByteArray answer;
+    QElapsedTimer timer;
+    timer.start();
+    while (socket->state() == QAbstractSocket::ConnectedState && timer.elapsed() < 20000) {
+        QTest::qWait(20);
+        answer += socket->readAll();
+    }
+    answer += socket->readAll();
+    return answer;
+}
+
+} // namespace testSupport

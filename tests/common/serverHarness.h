@@ -1,0 +1,89 @@
+#pragma once
+// Runs the start-up window inside a test process: a temporary program directory as the current
+// directory, a free listening port, a dialog runner that answers every modal dialog and
+// records it, a fixed clock, and plain TCP clients for the requests.
+#include "exchange/frmServer.h"
+#include "platform/DialogRunner.h"
+#include "platform/dates.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+class QTcpSocket;
+
+namespace testSupport {
+
+// A dialog the program showed.
+struct ShownDialog {
+    QString purpose;
+    QString title;
+    QString text;
+};
+
+// Answers the program's modal dialogs: the agreement with its "Yes" (or "No", or the close
+// box), questions with the configured button, everything else with its default button.
+class AnsweringRunner : public DialogRunner {
+public:
+    enum class Agreement { Yes, No, CloseBox };
+    Agreement agreement = Agreement::Yes;
+    int questionAnswer = 0; // QMessageBox::Yes or QMessageBox::No (0: No)
+    QList<ShownDialog> shown;
+    // Called for dialogs of any other purpose; returns the result code (default: 1, accepted).
+    std::function<int(QDialog *, const QString &)> other;
+
+    int run(QDialog *dialog, const QString &purpose) override;
+    int count(const QString &purpose) const;
+};
+
+class FixedClock : public dates::Clock {
+public:
+    QDateTime at = QDateTime(QDate(2026, 9, 4), QTime(10, 30, 15));
+    QDateTime now() const override { return at; }
+};
+
+// One start-up window in a fresh program directory.
+class ServerHarness {
+public:
+    // programDir: an existing program directory to use; empty: a fresh temporary one.
+    explicit ServerHarness(const QString &programDir = QString());
+    ~ServerHarness(); // unloads every window and restores the current directory
+
+    QString dir() const { return m_path; }
+    QString path(const QString &relative) const;
+    // Writes yourdata.dat with these first lines (the rest defaults that need no password).
+    void writeSettings(const QString &name, const QString &address, const QString &notifyStyle = "popUp");
+
+    frmServerOptions options;
+    AnsweringRunner runner;
+    FixedClock clock;
+
+    // Loads the start-up window with the options (in the program directory).
+    frmServer *start();
+    frmServer *server() const { return m_server; }
+    quint16 port() const;
+
+    // Sends bytes and closes; returns at once.
+    void send(const QByteArray &bytes, const QHostAddress &from = QHostAddress());
+    // Sends bytes, keeps the connection open and returns what comes back before the listener
+    // closes the connection.
+    QByteArray ask(const QByteArray &bytes, const QHostAddress &from = QHostAddress());
+    // A connection of its own, connected (optionally from a given local address).
+    std::unique_ptr<QTcpSocket> connect(const QHostAddress &from = QHostAddress());
+
+private:
+    QTemporaryDir m_temporary;
+    QString m_path;
+    QString m_oldCurrent;
+    frmServer *m_server = nullptr;
+};
+
+// Unloads every loaded window (also those that refuse with the code reason, by the session
+// reason) and lets deferred deletions happen.
+void unloadAllForms();
+
+} // namespace testSupport

@@ -1,0 +1,236 @@
+#include "common/netns.h"
+#include "common/programRunner.h"
+#include "common/serverHarness.h"
+#include "common/testSupport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using testSupport::NetnsPair;
+using testSupport::ProgramRunner;
+using testSupport::tcpExchange;
+
+namespace {
+const QHostAddress loopback(QHostAddress::LocalHost);
+
+void writeSettings(const QString &dir, const QString &name, const QString &address)
+{
+    testSupport::writeAll(QDir(dir).filePath("yourdata.dat"),
+                          testSupport::crlfLines({name, address, "noSound", "noUrgentSound", "popUp", "noPasswordForUser",
+                                                  "16777215", "0", "255", "16777215", "TrashFolder", "NoAdd",
+                                                  "SaveSent", "0", "pictures only"}));
+}
+
+void writeUpdate(const QString &dir, const QString &mark)
+{
+    QFile update(QDir(dir).filePath("update.exe"));
+    update.open(QIODevice::WriteOnly);
+    update.write(QStringLiteral("#!/bin/sh\necho \"$#\" > '%1'\n").arg(mark).toUtf8());
+    update.close();
+    update.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Every file below dir with its size, time and content.
+QStringList snapshot(const QString &dir)
+{
+    QStringList out;
+    QDirIterator it(dir, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        if (path.contains("/.home"))
+            continue;
+        out << QStringLiteral("%1 %2 %3 %4")
+                   .arg(QDir(dir).relativeFilePath(path))
+                   .arg(info.size())
+                   .arg(info.lastModified().toMSecsSinceEpoch())
+                   .arg(QString::fromLatin1(testSupport::readAll(path).toHex()));
+    }
+    out.sort();
+    return out;
+}
+} // namespace
+
+// The real program in a temporary program directory, in a network namespace of the test's own
+// (so port 9001 and every address exist only there), with a second namespace as another
+// computer.
+class sys_server : public QObject {
+    Q_OBJECT
+    std::unique_ptr<NetnsPair> net;
+
+private slots:
+    void initTestCase()
+    {
+        net = std::make_unique<NetnsPair>();
+        QVERIFY2(net->ok(), qPrintable(net->error()));
+    }
+    void cleanupTestCase() { net.reset(); }
+
+    void startsAndAnswersTheProbe()
+    {
+        QTemporaryDir dir;
+        writeSettings(dir.path(), "Ann", "127.0.0.1");
+        ProgramRunner program(dir.path(), net->here());
+        QVERIFY2(program.start(), qPrintable(program.output()));
+        for (const char *folder : {"OldMessages", "OldMessages/Sent", "OldMessages/Trash", "Sounds"})
+            QVERIFY2(QFileInfo(dir.filePath(folder)).isDir(), folder);
+        for (const char *sound : {"NewMailF.wav", "Urgent1.wav", "about.wav"}) {
+            const QString shipped = QStringLiteral(DORVANE_SOURCE_DIR "/resources/sounds/") + sound;
+            if (QFile::exists(shipped))
+                QCOMPARE(testSupport::readAll(dir.filePath(QStringLiteral("Sounds/") + sound)), testSupport::readAll(shipped));
+        }
+        const auto probe = tcpExchange(net->here(), loopback, 9001, "searchNet", false);
+        QVERIFY(probe.connected);
+        QCOMPARE(probe.answer, QByteArray("Ann <127.0.0.1>"));
+        QVERIFY(probe.closedByPeer);
+        QVERIFY(program.isRunning());
+    }
+
+    void otherRequestsGetNothing_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::newRow("lower case") << QByteArray("searchnet");
+        QTest::newRow("trailing blank") << QByteArray("searchNet ");
+        QTest::newRow("more after it") << QByteArray("searchNetX");
+    }
+    void otherRequestsGetNothing()
+    {
+        QFETCH(QByteArray, request);
+        QTemporaryDir dir;
+        writeSettings(dir.path(), "Ann", "127.0.0.1");
+        ProgramRunner program(dir.path(), net->here());
+        QVERIFY2(program.start(), qPrintable(program.output()));
+        const auto got = tcpExchange(net->here(), loopback, 9001, request, true);
+        QVERIFY(got.connected);
+        QVERIFY(got.closedByPeer);
+        QCOMPARE(got.answer, QByteArray());
+        QCOMPARE(tcpExchange(net->here(), loopback, 9001, "searchNet", false).answer, QByteArray("Ann <127.0.0.1>"));
+        QCOMPARE(QDir(dir.filePath("OldMessages")).entryList(QDir::Files), QStringList());
+        QVERIFY(program.isRunning());
+    }
+
+    void closeRequestStartsTheUpdate()
+    {
+        QTemporaryDir dir;
+        writeSettings(dir.path(), "Ann", "127.0.0.1");
+        const QString mark = dir.filePath("updated");
+        writeUpdate(dir.path(), mark);
+        ProgramRunner program(dir.path(), net->here());
+        QVERIFY2(program.start(), qPrintable(program.output()));
+        tcpExchange(net->here(), loopback, 9001, "closeDorvane", false, 5000);
+        QVERIFY2(program.waitForEnd(), qPrintable(program.output()));
+        QCOMPARE(program.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(testSupport::readAll(mark), QByteArray("0\n"), 10000);
+        QVERIFY(!testSupport::isListening(net->here(), loopback, 9001));
+    }
+
+    void closeRequestWithoutUpdateKeepsListening()
+    {
+        QTemporaryDir dir;
+        writeSettings(dir.path(), "Ann", "127.0.0.1");
+        ProgramRunner program(dir.path(), net->here());
+        QVERIFY2(program.start(), qPrintable(program.output()));
+        tcpExchange(net->here(), loopback, 9001, "closeDorvane", false, 5000);
+        QCOMPARE(tcpExchange(net->here(), loopback, 9001, "searchNet", false).answer, QByteArray("Ann <127.0.0.1>"));
+        QVERIFY(program.isRunning());
+    }
+
+    void closeRequestFromAnotherComputerIsIgnored()
+    {
+        QTemporaryDir dir;
+        writeSettings(dir.path(), "Ann", net->hereAddress().toString());
+        const QString mark = dir.filePath("updated");
+        writeUpdate(dir.path(), mark);
+        ProgramRunner program(dir.path(), net->here());
+        QVERIFY2(program.start(), qPrintable(program.output()));
+        const auto refused = tcpExchange(net->there(), net->hereAddress(), 9001, "closeDorvane", false);
+        QVERIFY(refused.connected);
+        QVERIFY(refused.closedByPeer);
+        QCOMPARE(refused.answer, QByteArray());
+        const auto probe = tcpExchange(net->there(), net->hereAddress(), 9001, "searchNet", false);
+        QCOMPARE(probe.answer, QByteArray("Ann <10.203.1.1>"));
+        QVERIFY(program.isRunning());
+        QVERIFY(!QFileInfo::exists(mark));
+        // From the computer's own address it is obeyed.
+        tcpExchange(net->here(), net->hereAddress(), 9001, "closeDorvane", false, 5000, net->hereAddress());
+        QVERIFY2(program.waitForEnd(), qPrintable(program.output()));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(mark), 10000);
+    }
+
+    void silentPeerDoesNotHoldTheListener()
+    {
+        QTemporaryDir dir;
+        writeSettings(dir.path(), "Ann", net->hereAddress().toString());
+        ProgramRunner program(dir.path(), net->here());
+        QVERIFY2(program.start(), qPrintable(program.output()));
+        // A peer that connects and says nothing, kept open while others are served.
+        bool probeAnswered = false;
+        QByteArray answer;
+        auto exchangeWhileSilent = [&]() {
+            const auto got = tcpExchange(net->there(), net->hereAddress(), 9001, "searchNet", false);
+            answer = got.answer;
+            probeAnswered = got.closedByPeer;
+        };
+        int silentFd = -1;
+        testSupport::runInNamespace(net->there(), [&]() {
+            silentFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(9001);
+            to.sin_addr.s_addr = htonl(net->hereAddress().toIPv4Address());
+            QCOMPARE(::connect(silentFd, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
+        });
+        exchangeWhileSilent();
+        QVERIFY(probeAnswered);
+        QCOMPARE(answer, QByteArray("Ann <10.203.1.1>"));
+        // The silent connection is still open: nothing had to wait for it.
+        pollfd p{silentFd, POLLIN, 0};
+        QCOMPARE(::poll(&p, 1, 0), 0);
+        ::close(silentFd);
+    }
+
+    // A second copy in the same directory and on the same computer says so and ends before it
+    // touches anything.
+    void secondCopyTouchesNothing()
+    {
+        QTemporaryDir dir;
+        writeSettings(dir.path(), "Ann", "127.0.0.1");
+        testSupport::writeAll(dir.filePath("OldMessages/9_4_2026-10_30_15_AM-10.0.0.5.unr"),
+                              testSupport::crlfLines({"Bob", "10.0.0.5", "9/4/2026", "10:30:15 AM", "", "0"}));
+        ProgramRunner first(dir.path(), net->here());
+        QVERIFY2(first.start(), qPrintable(first.output()));
+        const QStringList before = snapshot(dir.path());
+        bool ended = false;
+        QList<testSupport::ShownDialog> shown;
+        testSupport::runInNamespace(net->here(), [&]() {
+            testSupport::ServerHarness second(dir.path());
+            second.options.port = 9001;
+            second.start();
+            ended = frmServer::programEnded();
+            shown = second.runner.shown;
+        });
+        QVERIFY(ended);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].title, QString("Program Error"));
+        QCOMPARE(shown[0].text, QString("Dorvane is already running!"));
+        QCOMPARE(snapshot(dir.path()), before);
+        QCOMPARE(tcpExchange(net->here(), loopback, 9001, "searchNet", false).answer, QByteArray("Ann <127.0.0.1>"));
+        QVERIFY(first.isRunning());
+    }
+};
+
+QTEST_MAIN(sys_server)
+#include "sys_server.moc"

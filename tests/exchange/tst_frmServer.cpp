@@ -1,0 +1,693 @@
+#include "common/privateNetwork.h"
+#include "common/serverHarness.h"
+#include "common/testSupport.h"
+#include "exchange/TrayIcon.h"
+#include "exchange/frmMessageBox.h"
+#include "exchange/frmServer.h"
+#include "exchange/frmServerWindow.h"
+#include "exchange/windowCascade.h"
+#include "folders/frmOpenFile.h"
+#include "platform/dates.h"
+#include "platform/legacyText.h"
+#include "platform/webPages.h"
+#include "settings/frmAbout.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+using testSupport::AnsweringRunner;
+using testSupport::ServerHarness;
+
+namespace {
+const QString S = QStringLiteral("`~`");
+
+QByteArray payload(const QStringList &fields) { return legacy::toCp1252(fields.join(S)); }
+
+QStringList sampleFields(const QString &subject = QStringLiteral("Budget"))
+{
+    return {"Bob", "127.0.0.1", "1", "0", subject, "Carl", "Acme", "A-17", "555-1234", "12", "555-9999",
+            "1", "0", "0", "0", "0", "0", "1", "Line one\r\nLine two"};
+}
+
+QList<frmServerWindow *> messageWindows()
+{
+    QList<frmServerWindow *> out;
+    for (Form *f : Form::formsWithTag(QStringLiteral("ServerWindow")))
+        out.append(qobject_cast<frmServerWindow *>(f));
+    return out;
+}
+
+// A window of the program that records the order of unloading and may refuse to close.
+class RecordingForm : public Form {
+public:
+    explicit RecordingForm(const QString &name, QStringList *log, bool refuse = false)
+        : Form(QStringLiteral("Recording")), m_name(name), m_log(log), m_refuse(refuse)
+    {
+    }
+    bool refuse() const { return m_refuse; }
+    void setRefuse(bool refuse) { m_refuse = refuse; }
+
+protected:
+    void Form_QueryUnload(bool &cancel, CloseReason reason) override
+    {
+        if (m_refuse && reason != CloseReason::Session) {
+            cancel = true;
+            m_log->append(m_name + QStringLiteral(" refused"));
+        }
+    }
+    void Form_Unload() override { m_log->append(m_name); }
+
+private:
+    QString m_name;
+    QStringList *m_log;
+    bool m_refuse;
+};
+} // namespace
+
+// The start-up window in the test process: start-up steps, the first run, a second copy, the
+// menus and the notification-area icon, the close command and shut-down, and the listener
+// serving probes, close requests and messages over real TCP.
+class tst_frmServer : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(testSupport::enterPrivateNetwork({"10.0.0.1", "10.0.0.12"}, &error), qPrintable(error));
+    }
+
+    void cleanup() { webPages::setOpener({}); }
+
+    // --- start-up -------------------------------------------------------------------------
+
+    void firstStartInAnEmptyDirectory()
+    {
+        ServerHarness harness;
+        QVERIFY(testSupport::writeAll(harness.options.applicationsDir + "/dorvane.desktop", "[Desktop Entry]\n"));
+        frmServer *server = harness.start();
+        QVERIFY(!frmServer::programEnded());
+        QCOMPARE(harness.runner.count("agreement"), 1);
+        QCOMPARE(server->mainDir, QDir::currentPath());
+        for (const char *folder : {"OldMessages", "OldMessages/Sent", "OldMessages/Trash", "Sounds"})
+            QVERIFY2(QFileInfo(harness.path(folder)).isDir(), folder);
+        for (const char *sound : {"NewMailF.wav", "Urgent1.wav", "about.wav"}) {
+            const QString resource = QStringLiteral(":/resources/sounds/") + sound;
+            if (QFile::exists(resource))
+                QCOMPARE(testSupport::readAll(harness.path(QStringLiteral("Sounds/") + sound)),
+                         testSupport::readAll(resource));
+        }
+        // The login start entry is copied from the applications entry.
+        QCOMPARE(testSupport::readAll(harness.options.autostartDir + "/dorvane.desktop"), QByteArray("[Desktop Entry]\n"));
+        QVERIFY(server->winsock->isListening());
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, harness.port());
+        QVERIFY(probe.waitForConnected(5000));
+        QVERIFY(trayIconShown());
+        QVERIFY(server->startSettings);
+        QCOMPARE(server->h, QString("0"));
+        QCOMPARE(server->w, QString("0"));
+        QVERIFY(server->sendTimer->isActive());
+        QCOMPARE(server->sendTimer->interval(), 5000);
+        QCOMPARE(server->nextDate, QDate(2099, 12, 31));
+        QCOMPARE(server->nextTime, QTime(12, 59, 59));
+        QVERIFY(!server->isVisible());
+    }
+
+    void defaultSoundsAreNotReplaced()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        QVERIFY(testSupport::writeAll(harness.path("Sounds/NewMailF.wav"), "mine"));
+        harness.start();
+        QCOMPARE(testSupport::readAll(harness.path("Sounds/NewMailF.wav")), QByteArray("mine"));
+    }
+
+    void agreementDeclined_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("No") << int(AnsweringRunner::Agreement::No);
+        QTest::newRow("close box") << int(AnsweringRunner::Agreement::CloseBox);
+    }
+    void agreementDeclined()
+    {
+        QFETCH(int, answer);
+        ServerHarness harness;
+        harness.runner.agreement = AnsweringRunner::Agreement(answer);
+        QVERIFY(testSupport::writeAll(harness.options.applicationsDir + "/dorvane.desktop", "[Desktop Entry]\n"));
+        frmServer *server = harness.start();
+        QVERIFY(frmServer::programEnded());
+        QCOMPARE(harness.runner.count("agreement"), 1);
+        // Nothing after the agreement ran.
+        QVERIFY(!server->winsock);
+        QVERIFY(!trayIconShown());
+        QVERIFY(!QFileInfo::exists(harness.path("OldMessages")));
+        QVERIFY(!QFileInfo::exists(harness.path("Sounds")));
+        QVERIFY(!QFileInfo::exists(harness.options.autostartDir + "/dorvane.desktop"));
+        QVERIFY(!server->sendTimer->isActive());
+        QVERIFY(!server->startSettings);
+    }
+
+    void agreementOnlyWithoutSettings()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        QVERIFY(testSupport::writeAll(harness.options.applicationsDir + "/dorvane.desktop", "[Desktop Entry]\n"));
+        harness.start();
+        QVERIFY(!frmServer::programEnded());
+        QCOMPARE(harness.runner.count("agreement"), 0);
+        QVERIFY(!QFileInfo::exists(harness.options.autostartDir + "/dorvane.desktop"));
+    }
+
+    void autostartEntryIsKept()
+    {
+        ServerHarness harness;
+        QVERIFY(testSupport::writeAll(harness.options.applicationsDir + "/dorvane.desktop", "new"));
+        QVERIFY(testSupport::writeAll(harness.options.autostartDir + "/dorvane.desktop", "old"));
+        harness.start();
+        QCOMPARE(testSupport::readAll(harness.options.autostartDir + "/dorvane.desktop"), QByteArray("old"));
+    }
+
+    // A second copy finds the port taken before it looks at any message file.
+    void secondCopyEndsFirst()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        QVERIFY(testSupport::writeAll(harness.path("OldMessages/9_4_2026-10_30_15_AM-10.0.0.5.unr"), "kept"));
+        RequestGatherer firstCopy(0);
+        QVERIFY(firstCopy.Listen());
+        harness.options.port = firstCopy.LocalPort();
+        frmServer *server = harness.start();
+        QVERIFY(frmServer::programEnded());
+        QCOMPARE(harness.runner.shown.size(), 1);
+        QCOMPARE(harness.runner.shown[0].purpose, QString("error"));
+        QCOMPARE(harness.runner.shown[0].title, QString("Program Error"));
+        QCOMPARE(harness.runner.shown[0].text, QString("Dorvane is already running!"));
+        QVERIFY(server->curFile.isEmpty()); // no unread message was reopened
+        QVERIFY(messageWindows().isEmpty());
+        QVERIFY(!trayIconShown());
+        QVERIFY(!QFileInfo::exists(harness.path("Sounds")));
+        QCOMPARE(testSupport::readAll(harness.path("OldMessages/9_4_2026-10_30_15_AM-10.0.0.5.unr")), QByteArray("kept"));
+        QVERIFY(firstCopy.isListening());
+    }
+
+    // --- menus and the icon -------------------------------------------------------------------
+
+    void menus_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QStringList>("captions");
+        QTest::newRow("icon menu") << "mnuTray"
+                                   << QStringList{"mnuNewMessage|Create a New Message...",
+                                                  "mnuOpenOldMessage|View Old Messages...", "-",
+                                                  "mnuSettings|Settings...", "-", "mnuHelp|Help...",
+                                                  "mnuAboutDorvane|About Dorvane...", "-",
+                                                  "mnuStopMessageServer|Close Dorvane"};
+        QTest::newRow("File menu") << "mnuFile"
+                                   << QStringList{"mnuShowMessages|Show New Messages", "-",
+                                                  "mnuNewMes|Create a New Message...",
+                                                  "mnuOpenOldMes|View Old Messages...", "-", "mnuSet|Settings..."};
+    }
+    void menus()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QStringList, captions);
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        frmServer *server = harness.start();
+        QMenu *m = menu == "mnuTray" ? server->mnuTray : server->mnuFile;
+        QStringList got;
+        for (QAction *a : m->actions())
+            got << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + u'|' + a->text());
+        QCOMPARE(got, captions);
+        QVERIFY(!server->isVisible());
+    }
+
+    void trayStandInAnswersClicks()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        frmServer *server = harness.start();
+        QWidget *standIn = trayStandIn();
+        if (!standIn)
+            QSKIP("the desktop has a notification area");
+        QVERIFY(standIn->isVisible());
+        QCOMPARE(standIn->windowTitle(), QString("Dorvane"));
+        QCOMPARE(standIn->toolTip(), QString("Dorvane"));
+        QTest::mouseClick(standIn, Qt::LeftButton);
+        QVERIFY(!server->mnuTray->isVisible());
+        QTest::mousePress(standIn, Qt::RightButton);
+        QVERIFY(!server->mnuTray->isVisible());
+        QTest::mouseRelease(standIn, Qt::RightButton);
+        QTRY_VERIFY(server->mnuTray->isVisible());
+        server->mnuTray->hide();
+        server->mnuStopMessageServer->trigger(); // answered No
+        QVERIFY(standIn->isVisible());
+    }
+
+    void aboutFromTheMenu()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        frmServer *server = harness.start();
+        server->mnuAboutDorvane->trigger();
+        frmAbout *about = Form::existingSingle<frmAbout>();
+        QVERIFY(about);
+        QVERIFY(about->isVisible());
+        QCOMPARE(about->windowTitle(), QString("About Dorvane"));
+    }
+
+    void messageManagerIsOpenedAfresh()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        frmServer *server = harness.start();
+        server->mnuOpenOldMessage->trigger();
+        QPointer<frmOpenFile> first = Form::existingSingle<frmOpenFile>();
+        QVERIFY(first);
+        QVERIFY(first->isVisible());
+        QCOMPARE(first->windowTitle(), QString("Messages - Dorvane(tm)"));
+        server->mnuOpenOldMes->trigger();
+        frmOpenFile *second = Form::existingSingle<frmOpenFile>();
+        QVERIFY(second);
+        QVERIFY(second != first.data());
+        QVERIFY(!first || first->isUnloading());
+        QVERIFY(second->isVisible());
+    }
+
+    void help_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::newRow("help file present") << true;
+        QTest::newRow("help file missing") << false;
+    }
+    void help()
+    {
+        QFETCH(bool, present);
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        if (present)
+            QVERIFY(testSupport::writeAll(harness.path("Dorvane.hlp"), "help"));
+        QList<QUrl> opened;
+        webPages::setOpener([&](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
+        frmServer *server = harness.start();
+        server->mnuHelp->trigger();
+        QCOMPARE(server->cdBox.HelpCommand, 3);
+        if (present) {
+            QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(harness.path("Dorvane.hlp"))});
+        } else {
+            QVERIFY(opened.isEmpty());
+            QVERIFY(frmMessageBox::shownText().contains("Dorvane.hlp"));
+        }
+    }
+
+    // --- close command and shut-down -----------------------------------------------------------
+
+    void closeAnsweredNoChangesNothing()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        frmServer *server = harness.start();
+        QStringList log;
+        auto *other = new RecordingForm("other", &log);
+        other->show();
+        QSignalSpy ended(FormRegistry::instance(), &FormRegistry::lastFormUnloaded);
+        harness.runner.questionAnswer = QMessageBox::No;
+        server->mnuStopMessageServer->trigger();
+        QCOMPARE(harness.runner.count("question"), 1);
+        const auto &q = harness.runner.shown.last();
+        QCOMPARE(q.title, QString("Stop Dorvane"));
+        QCOMPARE(q.text, QString("If you stop 'Dorvane' you will not be able to receive messages!\n\n"
+                                 "Do you want to close the program?"));
+        QVERIFY(server->isLoaded() && !server->isUnloading());
+        QVERIFY(server->winsock->isListening());
+        QVERIFY(trayIconShown());
+        QVERIFY(log.isEmpty());
+        QCOMPARE(ended.count(), 0);
+        QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
+    }
+
+    void closeAnsweredYesEndsTheProgram()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        frmServer *server = harness.start();
+        const quint16 port = harness.port();
+        QStringList log;
+        auto *a = new RecordingForm("a", &log);
+        a->load();
+        auto *b = new RecordingForm("b", &log, true);
+        b->show();
+        auto *c = new RecordingForm("c", &log);
+        c->show();
+        QSignalSpy ended(FormRegistry::instance(), &FormRegistry::lastFormUnloaded);
+        harness.runner.questionAnswer = QMessageBox::Yes;
+        server->mnuStopMessageServer->trigger();
+        // Newest first; the refusing window stays and the walk goes on.
+        QCOMPARE(log, QStringList({"c", "b refused", "a"}));
+        QVERIFY(server->isUnloading());
+        QVERIFY(!trayIconShown());
+        QCOMPARE(Form::forms(), QList<Form *>{b});
+        QCOMPARE(ended.count(), 0);
+        QTcpSocket late;
+        late.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(!late.waitForConnected(3000));
+        // The program ends when the last window is gone.
+        b->setRefuse(false);
+        b->unload(CloseReason::User);
+        QCOMPARE(ended.count(), 1);
+    }
+
+    void closeRequestFromThisComputer()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        const QString mark = harness.path("updated");
+        QFile update(harness.path("update.exe"));
+        QVERIFY(update.open(QIODevice::WriteOnly));
+        update.write(QStringLiteral("#!/bin/sh\necho \"$#\" > '%1'\n").arg(mark).toUtf8());
+        update.close();
+        update.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        frmServer *server = harness.start();
+        QSignalSpy ended(FormRegistry::instance(), &FormRegistry::lastFormUnloaded);
+        harness.send("closeDorvane");
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+        QVERIFY(server->isUnloading());
+        QCOMPARE(harness.runner.count("question"), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(mark), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(testSupport::readAll(mark), QByteArray("0\n"), 10000); // no arguments
+    }
+
+    void closeRequestWithoutUpdateKeepsRunning()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        frmServer *server = harness.start();
+        harness.send("closeDorvane");
+        // Requests are served in order: the answer comes after the close request was dealt with.
+        QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
+        QVERIFY(harness.runner.shown.isEmpty());
+        QVERIFY(server->isLoaded() && !server->isUnloading());
+        QVERIFY(trayIconShown());
+        // The failed request leaves no mark: the menu's close asks again.
+        QVERIFY(server->closeFlag.isEmpty());
+        harness.runner.questionAnswer = QMessageBox::No;
+        server->mnuStopMessageServer->trigger();
+        QCOMPARE(harness.runner.count("question"), 1);
+    }
+
+    void closeRequestFromAnotherComputerIsIgnored()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "10.0.0.1");
+        QFile update(harness.path("update.exe"));
+        QVERIFY(update.open(QIODevice::WriteOnly));
+        update.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(harness.path("updated")).toUtf8());
+        update.close();
+        update.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        frmServer *server = harness.start();
+        harness.send("closeDorvane", QHostAddress("10.0.0.12"));
+        // The next probe is still answered, from either computer.
+        QCOMPARE(harness.ask("searchNet", QHostAddress("10.0.0.12")), QByteArray("Ann <10.0.0.1>"));
+        QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <10.0.0.1>"));
+        QVERIFY(!server->isUnloading());
+        QVERIFY(server->closeFlag.isEmpty());
+        QVERIFY(!QFileInfo::exists(harness.path("updated")));
+        // From one of this computer's own addresses it is obeyed.
+        QSignalSpy ended(FormRegistry::instance(), &FormRegistry::lastFormUnloaded);
+        harness.send("closeDorvane", QHostAddress("10.0.0.1"));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(harness.path("updated")), 10000);
+    }
+
+    // --- probe -------------------------------------------------------------------------------
+
+    void probe_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("probe") << QByteArray("searchNet") << QByteArray("Ann <127.0.0.1>");
+        QTest::newRow("lower case") << QByteArray("searchnet") << QByteArray();
+        QTest::newRow("trailing blank") << QByteArray("searchNet ") << QByteArray();
+        QTest::newRow("more after it") << QByteArray("searchNetX") << QByteArray();
+    }
+    void probe()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, answer);
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        harness.start();
+        QCOMPARE(harness.ask(request), answer);
+        QVERIFY(messageWindows().isEmpty());
+        QStringList stored = QDir(harness.path("OldMessages")).entryList(QDir::Files);
+        QVERIFY(stored.isEmpty());
+    }
+
+    void probeReadsTheSettingsEachTime()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        harness.start();
+        QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
+        harness.writeSettings("Anne", "10.0.0.1");
+        QCOMPARE(harness.ask("searchNet"), QByteArray("Anne <10.0.0.1>"));
+        QFile::remove(harness.path("yourdata.dat"));
+        QCOMPARE(harness.ask("searchNet"), QByteArray());
+    }
+
+    // --- messages ----------------------------------------------------------------------------
+
+    void messageFillsTheWindow()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        frmServer *server = harness.start();
+        server->pEntered = true;
+        harness.send(payload(sampleFields()));
+        QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 1, 10000);
+        frmServerWindow *w = messageWindows().first();
+        QCOMPARE(w->windowTitle(), QString("From: Bob - 10:30:15 AM Budget"));
+        QCOMPARE(w->fromName, QString("Bob"));
+        QCOMPARE(w->fromAddress, QString("127.0.0.1"));
+        QCOMPARE(w->urgent, QString("1"));
+        QCOMPARE(w->mustReply, QString("0"));
+        QVERIFY(w->mustAcknowledgeChecked->isHidden());
+        QVERIFY(w->mustAcknowledgeLabel->isHidden());
+        QCOMPARE(w->lblSubject->text(), QString("Budget"));
+        QCOMPARE(w->lblName->text(), QString("Carl"));
+        QCOMPARE(w->lblCompany->text(), QString("Acme"));
+        QCOMPARE(w->lblAccountNum->text(), QString("A-17"));
+        QCOMPARE(w->lblPhoneNum->text(), QString("555-1234"));
+        QCOMPARE(w->lblExt->text(), QString("12"));
+        QCOMPARE(w->lblFaxNum->text(), QString("555-9999"));
+        const auto pictures = w->checkedPictures();
+        const QList<bool> ticked = {true, false, false, false, false, false, true};
+        for (int i = 0; i < 7; ++i) {
+            QCOMPARE(!pictures[size_t(i)]->isHidden(), ticked[i]);
+            QCOMPARE(pictures[size_t(i)]->isEnabled(), ticked[i]);
+        }
+        QCOMPARE(w->txtMessage->toPlainText(), QString("Line one\nLine two"));
+        QCOMPARE(w->lblDateReceived->text(), QString("9/4/2026"));
+        QCOMPARE(w->lblTimeReceived->text(), QString("10:30:15 AM"));
+        QVERIFY(!server->pEntered);
+        QVERIFY(w->isVisible());
+    }
+
+    void flagFields_data()
+    {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<bool>("set");
+        QTest::newRow("1") << "1" << true;
+        QTest::newRow("0") << "0" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("blank 1") << " 1 " << false;
+        QTest::newRow("other") << "yes" << false;
+    }
+    void flagFields()
+    {
+        QFETCH(QString, flag);
+        QFETCH(bool, set);
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        harness.start();
+        QStringList fields = sampleFields();
+        for (int i : {2, 3, 11, 12, 13, 14, 15, 16, 17})
+            fields[i] = flag;
+        harness.send(payload(fields));
+        QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 1, 10000);
+        frmServerWindow *w = messageWindows().first();
+        QCOMPARE(w->urgent, set ? QString("1") : QString());
+        QCOMPARE(w->mustReply, flag);
+        QCOMPARE(!w->mustAcknowledgeChecked->isHidden(), set);
+        QCOMPARE(!w->mustAcknowledgeLabel->isHidden(), set);
+        for (QLabel *picture : w->checkedPictures()) {
+            QCOMPARE(!picture->isHidden(), set);
+            QCOMPARE(picture->isEnabled(), set);
+        }
+    }
+
+    void messageShapes_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("text");
+        QStringList fields = sampleFields();
+        fields[18] = "a `~` b`~`";
+        QTest::newRow("separator in the text") << payload(fields) << true << "Budget" << "a `~` b`~`";
+        fields[18] = "";
+        QTest::newRow("empty text") << payload(fields) << true << "Budget" << "";
+        fields[4] = "Bud\r\nget";
+        QTest::newRow("line break in the subject") << payload(fields) << true << "Bud  get" << "";
+        QTest::newRow("17 separators") << payload(sampleFields().mid(0, 18)) << false << "" << "";
+        QTest::newRow("one field") << QByteArray("hello") << false << "" << "";
+        QTest::newRow("code page text") << QByteArray(payload(sampleFields().mid(0, 18)) + "`~`Gr\xfc\xdf" "e \x80")
+                                        << true << "Budget" << QString::fromUtf8("Grüße €");
+    }
+    void messageShapes()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(bool, shown);
+        QFETCH(QString, subject);
+        QFETCH(QString, text);
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        harness.start();
+        harness.send(request);
+        // A probe after it shows when the message has been dealt with.
+        QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
+        QCOMPARE(messageWindows().size(), shown ? 1 : 0);
+        if (shown) {
+            QCOMPARE(messageWindows().first()->lblSubject->text(), subject);
+            QCOMPARE(messageWindows().first()->txtMessage->toPlainText(), text);
+        }
+    }
+
+    void messageInPiecesArrivesWhole()
+    {
+        ServerHarness harness;
+        harness.options.listenerLimits.idleMs = 10000;
+        harness.options.listenerLimits.totalMs = 30000;
+        harness.writeSettings("Ann", "127.0.0.1");
+        harness.start();
+        auto socket = harness.connect();
+        QVERIFY(socket);
+        const QByteArray whole = payload(sampleFields());
+        const int pieces = 4;
+        for (int i = 0; i < pieces; ++i) {
+            socket->write(whole.mid(i * whole.size() / pieces, whole.size() / pieces + (i == pieces - 1 ? pieces : 0)));
+            socket->waitForBytesWritten(5000);
+            QTest::qWait(500); // four pieces over two seconds
+            QVERIFY(messageWindows().isEmpty());
+        }
+        socket->disconnectFromHost();
+        QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 1, 10000);
+        QCOMPARE(messageWindows().first()->txtMessage->toPlainText(), QString("Line one\nLine two"));
+        QCOMPARE(messageWindows().first()->lblFaxNum->text(), QString("555-9999"));
+    }
+
+    void connectionsOpenedAtOnceAreAllServedInOrder()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        frmServer *server = harness.start();
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        for (int i = 0; i < 3; ++i) {
+            sockets.push_back(harness.connect());
+            QVERIFY(sockets.back());
+        }
+        const QStringList subjects = {"one", "two", "three"};
+        for (int i = 0; i < 3; ++i) {
+            sockets[size_t(i)]->write(payload(sampleFields(subjects[i])));
+            sockets[size_t(i)]->waitForBytesWritten(5000);
+        }
+        for (auto &s : sockets) {
+            s->disconnectFromHost();
+            QTRY_COMPARE_WITH_TIMEOUT(s->state(), QAbstractSocket::UnconnectedState, 10000);
+            QTest::qWait(50);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 3, 10000);
+        const auto windows = messageWindows();
+        const double SH = legacy::screenHeightTwips(), SW = legacy::screenWidthTwips();
+        const double topFactor = SW < 12000 ? 0.14 : 0.3;
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(windows[i]->lblSubject->text(), subjects[i]);
+            QCOMPARE(windows[i]->t, numberText(300 * i + SH * topFactor));
+        }
+        QCOMPARE(server->h, QString("900"));
+        QCOMPARE(server->w, QString("390"));
+    }
+
+    void silentPeerDoesNotBlockOthers()
+    {
+        ServerHarness harness;
+        harness.options.listenerLimits.idleMs = 10000;
+        harness.options.listenerLimits.totalMs = 30000;
+        harness.writeSettings("Ann", "127.0.0.1");
+        harness.start();
+        auto silent = harness.connect();
+        QVERIFY(silent);
+        QTest::qWait(100);
+        harness.send(payload(sampleFields()));
+        QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
+        QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 1, 5000);
+        QCOMPARE(silent->state(), QAbstractSocket::ConnectedState);
+    }
+
+    void cascadeOfFiveWindows()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        frmServer *server = harness.start();
+        const int SW = legacy::screenWidthTwips(), SH = legacy::screenHeightTwips();
+        QCOMPARE(SW, 12000); // the offscreen screen is 800 pixels wide
+        const QList<QPair<int, int>> offsets = {{0, 0}, {300, 130}, {600, 260}, {900, 390}, {0, 0}};
+        for (int i = 0; i < offsets.size(); ++i) {
+            harness.send(payload(sampleFields(QString::number(i))));
+            QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), i + 1, 10000);
+            frmServerWindow *w = messageWindows().last();
+            QCOMPARE(w->t, numberText(offsets[i].first + SH * 0.3));
+            QCOMPARE(w->l, numberText(offsets[i].second + SW * 0.56));
+            QCOMPARE(w->pos(), QPoint(int(offsets[i].second + SW * 0.56) / 15, int(offsets[i].first + SH * 0.3) / 15));
+        }
+        QCOMPARE(server->h, QString("300"));
+        QCOMPARE(server->w, QString("130"));
+    }
+
+    void lowMemoryRoad()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        frmServer *server = harness.start();
+        // A window that fails to set up, and a flag left by another window.
+        frmServerWindow::failNextLoads(1);
+        harness.send(payload(sampleFields()));
+        QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
+        QCOMPARE(messageWindows().size(), 0);
+        QVERIFY(server->lowMemory.isEmpty());
+        QCOMPARE(server->h, QString("0"));
+        server->lowMemory = "lowMem";
+        harness.send(payload(sampleFields()));
+        QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
+        QCOMPARE(messageWindows().size(), 0);
+        QVERIFY(server->lowMemory.isEmpty());
+        harness.send(payload(sampleFields()));
+        QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 1, 10000);
+    }
+};
+
+QTEST_MAIN(tst_frmServer)
+#include "tst_frmServer.moc"
