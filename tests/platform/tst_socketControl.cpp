@@ -139,6 +139,7 @@ private slots:
         QTest::addColumn<int>("number");
         QTest::newRow("closed port") << "refused" << int(SocketControl::errConnectionRefused);
         QTest::newRow("unresolvable name") << "noname" << int(SocketControl::errHostNotFound);
+        QTest::newRow("no host given") << "empty" << int(SocketControl::errHostNotFound);
         QTest::newRow("network unreachable") << "unreachable" << int(SocketControl::errTimedOut);
         QTest::newRow("never answers") << "silent" << int(SocketControl::errTimedOut);
     }
@@ -155,6 +156,8 @@ private slots:
             control.RemoteHost = "127.0.0.1";
         } else if (kind == "noname") {
             control.RemoteHost = "nosuchhost.invalid";
+        } else if (kind == "empty") {
+            control.RemoteHost.clear();
         } else if (kind == "unreachable") {
             control.RemoteHost = "10.77.0.1"; // no route to it in this namespace
         } else {
@@ -318,6 +321,31 @@ private slots:
         QCOMPARE(other.State(), int(SocketControl::sckClosing));
         other.Close();
         QCOMPARE(other.State(), int(SocketControl::sckClosed));
+    }
+
+    void closeRightAfterSendingStillDelivers()
+    {
+        // Closing before SendComplete does not throw away what was handed over.
+        const QByteArray bytes = allByteValues().repeated(int(3 * maxSendBuffer() / 256));
+        const quint16 port = freePort();
+        SocketControl listener(port), receiver(port), sender(port);
+        QByteArray received;
+        bool closed = false;
+        connect(&listener, &SocketControl::ConnectionRequest, &receiver,
+                [&](qintptr id) { receiver.Accept(id); });
+        connect(&receiver, &SocketControl::DataArrival, &receiver, [&] { received += receiver.GetBytes(); });
+        connect(&receiver, &SocketControl::PeerClosed, &receiver, [&] { closed = true; });
+        connect(&sender, &SocketControl::Connect_, &sender, [&] {
+            sender.SendBytes(bytes);
+            sender.Close();
+        });
+        QVERIFY(listener.Listen());
+        sender.RemoteHost = "127.0.0.1";
+        sender.Connect();
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 60000);
+        QCOMPARE(received.size(), bytes.size());
+        QVERIFY(received == bytes);
+        QCOMPARE(sender.State(), int(SocketControl::sckClosed));
     }
 
     void peerResetWhileSendingIsAnError()
