@@ -16,9 +16,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace messageFile {
+namespace messageFile
+{
 
-namespace {
+namespace
+{
 
 constexpr int addressPartLimit = 100;
 // How far the time in a name may be raised to find a free name (one hour).
@@ -93,8 +95,8 @@ bool writeTemporary(const QString &folder, const QByteArray &bytes, QString *tem
 {
     const QDir dir(folder);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name =
-            QStringLiteral(".dorvane-%1.tmp").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+        const QString name = QStringLiteral(".dorvane-%1.tmp")
+                                 .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
         const QString path = dir.filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
@@ -142,7 +144,8 @@ std::optional<nameParts> splitName(const QString &fileName)
     if (timeParts.size() != 4)
         return std::nullopt;
     const auto date = dates::parseShortDate(datePart);
-    const auto time = dates::parseTime(timeParts[0] + u':' + timeParts[1] + u':' + timeParts[2] + u' ' + timeParts[3]);
+    const auto time =
+        dates::parseTime(timeParts[0] + u':' + timeParts[1] + u':' + timeParts[2] + u' ' + timeParts[3]);
     if (!date || !time || timeParts[2].size() != 2)
         return std::nullopt;
     return nameParts{QDateTime(*date, *time), fileName.mid(second + 1)};
@@ -162,8 +165,8 @@ bool nameTaken(const QDir &dir, const QString &fileName, const QString &self)
 {
     const QString stem = stemOf(fileName);
     const QString selfPath = self.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(self).absoluteFilePath());
-    for (const QString &candidate : {dir.filePath(fileName), dir.filePath(stem + unreadExtension),
-                                     dir.filePath(stem + readExtension)}) {
+    for (const QString &candidate :
+         {dir.filePath(fileName), dir.filePath(stem + unreadExtension), dir.filePath(stem + readExtension)}) {
         if (present(candidate) && QDir::cleanPath(QFileInfo(candidate).absoluteFilePath()) != selfPath)
             return true;
     }
@@ -218,10 +221,10 @@ QString folderOf(const QString &mainDir, const QString &relative)
 
 QStringList middleFields(const payload::messagePayload &m)
 {
-    return {m.chkUrgent,        m.chkMustReply,  m.txtSubject,          m.txtName,          m.txtCompany,
-            m.txtAccountNum,    m.txtPhoneNum,   m.txtExt,              m.txtFaxNum,        m.chkTelephoned,
-            m.chkCameToSeeYou,  m.chkWantsToSeeYou, m.chkPleaseCall,    m.chkReturnedYourCall, m.chkWillCallAgain,
-            m.chkManualFax};
+    return {m.chkUrgent,     m.chkMustReply,        m.txtSubject,       m.txtName,
+            m.txtCompany,    m.txtAccountNum,       m.txtPhoneNum,      m.txtExt,
+            m.txtFaxNum,     m.chkTelephoned,       m.chkCameToSeeYou,  m.chkWantsToSeeYou,
+            m.chkPleaseCall, m.chkReturnedYourCall, m.chkWillCallAgain, m.chkManualFax};
 }
 
 } // namespace
@@ -275,9 +278,9 @@ saveResult storeMessage(const QString &folder, const QDateTime &when, const QStr
 
 saveResult saveNewMessage(const QString &mainDir, const receivedMessage &m)
 {
-    QStringList lines{m.fromName,   m.fromAddress, m.lblDateReceived, m.lblTimeReceived, m.urgent,
-                      m.mustReply,  m.lblSubject,  m.lblName,         m.lblCompany,      m.lblAccountNum,
-                      m.lblPhoneNum, m.lblExt,     m.lblFaxNum};
+    QStringList lines{m.fromName,    m.fromAddress, m.lblDateReceived, m.lblTimeReceived, m.urgent,
+                      m.mustReply,   m.lblSubject,  m.lblName,         m.lblCompany,      m.lblAccountNum,
+                      m.lblPhoneNum, m.lblExt,      m.lblFaxNum};
     for (bool checked : m.checked)
         lines << legacy::printedNumber(checked ? 1 : 0);
     return storeMessage(folderOf(mainDir, receivedFolder), dates::now(), m.fromAddress, true, lines,
@@ -365,8 +368,14 @@ std::array<QString, 7> fileContent::checkFlags() const
             chkReturnedYourCall, chkWillCallAgain, chkManualFax};
 }
 
-bool fileContent::urgentSet() const { return legacy::flagSet(chkUrgent); }
-bool fileContent::mustReplySet() const { return legacy::flagSet(chkMustReply); }
+bool fileContent::urgentSet() const
+{
+    return legacy::flagSet(chkUrgent);
+}
+bool fileContent::mustReplySet() const
+{
+    return legacy::flagSet(chkMustReply);
+}
 
 std::array<bool, 7> fileContent::checksSet() const
 {

@@ -17,7 +17,8 @@
 #include <array>
 #include <optional>
 
-namespace messageFile {
+namespace messageFile
+{
 
 // Folder names under the program directory.
 inline const QString receivedFolder = QStringLiteral("OldMessages");
@@ -80,8 +81,8 @@ saveResult saveSentMessage(const QString &mainDir, const QStringList &deliveredN
 // The reply window's Sent copy, <mainDir>/OldMessages/Sent/<now>-<toAddress>.mes: toName,
 // toAddress, the current date and time, urgent and must-reply as " 1 "/" 0 ", the subject,
 // six empty lines, seven "0" lines, the text.
-saveResult saveReplyCopy(const QString &mainDir, const QString &toName, const QString &toAddress,
-                         bool urgent, bool mustReply, const QString &subject, const QString &text);
+saveResult saveReplyCopy(const QString &mainDir, const QString &toName, const QString &toAddress, bool urgent,
+                         bool mustReply, const QString &subject, const QString &text);
 
 // The Trash copy of a deleted queue entry, <mainDir>/OldMessages/Trash/, named from the
 // scheduled date and time (the current ones when they cannot be read) and the recipients:

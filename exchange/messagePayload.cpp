@@ -1,6 +1,7 @@
 #include "exchange/messagePayload.h"
 
-namespace payload {
+namespace payload
+{
 
 bool startsWithGroupMessagePrefix(const QString &text)
 {
@@ -14,10 +15,11 @@ bool isGroupMessageLine(const QString &line)
 
 Fields messagePayload::fields() const
 {
-    return {fromName,      fromAddress,       chkUrgent,           chkMustReply,     txtSubject,
-            txtName,       txtCompany,        txtAccountNum,       txtPhoneNum,      txtExt,
-            txtFaxNum,     chkTelephoned,     chkCameToSeeYou,     chkWantsToSeeYou, chkPleaseCall,
-            chkReturnedYourCall, chkWillCallAgain, chkManualFax,   txtMessage};
+    return {fromName,         fromAddress,      chkUrgent,     chkMustReply,
+            txtSubject,       txtName,          txtCompany,    txtAccountNum,
+            txtPhoneNum,      txtExt,           txtFaxNum,     chkTelephoned,
+            chkCameToSeeYou,  chkWantsToSeeYou, chkPleaseCall, chkReturnedYourCall,
+            chkWillCallAgain, chkManualFax,     txtMessage};
 }
 
 messagePayload messagePayload::fromFields(const Fields &f)

@@ -6,7 +6,8 @@
 #include <array>
 #include <optional>
 
-namespace payload {
+namespace payload
+{
 
 // Backtick, tilde, backtick.
 inline const QString fieldSeparator = QStringLiteral("`~`");

@@ -8,9 +8,11 @@
 
 #include <cmath>
 
-namespace positionFile {
+namespace positionFile
+{
 
-namespace {
+namespace
+{
 
 constexpr int lineCount = 6;
 
@@ -25,8 +27,8 @@ std::optional<double> numberOfLine(const QString &line)
 
 QStringList printedLines(const positionData &p)
 {
-    return {printedValue(p.counterTop),    printedValue(p.counterLeft), printedValue(p.managerHeight),
-            printedValue(p.managerWidth),  printedValue(p.managerTop),  printedValue(p.managerLeft)};
+    return {printedValue(p.counterTop),   printedValue(p.counterLeft), printedValue(p.managerHeight),
+            printedValue(p.managerWidth), printedValue(p.managerTop),  printedValue(p.managerLeft)};
 }
 
 bool writeLines(const QString &mainDir, const QStringList &lines, QString *error)
@@ -111,7 +113,8 @@ positionData readPosition(const QString &mainDir, int screenWidthTwips, int scre
 bool saveCounterPlace(const QString &mainDir, double top, double left, int screenWidthTwips,
                       int screenHeightTwips, QString *error)
 {
-    QStringList lines = readableLines(mainDir).value_or(printedLines(defaults(screenWidthTwips, screenHeightTwips)));
+    QStringList lines =
+        readableLines(mainDir).value_or(printedLines(defaults(screenWidthTwips, screenHeightTwips)));
     lines[0] = printedValue(top);
     lines[1] = printedValue(left);
     return writeLines(mainDir, lines, error);
@@ -120,7 +123,8 @@ bool saveCounterPlace(const QString &mainDir, double top, double left, int scree
 bool saveManagerPlace(const QString &mainDir, double height, double width, double top, double left,
                       int screenWidthTwips, int screenHeightTwips, QString *error)
 {
-    QStringList lines = readableLines(mainDir).value_or(printedLines(defaults(screenWidthTwips, screenHeightTwips)));
+    QStringList lines =
+        readableLines(mainDir).value_or(printedLines(defaults(screenWidthTwips, screenHeightTwips)));
     lines[2] = printedValue(height);
     lines[3] = printedValue(width);
     lines[4] = printedValue(top);

@@ -20,7 +20,8 @@ struct positionData {
     bool operator==(const positionData &) const = default;
 };
 
-namespace positionFile {
+namespace positionFile
+{
 
 inline const QString fileName = QStringLiteral("position.dat");
 QString path(const QString &mainDir);

@@ -16,9 +16,11 @@ using messageFile::saveResult;
 using Writer = std::function<saveResult(const QString &mainDir)>;
 Q_DECLARE_METATYPE(Writer)
 
-namespace {
+namespace
+{
 
-class FixedClock : public dates::Clock {
+class FixedClock : public dates::Clock
+{
 public:
     QDateTime at;
     QDateTime now() const override { return at; }
@@ -31,8 +33,25 @@ const QString prefix = QStringLiteral("9_4_2026-10_30_15_AM-");
 // The request of a typical message from Bob.
 QString bobRequest(const QString &urgentFlag = QStringLiteral("1"))
 {
-    return QStringList{"Bob",  "127.0.0.1", urgentFlag, "0", "Budget", "Carl", "Acme", "A-17", "555-1234", "12",
-                       "555-9999", "1", "0", "0", "0", "0", "0", "1", "Line one\r\nLine two"}
+    return QStringList{"Bob",
+                       "127.0.0.1",
+                       urgentFlag,
+                       "0",
+                       "Budget",
+                       "Carl",
+                       "Acme",
+                       "A-17",
+                       "555-1234",
+                       "12",
+                       "555-9999",
+                       "1",
+                       "0",
+                       "0",
+                       "0",
+                       "0",
+                       "0",
+                       "1",
+                       "Line one\r\nLine two"}
         .join(S);
 }
 
@@ -83,7 +102,8 @@ QStringList allFiles(const QString &root)
 
 } // namespace
 
-class tst_messageFile : public QObject {
+class tst_messageFile : public QObject
+{
     Q_OBJECT
 
     FixedClock clock;
@@ -118,63 +138,126 @@ private slots:
 
         const QStringList bobHead{"Bob", "127.0.0.1", "9/4/2026", "10:30:15 AM"};
         QTest::newRow("received, urgent")
-            << Writer([](const QString &m) { return messageFile::saveNewMessage(m, windowFields(bobRequest())); })
+            << Writer([](const QString &m) {
+                   return messageFile::saveNewMessage(m, windowFields(bobRequest()));
+               })
             << "OldMessages/" + prefix + "127.0.0.1.unr"
-            << testSupport::crlfLines(bobHead + QStringList{"1", "0", "Budget", "Carl", "Acme", "A-17", "555-1234",
-                                                            "12", "555-9999", " 1 ", " 0 ", " 0 ", " 0 ", " 0 ",
-                                                            " 0 ", " 1 ", "Line one", "Line two"});
+            << testSupport::crlfLines(bobHead + QStringList{"1", "0", "Budget", "Carl", "Acme", "A-17",
+                                                            "555-1234", "12", "555-9999", " 1 ", " 0 ", " 0 ",
+                                                            " 0 ", " 0 ", " 0 ", " 1 ", "Line one",
+                                                            "Line two"});
         QTest::newRow("received, urgent flag 0 leaves line 5 empty")
             << Writer([](const QString &m) {
                    return messageFile::saveNewMessage(m, windowFields(bobRequest(QStringLiteral("0"))));
                })
             << "OldMessages/" + prefix + "127.0.0.1.unr"
-            << testSupport::crlfLines(bobHead + QStringList{"", "0", "Budget", "Carl", "Acme", "A-17", "555-1234",
-                                                            "12", "555-9999", " 1 ", " 0 ", " 0 ", " 0 ", " 0 ",
-                                                            " 0 ", " 1 ", "Line one", "Line two"});
+            << testSupport::crlfLines(bobHead + QStringList{"", "0", "Budget", "Carl", "Acme", "A-17",
+                                                            "555-1234", "12", "555-9999", " 1 ", " 0 ", " 0 ",
+                                                            " 0 ", " 0 ", " 0 ", " 1 ", "Line one",
+                                                            "Line two"});
         QTest::newRow("received without a window, stored read, fields as received")
             << Writer([](const QString &m) { return messageFile::lowMemSave(m, bobRequest()); })
             << "OldMessages/" + prefix + "127.0.0.1.mes"
-            << testSupport::crlfLines(bobHead + QStringList{"1", "0", "Budget", "Carl", "Acme", "A-17", "555-1234",
-                                                            "12", "555-9999", "1", "0", "0", "0", "0", "0", "1",
-                                                            "Line one", "Line two"});
+            << testSupport::crlfLines(bobHead + QStringList{"1", "0", "Budget", "Carl", "Acme", "A-17",
+                                                            "555-1234", "12", "555-9999", "1", "0", "0", "0",
+                                                            "0", "0", "1", "Line one", "Line two"});
         QTest::newRow("Sent copy: only the delivered, an empty name slot kept")
             << Writer([](const QString &m) {
-                   return messageFile::saveSentMessage(m, {"Ann", ""}, {"10.0.0.5", "10.0.0.9"},
-                                                       QStringList{"Me", "10.0.0.1", "0", "1", "Lunch", "", "", "",
-                                                                   "", "", "", "0", "1", "0", "0", "0", "0", "0",
-                                                                   "GROUP MESSAGE:\r\n\r\nAt noon"}
-                                                           .join(S));
+                   return messageFile::saveSentMessage(
+                       m, {"Ann", ""}, {"10.0.0.5", "10.0.0.9"},
+                       QStringList{"Me", "10.0.0.1", "0", "1", "Lunch", "", "", "", "", "", "", "0", "1", "0",
+                                   "0", "0", "0", "0", "GROUP MESSAGE:\r\n\r\nAt noon"}
+                           .join(S));
                })
             << "OldMessages/Sent/" + prefix + "10.0.0.5_10.0.0.9.mes"
-            << testSupport::crlfLines({"Ann,", "10.0.0.5,10.0.0.9", "9/4/2026", "10:30:15 AM", "0", "1", "Lunch",
-                                       "", "", "", "", "", "", "0", "1", "0", "0", "0", "0", "0", "GROUP MESSAGE:",
-                                       "", "At noon"});
-        QTest::newRow("reply's Sent copy")
-            << Writer([](const QString &m) {
-                   return messageFile::saveReplyCopy(m, "Bob", "10.0.0.7", true, false, "Re: Budget",
-                                                     "Fine, \"yes\"\r\nBye");
-               })
-            << "OldMessages/Sent/" + prefix + "10.0.0.7.mes"
-            << testSupport::crlfLines({"Bob", "10.0.0.7", "9/4/2026", "10:30:15 AM", " 1 ", " 0 ", "Re: Budget", "",
-                                       "", "", "", "", "", "0", "0", "0", "0", "0", "0", "0", "Fine, \"yes\"",
-                                       "Bye"});
+            << testSupport::crlfLines({"Ann,",
+                                       "10.0.0.5,10.0.0.9",
+                                       "9/4/2026",
+                                       "10:30:15 AM",
+                                       "0",
+                                       "1",
+                                       "Lunch",
+                                       "",
+                                       "",
+                                       "",
+                                       "",
+                                       "",
+                                       "",
+                                       "0",
+                                       "1",
+                                       "0",
+                                       "0",
+                                       "0",
+                                       "0",
+                                       "0",
+                                       "GROUP MESSAGE:",
+                                       "",
+                                       "At noon"});
+        QTest::newRow("reply's Sent copy") << Writer([](const QString &m) {
+            return messageFile::saveReplyCopy(m, "Bob", "10.0.0.7", true, false, "Re: Budget",
+                                              "Fine, \"yes\"\r\nBye");
+        }) << "OldMessages/Sent/" + prefix + "10.0.0.7.mes"
+                                           << testSupport::crlfLines({"Bob",
+                                                                      "10.0.0.7",
+                                                                      "9/4/2026",
+                                                                      "10:30:15 AM",
+                                                                      " 1 ",
+                                                                      " 0 ",
+                                                                      "Re: Budget",
+                                                                      "",
+                                                                      "",
+                                                                      "",
+                                                                      "",
+                                                                      "",
+                                                                      "",
+                                                                      "0",
+                                                                      "0",
+                                                                      "0",
+                                                                      "0",
+                                                                      "0",
+                                                                      "0",
+                                                                      "0",
+                                                                      "Fine, \"yes\"",
+                                                                      "Bye"});
         QTest::newRow("Trash copy of a queued message, named from its schedule")
             << Writer([](const QString &m) {
                    return messageFile::saveTrashCopy(m, "Me", "10.0.0.5,10.0.0.9", "9/4/1998", "9:05:00 AM",
-                                                     {" 1 ", " 0 ", "Later", "", "", "", "", "", "", " 0 ", " 0 ",
-                                                      " 1 ", " 0 ", " 0 ", " 0 ", " 0 "},
+                                                     {" 1 ", " 0 ", "Later", "", "", "", "", "", "", " 0 ",
+                                                      " 0 ", " 1 ", " 0 ", " 0 ", " 0 ", " 0 "},
                                                      {"one\nstill one", "two"});
                })
             << "OldMessages/Trash/9_4_1998-9_05_00_AM-10.0.0.5_10.0.0.9.mes"
-            << testSupport::crlfLines({"Me", "10.0.0.5,10.0.0.9", "9/4/1998", "9:05:00 AM", " 1 ", " 0 ", "Later",
-                                       "", "", "", "", "", "", " 0 ", " 0 ", " 1 ", " 0 ", " 0 ", " 0 ", " 0 ",
-                                       "one\nstill one", "two"});
+            << testSupport::crlfLines({"Me",
+                                       "10.0.0.5,10.0.0.9",
+                                       "9/4/1998",
+                                       "9:05:00 AM",
+                                       " 1 ",
+                                       " 0 ",
+                                       "Later",
+                                       "",
+                                       "",
+                                       "",
+                                       "",
+                                       "",
+                                       "",
+                                       " 0 ",
+                                       " 0 ",
+                                       " 1 ",
+                                       " 0 ",
+                                       " 0 ",
+                                       " 0 ",
+                                       " 0 ",
+                                       "one\nstill one",
+                                       "two"});
         QTest::newRow("empty text is one empty line 21")
-            << Writer([](const QString &m) { return messageFile::saveNewMessage(m, fromAddress("10.0.0.5", "")); })
+            << Writer([](const QString &m) {
+                   return messageFile::saveNewMessage(m, fromAddress("10.0.0.5", ""));
+               })
             << "OldMessages/" + prefix + "10.0.0.5.unr"
             << testSupport::crlfLines(QStringList{"Bob", "10.0.0.5"} + bobHead.mid(2) +
-                                      QStringList{"1", "0", "Budget", "Carl", "Acme", "A-17", "555-1234", "12",
-                                                  "555-9999", " 1 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 1 ", ""});
+                                      QStringList{"1", "0", "Budget", "Carl", "Acme", "A-17", "555-1234",
+                                                  "12", "555-9999", " 1 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ",
+                                                  " 1 ", ""});
         QTest::newRow("line breaks in a value keep the lines in place")
             << Writer([](const QString &m) {
                    QStringList f = bobRequest().split(S);
@@ -183,18 +266,20 @@ private slots:
                    return messageFile::lowMemSave(m, f.join(S));
                })
             << "OldMessages/" + prefix + "127.0.0.1.mes"
-            << testSupport::crlfLines({"B  ob", "127.0.0.1", "9/4/2026", "10:30:15 AM", "1", "0", "Bud get", "Carl",
-                                       "Acme", "A-17", "555-1234", "12", "555-9999", "1", "0", "0", "0", "0", "0",
-                                       "1", "Line one", "Line two"});
-        QTest::newRow("code page")
-            << Writer([](const QString &m) {
-                   return messageFile::saveNewMessage(m, fromAddress("10.0.0.5", QStringLiteral("Caf\u00e9 \u20ac5")));
-               })
-            << "OldMessages/" + prefix + "10.0.0.5.unr"
-            << testSupport::crlfLines(QStringList{"Bob", "10.0.0.5"} + bobHead.mid(2) +
-                                      QStringList{"1", "0", "Budget", "Carl", "Acme", "A-17", "555-1234", "12",
-                                                  "555-9999", " 1 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 1 "}) +
-                   QByteArray("Caf\xE9 \x80\x35\r\n");
+            << testSupport::crlfLines({"B  ob",    "127.0.0.1", "9/4/2026", "10:30:15 AM", "1",        "0",
+                                       "Bud get",  "Carl",      "Acme",     "A-17",        "555-1234", "12",
+                                       "555-9999", "1",         "0",        "0",           "0",        "0",
+                                       "0",        "1",         "Line one", "Line two"});
+        QTest::newRow("code page") << Writer([](const QString &m) {
+            return messageFile::saveNewMessage(m,
+                                               fromAddress("10.0.0.5", QStringLiteral("Caf\u00e9 \u20ac5")));
+        }) << "OldMessages/" + prefix + "10.0.0.5.unr"
+                                   << testSupport::crlfLines(QStringList{"Bob", "10.0.0.5"} + bobHead.mid(2) +
+                                                             QStringList{"1", "0", "Budget", "Carl", "Acme",
+                                                                         "A-17", "555-1234", "12", "555-9999",
+                                                                         " 1 ", " 0 ", " 0 ", " 0 ", " 0 ",
+                                                                         " 0 ", " 1 "}) +
+                                          QByteArray("Caf\xE9 \x80\x35\r\n");
     }
     void writers()
     {
@@ -270,8 +355,8 @@ private slots:
         QTest::newRow("missing") << QByteArray() << false;
         QTest::newRow("empty file") << QByteArray() << true;
         QTest::newRow("twenty lines") << testSupport::crlfLines(QStringList(20, "x")) << true;
-        QTest::newRow("line feeds only") << QByteArray("a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl\nm\nn\no\np\nq\nr\ns\nt\nu\n")
-                                         << true;
+        QTest::newRow("line feeds only")
+            << QByteArray("a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl\nm\nn\no\np\nq\nr\ns\nt\nu\n") << true;
     }
     void readerRefusesDamagedFiles()
     {
@@ -295,7 +380,7 @@ private slots:
         // the next name already on disk: every one gets its own file.
         QVERIFY(testSupport::writeAll(received("9_4_2026-10_30_17_AM-10.0.0.5.mes"), "stored"));
         QStringList paths;
-        for (const QString &text : {"first", "second", "third"}) {
+        for (const char *text : {"first", "second", "third"}) {
             const saveResult r = messageFile::saveNewMessage(mainDir, fromAddress("10.0.0.5", text));
             QVERIFY2(r.ok(), qPrintable(r.error));
             paths << QFileInfo(r.path).fileName();
@@ -328,15 +413,22 @@ private slots:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("part");
-        QTest::newRow("parent folders") << "../../x" << ".._.._x";
-        QTest::newRow("absolute") << "/etc/passwd" << "_etc_passwd";
-        QTest::newRow("backslashes") << "..\\..\\x" << ".._.._x";
+        QTest::newRow("parent folders") << "../../x"
+                                        << ".._.._x";
+        QTest::newRow("absolute") << "/etc/passwd"
+                                  << "_etc_passwd";
+        QTest::newRow("backslashes") << "..\\..\\x"
+                                     << ".._.._x";
         QTest::newRow("control characters") << QStringLiteral("a\x01\tb\x7f") << "a__b_";
-        QTest::newRow("line breaks") << "a\r\nb" << "a__b";
-        QTest::newRow("spec replacements") << "a/b:c d,e" << "a_b_c_d_e";
+        QTest::newRow("line breaks") << "a\r\nb"
+                                     << "a__b";
+        QTest::newRow("spec replacements") << "a/b:c d,e"
+                                           << "a_b_c_d_e";
         QTest::newRow("outside ASCII") << QStringLiteral("caf\u00e9\u20ac") << "caf__";
-        QTest::newRow("only dots") << ".." << "..";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("only dots") << ".."
+                                   << "..";
+        QTest::newRow("empty") << ""
+                               << "";
         QTest::newRow("long") << QString(300, QLatin1Char('9')) << QString(100, QLatin1Char('9'));
     }
     void addressNeverLeavesTheFolder()
@@ -366,8 +458,8 @@ private slots:
         QTest::addColumn<bool>("unread");
         QTest::addColumn<QString>("name");
         QTest::newRow("received") << when << "10.0.0.5" << true << "9_4_2026-10_30_15_AM-10.0.0.5.unr";
-        QTest::newRow("two recipients") << when << "10.0.0.5,10.0.0.7" << false
-                                        << "9_4_2026-10_30_15_AM-10.0.0.5_10.0.0.7.mes";
+        QTest::newRow("two recipients")
+            << when << "10.0.0.5,10.0.0.7" << false << "9_4_2026-10_30_15_AM-10.0.0.5_10.0.0.7.mes";
         QTest::newRow("afternoon") << QDateTime(QDate(2026, 12, 31), QTime(12, 5, 0)) << "10.0.0.5" << false
                                    << "12_31_2026-12_05_00_PM-10.0.0.5.mes";
         QTest::newRow("midnight") << QDateTime(QDate(2026, 1, 2), QTime(0, 0, 9)) << "10.0.0.5" << false
@@ -411,13 +503,18 @@ private slots:
 
     void markReadFailures_data()
     {
-        QTest::addColumn<QString>("file");    // created with some bytes when not empty
-        QTest::addColumn<QString>("target");  // created too when not empty
+        QTest::addColumn<QString>("file");   // created with some bytes when not empty
+        QTest::addColumn<QString>("target"); // created too when not empty
         QTest::addColumn<QString>("argument");
-        QTest::newRow("missing") << "" << "" << "OldMessages/" + prefix + "10.0.0.5.unr";
-        QTest::newRow("not unread") << "OldMessages/a.mes" << "" << "OldMessages/a.mes";
-        QTest::newRow("taken, name without a time") << "OldMessages/note.unr" << "OldMessages/note.mes"
-                                                   << "OldMessages/note.unr";
+        QTest::newRow("missing") << ""
+                                 << ""
+                                 << "OldMessages/" + prefix + "10.0.0.5.unr";
+        QTest::newRow("not unread") << "OldMessages/a.mes"
+                                    << ""
+                                    << "OldMessages/a.mes";
+        QTest::newRow("taken, name without a time") << "OldMessages/note.unr"
+                                                    << "OldMessages/note.mes"
+                                                    << "OldMessages/note.unr";
     }
     void markReadFailures()
     {
@@ -441,22 +538,20 @@ private slots:
     {
         QTest::addColumn<Writer>("write");
         QTest::addColumn<bool>("removeFolders");
-        QTest::newRow("received, folder missing")
-            << Writer([](const QString &m) { return messageFile::saveNewMessage(m, fromAddress("10.0.0.5")); })
-            << true;
-        QTest::newRow("Sent copy, folder missing")
-            << Writer([](const QString &m) { return messageFile::saveSentMessage(m, {"A"}, {"1.2.3.4"}, bobRequest()); })
-            << true;
+        QTest::newRow("received, folder missing") << Writer([](const QString &m) {
+            return messageFile::saveNewMessage(m, fromAddress("10.0.0.5"));
+        }) << true;
+        QTest::newRow("Sent copy, folder missing") << Writer([](const QString &m) {
+            return messageFile::saveSentMessage(m, {"A"}, {"1.2.3.4"}, bobRequest());
+        }) << true;
         QTest::newRow("low memory, no message")
             << Writer([](const QString &m) { return messageFile::lowMemSave(m, "searchNet "); }) << false;
-        QTest::newRow("Sent copy, no message")
-            << Writer([](const QString &m) { return messageFile::saveSentMessage(m, {"A"}, {"1.2.3.4"}, "x`~`y"); })
-            << false;
-        QTest::newRow("Trash copy, lines missing")
-            << Writer([](const QString &m) {
-                   return messageFile::saveTrashCopy(m, "Me", "1.2.3.4", "9/4/1998", "9:05:00 AM", {"1"}, {"x"});
-               })
-            << false;
+        QTest::newRow("Sent copy, no message") << Writer([](const QString &m) {
+            return messageFile::saveSentMessage(m, {"A"}, {"1.2.3.4"}, "x`~`y");
+        }) << false;
+        QTest::newRow("Trash copy, lines missing") << Writer([](const QString &m) {
+            return messageFile::saveTrashCopy(m, "Me", "1.2.3.4", "9/4/1998", "9:05:00 AM", {"1"}, {"x"});
+        }) << false;
     }
     void failuresWriteNothing()
     {

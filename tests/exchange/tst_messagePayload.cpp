@@ -3,7 +3,8 @@
 
 #include <QTest>
 
-namespace {
+namespace
+{
 const QString S = QStringLiteral("`~`");
 
 QStringList fieldList(const payload::Fields &fields)
@@ -12,7 +13,8 @@ QStringList fieldList(const payload::Fields &fields)
 }
 } // namespace
 
-class tst_messagePayload : public QObject {
+class tst_messagePayload : public QObject
+{
     Q_OBJECT
 private slots:
     void split_data()
@@ -20,9 +22,25 @@ private slots:
         QTest::addColumn<QString>("request");
         QTest::addColumn<QStringList>("fields"); // empty: no message
 
-        const QStringList bob{"Bob",      "127.0.0.1", "1",  "0", "Budget", "Carl", "Acme",
-                              "A-17",     "555-1234",  "12", "555-9999", "1", "0", "0",
-                              "0",        "0",         "0",  "1",        "Line one\r\nLine two"};
+        const QStringList bob{"Bob",
+                              "127.0.0.1",
+                              "1",
+                              "0",
+                              "Budget",
+                              "Carl",
+                              "Acme",
+                              "A-17",
+                              "555-1234",
+                              "12",
+                              "555-9999",
+                              "1",
+                              "0",
+                              "0",
+                              "0",
+                              "0",
+                              "0",
+                              "1",
+                              "Line one\r\nLine two"};
         QTest::newRow("nineteen fields") << bob.join(S) << bob;
 
         QStringList withSeparators = bob;
@@ -40,11 +58,11 @@ private slots:
         QTest::newRow("empty request") << QString() << QStringList();
         QTest::newRow("lone backticks and tildes are no separator")
             << (QStringList{"a`", "~b", "`c~"} + bob.mid(3)).join(S) + QStringLiteral("`~")
-            << (QStringList{"a`", "~b", "`c~"} + bob.mid(3, 15) + QStringList{bob[18] + QStringLiteral("`~")});
+            << (QStringList{"a`", "~b", "`c~"} + bob.mid(3, 15) +
+                QStringList{bob[18] + QStringLiteral("`~")});
         // "``~`" holds the separator one character in: the field keeps the first backtick.
         QTest::newRow("separator found at its first exact place")
-            << QStringLiteral("x``~`") + bob.mid(1).join(S)
-            << (QStringList{"x`"} + bob.mid(1));
+            << QStringLiteral("x``~`") + bob.mid(1).join(S) << (QStringList{"x`"} + bob.mid(1));
 
         // A subject holding the separator shifts every later field by one: field 6 gets the
         // rest of the subject and the text begins with the manual-fax flag and a separator.
@@ -86,11 +104,12 @@ private slots:
         for (int i = 0; i < payload::fieldCount; ++i)
             f[i] = QString::number(i + 1);
         const auto m = payload::messagePayload::fromFields(f);
-        const QStringList named{m.fromName,         m.fromAddress,   m.chkUrgent,           m.chkMustReply,
-                                m.txtSubject,       m.txtName,       m.txtCompany,          m.txtAccountNum,
-                                m.txtPhoneNum,      m.txtExt,        m.txtFaxNum,           m.chkTelephoned,
-                                m.chkCameToSeeYou,  m.chkWantsToSeeYou, m.chkPleaseCall,    m.chkReturnedYourCall,
-                                m.chkWillCallAgain, m.chkManualFax,  m.txtMessage};
+        const QStringList named{
+            m.fromName,         m.fromAddress,      m.chkUrgent,     m.chkMustReply,
+            m.txtSubject,       m.txtName,          m.txtCompany,    m.txtAccountNum,
+            m.txtPhoneNum,      m.txtExt,           m.txtFaxNum,     m.chkTelephoned,
+            m.chkCameToSeeYou,  m.chkWantsToSeeYou, m.chkPleaseCall, m.chkReturnedYourCall,
+            m.chkWillCallAgain, m.chkManualFax,     m.txtMessage};
         QCOMPARE(named, fieldList(f));
         QCOMPARE(m.join(), fieldList(f).join(S));
         const auto checks = m.checkFlags();
@@ -143,9 +162,12 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("plain") << "Ann" << "127.0.0.1" << QByteArray("Ann <127.0.0.1>");
-        QTest::newRow("empty") << "" << "" << QByteArray(" <>");
-        QTest::newRow("code page") << QStringLiteral("Zo\u00eb") << "10.0.0.1" << QByteArray("Zo\xEB <10.0.0.1>");
+        QTest::newRow("plain") << "Ann"
+                               << "127.0.0.1" << QByteArray("Ann <127.0.0.1>");
+        QTest::newRow("empty") << ""
+                               << "" << QByteArray(" <>");
+        QTest::newRow("code page") << QStringLiteral("Zo\u00eb") << "10.0.0.1"
+                                   << QByteArray("Zo\xEB <10.0.0.1>");
     }
     void searchNetAnswer()
     {

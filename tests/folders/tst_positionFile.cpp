@@ -7,7 +7,8 @@
 
 Q_DECLARE_METATYPE(positionData)
 
-namespace {
+namespace
+{
 // A 1920 x 1080 pixel screen and an odd 1365 x 767 one, in twips.
 constexpr int wideW = 28800, wideH = 16200;
 constexpr int oddW = 20475, oddH = 11505;
@@ -15,7 +16,8 @@ constexpr int oddW = 20475, oddH = 11505;
 const QByteArray wideDefaults(" 700 \r\n 27300 \r\n 6360 \r\n 8850 \r\n 4920 \r\n 9975 \r\n");
 } // namespace
 
-class tst_positionFile : public QObject {
+class tst_positionFile : public QObject
+{
     Q_OBJECT
 
     QTemporaryDir *dir = nullptr;
@@ -89,7 +91,8 @@ private slots:
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("two lines") << QByteArray(" 100 \r\n 200 \r\n");
         QTest::newRow("five lines") << QByteArray(" 1 \r\n 2 \r\n 3 \r\n 4 \r\n 5 \r\n");
-        QTest::newRow("a line without a number") << QByteArray(" 1 \r\n 2 \r\n 3 \r\n abc \r\n 5 \r\n 6 \r\n");
+        QTest::newRow("a line without a number")
+            << QByteArray(" 1 \r\n 2 \r\n 3 \r\n abc \r\n 5 \r\n 6 \r\n");
         QTest::newRow("an empty line") << QByteArray(" 1 \r\n 2 \r\n\r\n 4 \r\n 5 \r\n 6 \r\n");
         QTest::newRow("line feeds only") << QByteArray("1\n2\n3\n4\n5\n6\n");
         QTest::newRow("not a finite number") << QByteArray(" 1 \r\n 2 \r\n 3 \r\n inf \r\n 5 \r\n 6 \r\n");
@@ -107,8 +110,9 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<positionData>("values");
-        QTest::newRow("printed numbers") << QByteArray(" 10 \r\n 20 \r\n 3000 \r\n 4000 \r\n-50 \r\n 60.5 \r\n")
-                                         << positionData{10, 20, 3000, 4000, -50, 60.5};
+        QTest::newRow("printed numbers")
+            << QByteArray(" 10 \r\n 20 \r\n 3000 \r\n 4000 \r\n-50 \r\n 60.5 \r\n")
+            << positionData{10, 20, 3000, 4000, -50, 60.5};
         QTest::newRow("no blanks, no last line end, more lines")
             << QByteArray("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8") << positionData{1, 2, 3, 4, 5, 6};
     }
@@ -139,15 +143,17 @@ private slots:
     {
         QVERIFY(testSupport::writeAll(file(), " 700\r\n27300 \r\n 1 \r\n 2 \r\n 3 \r\n 4 \r\n"));
         QVERIFY(positionFile::saveManagerPlace(mainDir, 6500, 9000, 100.5, -20, wideW, wideH));
-        QCOMPARE(testSupport::readAll(file()), QByteArray(" 700\r\n27300 \r\n 6500 \r\n 9000 \r\n 100.5 \r\n-20 \r\n"));
+        QCOMPARE(testSupport::readAll(file()),
+                 QByteArray(" 700\r\n27300 \r\n 6500 \r\n 9000 \r\n 100.5 \r\n-20 \r\n"));
     }
 
     void savingOverAnUnreadableFileUsesTheDefaults_data()
     {
         QTest::addColumn<bool>("counter");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("counter box")
-            << true << QByteArray(" 11 \r\n 22 \r\n 6360 \r\n 8850 \r\n 4920 \r\n 9975 \r\n");
+        QTest::newRow("counter box") << true
+                                     << QByteArray(
+                                            " 11 \r\n 22 \r\n 6360 \r\n 8850 \r\n 4920 \r\n 9975 \r\n");
         QTest::newRow("message manager")
             << false << QByteArray(" 700 \r\n 27300 \r\n 11 \r\n 22 \r\n 33 \r\n 44 \r\n");
     }
@@ -167,7 +173,8 @@ private slots:
     {
         const QString missing = QDir(mainDir).filePath("no/such/folder");
         QString error;
-        QCOMPARE(positionFile::readPosition(missing, wideW, wideH, &error), positionFile::defaults(wideW, wideH));
+        QCOMPARE(positionFile::readPosition(missing, wideW, wideH, &error),
+                 positionFile::defaults(wideW, wideH));
         QVERIFY(!error.isEmpty());
         error.clear();
         QVERIFY(!positionFile::saveCounterPlace(missing, 1, 2, wideW, wideH, &error));
