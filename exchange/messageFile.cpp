@@ -106,15 +106,14 @@ bool writeTemporary(const QString &folder, const QByteArray &bytes, QString *tem
             return false;
         }
         bool written = file.write(bytes) == bytes.size() && file.flush();
-        if (written && ::fsync(file.handle()) != 0)
-            written = false;
-        if (written)
-            file.close();
-        if (!written || file.error() != QFileDevice::NoError) {
+        if (!written) {
             *error = file.errorString();
-            if (error->isEmpty() || file.error() == QFileDevice::NoError)
-                *error = systemError(errno);
-            file.close();
+        } else if (::fsync(file.handle()) != 0) {
+            *error = systemError(errno);
+            written = false;
+        }
+        file.close();
+        if (!written) {
             QFile::remove(path);
             return false;
         }
