@@ -127,13 +127,14 @@ public:
     void butOver_MouseUp(int Index, Qt::MouseButton Button);
     void timer_Timer();
 
-    // Commands the toolbar buttons run (button 1 runs mnuNewMessage_Click).
-    void mnuNewMessage_Click();
-    void mnuOpenOldMessage_Click();
-    void mnuPrintMessage_Click();
-    void mnuReplyTo_Click();
-    void mnuForwardTo_Click();
-    void mnuAcknowledge_Click();
+    // Commands the toolbar buttons run (button 1 runs mnuNewMessage_Click). Virtual so that
+    // tests can see which command a button ran.
+    virtual void mnuNewMessage_Click();
+    virtual void mnuOpenOldMessage_Click();
+    virtual void mnuPrintMessage_Click();
+    virtual void mnuReplyTo_Click();
+    virtual void mnuForwardTo_Click();
+    virtual void mnuAcknowledge_Click();
 
     // Adds the sender to the address book (first activation).
     void autoAddSender();
