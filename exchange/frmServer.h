@@ -11,6 +11,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <functional>
 
@@ -63,6 +64,8 @@ public:
     bool pEntered = false;
     QString closeFlag;   // "close" once a close request came over the network
     QString curFile;     // the unread file that openMessage reopens
+    // Unread files that openMessage found damaged during this start-up (one notice names them).
+    QStringList damagedUnread;
 
     // Scheduled sending's cached look-ahead.
     QDate nextDate;
@@ -115,6 +118,9 @@ public:
     // Stored messages: a received message that got no window, and the reopening of curFile.
     void LowMemSave(const QString &payload);
     void openMessage();
+    // The unread files of OldMessages/ in the order start-up reopens them: oldest modification
+    // time first, then by name.
+    static QStringList unreadMessageFiles(const QString &mainDir);
 
     // Scheduled sending.
     void sendTimer_Timer();

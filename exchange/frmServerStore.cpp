@@ -2,6 +2,112 @@
 // and the storing of a received message that could get no window.
 #include "exchange/frmServer.h"
 
-void frmServer::LowMemSave(const QString &payload) { Q_UNUSED(payload); }
+#include "exchange/frmMessageBox.h"
+#include "exchange/frmServerWindow.h"
+#include "exchange/messageFile.h"
 
-void frmServer::openMessage() {}
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <algorithm>
+
+void frmServer::LowMemSave(const QString &payload)
+{
+    const messageFile::saveResult result = messageFile::lowMemSave(mainDir, payload);
+    if (!result.ok())
+        frmMessageBox::Mes(QStringLiteral("A received message could not be saved.\n") + result.error);
+}
+
+QStringList frmServer::unreadMessageFiles(const QString &mainDir)
+{
+    const QDir received(QDir(mainDir).filePath(messageFile::receivedFolder));
+    QFileInfoList found = received.entryInfoList({QStringLiteral("*") + messageFile::unreadExtension},
+                                                 QDir::Files, QDir::Unsorted);
+    std::stable_sort(found.begin(), found.end(), [](const QFileInfo &a, const QFileInfo &b) {
+        const qint64 ta = a.lastModified().toMSecsSinceEpoch();
+        const qint64 tb = b.lastModified().toMSecsSinceEpoch();
+        if (ta != tb)
+            return ta < tb;
+        return a.fileName() < b.fileName();
+    });
+    QStringList names;
+    for (const QFileInfo &info : found)
+        names << info.fileName();
+    return names;
+}
+
+// Reopens the unread file named in curFile in a message window of its own and announces it
+// without a sound. A file that cannot be read, or that ends before its text, stays where it is;
+// all such files of one start-up are named in one notice once start-up is over.
+void frmServer::openMessage()
+{
+    if (curFile.isEmpty())
+        return;
+    curFile = QDir(QDir(mainDir).filePath(messageFile::receivedFolder)).filePath(QFileInfo(curFile).fileName());
+
+    QString error;
+    const auto content = messageFile::readMessageFile(curFile, &error);
+    if (!content) {
+        if (damagedUnread.isEmpty()) {
+            QPointer<frmServer> self(this);
+            QTimer::singleShot(0, this, [self]() {
+                if (!self || programEnded() || self->damagedUnread.isEmpty())
+                    return;
+                QStringList lines{QStringLiteral("Some unread messages could not be opened. They were left as they are:")};
+                for (const QString &item : std::as_const(self->damagedUnread))
+                    lines << item;
+                self->damagedUnread.clear();
+                frmMessageBox::Mes(lines.join(QLatin1Char('\n')));
+            });
+        }
+        damagedUnread << QDir::toNativeSeparators(error);
+        return;
+    }
+
+    QPointer<frmServerWindow> window = new frmServerWindow();
+    if (lowMemory == QLatin1String("lowMem")) {
+        // The window could not be set up; the message stays unread for the next start.
+        if (window)
+            window->unload(CloseReason::Code);
+        lowMemory.clear();
+        return;
+    }
+    if (!window)
+        return;
+    window->outfile = curFile;
+
+    window->fromName = content->peerNames;
+    window->setWindowTitle(QStringLiteral("From: ") + content->peerNames);
+    window->fromAddress = content->peerAddresses;
+    window->lblDateReceived->setText(content->messageDate);
+    window->setTimeReceived(content->messageTime);
+    if (content->urgentSet())
+        window->urgent = QStringLiteral("1");
+    window->mustReply = content->chkMustReply.trimmed();
+    if (content->mustReplySet()) {
+        window->mustAcknowledgeChecked->setVisible(true);
+        window->mustAcknowledgeLabel->setVisible(true);
+    }
+    window->lblSubject->setText(content->txtSubject);
+    window->lblName->setText(content->txtName);
+    window->lblCompany->setText(content->txtCompany);
+    window->lblAccountNum->setText(content->txtAccountNum);
+    window->lblPhoneNum->setText(content->txtPhoneNum);
+    window->lblExt->setText(content->txtExt);
+    window->lblFaxNum->setText(content->txtFaxNum);
+    const auto set = content->checksSet();
+    const auto pictures = window->checkedPictures();
+    for (size_t i = 0; i < set.size(); ++i) {
+        if (set[i])
+            pictures[i]->setVisible(true);
+    }
+    window->txtMessage->setPlainText(content->txtMessage());
+
+    placeByCascade(window);
+    // The file exists already: nothing is stored, and no sound is played.
+    window->ShowMessage();
+}

@@ -1,0 +1,613 @@
+#include "common/serverHarness.h"
+#include "common/testSupport.h"
+#include "exchange/frmMessageBox.h"
+#include "exchange/frmServer.h"
+#include "exchange/frmServerWindow.h"
+#include "exchange/windowCascade.h"
+#include "platform/Form.h"
+#include "platform/legacyText.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+using testSupport::ServerHarness;
+
+namespace {
+const QString S = QStringLiteral("`~`");
+// The name every message of the harness's fixed clock (9/4/2026 10:30:15 AM) gets first.
+const QString firstStem = QStringLiteral("OldMessages/9_4_2026-10_30_15_AM-");
+
+QByteArray payload(const QStringList &fields) { return legacy::toCp1252(fields.join(S)); }
+
+QStringList sampleFields()
+{
+    return {"Bob", "127.0.0.1", "1", "0", "Budget", "Carl", "Acme", "A-17", "555-1234", "12", "555-9999",
+            "1", "0", "0", "0", "0", "0", "1", "Line one\r\nLine two"};
+}
+
+// Lines 3 and 4 of every message the harness's clock dates.
+const QStringList arrival = {"9/4/2026", "10:30:15 AM"};
+
+QList<frmServerWindow *> messageWindows()
+{
+    QList<frmServerWindow *> out;
+    for (Form *f : Form::formsWithTag(QStringLiteral("ServerWindow")))
+        out.append(qobject_cast<frmServerWindow *>(f));
+    return out;
+}
+
+int messageBoxes()
+{
+    int n = 0;
+    for (Form *f : Form::forms())
+        n += qobject_cast<frmMessageBox *>(f) != nullptr;
+    return n;
+}
+
+// Every file below dir (relative names), hidden ones included.
+QStringList filesBelow(const QString &dir)
+{
+    QStringList out;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(dir).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+// The message files of OldMessages/ (not its subfolders).
+QStringList receivedFiles(const QString &dir)
+{
+    return QDir(QDir(dir).filePath("OldMessages")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// A stored message file: lines 1-20 and the text lines.
+QByteArray storedFile(const QStringList &lines1to20, const QStringList &text)
+{
+    return testSupport::crlfLines(lines1to20 + text);
+}
+
+QStringList standardLines(const QString &name, const QString &subject, const QString &time = "10:30:15 AM",
+                          const QString &mustReply = "0")
+{
+    return {name, "10.0.0.5", "9/3/2026", time, "", mustReply, subject, "", "", "", "", "", "",
+            " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 "};
+}
+
+bool setModified(const QString &path, const QDateTime &when)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && f.setFileTime(when, QFileDevice::FileModificationTime);
+}
+
+// Lets every message window go (a must-acknowledge window refuses to close otherwise).
+void releaseWindows()
+{
+    for (frmServerWindow *w : messageWindows())
+        w->mustReply = QStringLiteral("0");
+}
+
+// Replaces the folder with a plain file of that name, so that nothing can be written in it.
+bool blockFolder(const QString &path)
+{
+    return QDir(path).removeRecursively() && testSupport::writeAll(path, "in the way");
+}
+} // namespace
+
+// Storing received messages and reopening unread ones, with the start-up window running in the
+// test process in a temporary program directory and messages coming over real TCP.
+class tst_store : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { frmServerWindow::failNextLoads(0); }
+
+    // --- SaveNewMessage ----------------------------------------------------------------------
+
+    void savesTheWindowsFields_data()
+    {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QByteArray>("expected");
+        const QStringList sample = sampleFields();
+        QTest::newRow("urgent, telephoned and manual fax")
+            << sample
+            << testSupport::crlfLines({"Bob", "127.0.0.1", "9/4/2026", "10:30:15 AM", "1", "0", "Budget", "Carl", "Acme",
+                                       "A-17", "555-1234", "12", "555-9999", " 1 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ",
+                                       " 1 ", "Line one", "Line two"});
+
+        QStringList f = sample;
+        f[2] = "0";
+        f[3] = "1";
+        f[11] = "0";
+        f[12] = "1";
+        f[17] = "x";
+        f[18] = "";
+        QTest::newRow("not urgent, must acknowledge, empty text")
+            << f
+            << testSupport::crlfLines({"Bob", "127.0.0.1", "9/4/2026", "10:30:15 AM", "", "1", "Budget", "Carl", "Acme",
+                                       "A-17", "555-1234", "12", "555-9999", " 0 ", " 1 ", " 0 ", " 0 ", " 0 ", " 0 ",
+                                       " 0 ", ""});
+
+        f = sample;
+        f[0] = "Smith, \"Bob\"";
+        f[2] = "";
+        f[3] = "yes";
+        f[4] = "Re: \"Q3\", budget";
+        f[18] = "GROUP MESSAGE:\r\n\r\nA `~` B, \"C\"\r\n";
+        QTest::newRow("commas, quotes, separator in the text, group prefix")
+            << f
+            << testSupport::crlfLines({"Smith, \"Bob\"", "127.0.0.1", "9/4/2026", "10:30:15 AM", "", "yes",
+                                       "Re: \"Q3\", budget", "Carl", "Acme", "A-17", "555-1234", "12", "555-9999", " 1 ",
+                                       " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 1 ", "GROUP MESSAGE:", "", "A `~` B, \"C\"",
+                                       ""});
+
+        // Every line break of the text becomes CR LF; the no-break space (0xA0) stays as it came.
+        f = sample;
+        f[18] = QStringLiteral("one\ntwo\rthree") + QChar(0xA0) + QStringLiteral("end");
+        QTest::newRow("line feeds, carriage returns, no-break space")
+            << f
+            << testSupport::crlfLines({"Bob", "127.0.0.1", "9/4/2026", "10:30:15 AM", "1", "0", "Budget", "Carl", "Acme",
+                                       "A-17", "555-1234", "12", "555-9999", " 1 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ",
+                                       " 1 ", "one", "two", QStringLiteral("three") + QChar(0xA0) + "end"});
+
+        // Line breaks inside a field would move every later line: they become blanks.
+        f = sample;
+        f[0] = "Bob\r\nEvil";
+        f[4] = "Sub\nject";
+        QTest::newRow("line breaks inside fields")
+            << f
+            << testSupport::crlfLines({"Bob  Evil", "127.0.0.1", "9/4/2026", "10:30:15 AM", "1", "0", "Sub ject", "Carl",
+                                       "Acme", "A-17", "555-1234", "12", "555-9999", " 1 ", " 0 ", " 0 ", " 0 ", " 0 ",
+                                       " 0 ", " 1 ", "Line one", "Line two"});
+    }
+    void savesTheWindowsFields()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QByteArray, expected);
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        harness.start();
+        harness.send(payload(fields));
+        QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 1, 10000);
+        const QString path = harness.path(firstStem + "127.0.0.1.unr");
+        QCOMPARE(receivedFiles(harness.dir()), QStringList{QFileInfo(path).fileName()});
+        QCOMPARE(testSupport::readAll(path), expected);
+        QCOMPARE(messageWindows().first()->outfile, path);
+    }
+
+    // Two messages from one address within one second: the second takes the next second's name.
+    void sameSecondGivesTwoFiles()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        harness.start();
+        QStringList first = sampleFields(), second = sampleFields();
+        first[4] = "first";
+        second[4] = "second";
+        harness.send(payload(first));
+        QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 1, 10000);
+        harness.send(payload(second));
+        QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 2, 10000);
+        const QString a = harness.path(firstStem + "127.0.0.1.unr");
+        const QString b = harness.path("OldMessages/9_4_2026-10_30_16_AM-127.0.0.1.unr");
+        QCOMPARE(receivedFiles(harness.dir()), (QStringList{QFileInfo(a).fileName(), QFileInfo(b).fileName()}));
+        QStringList lines;
+        QVERIFY(legacy::readLines(a, lines));
+        QCOMPARE(lines.value(6), QString("first"));
+        QVERIFY(legacy::readLines(b, lines));
+        QCOMPARE(lines.value(6), QString("second"));
+        QCOMPARE(lines.value(3), QString("10:30:15 AM")); // the arrival time itself is kept
+        QCOMPARE(messageWindows()[1]->outfile, b);
+    }
+
+    // The sender's address comes from outside: it never leads a file out of OldMessages/.
+    void foreignAddressStaysInTheFolder_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("namePart");
+        QTest::newRow("parent folders") << "../../x" << ".._.._x";
+        QTest::newRow("absolute path") << "/etc/cron.d/x" << "_etc_cron.d_x";
+        QTest::newRow("backslashes") << "..\\..\\x" << ".._.._x";
+        QTest::newRow("control characters") << QStringLiteral("a\x01\tb\x1b") << "a__b_";
+        QTest::newRow("only dots") << ".." << "..";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("very long") << QString(300, QChar('9')) << QString(100, QChar('9'));
+    }
+    void foreignAddressStaysInTheFolder()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, namePart);
+        QTemporaryDir root;
+        const QString programDir = root.filePath("program/inner");
+        QVERIFY(QDir().mkpath(programDir));
+        {
+            ServerHarness harness(programDir);
+            harness.writeSettings("Ann", "127.0.0.1");
+            harness.start();
+            const QStringList before = filesBelow(root.path());
+            QStringList fields = sampleFields();
+            fields[1] = address;
+            harness.send(payload(fields));
+            QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 1, 10000);
+            QStringList added = filesBelow(root.path());
+            for (const QString &f : before)
+                added.removeOne(f);
+            QCOMPARE(added, QStringList{"program/inner/" + firstStem + namePart + ".unr"});
+            QStringList lines;
+            QVERIFY(legacy::readLines(harness.path(added.first().mid(QStringLiteral("program/inner/").size())), lines));
+            QCOMPARE(lines.value(1), address); // the address itself is kept
+        }
+    }
+
+    // A message that cannot be stored is reported once and still shown; no partial file stays.
+    void writeFailureIsReported()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        harness.start();
+        QVERIFY(blockFolder(harness.path("OldMessages")));
+        harness.send(payload(sampleFields()));
+        QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 1, 10000);
+        frmServerWindow *window = messageWindows().first();
+        QVERIFY(window->outfile.isEmpty());
+        QVERIFY(window->isVisible());
+        QVERIFY2(frmMessageBox::shownText().startsWith("The message from Bob could not be saved.\n"),
+                 qPrintable(frmMessageBox::shownText()));
+        QCOMPARE(messageBoxes(), 1);
+        QCOMPARE(testSupport::readAll(harness.path("OldMessages")), QByteArray("in the way"));
+        // The listener goes on.
+        QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
+    }
+
+    // --- LowMemSave --------------------------------------------------------------------------
+
+    void lowMemoryStoresTheRequestAsRead()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        frmServer *server = harness.start();
+        frmServerWindow::failNextLoads(1);
+        QStringList fields = sampleFields();
+        fields[2] = "0";
+        fields[4] = "Sub\r\nject";
+        harness.send(payload(fields));
+        const QString path = harness.path(firstStem + "127.0.0.1.mes");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path), 10000);
+        QCOMPARE(testSupport::readAll(path),
+                 testSupport::crlfLines({"Bob", "127.0.0.1", "9/4/2026", "10:30:15 AM", "0", "0", "Sub  ject", "Carl",
+                                         "Acme", "A-17", "555-1234", "12", "555-9999", "1", "0", "0", "0", "0", "0", "1",
+                                         "Line one", "Line two"}));
+        QCOMPARE(receivedFiles(harness.dir()), QStringList{QFileInfo(path).fileName()});
+        QVERIFY(messageWindows().isEmpty());
+        QVERIFY(server->lowMemory.isEmpty());
+    }
+
+    void lowMemorySaveFailureIsReported()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        frmServer *server = harness.start();
+        QVERIFY(blockFolder(harness.path("OldMessages")));
+        server->LowMemSave(QString::fromLatin1(payload(sampleFields())));
+        QVERIFY2(frmMessageBox::shownText().startsWith("A received message could not be saved.\n"),
+                 qPrintable(frmMessageBox::shownText()));
+        QCOMPARE(testSupport::readAll(harness.path("OldMessages")), QByteArray("in the way"));
+    }
+
+    // --- openMessage at start-up -------------------------------------------------------------
+
+    void reopensWithFieldsTicksAndText_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("urgent");
+        QTest::addColumn<QString>("mustReply");
+        QTest::addColumn<QList<bool>>("ticks");
+        QTest::addColumn<QString>("text");
+
+        QStringList lines = {"Smith, \"Bob\"", "10.0.0.5", "9/3/2026", "4:05:09 PM", "1", "0",
+                             "Re: \"Q3\", budget", "Carl, Jr.", "\"Acme\"", "A-17", "555-1234", "12", "555-9999",
+                             " 1 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 1 "};
+        QTest::newRow("commas and quotes, three text lines")
+            << storedFile(lines, {"Line one", "Line, \"two\"", "three"}) << "1"
+            << "0" << QList<bool>{true, false, false, false, false, false, true} << "Line one\nLine, \"two\"\nthree";
+
+        lines[4] = "";
+        lines[5] = " 1 ";
+        QTest::newRow("must acknowledge, empty text")
+            << storedFile(lines, {""}) << "" << "1" << QList<bool>{true, false, false, false, false, false, true}
+            << "";
+
+        lines[4] = "0";
+        lines[5] = "";
+        lines[13] = "1";
+        lines[14] = "yes";
+        lines[15] = " 1";
+        lines[16] = "";
+        lines[17] = "2";
+        lines[18] = " 1 ";
+        lines[19] = "0";
+        QTest::newRow("flags in every written form")
+            << storedFile(lines, {"x"}) << "" << "" << QList<bool>{true, false, true, false, false, true, false}
+            << "x";
+
+        QTest::newRow("group message") << storedFile(lines, {"GROUP MESSAGE:", "", "Hello"}) << "" << ""
+                                       << QList<bool>{true, false, true, false, false, true, false}
+                                       << "GROUP MESSAGE:\n\nHello";
+
+        // A lone line feed stays inside its line; the window shows it as a line break too.
+        QTest::newRow("line feed inside a line")
+            << storedFile(lines, {"a\nb", "c"}) << "" << "" << QList<bool>{true, false, true, false, false, true, false}
+            << "a\nb\nc";
+    }
+    void reopensWithFieldsTicksAndText()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, urgent);
+        QFETCH(QString, mustReply);
+        QFETCH(QList<bool>, ticks);
+        QFETCH(QString, text);
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        const QString path = harness.path("OldMessages/9_3_2026-4_05_09_PM-10.0.0.5.unr");
+        QVERIFY(testSupport::writeAll(path, file));
+        frmServer *server = harness.start();
+        QVERIFY(!frmServer::programEnded());
+        QCOMPARE(messageWindows().size(), 1);
+        frmServerWindow *window = messageWindows().first();
+        QStringList lines;
+        QVERIFY(legacy::readLines(path, lines));
+        QCOMPARE(server->curFile, path);
+        QCOMPARE(window->outfile, path);
+        QCOMPARE(window->fromName, lines[0]);
+        QCOMPARE(window->fromAddress, lines[1]);
+        QVERIFY2(window->windowTitle().startsWith("From: " + lines[0] + " - " + lines[3]),
+                 qPrintable(window->windowTitle()));
+        QCOMPARE(window->lblDateReceived->text(), lines[2]);
+        QCOMPARE(window->lblTimeReceived->text(), lines[3]);
+        QCOMPARE(window->urgent, urgent);
+        QCOMPARE(window->mustReply, mustReply);
+        QCOMPARE(window->mustAcknowledgeChecked->isVisibleTo(window), mustReply == "1");
+        QCOMPARE(window->mustAcknowledgeLabel->isVisibleTo(window), mustReply == "1");
+        const QList<QLabel *> captions = {window->lblSubject,  window->lblName,     window->lblCompany,
+                                          window->lblAccountNum, window->lblPhoneNum, window->lblExt,
+                                          window->lblFaxNum};
+        for (int i = 0; i < captions.size(); ++i)
+            QCOMPARE(captions[i]->text(), lines[6 + i]);
+        const auto pictures = window->checkedPictures();
+        for (size_t i = 0; i < pictures.size(); ++i)
+            QCOMPARE(pictures[i]->isVisibleTo(window), ticks[qsizetype(i)]);
+        QCOMPARE(window->txtMessage->toPlainText(), text);
+        // Announced in the pop-up way, placed by the cascade, and the file is left as it was.
+        QVERIFY(window->isVisible());
+        const int SW = legacy::screenWidthTwips(), SH = legacy::screenHeightTwips();
+        QCOMPARE(window->t, numberText(SH * (SW < 12000 ? 0.14 : 0.3)));
+        QCOMPARE(window->l, numberText(SW * (SW < 12000 ? 0.445 : 0.56)));
+        QCOMPARE(server->h, QString("300"));
+        QCOMPARE(testSupport::readAll(path), file);
+        QCOMPARE(receivedFiles(harness.dir()), QStringList{QFileInfo(path).fileName()});
+        releaseWindows();
+    }
+
+    // A reopened must-acknowledge message refuses its close box until it is acknowledged; then
+    // the close box makes it a read file.
+    void reopenedMustAcknowledgeRefusesToClose()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        const QString path = harness.path("OldMessages/9_3_2026-10_30_15_AM-10.0.0.5.unr");
+        const QByteArray bytes = storedFile(standardLines("Bob", "ack me", "10:30:15 AM", "1"), {"text"});
+        QVERIFY(testSupport::writeAll(path, bytes));
+        harness.start();
+        QCOMPARE(messageWindows().size(), 1);
+        QPointer<frmServerWindow> window = messageWindows().first();
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->unload(CloseReason::User));
+        QCOMPARE(frmMessageBox::shownText(), QString("You must acknowledge or reply to this message!"));
+        QVERIFY(!window->unload(CloseReason::Code));
+        QCOMPARE(testSupport::readAll(path), bytes);
+        window->mustReply = "0"; // what Acknowledge and Reply do
+        QVERIFY(window->unload(CloseReason::User));
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(testSupport::readAll(harness.path("OldMessages/9_3_2026-10_30_15_AM-10.0.0.5.mes")), bytes);
+    }
+
+    // In the "folder" style every reopened message becomes a read file at once, unchanged.
+    void folderStyleReadsReopenedFilesAtOnce()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1", "folder");
+        const QStringList names = {"9_3_2026-10_30_10_AM-10.0.0.5", "9_3_2026-10_30_11_AM-10.0.0.6"};
+        QList<QByteArray> contents;
+        for (const QString &name : names) {
+            contents << storedFile(standardLines("Bob", name, "10:30:15 AM", "1"), {"text"});
+            QVERIFY(testSupport::writeAll(harness.path("OldMessages/" + name + ".unr"), contents.last()));
+        }
+        harness.start();
+        QVERIFY(!frmServer::programEnded());
+        QCOMPARE(receivedFiles(harness.dir()), (QStringList{names[0] + ".mes", names[1] + ".mes"}));
+        for (int i = 0; i < names.size(); ++i)
+            QCOMPARE(testSupport::readAll(harness.path("OldMessages/" + names[i] + ".mes")), contents[i]);
+        for (frmServerWindow *w : messageWindows())
+            QVERIFY(!w->isVisible());
+        releaseWindows();
+    }
+
+    // A message left unread at a stop comes back with what its first window showed.
+    void unreadMessageComesBackAfterAStop()
+    {
+        QTemporaryDir dir;
+        QStringList fields = sampleFields();
+        fields[0] = "Smith, \"Bob\"";
+        fields[3] = "1";
+        fields[4] = "Re: \"Q3\", budget";
+        fields[6] = "\"Acme\", Inc.";
+        fields[18] = "First, \"line\"\r\n\r\nthird";
+        struct Seen {
+            QString title, fromName, fromAddress, urgent, mustReply, date, time, subject, company, text;
+            QList<bool> ticks;
+        } first;
+        auto seen = [](frmServerWindow *w) {
+            Seen s{w->windowTitle(),        w->fromName,           w->fromAddress,        w->urgent,
+                   w->mustReply,            w->lblDateReceived->text(), w->lblTimeReceived->text(),
+                   w->lblSubject->text(),   w->lblCompany->text(), w->txtMessage->toPlainText(), {}};
+            for (QLabel *p : w->checkedPictures())
+                s.ticks << p->isVisibleTo(w);
+            return s;
+        };
+        {
+            ServerHarness harness(dir.path());
+            harness.writeSettings("Ann", "127.0.0.1");
+            harness.start();
+            harness.send(payload(fields));
+            QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 1, 10000);
+            first = seen(messageWindows().first());
+            releaseWindows();
+        } // the program stops; the message stays unread
+        const QString path = QDir(dir.path()).filePath(firstStem + "127.0.0.1.unr");
+        QVERIFY(QFileInfo::exists(path));
+        ServerHarness harness(dir.path());
+        harness.clock.at = harness.clock.at.addDays(1);
+        harness.start();
+        QCOMPARE(messageWindows().size(), 1);
+        const Seen again = seen(messageWindows().first());
+        QCOMPARE(again.title, first.title);
+        QCOMPARE(again.fromName, first.fromName);
+        QCOMPARE(again.fromAddress, first.fromAddress);
+        QCOMPARE(again.urgent, first.urgent);
+        QCOMPARE(again.mustReply, first.mustReply);
+        QCOMPARE(again.date, first.date);
+        QCOMPARE(again.time, first.time);
+        QCOMPARE(again.subject, first.subject);
+        QCOMPARE(again.company, first.company);
+        QCOMPARE(again.text, first.text);
+        QCOMPARE(again.ticks, first.ticks);
+        QCOMPARE(receivedFiles(harness.dir()), QStringList{QFileInfo(path).fileName()});
+        releaseWindows();
+    }
+
+    // Oldest first, the name deciding between equal times.
+    void unreadFilesInFixedOrder()
+    {
+        QTemporaryDir dir;
+        const QDateTime base = QDateTime::currentDateTime().addDays(-1);
+        const QList<QPair<QString, int>> files = {
+            {"b.unr", 10}, {"a.unr", 10}, {"c.unr", 5}, {"d.unr", 20}, {"e.mes", 1}, {"f.unr.tmp", 1}};
+        for (const auto &[name, seconds] : files) {
+            const QString path = QDir(dir.path()).filePath("OldMessages/" + name);
+            QVERIFY(testSupport::writeAll(path, "x"));
+            QVERIFY(setModified(path, base.addSecs(seconds)));
+        }
+        QVERIFY(QDir().mkpath(QDir(dir.path()).filePath("OldMessages/folder.unr")));
+        QCOMPARE(frmServer::unreadMessageFiles(dir.path()), (QStringList{"c.unr", "a.unr", "b.unr", "d.unr"}));
+        QVERIFY(frmServer::unreadMessageFiles(QDir(dir.path()).filePath("missing")).isEmpty());
+    }
+
+    // Start-up reopens them oldest first and stacks them by the cascade; the first message
+    // that arrives afterwards goes on from there.
+    void startUpReopensOldestFirst()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        const QDateTime base = QDateTime::currentDateTime().addDays(-1);
+        const QStringList subjects = {"newest", "oldest", "middle"};
+        const QList<int> ages = {0, 20, 10};
+        for (int i = 0; i < subjects.size(); ++i) {
+            const QString path = harness.path(QStringLiteral("OldMessages/9_3_2026-10_30_1%1_AM-10.0.0.5.unr").arg(i));
+            QVERIFY(testSupport::writeAll(path, storedFile(standardLines("Bob", subjects[i]), {"text"})));
+            QVERIFY(setModified(path, base.addSecs(-ages[i])));
+        }
+        frmServer *server = harness.start();
+        const auto windows = messageWindows();
+        QCOMPARE(windows.size(), 3);
+        QCOMPARE(windows[0]->lblSubject->text(), QString("oldest"));
+        QCOMPARE(windows[1]->lblSubject->text(), QString("middle"));
+        QCOMPARE(windows[2]->lblSubject->text(), QString("newest"));
+        const int SH = legacy::screenHeightTwips(), SW = legacy::screenWidthTwips();
+        const double topFactor = SW < 12000 ? 0.14 : 0.3;
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(windows[i]->t, numberText(300 * i + SH * topFactor));
+        QCOMPARE(server->h, QString("900"));
+        harness.send(payload(sampleFields()));
+        QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 4, 10000);
+        QCOMPARE(messageWindows().last()->t, numberText(900 + SH * topFactor));
+    }
+
+    // Damaged unread files stay as they are, one notice names them all, and start-up goes on.
+    void damagedFilesAreLeftAndReportedOnce()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        const QDateTime base = QDateTime::currentDateTime().addDays(-1);
+        const QStringList names = {"9_3_2026-10_30_10_AM-10.0.0.5.unr", "9_3_2026-10_30_11_AM-10.0.0.6.unr",
+                                   "9_3_2026-10_30_12_AM-10.0.0.7.unr", "9_3_2026-10_30_13_AM-10.0.0.8.unr"};
+        const QList<QByteArray> contents = {
+            storedFile(standardLines("Bob", "good one"), {"text"}),
+            storedFile(standardLines("Eve", "cut").mid(0, 12), {}),
+            QByteArray(),
+            storedFile(standardLines("Carl", "good two"), {"text"}),
+        };
+        QList<QDateTime> times;
+        for (int i = 0; i < names.size(); ++i) {
+            QVERIFY(testSupport::writeAll(harness.path("OldMessages/" + names[i]), contents[i]));
+            times << base.addSecs(i);
+            QVERIFY(setModified(harness.path("OldMessages/" + names[i]), times.last()));
+        }
+        frmServer *server = harness.start();
+        QVERIFY(!frmServer::programEnded());
+        QVERIFY(server->winsock->isListening());
+        QVERIFY(server->startSettings);
+        const auto windows = messageWindows();
+        QCOMPARE(windows.size(), 2);
+        QCOMPARE(windows[0]->lblSubject->text(), QString("good one"));
+        QCOMPARE(windows[1]->lblSubject->text(), QString("good two"));
+        QCOMPARE(server->h, QString("600"));
+        QTRY_COMPARE_WITH_TIMEOUT(messageBoxes(), 1, 5000);
+        const QString notice = frmMessageBox::shownText();
+        QVERIFY2(notice.contains(names[1]) && notice.contains(names[2]), qPrintable(notice));
+        QVERIFY(!notice.contains(names[0]) && !notice.contains(names[3]));
+        QCOMPARE(notice.count('\n'), 2);
+        for (int i = 1; i <= 2; ++i) {
+            const QString path = harness.path("OldMessages/" + names[i]);
+            QCOMPARE(testSupport::readAll(path), contents[i]);
+            QCOMPARE(QFileInfo(path).lastModified(), times[i]);
+        }
+        QCOMPARE(receivedFiles(harness.dir()), names);
+        // No dialog held up start-up, and the program serves messages.
+        QVERIFY(harness.runner.shown.isEmpty());
+        QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
+        QTest::qWait(100);
+        QCOMPARE(frmMessageBox::shownText(), notice);
+    }
+
+    // A window that cannot be set up leaves its message unread for the next start.
+    void lowMemoryLeavesTheFileUnread()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        const QDateTime base = QDateTime::currentDateTime().addDays(-1);
+        const QString first = harness.path("OldMessages/9_3_2026-10_30_10_AM-10.0.0.5.unr");
+        const QString second = harness.path("OldMessages/9_3_2026-10_30_11_AM-10.0.0.5.unr");
+        QVERIFY(testSupport::writeAll(first, storedFile(standardLines("Bob", "first"), {"text"})));
+        QVERIFY(testSupport::writeAll(second, storedFile(standardLines("Bob", "second"), {"text"})));
+        QVERIFY(setModified(first, base));
+        QVERIFY(setModified(second, base.addSecs(1)));
+        frmServerWindow::failNextLoads(1);
+        frmServer *server = harness.start();
+        QVERIFY(!frmServer::programEnded());
+        QCOMPARE(messageWindows().size(), 1);
+        QCOMPARE(messageWindows().first()->lblSubject->text(), QString("second"));
+        QVERIFY(server->lowMemory.isEmpty());
+        QCOMPARE(server->h, QString("300"));
+        QCOMPARE(receivedFiles(harness.dir()), (QStringList{QFileInfo(first).fileName(), QFileInfo(second).fileName()}));
+    }
+};
+
+QTEST_MAIN(tst_store)
+#include "tst_store.moc"
