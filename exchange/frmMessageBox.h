@@ -16,4 +16,9 @@ public:
 
     QLabel *lblMessage = nullptr;
     QPushButton *cmdOk = nullptr;
+
+    void cmdOk_Click();
+
+protected:
+    void Form_Load() override;
 };

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QDialog;
+class Form;
 
 class DialogRunner {
 public:
@@ -12,6 +13,12 @@ public:
     // Runs the dialog modally and returns its result code (QDialog::exec()). purpose names
     // the dialog for a test runner ("password", "question", "color", "print", "wavefile" ...).
     virtual int run(QDialog *dialog, const QString &purpose);
+    // Shows one of the program's own windows modally (application modal, as the prompts of
+    // the old run time were) and returns when it hides or unloads. The program's other
+    // events go on meanwhile. The form may be gone when this returns: hold it in a QPointer.
+    // A test runner answers instead: it shows the form (so that its activation runs) and
+    // works its controls, or hides or closes it.
+    virtual void runForm(Form *form, const QString &purpose);
 
     static DialogRunner &current();
     // Installs a runner (nullptr: the real one). The caller keeps ownership.
@@ -20,3 +27,5 @@ public:
 
 // Runs a dialog through the installed runner.
 int runDialog(QDialog *dialog, const QString &purpose);
+// Shows a form modally through the installed runner.
+void runFormModal(Form *form, const QString &purpose);

@@ -15,6 +15,14 @@ QPointer<Form> &lastActive()
     static QPointer<Form> form;
     return form;
 }
+// Forms shown from code, in order, whose activation the window system has not echoed yet.
+// show() runs the activation at once; the echo that follows later must not count as a second
+// activation, even when other forms were shown in between.
+QList<QPointer<Form>> &awaitingEcho()
+{
+    static QList<QPointer<Form>> list;
+    return list;
+}
 } // namespace
 
 FormRegistry *FormRegistry::instance()
@@ -56,9 +64,14 @@ void Form::show()
     load();
     if (m_unloaded)
         return;
+    const bool wasActive = isActiveWindow();
     QWidget::show();
     raise();
     activateWindow();
+    if (!wasActive) {
+        awaitingEcho().removeAll(QPointer<Form>(this));
+        awaitingEcho().append(this);
+    }
     activated();
 }
 
@@ -140,7 +153,13 @@ void Form::closeEvent(QCloseEvent *event)
 
 bool Form::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate && m_loaded && isVisible())
-        activated();
+    if (event->type() == QEvent::WindowActivate && m_loaded && isVisible()) {
+        auto &echoes = awaitingEcho();
+        const qsizetype at = echoes.indexOf(QPointer<Form>(this));
+        if (at >= 0)
+            echoes.remove(0, at + 1); // the echo of a show from code (and of any shown before it)
+        else
+            activated();
+    }
     return QWidget::event(event);
 }

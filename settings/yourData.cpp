@@ -1,9 +1,137 @@
-// Least reader until the settings file unit is complete.
 #include "settings/yourData.h"
 
 #include "platform/legacyText.h"
 
 #include <QDir>
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+namespace {
+
+const QString kNoPassword = QStringLiteral("noPasswordForUser");
+const QString kSafeTag = QStringLiteral("pbkdf2-sha256");
+constexpr int kSaltBytes = 16;
+constexpr int kDigestBytes = 32;
+
+// A value is the whole line without the blanks at its start and its end.
+QString withoutBlanks(const QString &line)
+{
+    qsizetype start = 0;
+    qsizetype end = line.size();
+    while (start < end && line[start] == u' ')
+        ++start;
+    while (end > start && line[end - 1] == u' ')
+        --end;
+    return line.mid(start, end - start);
+}
+
+// A text value must not break the file's lines.
+QString oneLine(QString value)
+{
+    value.replace(u'\r', u' ');
+    value.replace(u'\n', u' ');
+    return value;
+}
+
+bool allHex(QStringView text, qsizetype length)
+{
+    if (text.size() != length)
+        return false;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool hex = (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+        if (!hex)
+            return false;
+    }
+    return true;
+}
+
+struct SafeForm {
+    int iterations = 0;
+    QByteArray salt;
+    QByteArray exact;
+    QByteArray folded;
+};
+
+std::optional<SafeForm> parseSafeForm(const QString &line)
+{
+    const QStringList parts = line.split(u'$');
+    if (parts.size() != 5 || parts[0] != kSafeTag)
+        return std::nullopt;
+    const QString &count = parts[1];
+    if (count.isEmpty())
+        return std::nullopt;
+    qint64 value = 0;
+    for (QChar c : count) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+        if (value > maxPasswordIterations)
+            return std::nullopt;
+    }
+    if (value < 1)
+        return std::nullopt;
+    if (!allHex(parts[2], 2 * kSaltBytes) || !allHex(parts[3], 2 * kDigestBytes) ||
+        !allHex(parts[4], 2 * kDigestBytes))
+        return std::nullopt;
+    SafeForm form;
+    form.iterations = int(value);
+    form.salt = QByteArray::fromHex(parts[2].toLatin1());
+    form.exact = QByteArray::fromHex(parts[3].toLatin1());
+    form.folded = QByteArray::fromHex(parts[4].toLatin1());
+    return form;
+}
+
+// PBKDF2-HMAC-SHA-256 over the UTF-8 text; empty when OpenSSL fails.
+QByteArray pbkdf2(const QString &password, const QByteArray &salt, int iterations)
+{
+    QByteArray pass = password.toUtf8();
+    QByteArray out(kDigestBytes, '\0');
+    const int ok = PKCS5_PBKDF2_HMAC(pass.constData(), int(pass.size()),
+                                     reinterpret_cast<const unsigned char *>(salt.constData()),
+                                     int(salt.size()), iterations, EVP_sha256(), kDigestBytes,
+                                     reinterpret_cast<unsigned char *>(out.data()));
+    OPENSSL_cleanse(pass.data(), size_t(pass.size()));
+    if (ok != 1)
+        return {};
+    return out;
+}
+
+bool sameDigest(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != kDigestBytes || b.size() != kDigestBytes)
+        return false;
+    return CRYPTO_memcmp(a.constData(), b.constData(), kDigestBytes) == 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// The settings file
+
+yourData yourData::firstSetupDefaults(const QString &name, const QString &address, const QString &mainDir,
+                                      bool haveWaveDevice)
+{
+    const QDir dir(mainDir);
+    yourData d;
+    d.ownName = name;
+    d.ownAddress = address;
+    d.normalSound = haveWaveDevice ? dir.filePath(QStringLiteral("Sounds/NewMailF.wav")) : QStringLiteral("noSound");
+    d.urgentSound =
+        haveWaveDevice ? dir.filePath(QStringLiteral("Sounds/Urgent1.wav")) : QStringLiteral("noUrgentSound");
+    d.notifyStyle = QStringLiteral("popUp");
+    d.passwordCode = kNoPassword;
+    d.windowColors = {14201087, legacy::systemColorNumber(legacy::WindowText), 255, 16777215};
+    d.deleteMode = QStringLiteral("TrashFolder");
+    d.autoAddMode = QStringLiteral("AutoAddUpdate");
+    d.saveSentSetting = QStringLiteral("SaveSent");
+    d.trashDays = 3;
+    d.toolbarStyle = QStringLiteral("pictures and text");
+    d.linesRead = yourDataLineCount;
+    return d;
+}
 
 QString yourDataPath(const QString &mainDir) { return QDir(mainDir).filePath(QStringLiteral("yourdata.dat")); }
 
@@ -12,10 +140,114 @@ std::optional<yourData> loadYourData(const QString &mainDir)
     QStringList lines;
     if (!legacy::readLines(yourDataPath(mainDir), lines))
         return std::nullopt;
+    auto at = [&](int line) { return line <= lines.size() ? withoutBlanks(lines[line - 1]) : QString(); };
+    auto number = [&](int line) { return legacy::leadingNumber(at(line)); };
     yourData d;
-    auto at = [&](int i) { return i < lines.size() ? lines[i].trimmed() : QString(); };
-    d.ownName = at(0);
-    d.ownAddress = at(1);
-    d.linesRead = int(lines.size());
+    d.ownName = at(1);
+    d.ownAddress = at(2);
+    d.normalSound = at(3);
+    d.urgentSound = at(4);
+    d.notifyStyle = at(5);
+    d.passwordCode = at(6);
+    for (int i = 0; i < 4; ++i)
+        d.windowColors[i] = number(7 + i);
+    d.deleteMode = at(11);
+    d.autoAddMode = at(12);
+    d.saveSentSetting = at(13);
+    d.trashDays = number(14);
+    d.toolbarStyle = at(15);
+    d.linesRead = int(qMin<qsizetype>(lines.size(), std::numeric_limits<int>::max()));
     return d;
+}
+
+QStringList yourDataLines(const yourData &data)
+{
+    QStringList lines;
+    lines << oneLine(data.ownName) << oneLine(data.ownAddress) << oneLine(data.normalSound)
+          << oneLine(data.urgentSound) << oneLine(data.notifyStyle) << oneLine(data.passwordCode);
+    for (qint32 color : data.windowColors)
+        lines << legacy::printedNumber(color);
+    lines << oneLine(data.deleteMode) << oneLine(data.autoAddMode) << oneLine(data.saveSentSetting)
+          << QString::number(data.trashDays) << oneLine(data.toolbarStyle);
+    return lines;
+}
+
+bool saveYourData(const QString &mainDir, const yourData &data)
+{
+    if (data.passwordCode.isEmpty())
+        return false;
+    return legacy::writeLinesAtomic(yourDataPath(mainDir), yourDataLines(data));
+}
+
+// ---------------------------------------------------------------------------------------
+// The password code
+
+QString passwordLowerCase(const QString &text)
+{
+    QList<uint> points = text.toUcs4();
+    for (uint &p : points)
+        p = QChar::toLower(char32_t(p));
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), points.size());
+}
+
+QString makePasswordCode(const QString &password) { return makePasswordCodeWith(password, passwordIterations); }
+
+QString makePasswordCodeWith(const QString &password, int iterations, const saltSource &source)
+{
+    if (iterations < 1 || iterations > maxPasswordIterations)
+        return QString();
+    QByteArray salt(kSaltBytes, '\0');
+    auto *saltBytes = reinterpret_cast<unsigned char *>(salt.data());
+    const bool haveSalt = source ? source(saltBytes, kSaltBytes) : RAND_bytes(saltBytes, kSaltBytes) == 1;
+    if (!haveSalt)
+        return QString();
+    const QByteArray exact = pbkdf2(password, salt, iterations);
+    const QByteArray folded = pbkdf2(passwordLowerCase(password), salt, iterations);
+    if (exact.isEmpty() || folded.isEmpty())
+        return QString();
+    return kSafeTag + u'$' + QString::number(iterations) + u'$' + QString::fromLatin1(salt.toHex()) + u'$' +
+           QString::fromLatin1(exact.toHex()) + u'$' + QString::fromLatin1(folded.toHex());
+}
+
+bool isSafePasswordForm(const QString &line6) { return parseSafeForm(line6).has_value(); }
+
+bool isDigitPasswordForm(const QString &line6) { return !decodePassword(line6).isNull(); }
+
+QString decodePassword(const QString &digits)
+{
+    if (digits.size() % 3 != 0)
+        return QString();
+    QByteArray codes;
+    codes.reserve(digits.size() / 3);
+    for (qsizetype i = 0; i < digits.size(); i += 3) {
+        int code = 0;
+        for (qsizetype j = i; j < i + 3; ++j) {
+            const QChar c = digits[j];
+            if (c < u'0' || c > u'9')
+                return QString();
+            code = code * 10 + (c.unicode() - u'0');
+        }
+        if (code > 255)
+            return QString();
+        codes.append(char(code));
+    }
+    QString password = legacy::fromCp1252(codes);
+    if (password.isNull())
+        password = QStringLiteral(""); // the empty line is the empty password, not "no password"
+    return password;
+}
+
+bool checkPassword(const QString &line6, const QString &typed, PasswordMode mode)
+{
+    if (const auto safe = parseSafeForm(line6)) {
+        const bool exact = mode == PasswordMode::exactCase;
+        const QByteArray digest = pbkdf2(exact ? typed : passwordLowerCase(typed), safe->salt, safe->iterations);
+        return sameDigest(digest, exact ? safe->exact : safe->folded);
+    }
+    const QString password = decodePassword(line6);
+    if (password.isNull())
+        return false; // a damaged line matches nothing
+    if (mode == PasswordMode::exactCase)
+        return typed == password;
+    return passwordLowerCase(typed) == passwordLowerCase(password);
 }

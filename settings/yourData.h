@@ -1,7 +1,10 @@
 #pragma once
 // yourdata.dat: the user's fifteen settings, one per line, and the stored password code.
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <array>
+#include <functional>
 #include <optional>
 
 struct yourData {
@@ -19,27 +22,54 @@ struct yourData {
     QString toolbarStyle;     // 15: "pictures and text", "pictures only", "text only"
     int linesRead = 0;        // how many lines the file had (a reader checks what it needs)
 
+    // True when the file had all fifteen lines (a shorter file leaves the missing values
+    // empty or 0).
+    bool complete() const { return linesRead >= yourDataLineCount; }
+
     // The values a first set-up writes when the user changes nothing but the name.
     static yourData firstSetupDefaults(const QString &name, const QString &address,
                                        const QString &mainDir, bool haveWaveDevice);
+
+    static constexpr int yourDataLineCount = 15;
 };
 
 // The file's path in the program directory.
 QString yourDataPath(const QString &mainDir);
-// Reads the file as it is now (trimmed whole lines; missing lines stay empty/0).
-// std::nullopt when the file is missing or cannot be read.
+// Reads the file as it is now: whole lines, blanks removed at both ends, lines 7 to 10 and 14
+// as signed 32-bit numbers (an empty or damaged number is 0). Lines the file does not have
+// stay empty/0 (see linesRead). std::nullopt when the file is missing or cannot be read.
 std::optional<yourData> loadYourData(const QString &mainDir);
+// The fifteen lines the file holds for a record (colours as printed numbers, line 14 as
+// digits). A CR or LF inside a text value becomes a blank so that every value keeps its line.
+QStringList yourDataLines(const yourData &data);
 // Rewrites the file whole (fifteen CR LF lines), atomically. False when it cannot be
-// written; the old file is then left as it was.
+// written, and also when passwordCode is empty (makePasswordCode's sign of a failed random
+// source: the program never writes the empty digit form); the old file is then left as it was.
 bool saveYourData(const QString &mainDir, const yourData &data);
 
 enum class PasswordMode { ignoreCase, exactCase };
+
+// Iterations of a newly made password line; a stored line above the highest count is
+// taken as damaged.
+inline constexpr int passwordIterations = 600000;
+inline constexpr int maxPasswordIterations = 10000000;
+
 // The line-6 text of the safe form for a password. Empty when no random salt could be had
 // (the save must then be refused).
 QString makePasswordCode(const QString &password);
+// The same with a given iteration count (1 to maxPasswordIterations) and source of the
+// 16 salt bytes (nullptr: the cryptographic random source). The source returns false when
+// it has no bytes to give; the result is then empty.
+using saltSource = std::function<bool(unsigned char *bytes, int count)>;
+QString makePasswordCodeWith(const QString &password, int iterations, const saltSource &source = nullptr);
 // Whether typed is the password of the line-6 text. A damaged line never matches.
 bool checkPassword(const QString &line6, const QString &typed, PasswordMode mode);
-// The password of a line in the old digit form.
+// The password of a line in the old digit form (a null QString when the line is not in
+// that form: a length that is no multiple of three, other characters, a code above 255).
 QString decodePassword(const QString &digits);
-// The one lower-casing rule of the password code.
+// The stored forms of line 6.
+bool isSafePasswordForm(const QString &line6);
+bool isDigitPasswordForm(const QString &line6);
+// The one lower-casing rule of the password code: each character by itself, by its simple
+// Unicode lower-case mapping.
 QString passwordLowerCase(const QString &text);

@@ -1,0 +1,210 @@
+#pragma once
+// The new-message window: the user picks colleagues and groups, fills in the message's
+// fields, check boxes and free text, and sends it at once through a new hidden sender.
+// One default instance is loaded hidden at start-up and shown by every "new message"
+// command; further instances hold scheduled messages that did not reach a recipient.
+// Each activation re-reads the settings and rebuilds both recipient lists; the caption,
+// the message fields and the text keep whatever a caller (Forward ...) put into them.
+#include "platform/Form.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QTabWidget;
+class QTextEdit;
+class QTimer;
+
+class frmNewMessage : public Form {
+    Q_OBJECT
+public:
+    // Creates the window with its design contents (not loaded, not shown).
+    frmNewMessage();
+    ~frmNewMessage() override;
+
+    // The default window (created on first touch and again after it was unloaded).
+    static frmNewMessage *instance() { return Form::single<frmNewMessage>(); }
+
+    // The design caption; callers may put another one with setWindowTitle().
+    static QString designCaption();
+
+    // ---- Message fields, in the order of payload fields 3 to 19 ----
+    QCheckBox *chkUrgent = nullptr;
+    QCheckBox *chkMustReply = nullptr;
+    QLineEdit *txtSubject = nullptr;
+    QLineEdit *txtName = nullptr;
+    QLineEdit *txtCompany = nullptr;
+    QLineEdit *txtAccountNum = nullptr;
+    QLineEdit *txtPhoneNum = nullptr;
+    QLineEdit *txtExt = nullptr;
+    QLineEdit *txtFaxNum = nullptr;
+    QCheckBox *chkTelephoned = nullptr;
+    QCheckBox *chkCameToSeeYou = nullptr;
+    QCheckBox *chkWantsToSeeYou = nullptr;
+    QCheckBox *chkPleaseCall = nullptr;
+    QCheckBox *chkReturnedYourCall = nullptr;
+    QCheckBox *chkWillCallAgain = nullptr;
+    QCheckBox *chkManualFax = nullptr;
+    // The free text. Plain text only: fill it with setPlainText().
+    QTextEdit *txtMessage = nullptr;
+
+    // ---- Labels ----
+    QLabel *subjectLabel = nullptr;
+    QLabel *nameLabel = nullptr;
+    QLabel *companyLabel = nullptr;
+    QLabel *accountNumLabel = nullptr;
+    QLabel *phoneNumLabel = nullptr;
+    QLabel *extLabel = nullptr;
+    QLabel *faxNumLabel = nullptr;
+    QLabel *messageLabel = nullptr;
+
+    // ---- Recipients: "To:" (colleagues) and "Groups" ----
+    QTabWidget *tabs = nullptr;
+    QListWidget *lstEmployees = nullptr; // item i = address-book entry i
+    QListWidget *lstGroups = nullptr;    // the named groups in file order
+
+    // ---- Toolbar strip (picture arrays indexed by button number 1..4; index 0 unused) ----
+    QFrame *Line1 = nullptr;
+    QFrame *Line2 = nullptr;
+    QFrame *Frame1 = nullptr;
+    QFrame *Line4 = nullptr;
+    std::array<QLabel *, 5> but{};
+    std::array<QLabel *, 5> text{};
+    std::array<QLabel *, 5> tp{};
+    std::array<QLabel *, 5> butOver{};
+    std::array<QLabel *, 5> textOver{};
+    std::array<QLabel *, 5> tpOver{};
+    // Disabled looks of buttons 1 and 4, by styleIndex (0 but, 1 text, 2 tp).
+    std::array<QLabel *, 3> sendDisable{};
+    std::array<QLabel *, 3> laterDisable{};
+    QLabel *brannockLogo = nullptr;
+    QLabel *brannockLogoBig = nullptr;
+    QTimer *timer = nullptr; // hover end of the toolbar, 100 ms, off
+
+    // ---- Menus ----
+    QMenuBar *menuBar = nullptr;
+    QMenu *mnuFile = nullptr;
+    QMenu *mnuEdit = nullptr;
+    QMenu *mnuHelp = nullptr;
+    QAction *mnuOpenMessage = nullptr;
+    QAction *mnuBreak1 = nullptr;
+    QAction *mnuSendNow = nullptr;
+    QAction *mnuSendLater = nullptr;
+    QAction *mnuBreak2 = nullptr;
+    QAction *mnuPrint = nullptr;
+    QAction *mnuBreak3 = nullptr;
+    QAction *mnuClose = nullptr;
+    QAction *mnuSettings = nullptr;
+    QAction *mnuDorvaneHelp = nullptr;
+    QAction *mnuAboutMessage = nullptr;
+
+    // The area below the menu bar in which the controls are laid out in pixels.
+    QWidget *client = nullptr;
+
+    // ---- Window-level data (filled at every activation) ----
+    static constexpr int maxEntries = 101; // address-book rows 0..100
+    QString ownName;
+    QString ownAddress;
+    QString toolbarStyle;              // "" from the load until the first activation
+    int styleIndex = 0;                // 0 "pictures only", 1 "text only", 2 "pictures and text"
+    std::array<qint32, 2> windowColors{}; // background and text of a regular message
+    std::array<QString, maxEntries> employeeNames;
+    std::array<QString, maxEntries> employeeAddresses;
+    // Row i, slots 1..10: the entry's group digits in order, -1 after the last one, 10 in
+    // slot 1 for an entry in no group. Slot 0 is not used.
+    std::array<std::array<int, 11>, maxEntries> memberGroups{};
+    std::array<bool, 6> hoverFlags{};
+    int curButton = 0;
+    QString addressList;  // recipients' addresses joined by "," (built when sending)
+    QString firstAddress; // the first of them
+
+    // Layout: compact (design) or expanded ("pictures and text").
+    bool isExpanded() const { return m_expanded; }
+    // The controls below the toolbar strip that the expanded layout moves down, in the
+    // order they are moved.
+    QList<QWidget *> bodyControls() const;
+
+    // The window's outer size in twips as the program set it last.
+    int Width() const { return m_widthTwips; }
+    int Height() const { return m_heightTwips; }
+    void setHeight(int twips);
+
+    // ---- Set-up ----
+    void Form_Load() override;
+    void Form_Activate() override;
+    void applyToolbarStyle();
+    void toolbarShift();
+    void resizeForm();
+    void Form_Resize();
+
+    // ---- Recipients and sending ----
+    void lstEmployees_Click();
+    void lstgroups_Click();
+    void mnuSendNow_Click();
+    void SendMessage();
+    void SendData();
+    // The chosen recipients' addresses: the chosen colleagues in list order, then the
+    // members of each chosen group, group by group; each address once (compared as a whole).
+    QStringList recipientAddresses() const;
+    // The address-book group digit a row of lstGroups stands for.
+    int groupDigitOfRow(int row) const;
+
+    // ---- The window's other commands ----
+    void mnuSendLater_Click();
+    void mnuOpenMessage_Click();
+    void mnuPrint_Click();
+    void mnuClose_Click();
+    void mnuSettings_Click();
+    void mnuDorvaneHelp_Click();
+    void mnuAboutMessage_Click();
+
+    // The plain text of txtMessage with its line breaks as CR LF.
+    QString messageText() const;
+
+    // What SendData hands to a new hidden sender: the payload, the addresses joined by ","
+    // (no leading or trailing comma), the first of them, and the window it came from (the
+    // sender shows it again when a recipient cannot be reached and unloads it once every
+    // recipient has it).
+    struct SenderHandOff {
+        QString txtData;
+        QString toAddress;
+        QString sendAddress;
+        QPointer<frmNewMessage> origin;
+    };
+    using HandOffFunction = std::function<void(const SenderHandOff &)>;
+    // Replaces the hand-off (tests record what would be delivered); an empty function puts
+    // the real one back.
+    static void setSenderHandOff(HandOffFunction handOff);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildControls();
+    void buildToolbarStrip();
+    void buildMenus();
+    void noSelectionState();
+    void applyColors();
+    void loadAddressBook();
+    void loadGroups();
+    void shiftBody(int dy);
+    QSize clientSizeForHeight(int heightTwips) const;
+    static void handOverToSender(const SenderHandOff &handOff);
+
+    bool m_expanded = false;
+    int m_widthTwips = 4920;
+    int m_heightTwips = 5565;
+    bool m_placed = false;
+};

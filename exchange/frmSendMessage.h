@@ -1,0 +1,94 @@
+#pragma once
+// The hidden sender: a window that is never shown. A driver fills its hidden fields and
+// selects sendNow; the sender then connects to each address of toAddress in turn (one
+// connection, one send each), reports every recipient it cannot reach through the message
+// box, gives the message back to the user where it came from a compose window or the queue,
+// writes one Sent copy of the delivered recipients at the end and unloads itself.
+//
+// Hand-off, for every driver:
+//   frmSendMessage *s = new frmSendMessage();   // compose window: a new sender per message
+//   frmSendMessage *s = frmSendMessage::handOff(); // queue and acknowledgements
+//   s->load();
+//   s->txtData = payload; s->toAddress = "10.0.0.5,10.0.0.7"; s->sendAddress = "10.0.0.5";
+//   s->closeNewMessage = "yes"; s->setOrigin(composeWindow);  // or laterMessage = "later"
+//   s->setSendNow(true);                      // starts the chain and returns at once
+#include "platform/Form.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class SocketControl;
+class frmNewMessage;
+
+class frmSendMessage : public Form {
+    Q_OBJECT
+public:
+    // port: the recipients' port (9001 in the program).
+    explicit frmSendMessage(quint16 port = 9001);
+    ~frmSendMessage() override;
+
+    // The sender for a queued message or an acknowledgement: the shared sender, or a new
+    // sender of its own while the shared one is still serving a chain. Not loaded yet.
+    static frmSendMessage *handOff();
+    // The shared sender while it exists (nullptr when no chain runs on it).
+    static frmSendMessage *existingShared();
+
+    // Hidden fields filled by the driver.
+    QString txtData;         // the payload, sent unchanged
+    QString toAddress;       // addresses still to serve, joined by ","; the first is being served
+    QString sendAddress;     // the address being served (first entry of toAddress)
+    QString laterMessage;    // "later" for a message taken out of the queue
+    QString closeNewMessage; // "yes" when a compose window handed the message over
+    bool sendNow = false;    // option button: selecting it starts the chain
+    // The compose window that handed the message over (with closeNewMessage "yes").
+    QPointer<frmNewMessage> originWindow;
+
+    void setOrigin(frmNewMessage *window);
+    // Sets the option button's value; selecting it (true) runs sendNow_Click.
+    void setSendNow(bool value);
+
+    // The sender's own socket control (client only).
+    SocketControl *winsock = nullptr;
+
+    // Form-level state.
+    QString deliveredAddresses; // "," + address per delivered recipient (leading comma removed at the end)
+    QString deliveredNames;     // "," + name per delivered recipient, parallel to deliveredAddresses
+    QString currentName;        // address-book name of the recipient just served
+    QString saveSentSetting;    // yourdata.dat line 13
+    QStringList employeeNames;     // the sender's copy of the address book, row i = record i
+    QStringList employeeAddresses;
+
+    // Payload fields 3 to 19, split out of txtData by GetStuff.
+    QString chkUrgent, chkMustReply, txtSubject, txtName, txtCompany, txtAccountNum,
+        txtPhoneNum, txtExt, txtFaxNum, chkTelephoned, chkCameToSeeYou, chkWantsToSeeYou,
+        chkPleaseCall, chkReturnedYourCall, chkWillCallAgain, chkManualFax, txtMessage;
+
+    // Whether the chain has ended (the sender then unloads itself).
+    bool chainEnded() const { return m_chainEnded; }
+
+    // Procedures and events.
+    void sendNow_Click();
+    void winsock_Connect();
+    void winsock_SendComplete();
+    void winsock_Error(int number, const QString &description);
+    void SaveSentMessage();
+    void GetStuff();
+    void SendLaterOpen();
+
+signals:
+    // The chain is over (emitted once, just before the sender unloads itself).
+    void chainFinished();
+
+protected:
+    void Form_Load() override;
+
+private:
+    QString nameFor(const QString &address) const;
+    void advance();
+    void endChain();
+
+    quint16 m_port;
+    bool m_chainEnded = false;
+    bool m_serving = false; // a connection attempt of this chain is in flight
+};

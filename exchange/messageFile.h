@@ -1,0 +1,127 @@
+#pragma once
+// Stored messages: one text file per message under <mainDir>/OldMessages/, named
+// "<date>-<time>-<addresses>.unr" (unread) or ".mes" (read), Windows-1252, CR LF lines:
+//   1 peerNames, 2 peerAddresses, 3 messageDate, 4 messageTime,
+//   5 urgent, 6 must acknowledge, 7 subject, 8-13 caller's name, company, account number,
+//   telephone, extension, fax, 14-20 the seven check flags, 21 to the end the text.
+//
+// Every writer writes the file under a temporary name in the target folder and moves it
+// into place without ever replacing a stored file: when the name is taken, the time in
+// the name goes up one second at a time until the name is free. Values of lines 1-20 keep
+// to their line (a CR or LF in them becomes a blank).
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <array>
+#include <optional>
+
+namespace messageFile
+{
+
+// Folder names under the program directory.
+inline const QString receivedFolder = QStringLiteral("OldMessages");
+inline const QString sentFolder = QStringLiteral("OldMessages/Sent");
+inline const QString trashFolder = QStringLiteral("OldMessages/Trash");
+inline const QString unreadExtension = QStringLiteral(".unr");
+inline const QString readExtension = QStringLiteral(".mes");
+
+// The address part of a file name: "/", ":", " " and "," become "_", so does every other
+// character outside 0-9 A-Z a-z . _ -; cut at 100 characters.
+QString fileNameAddressPart(const QString &addresses);
+// short date "-" long time "-" address part, "/", ":" and " " of date and time as "_",
+// then ".unr" (unread) or ".mes". Example: 9_4_2026-10_30_15_AM-10.0.0.5.unr
+QString messageFileName(const QDate &date, const QTime &time, const QString &addresses, bool unread);
+QString messageFileName(const QDateTime &when, const QString &addresses, bool unread);
+// Reads the date and time back from a name built by messageFileName (std::nullopt when
+// the name does not have that form).
+std::optional<QDateTime> dateTimeOfFileName(const QString &fileName);
+
+// The outcome of a writer or of the rename: the final full path, or a description of the
+// failure (nothing is left behind on failure).
+struct saveResult {
+    QString path;
+    QString error;
+    bool ok() const { return !path.isEmpty(); }
+};
+
+// A received message as its window holds it.
+struct receivedMessage {
+    QString fromName;
+    QString fromAddress;
+    QString lblDateReceived; // arrival date as shown (short date)
+    QString lblTimeReceived; // arrival time as shown (long time)
+    QString urgent;          // "1", or empty
+    QString mustReply;       // as received
+    QString lblSubject, lblName, lblCompany, lblAccountNum, lblPhoneNum, lblExt, lblFaxNum;
+    // Telephoned, came to see you, wants to see you, please call, returned your call,
+    // will call again, manual fax: true when the flag was "1".
+    std::array<bool, 7> checked{};
+    QString txtMessage; // plain text, its own line breaks kept
+};
+
+// SaveNewMessage: <mainDir>/OldMessages/<now>-<fromAddress>.unr; lines 1-4 the sender and
+// the arrival date and time as shown, line 5 urgent as held ("1" or empty), line 6
+// mustReply as received, 7-13 the captions, 14-20 " 1 " or " 0 ", then the text.
+saveResult saveNewMessage(const QString &mainDir, const receivedMessage &message);
+
+// LowMemSave: the whole request stored as read, <mainDir>/OldMessages/<now>-<field 2>.mes:
+// field 1, field 2, the current date and time, fields 3-18 as received, field 19.
+// Fails (writing nothing) when the request is no message.
+saveResult lowMemSave(const QString &mainDir, const QString &request);
+
+// SaveSentMessage: the Sent copy of a delivered message,
+// <mainDir>/OldMessages/Sent/<now>-<addresses joined by "_">.mes: names joined by ",",
+// addresses joined by ",", the current date and time, fields 3-18 of txtData as they
+// travelled, field 19. Fails (writing nothing) when txtData is no message.
+saveResult saveSentMessage(const QString &mainDir, const QStringList &deliveredNames,
+                           const QStringList &deliveredAddresses, const QString &txtData);
+
+// The reply window's Sent copy, <mainDir>/OldMessages/Sent/<now>-<toAddress>.mes: toName,
+// toAddress, the current date and time, urgent and must-reply as " 1 "/" 0 ", the subject,
+// six empty lines, seven "0" lines, the text.
+saveResult saveReplyCopy(const QString &mainDir, const QString &toName, const QString &toAddress, bool urgent,
+                         bool mustReply, const QString &subject, const QString &text);
+
+// The Trash copy of a deleted queue entry, <mainDir>/OldMessages/Trash/, named from the
+// scheduled date and time (the current ones when they cannot be read) and the recipients:
+// ownName, recipients (joined by ","), scheduleDate, scheduleTime, the entry's 16 lines
+// from the urgent flag to the manual-fax flag unchanged, its text lines.
+saveResult saveTrashCopy(const QString &mainDir, const QString &ownName, const QString &recipients,
+                         const QString &scheduleDate, const QString &scheduleTime,
+                         const QStringList &flagAndFieldLines, const QStringList &textLines);
+
+// Stores a message file with the given lines 1-20 and text in folder (a full path), named
+// from when and addresses, ".unr" when unread. The building block of the writers above.
+saveResult storeMessage(const QString &folder, const QDateTime &when, const QString &addresses, bool unread,
+                        const QStringList &lines1to20, const QString &text);
+
+// Unread to read: the path's final "unr" becomes "mes". An existing read file is never
+// replaced: the time in the name goes up one second at a time until the name is free.
+saveResult markRead(const QString &unreadPath);
+
+// A stored message, read back line by line (commas and quotes are ordinary characters).
+struct fileContent {
+    QString peerNames, peerAddresses, messageDate, messageTime;
+    QString chkUrgent, chkMustReply; // lines 5 and 6 as stored
+    QString txtSubject, txtName, txtCompany, txtAccountNum, txtPhoneNum, txtExt, txtFaxNum;
+    QString chkTelephoned, chkCameToSeeYou, chkWantsToSeeYou, chkPleaseCall, chkReturnedYourCall,
+        chkWillCallAgain, chkManualFax; // lines 14-20 as stored
+    QStringList textLines;              // line 21 to the end
+
+    // The seven check lines in file order.
+    std::array<QString, 7> checkFlags() const;
+    // Flags: set when the trimmed line is "1".
+    bool urgentSet() const;
+    bool mustReplySet() const;
+    std::array<bool, 7> checksSet() const;
+    // The text as a reopened window shows it: the lines joined with LF, none after the last.
+    QString txtMessage() const;
+};
+
+// Reads a message file. std::nullopt, with a description in *error, when the file cannot
+// be read or holds fewer than 21 lines.
+std::optional<fileContent> readMessageFile(const QString &path, QString *error = nullptr);
+
+} // namespace messageFile

@@ -1,0 +1,135 @@
+#include "folders/positionFile.h"
+
+#include "platform/legacyText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace positionFile
+{
+
+namespace
+{
+
+constexpr int lineCount = 6;
+
+std::optional<double> numberOfLine(const QString &line)
+{
+    bool ok = false;
+    const double value = line.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+QStringList printedLines(const positionData &p)
+{
+    return {printedValue(p.counterTop),   printedValue(p.counterLeft), printedValue(p.managerHeight),
+            printedValue(p.managerWidth), printedValue(p.managerTop),  printedValue(p.managerLeft)};
+}
+
+bool writeLines(const QString &mainDir, const QStringList &lines, QString *error)
+{
+    QSaveFile file(path(mainDir));
+    const QByteArray bytes = legacy::toCp1252(legacy::joinCrLf(lines));
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    if (error)
+        *error = QStringLiteral("%1 could not be written: %2").arg(path(mainDir), file.errorString());
+    file.cancelWriting();
+    return false;
+}
+
+// The file's six lines as they stand, when they can be read as six numbers.
+std::optional<QStringList> readableLines(const QString &mainDir)
+{
+    QStringList lines;
+    if (!legacy::readLines(path(mainDir), lines) || !parse(lines))
+        return std::nullopt;
+    return lines.mid(0, lineCount);
+}
+
+} // namespace
+
+QString path(const QString &mainDir)
+{
+    return QDir(mainDir).filePath(fileName);
+}
+
+positionData defaults(int screenWidthTwips, int screenHeightTwips)
+{
+    // Lines 2, 5 and 6 are single-precision values: half of an odd size ends in ".5".
+    positionData p;
+    p.counterTop = 700;
+    p.counterLeft = double(screenWidthTwips) - 1500;
+    p.managerHeight = 6360;
+    p.managerWidth = 8850;
+    p.managerTop = double(screenHeightTwips) / 2 - 6360.0 / 2;
+    p.managerLeft = double(screenWidthTwips) / 2 - 8850.0 / 2;
+    return p;
+}
+
+QString printedValue(double value)
+{
+    if (value == 0)
+        value = 0; // no "-0"
+    QString digits = QString::number(double(float(value)), 'g', 7);
+    digits.replace(QStringLiteral("e"), QStringLiteral("E"));
+    if (value < 0)
+        return digits + QLatin1Char(' ');
+    return QLatin1Char(' ') + digits + QLatin1Char(' ');
+}
+
+std::optional<positionData> parse(const QStringList &lines)
+{
+    if (lines.size() < lineCount)
+        return std::nullopt;
+    double values[lineCount];
+    for (int i = 0; i < lineCount; ++i) {
+        const auto value = numberOfLine(lines[i]);
+        if (!value)
+            return std::nullopt;
+        values[i] = *value;
+    }
+    return positionData{values[0], values[1], values[2], values[3], values[4], values[5]};
+}
+
+positionData readPosition(const QString &mainDir, int screenWidthTwips, int screenHeightTwips,
+                          QString *writeError)
+{
+    QStringList lines;
+    if (legacy::readLines(path(mainDir), lines)) {
+        if (const auto read = parse(lines))
+            return *read;
+    }
+    const positionData fresh = defaults(screenWidthTwips, screenHeightTwips);
+    writeLines(mainDir, printedLines(fresh), writeError);
+    return fresh;
+}
+
+bool saveCounterPlace(const QString &mainDir, double top, double left, int screenWidthTwips,
+                      int screenHeightTwips, QString *error)
+{
+    QStringList lines =
+        readableLines(mainDir).value_or(printedLines(defaults(screenWidthTwips, screenHeightTwips)));
+    lines[0] = printedValue(top);
+    lines[1] = printedValue(left);
+    return writeLines(mainDir, lines, error);
+}
+
+bool saveManagerPlace(const QString &mainDir, double height, double width, double top, double left,
+                      int screenWidthTwips, int screenHeightTwips, QString *error)
+{
+    QStringList lines =
+        readableLines(mainDir).value_or(printedLines(defaults(screenWidthTwips, screenHeightTwips)));
+    lines[2] = printedValue(height);
+    lines[3] = printedValue(width);
+    lines[4] = printedValue(top);
+    lines[5] = printedValue(left);
+    return writeLines(mainDir, lines, error);
+}
+
+} // namespace positionFile

@@ -1,0 +1,55 @@
+#pragma once
+// position.dat in the program directory: six numbers in twips, one per line, each printed
+// with a blank before (a "-" for a negative one) and a blank after (" 700 ", " 5812.5 "):
+//   1 counterTop, 2 counterLeft (the counter box),
+//   3 managerHeight, 4 managerWidth, 5 managerTop, 6 managerLeft (the message manager).
+// A file that is missing or cannot be read as six numbers is replaced whole by the
+// defaults. Every write replaces the file whole through QSaveFile.
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+struct positionData {
+    double counterTop = 0;
+    double counterLeft = 0;
+    double managerHeight = 0;
+    double managerWidth = 0;
+    double managerTop = 0;
+    double managerLeft = 0;
+
+    bool operator==(const positionData &) const = default;
+};
+
+namespace positionFile
+{
+
+inline const QString fileName = QStringLiteral("position.dat");
+QString path(const QString &mainDir);
+
+// 700, screen width - 1500, 6360, 8850, screen height / 2 - 3180, screen width / 2 - 4425.
+positionData defaults(int screenWidthTwips, int screenHeightTwips);
+
+// The print form of one number: " 700 ", " 5812.5 ", "-15 " (at most 7 significant digits).
+QString printedValue(double value);
+// The six lines of a file's text (without line ends), or std::nullopt when the first six
+// lines do not each hold one number.
+std::optional<positionData> parse(const QStringList &lines);
+
+// Reads the six numbers. A missing or unreadable file is first written with the defaults,
+// which are returned; when that write fails, *writeError describes it (the defaults are
+// returned all the same).
+positionData readPosition(const QString &mainDir, int screenWidthTwips, int screenHeightTwips,
+                          QString *writeError = nullptr);
+
+// The counter box's place: rewrites lines 1 and 2 and keeps lines 3-6 byte for byte (the
+// manager's defaults when the file cannot be read). False, with *error, when the write
+// fails; the old file is then left as it was.
+bool saveCounterPlace(const QString &mainDir, double top, double left, int screenWidthTwips,
+                      int screenHeightTwips, QString *error = nullptr);
+
+// The message manager's size and place: rewrites lines 3-6 and keeps lines 1 and 2 byte for
+// byte (the counter box's defaults when the file cannot be read).
+bool saveManagerPlace(const QString &mainDir, double height, double width, double top, double left,
+                      int screenWidthTwips, int screenHeightTwips, QString *error = nullptr);
+
+} // namespace positionFile

@@ -1,0 +1,17 @@
+#include "exchange/messagePayload.h"
+#include "platform/legacyText.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString request = legacy::fromCp1252(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    if (auto message = payload::split(request)) {
+        // Joining the fields again gives the request back, byte for byte.
+        if (legacy::toCp1252(message->join()) != QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)))
+            abort();
+        payload::cleaned(*message);
+    }
+    return 0;
+}

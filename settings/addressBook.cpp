@@ -1,0 +1,283 @@
+#include "settings/addressBook.h"
+
+#include "platform/legacyText.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+// One comma-separated item as the item readers take it: blanks around it and a pair of
+// double quotes enclosing it dropped.
+QString item(QStringView text)
+{
+    while (!text.isEmpty() && isBlank(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isBlank(text.back()))
+        text.chop(1);
+    if (text.size() >= 2 && text.front() == u'"' && text.back() == u'"')
+        text = text.sliced(1, text.size() - 2);
+    return text.toString();
+}
+
+// The collator of the user's locale, made again when the locale changes.
+const QCollator &bookCollator()
+{
+    static std::unique_ptr<QCollator> collator;
+    static QString localeName;
+    const QLocale locale;
+    if (!collator || localeName != locale.bcp47Name()) {
+        collator = std::make_unique<QCollator>(locale);
+        collator->setCaseSensitivity(Qt::CaseInsensitive);
+        localeName = locale.bcp47Name();
+    }
+    return *collator;
+}
+
+bool lessWith(const QCollator &collator, const QString &a, const QString &b)
+{
+    const int order = collator.compare(a, b);
+    if (order != 0)
+        return order < 0;
+    return QString::compare(a, b, Qt::CaseSensitive) < 0;
+}
+
+bool readWholeFile(const QString &path, QStringList &lines, bool *readOk)
+{
+    lines.clear();
+    if (!QFileInfo::exists(path)) {
+        if (readOk)
+            *readOk = true;
+        return false;
+    }
+    const bool ok = legacy::readLines(path, lines);
+    if (!ok)
+        lines.clear();
+    if (readOk)
+        *readOk = ok;
+    return ok;
+}
+
+} // namespace
+
+QString employeePath(const QString &mainDir) { return QDir(mainDir).filePath(QStringLiteral("employee.dat")); }
+QString groupsPath(const QString &mainDir) { return QDir(mainDir).filePath(QStringLiteral("groups.dat")); }
+
+// ---------------------------------------------------------------------------------------
+// Fields and lines
+
+QString cleanEmployeeField(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        if (c == u',' || c == u'\r' || c == u'\n')
+            c = u' ';
+    }
+    return out;
+}
+
+QString cleanGroupName(const QString &text) { return cleanEmployeeField(text); }
+
+std::array<bool, groupCount> groupsFromDigits(const QString &digits)
+{
+    std::array<bool, groupCount> groups{};
+    for (QChar c : digits) {
+        if (c >= u'0' && c <= u'9')
+            groups[c.unicode() - u'0'] = true;
+    }
+    return groups;
+}
+
+QString digitsFromGroups(const std::array<bool, groupCount> &groups)
+{
+    QString digits;
+    for (int k = 0; k < groupCount; ++k) {
+        if (groups[k])
+            digits += QChar(u'0' + k);
+    }
+    return digits.isEmpty() ? QStringLiteral("X") : digits;
+}
+
+QString employeeLine(const QString &name, const QString &address, const QString &digits)
+{
+    return cleanEmployeeField(name) + u',' + cleanEmployeeField(address) + u',' + digits;
+}
+
+QString employeeRecord::groupDigits() const { return digitsFromGroups(groups); }
+
+QString employeeRecord::line() const { return employeeLine(employeeName, employeeAddress, groupDigits()); }
+
+employeeRecord parseEmployeeRecord(const QString &line)
+{
+    employeeRecord record;
+    const QStringView whole(line);
+    const qsizetype first = whole.indexOf(u',');
+    record.employeeName = item(first < 0 ? whole : whole.first(first));
+    if (first < 0)
+        return record;
+    const QStringView afterName = whole.sliced(first + 1);
+    const qsizetype second = afterName.indexOf(u',');
+    record.employeeAddress = item(second < 0 ? afterName : afterName.first(second));
+    if (second < 0)
+        return record;
+    QStringView digits = afterName.sliced(second + 1);
+    const qsizetype third = digits.indexOf(u',');
+    if (third >= 0)
+        digits = digits.first(third);
+    const QString groupItem = item(digits);
+    if (groupItem != QStringLiteral("X"))
+        record.groups = groupsFromDigits(groupItem);
+    return record;
+}
+
+EmployeeLineFields splitEmployeeLine(const QString &line)
+{
+    EmployeeLineFields fields;
+    const qsizetype first = line.indexOf(u',');
+    if (first < 0) {
+        fields.name = line;
+        return fields;
+    }
+    fields.name = line.left(first);
+    const qsizetype second = line.indexOf(u',', first + 1);
+    if (second < 0) {
+        fields.address = line.mid(first + 1);
+        return fields;
+    }
+    fields.address = line.mid(first + 1, second - first - 1);
+    fields.rest = line.mid(second + 1);
+    return fields;
+}
+
+// ---------------------------------------------------------------------------------------
+// Order
+
+bool employeeLineLess(const QString &a, const QString &b) { return lessWith(bookCollator(), a, b); }
+
+void sortEmployeeLines(QStringList &lines)
+{
+    const QCollator &collator = bookCollator();
+    std::stable_sort(lines.begin(), lines.end(),
+                     [&](const QString &a, const QString &b) { return lessWith(collator, a, b); });
+}
+
+void insertEmployeeLine(QStringList &lines, const QString &line)
+{
+    const QCollator &collator = bookCollator();
+    const auto at = std::upper_bound(lines.begin(), lines.end(), line,
+                                     [&](const QString &a, const QString &b) { return lessWith(collator, a, b); });
+    lines.insert(at, line);
+}
+
+// ---------------------------------------------------------------------------------------
+// employee.dat
+
+QStringList readEmployeeLines(const QString &mainDir, bool *readOk)
+{
+    QStringList lines;
+    readWholeFile(employeePath(mainDir), lines, readOk);
+    return lines;
+}
+
+QList<employeeRecord> readEmployees(const QString &mainDir, bool *readOk)
+{
+    QList<employeeRecord> book;
+    for (const QString &line : readEmployeeLines(mainDir, readOk)) {
+        if (std::all_of(line.begin(), line.end(), isBlank))
+            continue;
+        book.append(parseEmployeeRecord(line));
+    }
+    return book;
+}
+
+bool writeEmployeeLines(const QString &mainDir, QStringList lines)
+{
+    sortEmployeeLines(lines);
+    return legacy::writeLinesAtomic(employeePath(mainDir), lines);
+}
+
+// ---------------------------------------------------------------------------------------
+// Additions
+
+QString addressBookFullNotice()
+{
+    return QStringLiteral("The address book is full: it holds at most %1 entries.").arg(maxEmployees);
+}
+
+AddResult addEmployee(QList<employeeRecord> &book, const employeeRecord &record)
+{
+    if (book.size() >= maxEmployees)
+        return AddResult::BookFull;
+    book.append(record);
+    return AddResult::Added;
+}
+
+AddResult addEmployeeLine(QStringList &lines, const QString &line)
+{
+    if (lines.size() >= maxEmployees)
+        return AddResult::BookFull;
+    insertEmployeeLine(lines, line);
+    return AddResult::Added;
+}
+
+// ---------------------------------------------------------------------------------------
+// Lookups
+
+QString employeeNameFor(const QList<employeeRecord> &book, const QString &address)
+{
+    for (const employeeRecord &record : book) {
+        if (record.employeeAddress == address)
+            return record.employeeName;
+    }
+    return QString();
+}
+
+// ---------------------------------------------------------------------------------------
+// groups.dat
+
+GroupNames readGroups(const QString &mainDir, bool *exists)
+{
+    GroupNames names;
+    QStringList lines;
+    bool readOk = true;
+    const bool found = readWholeFile(groupsPath(mainDir), lines, &readOk);
+    if (exists)
+        *exists = found;
+    for (int k = 0; k < groupCount && k < lines.size(); ++k) {
+        const QString &line = lines[k];
+        const qsizetype comma = line.indexOf(u',');
+        names[k] = item(comma < 0 ? QStringView(line) : QStringView(line).first(comma));
+    }
+    return names;
+}
+
+bool writeGroups(const QString &mainDir, const GroupNames &names)
+{
+    QStringList lines;
+    for (const QString &name : names)
+        lines << cleanGroupName(name);
+    return legacy::writeLinesAtomic(groupsPath(mainDir), lines);
+}
+
+// ---------------------------------------------------------------------------------------
+// The save step
+
+WriteResult writeAddressBook(const QString &mainDir, const QList<employeeRecord> &book, const GroupNames &names)
+{
+    QStringList lines;
+    lines.reserve(book.size());
+    for (const employeeRecord &record : book)
+        lines << record.line();
+    if (!writeEmployeeLines(mainDir, lines))
+        return WriteResult::EmployeeFailed;
+    if (!writeGroups(mainDir, names))
+        return WriteResult::GroupsFailed;
+    return WriteResult::Written;
+}

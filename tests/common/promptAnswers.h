@@ -1,0 +1,49 @@
+#pragma once
+// A dialog runner that answers the password prompt instead of a user: every modal showing
+// of frmPassword takes the next queued answer and gives it through the prompt's own controls
+// (typing, the Ok and Cancel buttons, the Enter key, the frame's close box). It installs
+// itself while it lives.
+#include "platform/DialogRunner.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace testSupport {
+
+class PromptAnswers : public DialogRunner {
+public:
+    enum class Action { TypeAndOk, TypeAndEnter, Cancel, CloseByFrame, Unload };
+
+    PromptAnswers();
+    ~PromptAnswers() override;
+
+    PromptAnswers &typeAndOk(const QString &text);
+    PromptAnswers &typeAndEnter(const QString &text);
+    PromptAnswers &cancel();
+    PromptAnswers &closeByFrame();
+    // The program unloads the prompt while it is open (for instance at shut-down).
+    PromptAnswers &unloadWhileOpen();
+
+    int pending() const { return int(m_answers.size()); }
+
+    // What the prompt showed at each showing, once its activation had run.
+    int shown = 0;
+    QStringList textAtShow;
+    QList<bool> focusedAtShow;
+    QList<bool> modalAtShow;
+    // Dialogs and forms other than the prompt that were asked for (each refused at once).
+    QStringList otherPurposes;
+
+    int run(QDialog *dialog, const QString &purpose) override;
+    void runForm(Form *form, const QString &purpose) override;
+
+private:
+    struct Answer {
+        Action action;
+        QString text;
+    };
+    QList<Answer> m_answers;
+};
+
+} // namespace testSupport

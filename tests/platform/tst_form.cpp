@@ -1,0 +1,162 @@
+#include "platform/Form.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+class Probe : public Form {
+public:
+    explicit Probe(const QString &tag = QString()) : Form(tag) {}
+    int loads = 0;
+    int activations = 0;
+    bool refuse = false;
+    QList<CloseReason> reasons;
+    bool unloadInsideActivate = false;
+
+protected:
+    void Form_Load() override { ++loads; }
+    void Form_Activate() override
+    {
+        ++activations;
+        if (unloadInsideActivate)
+            unload();
+    }
+    void Form_QueryUnload(bool &cancel, CloseReason reason) override
+    {
+        reasons.append(reason);
+        cancel = refuse;
+    }
+};
+
+class Shared : public Form {
+public:
+    Shared() : Form(QStringLiteral("Shared")) {}
+};
+} // namespace
+
+class tst_form : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        for (Form *f : Form::forms()) {
+            if (auto *p = dynamic_cast<Probe *>(f))
+                p->refuse = false;
+            f->unload();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void loadRunsOnce()
+    {
+        auto *form = new Probe;
+        form->load();
+        form->load();
+        form->show();
+        form->show();
+        QCOMPARE(form->loads, 1);
+    }
+
+    void unloadAsksWithReason_data()
+    {
+        QTest::addColumn<bool>("refuse");
+        QTest::addColumn<int>("reason");
+        QTest::newRow("code, agreed") << false << int(CloseReason::Code);
+        QTest::newRow("close box, agreed") << false << int(CloseReason::User);
+        QTest::newRow("code, refused") << true << int(CloseReason::Code);
+        QTest::newRow("close box, refused") << true << int(CloseReason::User);
+    }
+    void unloadAsksWithReason()
+    {
+        QFETCH(bool, refuse);
+        QFETCH(int, reason);
+        QPointer<Probe> form = new Probe;
+        form->show();
+        form->refuse = refuse;
+        if (CloseReason(reason) == CloseReason::User)
+            form->close(); // as the frame's close box does
+        else
+            form->unload(CloseReason(reason));
+        QCOMPARE(form->reasons, QList<CloseReason>{CloseReason(reason)});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(form.isNull(), !refuse);
+        if (refuse) {
+            QVERIFY(form->isVisible());
+            QVERIFY(Form::forms().contains(form.data()));
+        }
+    }
+
+    void registryKeepsLoadOrder()
+    {
+        auto *a = new Probe(QStringLiteral("ServerWindow"));
+        auto *b = new Probe(QStringLiteral("Other"));
+        auto *c = new Probe(QStringLiteral("ServerWindow"));
+        c->load();
+        a->load();
+        b->load();
+        QCOMPARE(Form::forms(), (QList<Form *>{c, a, b}));
+        QCOMPARE(Form::formsWithTag(QStringLiteral("ServerWindow")), (QList<Form *>{c, a}));
+        a->unload();
+        QCOMPARE(Form::forms(), (QList<Form *>{c, b}));
+    }
+
+    void lastUnloadIsAnnounced()
+    {
+        QSignalSpy spy(FormRegistry::instance(), &FormRegistry::lastFormUnloaded);
+        auto *a = new Probe;
+        auto *b = new Probe;
+        a->load();
+        b->load();
+        b->refuse = true;
+        a->unload();
+        QVERIFY(!b->unload());
+        QCOMPARE(spy.count(), 0);
+        b->refuse = false;
+        QVERIFY(b->unload());
+        QCOMPARE(spy.count(), 1);
+    }
+
+    void activationOnShowAndOnSwitch()
+    {
+        auto *a = new Probe;
+        auto *b = new Probe;
+        a->show();
+        QCOMPARE(a->activations, 1);
+        b->show();
+        QCOMPARE(b->activations, 1);
+        // Back to a from the program's other window.
+        a->activateWindow();
+        QTRY_COMPARE(a->activations, 2);
+        // Showing an already active form again is no new activation.
+        a->show();
+        QCOMPARE(a->activations, 2);
+        QCOMPARE(Form::activeForm(), a);
+    }
+
+    void unloadInsideOwnHandlerIsSafe()
+    {
+        QPointer<Probe> form = new Probe;
+        form->unloadInsideActivate = true;
+        form->show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(form.isNull());
+        QVERIFY(Form::forms().isEmpty());
+    }
+
+    void singleIsSharedUntilUnloaded()
+    {
+        Shared *first = Form::single<Shared>();
+        QCOMPARE(Form::single<Shared>(), first);
+        QCOMPARE(Form::existingSingle<Shared>(), first);
+        first->load();
+        first->unload();
+        QVERIFY(Form::existingSingle<Shared>() == nullptr);
+        Shared *second = Form::single<Shared>();
+        QVERIFY(second != first);
+        second->unload();
+    }
+};
+
+QTEST_MAIN(tst_form)
+#include "tst_form.moc"

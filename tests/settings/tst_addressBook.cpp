@@ -1,0 +1,314 @@
+#include "common/testSupport.h"
+#include "settings/addressBook.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+employeeRecord entry(const QString &name, const QString &address, std::initializer_list<int> groups = {})
+{
+    employeeRecord r;
+    r.employeeName = name;
+    r.employeeAddress = address;
+    for (int k : groups)
+        r.groups[k - 1] = true;
+    return r;
+}
+
+QString file(const QTemporaryDir &dir, const char *name) { return QDir(dir.path()).filePath(name); }
+
+GroupNames names(std::initializer_list<const char *> list)
+{
+    GroupNames out;
+    int k = 0;
+    for (const char *n : list)
+        out[k++] = n;
+    return out;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(employeeRecord)
+
+class tst_addressBook : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void cleanup() { QLocale::setDefault(QLocale::system()); }
+
+    void savesTheBookSortedWithGroups()
+    {
+        QTemporaryDir dir;
+        const QList<employeeRecord> book{entry("Ann", "10.0.0.5"), entry("bob", "10.0.0.2"),
+                                         entry("Alice", "10.0.0.1", {1, 2})};
+        QCOMPARE(writeAddressBook(dir.path(), book, names({"Sales", "Support"})), WriteResult::Written);
+        QCOMPARE(testSupport::readAll(file(dir, "employee.dat")),
+                 QByteArray("Alice,10.0.0.1,01\r\nAnn,10.0.0.5,X\r\nbob,10.0.0.2,X\r\n"));
+        QCOMPARE(testSupport::readAll(file(dir, "groups.dat")),
+                 QByteArray("Sales\r\nSupport\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"));
+
+        // Read back: the file's order, names, addresses and memberships.
+        const QList<employeeRecord> back = readEmployees(dir.path());
+        QCOMPARE(back, (QList<employeeRecord>{entry("Alice", "10.0.0.1", {1, 2}), entry("Ann", "10.0.0.5"),
+                                              entry("bob", "10.0.0.2")}));
+        bool exists = false;
+        QCOMPARE(readGroups(dir.path(), &exists), names({"Sales", "Support"}));
+        QVERIFY(exists);
+    }
+
+    void groupDigits_data()
+    {
+        QTest::addColumn<QList<int>>("groups");
+        QTest::addColumn<QString>("digits");
+        QTest::newRow("none") << QList<int>{} << "X";
+        QTest::newRow("1 and 10") << QList<int>{1, 10} << "09";
+        QTest::newRow("1 and 4") << QList<int>{4, 1} << "03";
+        QTest::newRow("2 only") << QList<int>{2} << "1";
+        QTest::newRow("all") << QList<int>{10, 9, 8, 7, 6, 5, 4, 3, 2, 1} << "0123456789";
+    }
+    void groupDigits()
+    {
+        QFETCH(QList<int>, groups);
+        QFETCH(QString, digits);
+        employeeRecord r = entry("n", "1.2.3.4");
+        for (int k : groups)
+            r.groups[k - 1] = true;
+        QCOMPARE(r.groupDigits(), digits);
+        QCOMPARE(r.line(), "n,1.2.3.4," + digits);
+        QCOMPARE(parseEmployeeRecord(r.line()), r);
+    }
+
+    void readsEveryLineByItself_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<employeeRecord>("record");
+        QTest::newRow("plain") << "Alice,10.0.0.1,01" << entry("Alice", "10.0.0.1", {1, 2});
+        QTest::newRow("blanks around items") << "  bob , 10.0.0.2 ,\tX " << entry("bob", "10.0.0.2");
+        QTest::newRow("quoted items") << "\"Carl Dee\",\"10.0.0.3\",\"9\"" << entry("Carl Dee", "10.0.0.3", {10});
+        QTest::newRow("inner quote kept") << "Dan \"D\" E,10.0.0.4,X" << entry("Dan \"D\" E", "10.0.0.4");
+        QTest::newRow("name only") << "garbage" << entry("garbage", "");
+        QTest::newRow("no digits item") << "eve,10.0.0.5" << entry("eve", "10.0.0.5");
+        QTest::newRow("empty digits") << "eve,10.0.0.5," << entry("eve", "10.0.0.5");
+        QTest::newRow("digits mixed with letters") << "fay,10.0.0.6,0a3" << entry("fay", "10.0.0.6", {1, 4});
+        QTest::newRow("digits out of order, twice") << "gus,10.0.0.7,300" << entry("gus", "10.0.0.7", {1, 4});
+        QTest::newRow("extra items ignored") << "hal,10.0.0.8,2,zz,1" << entry("hal", "10.0.0.8", {3});
+        QTest::newRow("commas only") << ",," << entry("", "");
+        QTest::newRow("lowercase x is no digit") << "ivy,10.0.0.9,x" << entry("ivy", "10.0.0.9");
+    }
+    void readsEveryLineByItself()
+    {
+        QFETCH(QString, line);
+        QFETCH(employeeRecord, record);
+        QCOMPARE(parseEmployeeRecord(line), record);
+    }
+
+    void damagedLinesStayInTheirPlace()
+    {
+        QTemporaryDir dir;
+        QVERIFY(testSupport::writeAll(file(dir, "employee.dat"),
+                                      testSupport::crlfLines({"Alice,10.0.0.1,01", "garbage", "", "bob,10.0.0.2",
+                                                              "   ", "carl,10.0.0.3,X,\"extra\"", "dan,10.0.0.4,9"})));
+        const QList<employeeRecord> book = readEmployees(dir.path());
+        QCOMPARE(book, (QList<employeeRecord>{entry("Alice", "10.0.0.1", {1, 2}), entry("garbage", ""),
+                                              entry("bob", "10.0.0.2"), entry("carl", "10.0.0.3"),
+                                              entry("dan", "10.0.0.4", {10})}));
+        // The whole-line readers see every line as it is.
+        QCOMPARE(readEmployeeLines(dir.path()).size(), 7);
+    }
+
+    void splitsWholeLinesAtTheFirstTwoCommas_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("rest");
+        QTest::newRow("record") << "Ann Lee,10.0.0.5,03" << "Ann Lee" << "10.0.0.5" << "03";
+        QTest::newRow("nothing trimmed") << " Ann , 10.0.0.5 ,X" << " Ann " << " 10.0.0.5 " << "X";
+        QTest::newRow("more commas") << "a,b,c,d" << "a" << "b" << "c,d";
+        QTest::newRow("one comma") << "a,b" << "a" << "b" << "";
+        QTest::newRow("none") << "abc" << "abc" << "" << "";
+        QTest::newRow("empty") << "" << "" << "" << "";
+    }
+    void splitsWholeLinesAtTheFirstTwoCommas()
+    {
+        QFETCH(QString, line);
+        const EmployeeLineFields f = splitEmployeeLine(line);
+        QTEST(f.name, "name");
+        QTEST(f.address, "address");
+        QTEST(f.rest, "rest");
+    }
+
+    void fullBookRoundTripsByteForByte()
+    {
+        QTemporaryDir dir;
+        QRandomGenerator random(20260904);
+        QStringList lines;
+        for (int i = 0; i < maxEmployees; ++i) {
+            employeeRecord r;
+            r.employeeName = QStringLiteral("%1 %2").arg(i % 3 == 0 ? "user" : i % 3 == 1 ? "User" : "USER").arg(i);
+            r.employeeAddress = QStringLiteral("10.0.%1.%2").arg(i / 50).arg(i);
+            for (int k = 0; k < groupCount; ++k)
+                r.groups[k] = random.bounded(4) == 0;
+            lines << r.line();
+        }
+        sortEmployeeLines(lines);
+        const QByteArray original = testSupport::crlfLines(lines);
+        const QByteArray groups = testSupport::crlfLines({"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"});
+        QVERIFY(testSupport::writeAll(file(dir, "employee.dat"), original));
+        QVERIFY(testSupport::writeAll(file(dir, "groups.dat"), groups));
+
+        const QList<employeeRecord> book = readEmployees(dir.path());
+        QCOMPARE(book.size(), maxEmployees);
+        QCOMPARE(writeAddressBook(dir.path(), book, readGroups(dir.path())), WriteResult::Written);
+        QCOMPARE(testSupport::readAll(file(dir, "employee.dat")), original);
+        QCOMPARE(testSupport::readAll(file(dir, "groups.dat")), groups);
+    }
+
+    void aLongerFileLosesNothing()
+    {
+        // Only an edit outside the program makes a book past the limit; a rewrite keeps it all.
+        QTemporaryDir dir;
+        QStringList lines;
+        for (int i = 0; i < 150; ++i)
+            lines << QStringLiteral("n%1,10.1.0.%2,X").arg(i, 3, 10, QChar('0')).arg(i);
+        QVERIFY(testSupport::writeAll(file(dir, "employee.dat"), testSupport::crlfLines(lines)));
+        const QList<employeeRecord> book = readEmployees(dir.path());
+        QCOMPARE(book.size(), 150);
+        QCOMPARE(writeAddressBook(dir.path(), book, GroupNames{}), WriteResult::Written);
+        QCOMPARE(testSupport::readAll(file(dir, "employee.dat")), testSupport::crlfLines(lines));
+        QCOMPARE(employeeNameFor(book, "10.1.0.149"), QStringLiteral("n149"));
+    }
+
+    void theHundredAndSecondEntryIsRefused()
+    {
+        QList<employeeRecord> book;
+        for (int i = 0; i < maxEmployees; ++i)
+            QCOMPARE(addEmployee(book, entry(QString::number(i), "10.0.0.1")), AddResult::Added);
+        const QList<employeeRecord> full = book;
+        QCOMPARE(addEmployee(book, entry("one too many", "10.0.0.2")), AddResult::BookFull);
+        QCOMPARE(book, full);
+        QVERIFY(addressBookFullNotice().contains("101"));
+
+        QStringList lines;
+        for (int i = 0; i < maxEmployees - 1; ++i)
+            lines << QStringLiteral("n%1,10.0.0.%1,X").arg(i, 3, 10, QChar('0'));
+        QCOMPARE(addEmployeeLine(lines, "Mid,10.0.9.9,X"), AddResult::Added);
+        QCOMPARE(lines.size(), maxEmployees);
+        QCOMPARE(lines.indexOf("Mid,10.0.9.9,X"), 0); // "m" < "n" whatever the case
+        const QStringList fullLines = lines;
+        QCOMPARE(addEmployeeLine(lines, "zed,10.0.9.10,X"), AddResult::BookFull);
+        QCOMPARE(lines, fullLines);
+    }
+
+    void sortsWithoutRegardToCase_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("English") << "en_US";
+        QTest::newRow("C") << "C";
+        QTest::newRow("German") << "de_DE";
+    }
+    void sortsWithoutRegardToCase()
+    {
+        QFETCH(QString, locale);
+        QLocale::setDefault(QLocale(locale));
+        QStringList lines{"bob,10.0.0.2,X", "Alice,10.0.0.1,01", "ann,10.0.0.5,X", "BOB,10.0.0.3,X",
+                          "Bob,10.0.0.2,X", "Anna,10.0.0.6,X", "carl,10.0.0.7,X"};
+        sortEmployeeLines(lines);
+        // Equal without case: ordered by the exact text, so the order never depends on the input.
+        QCOMPARE(lines, (QStringList{"Alice,10.0.0.1,01", "ann,10.0.0.5,X", "Anna,10.0.0.6,X", "Bob,10.0.0.2,X",
+                                     "bob,10.0.0.2,X", "BOB,10.0.0.3,X", "carl,10.0.0.7,X"}));
+        QStringList inserted;
+        for (const char *line : {"carl,10.0.0.7,X", "bob,10.0.0.2,X", "Alice,10.0.0.1,01"})
+            insertEmployeeLine(inserted, line);
+        QCOMPARE(inserted, (QStringList{"Alice,10.0.0.1,01", "bob,10.0.0.2,X", "carl,10.0.0.7,X"}));
+    }
+
+    void peerTextCannotBreakTheFile()
+    {
+        QTemporaryDir dir;
+        const QList<employeeRecord> book{entry("Smith, John\r\nX", "10.0.0.1,9", {2}), entry("zed", "10.0.0.2")};
+        QCOMPARE(writeAddressBook(dir.path(), book, names({"Sales, East", "Line\r\nBreak"})), WriteResult::Written);
+        QCOMPARE(testSupport::readAll(file(dir, "employee.dat")),
+                 QByteArray("Smith  John  X,10.0.0.1 9,1\r\nzed,10.0.0.2,X\r\n"));
+        QCOMPARE(readGroups(dir.path())[0], QStringLiteral("Sales  East"));
+        QCOMPARE(readGroups(dir.path())[1], QStringLiteral("Line  Break"));
+        QCOMPARE(readGroups(dir.path())[2], QString());
+        QCOMPARE(employeeLine("Ann, Lee", "1.2.3.4", "X"), QStringLiteral("Ann  Lee,1.2.3.4,X"));
+    }
+
+    void missingFiles()
+    {
+        QTemporaryDir dir;
+        bool readOk = false;
+        QVERIFY(readEmployees(dir.path(), &readOk).isEmpty());
+        QVERIFY(readOk);
+        bool exists = true;
+        QCOMPARE(readGroups(dir.path(), &exists), GroupNames{});
+        QVERIFY(!exists);
+
+        // groups.dat missing, employee.dat present: the whole book is there.
+        QVERIFY(testSupport::writeAll(file(dir, "employee.dat"),
+                                      testSupport::crlfLines({"Alice,10.0.0.1,0", "bob,10.0.0.2,X"})));
+        const QList<employeeRecord> book = readEmployees(dir.path());
+        QCOMPARE(book.size(), 2);
+        QCOMPARE(writeAddressBook(dir.path(), book, readGroups(dir.path())), WriteResult::Written);
+        QCOMPARE(testSupport::readAll(file(dir, "employee.dat")),
+                 QByteArray("Alice,10.0.0.1,0\r\nbob,10.0.0.2,X\r\n"));
+        QCOMPARE(testSupport::readAll(file(dir, "groups.dat")), QByteArray("\r\n").repeated(10));
+    }
+
+    void readsGroupLinesAsOneItem()
+    {
+        QTemporaryDir dir;
+        QVERIFY(testSupport::writeAll(file(dir, "groups.dat"),
+                                      testSupport::crlfLines({" Sales ", "\"Support\"", "Ops,extra", "Four"})));
+        QCOMPARE(readGroups(dir.path()), names({"Sales", "Support", "Ops", "Four"}));
+    }
+
+    void unreadableOrUnwritableFiles()
+    {
+        QTemporaryDir dir;
+        // employee.dat that cannot be read (a folder stands in its place): not an empty book
+        // that a save may write over.
+        QVERIFY(QDir(dir.path()).mkdir("employee.dat"));
+        bool readOk = true;
+        QVERIFY(readEmployees(dir.path(), &readOk).isEmpty());
+        QVERIFY(!readOk);
+
+        // employee.dat cannot be written: groups.dat is left as it was.
+        const QByteArray oldGroups = testSupport::crlfLines({"Old"});
+        QVERIFY(testSupport::writeAll(file(dir, "groups.dat"), oldGroups));
+        QCOMPARE(writeAddressBook(dir.path(), {entry("a", "1.2.3.4")}, names({"New"})), WriteResult::EmployeeFailed);
+        QCOMPARE(testSupport::readAll(file(dir, "groups.dat")), oldGroups);
+
+        // groups.dat cannot be written.
+        QTemporaryDir other;
+        QVERIFY(QDir(other.path()).mkdir("groups.dat"));
+        QCOMPARE(writeAddressBook(other.path(), {entry("a", "1.2.3.4")}, names({"New"})), WriteResult::GroupsFailed);
+        QCOMPARE(testSupport::readAll(file(other, "employee.dat")), QByteArray("a,1.2.3.4,X\r\n"));
+    }
+
+    void wholeLineWritersKeepTheirLines()
+    {
+        QTemporaryDir dir;
+        QVERIFY(writeEmployeeLines(dir.path(), {"bob,10.0.0.2,X", "", "Alice,10.0.0.1,01", "odd line"}));
+        QCOMPARE(testSupport::readAll(file(dir, "employee.dat")),
+                 QByteArray("\r\nAlice,10.0.0.1,01\r\nbob,10.0.0.2,X\r\nodd line\r\n"));
+        QCOMPARE(readEmployeeLines(dir.path()), (QStringList{"", "Alice,10.0.0.1,01", "bob,10.0.0.2,X", "odd line"}));
+    }
+
+    void looksUpNamesByExactAddress()
+    {
+        const QList<employeeRecord> book{entry("ten", "10.0.0.10"), entry("first", "10.0.0.1"),
+                                         entry("second", "10.0.0.1")};
+        QCOMPARE(employeeNameFor(book, "10.0.0.1"), QStringLiteral("first"));
+        QCOMPARE(employeeNameFor(book, "10.0.0.10"), QStringLiteral("ten"));
+        QCOMPARE(employeeNameFor(book, "10.0.0.100"), QString());
+        QCOMPARE(employeeNameFor(book, ""), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_addressBook)
+#include "tst_addressBook.moc"

@@ -1,0 +1,398 @@
+#include "common/testSupport.h"
+#include "settings/yourData.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+// "Secret" with the salt 00 01 .. 0f and 1000 iterations.
+const QString kSecretLine = QStringLiteral(
+    "pbkdf2-sha256$1000$000102030405060708090a0b0c0d0e0f$"
+    "c3225a7211a0045dfcb17576b4fd90121180d916c50596387242bd61bb2fa3a0$"
+    "4efb2bbb6d2eb58ea8deaed54417ae2fd87fd50a8a8568709363da60d4560606");
+
+bool countingSalt(unsigned char *bytes, int count)
+{
+    for (int i = 0; i < count; ++i)
+        bytes[i] = static_cast<unsigned char>(i);
+    return true;
+}
+
+QStringList fifteen()
+{
+    return {"Ann", "10.0.0.5", "/d/Sounds/NewMailF.wav", "/d/Sounds/Urgent1.wav", "popUp",
+            "noPasswordForUser", " 14201087 ", "-2147483640 ", " 255 ", " 16777215 ", "TrashFolder",
+            "AutoAddUpdate", "SaveSent", "3", "pictures and text"};
+}
+} // namespace
+
+class tst_yourData : public QObject {
+    Q_OBJECT
+private slots:
+    void firstSetupWritesTheDefaults_data()
+    {
+        QTest::addColumn<bool>("haveWaveDevice");
+        QTest::addColumn<QString>("normal");
+        QTest::addColumn<QString>("urgent");
+        QTest::newRow("wave device") << true << "/Sounds/NewMailF.wav" << "/Sounds/Urgent1.wav";
+        QTest::newRow("no wave device") << false << "noSound" << "noUrgentSound";
+    }
+    void firstSetupWritesTheDefaults()
+    {
+        QFETCH(bool, haveWaveDevice);
+        QFETCH(QString, normal);
+        QFETCH(QString, urgent);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString d = dir.path();
+        if (haveWaveDevice) {
+            normal.prepend(d);
+            urgent.prepend(d);
+        }
+        QVERIFY(saveYourData(d, yourData::firstSetupDefaults("Ann", "10.0.0.5", d, haveWaveDevice)));
+        const QStringList expected{"Ann",       "10.0.0.5",      normal,        urgent,   "popUp",
+                                   "noPasswordForUser",         " 14201087 ",  "-2147483640 ",
+                                   " 255 ",     " 16777215 ",    "TrashFolder", "AutoAddUpdate",
+                                   "SaveSent",  "3",             "pictures and text"};
+        QCOMPARE(expected.size(), 15);
+        QCOMPARE(testSupport::readAll(QDir(d).filePath("yourdata.dat")), testSupport::crlfLines(expected));
+    }
+
+    void readingRule_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("number");
+        QTest::addColumn<int>("linesRead");
+        const QByteArray full = testSupport::crlfLines(fifteen());
+        QStringList comma = fifteen();
+        comma[2] = "C:/My Sounds/ding, dong.wav";
+        QStringList quoted = fifteen();
+        quoted[0] = "  \"Ann\" Lee, Jr  ";
+        QStringList padded = fifteen();
+        padded[4] = "  popUp ";
+        padded[12] = " SaveSent";
+        QStringList emptyDays = fifteen();
+        emptyDays[13] = "";
+        QStringList badColour = fifteen();
+        badColour[6] = "red";
+        QStringList lf = fifteen();
+        lf[0] = "Ann\nLee";
+
+        QTest::newRow("sound path with comma") << testSupport::crlfLines(comma) << 3
+                                               << "C:/My Sounds/ding, dong.wav" << qint64(0) << 15;
+        QTest::newRow("urgent keeps its line after comma") << testSupport::crlfLines(comma) << 4
+                                                           << "/d/Sounds/Urgent1.wav" << qint64(0) << 15;
+        QTest::newRow("style keeps its line after comma") << testSupport::crlfLines(comma) << 5 << "popUp"
+                                                          << qint64(0) << 15;
+        QTest::newRow("quotes belong to the value") << testSupport::crlfLines(quoted) << 1 << "\"Ann\" Lee, Jr"
+                                                    << qint64(0) << 15;
+        QTest::newRow("blanks at both ends go") << testSupport::crlfLines(padded) << 5 << "popUp" << qint64(0)
+                                                << 15;
+        QTest::newRow("leading blank goes") << testSupport::crlfLines(padded) << 13 << "SaveSent" << qint64(0)
+                                            << 15;
+        QTest::newRow("colour with blanks") << full << 9 << QString() << qint64(255) << 15;
+        QTest::newRow("system colour") << full << 8 << QString() << qint64(-2147483640) << 15;
+        QTest::newRow("first colour") << full << 7 << QString() << qint64(14201087) << 15;
+        QTest::newRow("days") << full << 14 << QString() << qint64(3) << 15;
+        QTest::newRow("empty days are 0") << testSupport::crlfLines(emptyDays) << 14 << QString() << qint64(0)
+                                          << 15;
+        QTest::newRow("damaged colour is 0") << testSupport::crlfLines(badColour) << 7 << QString() << qint64(0)
+                                             << 15;
+        QTest::newRow("lone LF stays in the value") << testSupport::crlfLines(lf) << 1 << "Ann\nLee" << qint64(0)
+                                                    << 15;
+        QTest::newRow("CR line ends") << fifteen().join('\r').toLatin1() << 15 << "pictures and text"
+                                      << qint64(0) << 15;
+        QTest::newRow("last line without end") << fifteen().join("\r\n").toLatin1() << 15
+                                               << "pictures and text" << qint64(0) << 15;
+        QTest::newRow("short file: present line") << testSupport::crlfLines(fifteen().mid(0, 6)) << 6
+                                                  << "noPasswordForUser" << qint64(0) << 6;
+        QTest::newRow("short file: missing line") << testSupport::crlfLines(fifteen().mid(0, 6)) << 11
+                                                  << QString() << qint64(0) << 6;
+        QTest::newRow("short file: missing colour") << testSupport::crlfLines(fifteen().mid(0, 6)) << 10
+                                                    << QString() << qint64(0) << 6;
+        QTest::newRow("empty file") << QByteArray() << 1 << QString() << qint64(0) << 0;
+        QTest::newRow("Windows-1252 name") << QByteArray("Zo\xEB\r\n") << 1 << QStringLiteral("Zo\u00eb")
+                                           << qint64(0) << 1;
+    }
+    void readingRule()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, line);
+        QFETCH(QString, text);
+        QFETCH(qint64, number);
+        QFETCH(int, linesRead);
+        QTemporaryDir dir;
+        QVERIFY(testSupport::writeAll(QDir(dir.path()).filePath("yourdata.dat"), file));
+        const auto data = loadYourData(dir.path());
+        QVERIFY(data.has_value());
+        QCOMPARE(data->linesRead, linesRead);
+        QCOMPARE(data->complete(), linesRead >= 15);
+        const QStringList texts{data->ownName,     data->ownAddress,      data->normalSound,
+                                data->urgentSound, data->notifyStyle,     data->passwordCode,
+                                QString(),         QString(),             QString(),
+                                QString(),         data->deleteMode,      data->autoAddMode,
+                                data->saveSentSetting, QString(),         data->toolbarStyle};
+        if (line >= 7 && line <= 10)
+            QCOMPARE(qint64(data->windowColors[line - 7]), number);
+        else if (line == 14)
+            QCOMPARE(qint64(data->trashDays), number);
+        else
+            QCOMPARE(texts[line - 1], text);
+    }
+
+    void missingFileIsReported()
+    {
+        QTemporaryDir dir;
+        QVERIFY(!loadYourData(dir.path()).has_value());
+        QVERIFY(!loadYourData(QDir(dir.path()).filePath("no such folder")).has_value());
+    }
+
+    void saveAndLoadRoundTrip()
+    {
+        QTemporaryDir dir;
+        yourData d = yourData::firstSetupDefaults("Ann", "10.0.0.5", dir.path(), true);
+        d.normalSound = "/x/a, b.wav";
+        d.notifyStyle = "countBox";
+        d.passwordCode = kSecretLine;
+        d.windowColors = {0, -2147483643, 16777215, 65280};
+        d.trashDays = 999;
+        d.toolbarStyle = "text only";
+        QVERIFY(saveYourData(dir.path(), d));
+        const auto back = loadYourData(dir.path());
+        QVERIFY(back.has_value());
+        QCOMPARE(back->linesRead, 15);
+        QCOMPARE(yourDataLines(*back), yourDataLines(d));
+        QCOMPARE(back->windowColors, d.windowColors);
+        QCOMPARE(yourDataLines(d)[6], QStringLiteral(" 0 "));
+        QCOMPARE(yourDataLines(d)[7], QStringLiteral("-2147483643 "));
+    }
+
+    void lineBreaksInsideValuesKeepTheLines()
+    {
+        // A value holding a line break would push every later value to another line.
+        QTemporaryDir dir;
+        yourData d = yourData::firstSetupDefaults("Ann\r\nLee", "10.0.0.5", dir.path(), false);
+        d.normalSound = "/x/a\rb.wav";
+        QVERIFY(saveYourData(dir.path(), d));
+        const QByteArray bytes = testSupport::readAll(QDir(dir.path()).filePath("yourdata.dat"));
+        QCOMPARE(bytes.count("\r\n"), 15);
+        QCOMPARE(bytes.count('\r'), 15);
+        QCOMPARE(bytes.count('\n'), 15);
+        const auto back = loadYourData(dir.path());
+        QCOMPARE(back->ownName, QStringLiteral("Ann  Lee"));
+        QCOMPARE(back->normalSound, QStringLiteral("/x/a b.wav"));
+        QCOMPARE(back->toolbarStyle, QStringLiteral("pictures and text"));
+    }
+
+    void failedSaveLeavesTheOldFile()
+    {
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath("yourdata.dat");
+        const QByteArray old = testSupport::crlfLines(fifteen());
+        QVERIFY(testSupport::writeAll(path, old));
+
+        // An empty password line is what makePasswordCode gives when it had no random salt.
+        yourData d = yourData::firstSetupDefaults("Bob", "10.0.0.6", dir.path(), false);
+        d.passwordCode = makePasswordCodeWith("pw", 1000, [](unsigned char *, int) { return false; });
+        QVERIFY(d.passwordCode.isEmpty());
+        QVERIFY(!saveYourData(dir.path(), d));
+        QCOMPARE(testSupport::readAll(path), old);
+
+        // A folder that cannot be written.
+        QVERIFY(!saveYourData(QDir(dir.path()).filePath("missing/folder"),
+                              yourData::firstSetupDefaults("Bob", "10.0.0.6", dir.path(), false)));
+        QVERIFY(!QFile::exists(QDir(dir.path()).filePath("missing")));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"yourdata.dat"});
+    }
+
+    void checkPassword_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("ignoreCase");
+        QTest::addColumn<bool>("exactCase");
+
+        QTest::newRow("safe exact") << kSecretLine << "Secret" << true << true;
+        QTest::newRow("safe upper") << kSecretLine << "SECRET" << true << false;
+        QTest::newRow("safe lower") << kSecretLine << "secret" << true << false;
+        QTest::newRow("safe short") << kSecretLine << "Secre" << false << false;
+        QTest::newRow("safe longer") << kSecretLine << "Secret " << false << false;
+        QTest::newRow("safe empty") << kSecretLine << "" << false << false;
+        QTest::newRow("safe cancel") << kSecretLine << "cancel" << false << false;
+        QTest::newRow("safe upper-case hex") << QString(kSecretLine).toUpper().replace("PBKDF2-SHA256", "pbkdf2-sha256")
+                                             << "Secret" << true << true;
+
+        QTest::newRow("digits exact") << "083101099" << "Sec" << true << true;
+        QTest::newRow("digits lower") << "083101099" << "sec" << true << false;
+        QTest::newRow("digits upper") << "083101099" << "SEC" << true << false;
+        QTest::newRow("digits wrong") << "083101099" << "Se" << false << false;
+        QTest::newRow("digits Zoe") << "090111235" << QStringLiteral("Zo\u00eb") << true << true;
+        QTest::newRow("digits ZOE") << "090111235" << QStringLiteral("ZO\u00cb") << true << false;
+        QTest::newRow("digits Zoe without diaeresis") << "090111235" << "Zoe" << false << false;
+        QTest::newRow("digits euro") << "128" << QStringLiteral("\u20ac") << true << true;
+        QTest::newRow("empty line, empty text") << "" << "" << true << true;
+        QTest::newRow("empty line, blank") << "" << " " << false << false;
+        QTest::newRow("empty line, cancel") << "" << "cancel" << false << false;
+
+        // Damaged lines fail closed, whatever is typed.
+        QTest::newRow("no password keyword") << "noPasswordForUser" << "" << false << false;
+        QTest::newRow("digits not in threes") << "0831" << "S" << false << false;
+        QTest::newRow("code above 255") << "999" << "" << false << false;
+        QTest::newRow("digits with a blank") << "083 101" << "" << false << false;
+        const QString parts[] = {"pbkdf2-sha256", "1000", "000102030405060708090a0b0c0d0e0f",
+                                 "c3225a7211a0045dfcb17576b4fd90121180d916c50596387242bd61bb2fa3a0",
+                                 "4efb2bbb6d2eb58ea8deaed54417ae2fd87fd50a8a8568709363da60d4560606"};
+        auto with = [&](int index, const QString &value) {
+            QStringList p(std::begin(parts), std::end(parts));
+            p[index] = value;
+            return p.join('$');
+        };
+        QTest::newRow("count 0") << with(1, "0") << "Secret" << false << false;
+        QTest::newRow("count above the limit") << with(1, "10000001") << "Secret" << false << false;
+        QTest::newRow("huge count") << with(1, "99999999999999999999") << "Secret" << false << false;
+        QTest::newRow("signed count") << with(1, "+1000") << "Secret" << false << false;
+        QTest::newRow("empty count") << with(1, "") << "Secret" << false << false;
+        QTest::newRow("other tag") << with(0, "pbkdf2-sha1") << "Secret" << false << false;
+        QTest::newRow("tag in capitals") << with(0, "PBKDF2-SHA256") << "Secret" << false << false;
+        QTest::newRow("short salt") << with(2, "0001020304") << "Secret" << false << false;
+        QTest::newRow("salt not hex") << with(2, QStringLiteral("g00102030405060708090a0b0c0d0e0f")) << "Secret" << false
+                                      << false;
+        QTest::newRow("short digest") << with(3, QString(parts[3]).chopped(2)) << "Secret" << false << false;
+        QTest::newRow("missing field") << QStringList(std::begin(parts), std::end(parts) - 1).join('$')
+                                       << "Secret" << false << false;
+        QTest::newRow("extra field") << kSecretLine + "$00" << "Secret" << false << false;
+        QTest::newRow("trailing blank") << kSecretLine + " " << "Secret" << false << false;
+    }
+    void checkPassword()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, typed);
+        QFETCH(bool, ignoreCase);
+        QFETCH(bool, exactCase);
+        QCOMPARE(::checkPassword(line, typed, PasswordMode::ignoreCase), ignoreCase);
+        QCOMPARE(::checkPassword(line, typed, PasswordMode::exactCase), exactCase);
+    }
+
+    void storedFormsAreRecognised()
+    {
+        QVERIFY(isSafePasswordForm(kSecretLine));
+        QString highest = kSecretLine;
+        highest.replace("$1000$", "$10000000$");
+        QVERIFY(isSafePasswordForm(highest));
+        QVERIFY(!isSafePasswordForm(highest.replace("$10000000$", "$10000001$")));
+        QVERIFY(isDigitPasswordForm(""));
+        QVERIFY(isDigitPasswordForm("083101099"));
+        QVERIFY(!isDigitPasswordForm("noPasswordForUser"));
+        QVERIFY(!isDigitPasswordForm(kSecretLine));
+    }
+
+    void passwordReadFromTheFileChecks()
+    {
+        QTemporaryDir dir;
+        QStringList lines = fifteen();
+        lines[5] = "  " + kSecretLine + " ";
+        QVERIFY(testSupport::writeAll(QDir(dir.path()).filePath("yourdata.dat"), testSupport::crlfLines(lines)));
+        const auto data = loadYourData(dir.path());
+        QCOMPARE(data->passwordCode, kSecretLine);
+        QVERIFY(::checkPassword(data->passwordCode, "SECRET", PasswordMode::ignoreCase));
+    }
+
+    void decodePassword_data()
+    {
+        QTest::addColumn<QString>("digits");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("Sec") << "083101099" << "Sec" << true;
+        QTest::newRow("Zoe") << "090111235" << QStringLiteral("Zo\u00eb") << true;
+        QTest::newRow("two-digit code with its zero") << "065" << "A" << true;
+        QTest::newRow("euro") << "128" << QStringLiteral("\u20ac") << true;
+        QTest::newRow("empty") << "" << "" << true;
+        QTest::newRow("not threes") << "08310" << QString() << false;
+        QTest::newRow("letters") << "08a" << QString() << false;
+        QTest::newRow("above 255") << "256" << QString() << false;
+    }
+    void decodePassword()
+    {
+        QFETCH(QString, digits);
+        QFETCH(QString, password);
+        QFETCH(bool, valid);
+        const QString decoded = ::decodePassword(digits);
+        QCOMPARE(!decoded.isNull(), valid);
+        QCOMPARE(decoded, password);
+    }
+
+    void knownSaltGivesTheKnownLine()
+    {
+        QCOMPARE(makePasswordCodeWith("Secret", 1000, countingSalt), kSecretLine);
+        QVERIFY(makePasswordCodeWith("Secret", 0, countingSalt).isEmpty());
+        QVERIFY(makePasswordCodeWith("Secret", maxPasswordIterations + 1, countingSalt).isEmpty());
+    }
+
+    void newLinesUseFreshSaltAndTheFullCount()
+    {
+        const QString first = makePasswordCode("Mixed Case");
+        const QString second = makePasswordCode("Mixed Case");
+        const QRegularExpression form(
+            "^pbkdf2-sha256\\$600000\\$[0-9a-f]{32}\\$[0-9a-f]{64}\\$[0-9a-f]{64}$");
+        QVERIFY2(form.match(first).hasMatch(), qPrintable(first));
+        QVERIFY2(form.match(second).hasMatch(), qPrintable(second));
+        QVERIFY(first != second);
+        QVERIFY(first.section('$', 2, 2) != second.section('$', 2, 2));
+        for (const QString &line : {first, second}) {
+            QVERIFY(::checkPassword(line, "Mixed Case", PasswordMode::exactCase));
+            QVERIFY(::checkPassword(line, "mIXED cASE", PasswordMode::ignoreCase));
+            QVERIFY(!::checkPassword(line, "mixed case", PasswordMode::exactCase));
+        }
+    }
+
+    void emptyAndUnusualPasswords_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("otherCase");
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("the word cancel") << "cancel" << "CANCEL";
+        QTest::newRow("outside Windows-1252") << QStringLiteral("\u4e2d\u6587\u00c9") << QStringLiteral("\u4e2d\u6587\u00e9");
+        QTest::newRow("supplementary plane") << QStringLiteral("\U00010400x") << QStringLiteral("\U00010428X");
+        QTest::newRow("commas and dollars") << "a,b$c" << "A,B$C";
+    }
+    void emptyAndUnusualPasswords()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, otherCase);
+        const QString line = makePasswordCodeWith(password, 50, countingSalt);
+        QVERIFY(isSafePasswordForm(line));
+        QVERIFY(::checkPassword(line, password, PasswordMode::exactCase));
+        QVERIFY(::checkPassword(line, otherCase, PasswordMode::ignoreCase));
+        QCOMPARE(::checkPassword(line, otherCase, PasswordMode::exactCase), otherCase == password);
+        QVERIFY(!::checkPassword(line, password + "x", PasswordMode::ignoreCase));
+        if (!password.isEmpty())
+            QVERIFY(!::checkPassword(line, "", PasswordMode::ignoreCase));
+    }
+
+    void lowerCaseIsCharacterByCharacter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("lower");
+        QTest::newRow("ascii") << "SeCrEt 12!" << "secret 12!";
+        QTest::newRow("latin-1") << QStringLiteral("\u00c0\u00c9\u00ce\u00d6") << QStringLiteral("\u00e0\u00e9\u00ee\u00f6");
+        QTest::newRow("dotted capital I stays one character") << QStringLiteral("A\u0130B")
+                                                              << QStringLiteral("a\u0130b");
+        QTest::newRow("sharp s unchanged") << QStringLiteral("STRA\u00dfE") << QStringLiteral("stra\u00dfe");
+        QTest::newRow("greek final sigma not special") << QStringLiteral("\u039f\u03a3") << QStringLiteral("\u03bf\u03c3");
+        QTest::newRow("supplementary") << QStringLiteral("\U00010400") << QStringLiteral("\U00010428");
+    }
+    void lowerCaseIsCharacterByCharacter()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, lower);
+        QCOMPARE(passwordLowerCase(text), lower);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_yourData)
+#include "tst_yourData.moc"
