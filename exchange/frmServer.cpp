@@ -1,5 +1,6 @@
 #include "exchange/frmServer.h"
 
+#include "compose/frmNewMessage.h"
 #include "exchange/TrayIcon.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServerWindow.h"
@@ -58,8 +59,8 @@ const QStringList defaultSounds = {QStringLiteral("NewMailF.wav"), QStringLitera
 void loadSettingsWindow() {}
 void showSettingsWindow() {}
 void reloadSettingsWindow() {}
-void loadNewMessageWindow() {}
-void showNewMessageWindow() {}
+void loadNewMessageWindow() { frmNewMessage::instance()->load(); }
+void showNewMessageWindow() { frmNewMessage::instance()->show(); }
 void showCounterBoxMessages() {}
 void unloadCounterBox() {}
 
@@ -215,7 +216,7 @@ void frmServer::Form_Load()
 void frmServer::FirstRunSetup()
 {
     frmAgreement *agreement = Form::single<frmAgreement>();
-    if (!agreement->showModal(this) || programEnded())
+    if (!agreement->showModal() || programEnded())
         return;
 
     // Start at login: the desktop entry of the applications menu becomes the autostart entry.

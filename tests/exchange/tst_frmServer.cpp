@@ -1,6 +1,7 @@
 #include "common/privateNetwork.h"
 #include "common/serverHarness.h"
 #include "common/testSupport.h"
+#include "compose/frmNewMessage.h"
 #include "exchange/TrayIcon.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
@@ -252,6 +253,35 @@ private slots:
         server->mnuTray->hide();
         server->mnuStopMessageServer->trigger(); // answered No
         QVERIFY(standIn->isVisible());
+    }
+
+    void newMessageWindow_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("icon menu") << "mnuNewMessage";
+        QTest::newRow("File menu") << "mnuNewMes";
+        QTest::newRow("double click") << "double click";
+    }
+    void newMessageWindow()
+    {
+        QFETCH(QString, command);
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        frmServer *server = harness.start();
+        // Start-up loaded the one new-message window, hidden.
+        frmNewMessage *loaded = Form::existingSingle<frmNewMessage>();
+        QVERIFY(loaded && loaded->isLoaded());
+        QVERIFY(!loaded->isVisible());
+        if (command == "mnuNewMessage")
+            server->mnuNewMessage->trigger();
+        else if (command == "mnuNewMes")
+            server->mnuNewMes->trigger();
+        else if (QWidget *standIn = trayStandIn())
+            QTest::mouseDClick(standIn, Qt::LeftButton);
+        else
+            server->trayIcon_DblClick();
+        QCOMPARE(Form::existingSingle<frmNewMessage>(), loaded);
+        QVERIFY(loaded->isVisible());
     }
 
     void aboutFromTheMenu()
