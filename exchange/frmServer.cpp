@@ -381,9 +381,7 @@ void frmServer::winsock_DataArrival(const RequestGatherer::Request &request)
     switch (listener::requestKind(request.bytes)) {
     case listener::RequestKind::Probe: {
         const auto answer = listener::searchNetAnswer(mainDir);
-        if (answer)
-            winsock->SendData(request.id, *answer);
-        else
+        if (!answer || !winsock->SendData(request.id, *answer))
             winsock->finish(request.id);
         return;
     }

@@ -201,6 +201,24 @@ private slots:
         QVERIFY(firstCopy.isListening());
     }
 
+    // A start-up step that fails ends the program with the error's description.
+    void startupFailureEndsTheProgram()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        QVERIFY(testSupport::writeAll(harness.path("Sounds"), "a file where the folder belongs"));
+        frmServer *server = harness.start();
+        QVERIFY(frmServer::programEnded());
+        QCOMPARE(harness.runner.shown.size(), 1);
+        QCOMPARE(harness.runner.shown[0].title, QString("Program Error"));
+        QVERIFY(harness.runner.shown[0].text.startsWith("Error starting Dorvane!\n"));
+        QVERIFY(harness.runner.shown[0].text.contains("Sounds"));
+        QVERIFY(!server->winsock->isListening());
+        QVERIFY(!trayIconShown());
+        QVERIFY(!server->startSettings);
+        QVERIFY(!Form::existingSingle<frmNewMessage>() || !Form::existingSingle<frmNewMessage>()->isLoaded());
+    }
+
     // --- menus and the icon -------------------------------------------------------------------
 
     void menus_data()
