@@ -1,5 +1,6 @@
 #include "exchange/frmServer.h"
 
+#include "compose/frmNewMessage.h"
 #include "exchange/TrayIcon.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServerWindow.h"
@@ -58,8 +59,8 @@ const QStringList defaultSounds = {QStringLiteral("NewMailF.wav"), QStringLitera
 void loadSettingsWindow() {}
 void showSettingsWindow() {}
 void reloadSettingsWindow() {}
-void loadNewMessageWindow() {}
-void showNewMessageWindow() {}
+void loadNewMessageWindow() { frmNewMessage::instance()->load(); }
+void showNewMessageWindow() { frmNewMessage::instance()->show(); }
 void showCounterBoxMessages() {}
 void unloadCounterBox() {}
 
@@ -215,7 +216,7 @@ void frmServer::Form_Load()
 void frmServer::FirstRunSetup()
 {
     frmAgreement *agreement = Form::single<frmAgreement>();
-    if (!agreement->showModal(this) || programEnded())
+    if (!agreement->showModal() || programEnded())
         return;
 
     // Start at login: the desktop entry of the applications menu becomes the autostart entry.
@@ -380,9 +381,7 @@ void frmServer::winsock_DataArrival(const RequestGatherer::Request &request)
     switch (listener::requestKind(request.bytes)) {
     case listener::RequestKind::Probe: {
         const auto answer = listener::searchNetAnswer(mainDir);
-        if (answer)
-            winsock->SendData(request.id, *answer);
-        else
+        if (!answer || !winsock->SendData(request.id, *answer))
             winsock->finish(request.id);
         return;
     }

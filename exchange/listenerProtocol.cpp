@@ -1,5 +1,6 @@
 #include "exchange/listenerProtocol.h"
 
+#include "exchange/messagePayload.h"
 #include "platform/legacyText.h"
 #include "settings/yourData.h"
 
@@ -8,9 +9,6 @@
 namespace listener {
 
 namespace {
-const QString fieldSeparator = QStringLiteral("`~`");
-constexpr int separatedFields = 18;
-
 QHostAddress plain(const QHostAddress &address)
 {
     bool isV4 = false;
@@ -21,9 +19,9 @@ QHostAddress plain(const QHostAddress &address)
 
 RequestKind requestKind(const QByteArray &request)
 {
-    if (request == "searchNet")
+    if (request == payload::searchNetRequest.toLatin1())
         return RequestKind::Probe;
-    if (request == "closeDorvane")
+    if (request == payload::closeDorvaneRequest.toLatin1())
         return RequestKind::CloseRequest;
     return RequestKind::Message;
 }
@@ -33,7 +31,7 @@ std::optional<QByteArray> searchNetAnswer(const QString &mainDir)
     const auto data = loadYourData(mainDir);
     if (!data || data->linesRead < 2)
         return std::nullopt;
-    return legacy::toCp1252(data->ownName + QStringLiteral(" <") + data->ownAddress + u'>');
+    return legacy::toCp1252(payload::searchNetAnswer(data->ownName, data->ownAddress));
 }
 
 bool isSameComputer(const QHostAddress &peer, const QList<QHostAddress> &ownAddresses)
@@ -52,22 +50,15 @@ bool isSameComputer(const QHostAddress &peer, const QList<QHostAddress> &ownAddr
 
 QList<QHostAddress> systemAddresses() { return QNetworkInterface::allAddresses(); }
 
-std::optional<QStringList> receivedFields(const QString &payload)
+std::optional<QStringList> receivedFields(const QString &request)
 {
-    QStringList fields;
-    qsizetype position = 0;
-    for (int i = 0; i < separatedFields; ++i) {
-        const qsizetype at = payload.indexOf(fieldSeparator, position);
-        if (at < 0)
-            return std::nullopt;
-        QString field = payload.mid(position, at - position);
-        field.replace(u'\r', u' ');
-        field.replace(u'\n', u' ');
-        fields.append(field);
-        position = at + fieldSeparator.size();
-    }
-    fields.append(payload.mid(position));
-    return fields;
+    const auto fields = payload::splitFields(request);
+    if (!fields)
+        return std::nullopt;
+    QStringList out;
+    for (int i = 0; i < payload::fieldCount; ++i)
+        out.append(i < payload::fieldCount - 1 ? payload::withoutLineBreaks((*fields)[size_t(i)]) : (*fields)[size_t(i)]);
+    return out;
 }
 
 } // namespace listener

@@ -29,6 +29,6 @@ QList<QHostAddress> systemAddresses();
 // The 19 fields of a received message: fields 1 to 18 end at the next "`~`", field 19 is the
 // rest (separators included). Nothing when there are fewer than 18 separators. CR and LF in
 // fields 1 to 18 become blanks, so that they cannot break the lines of a stored message.
-std::optional<QStringList> receivedFields(const QString &payload);
+std::optional<QStringList> receivedFields(const QString &request);
 
 } // namespace listener

@@ -27,6 +27,7 @@ struct RequestGatherer::Connection {
     QTimer idle;
     QTimer total;
     bool gathering = true;
+    bool taken = false;
     bool answering = false;
 };
 
@@ -91,7 +92,10 @@ RequestGatherer::Request RequestGatherer::takeRequest()
 {
     if (m_ready.isEmpty())
         return {};
-    return m_ready.takeFirst();
+    Request request = m_ready.takeFirst();
+    if (Connection *c = find(request.id))
+        c->taken = true;
+    return request;
 }
 
 RequestGatherer::Connection *RequestGatherer::find(quint64 id)
@@ -191,13 +195,16 @@ void RequestGatherer::onEnded(quint64 id)
         }
         complete(*c);
     }
-    // The connection is gone; a request already complete keeps its bytes.
+    // The connection is gone. A request still waiting keeps its bytes; one being served needs
+    // nothing more from it.
     if (c->socket) {
         c->socket->disconnect(this);
         c->socket->deleteLater();
         c->socket = nullptr;
     }
     c->answering = false;
+    if (c->taken)
+        m_connections.erase(id);
 }
 
 void RequestGatherer::leaveGathering(Connection &c)
@@ -247,13 +254,13 @@ void RequestGatherer::announceReady()
     });
 }
 
-void RequestGatherer::SendData(quint64 id, const QByteArray &bytes)
+bool RequestGatherer::SendData(quint64 id, const QByteArray &bytes)
 {
     Connection *c = find(id);
     if (!c || !c->socket || c->socket->state() != QAbstractSocket::ConnectedState)
-        return;
+        return false;
     c->answering = true;
-    c->socket->write(bytes);
+    return c->socket->write(bytes) == bytes.size();
 }
 
 void RequestGatherer::finish(quint64 id)

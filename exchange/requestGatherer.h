@@ -57,14 +57,16 @@ public:
     bool hasRequest() const { return !m_ready.isEmpty(); }
     Request takeRequest();
     // Sends an answer on the request's connection; SendComplete(id) follows once it has gone
-    // out. Nothing happens when the connection is gone.
-    void SendData(quint64 id, const QByteArray &bytes);
+    // out. False (and nothing happens) when the connection is gone.
+    bool SendData(quint64 id, const QByteArray &bytes);
     // The request has been served: its connection is closed (an answer still going out is
     // sent first).
     void finish(quint64 id);
 
-    // How many connections are gathering now.
+    // How many connections are gathering now, and how many are known at all (gathering,
+    // waiting to be served, or being served).
     int gatheringCount() const { return m_gathering; }
+    int connectionCount() const { return int(m_connections.size()); }
 
 signals:
     // One or more complete requests wait (emitted from the event loop, never from inside a

@@ -3,7 +3,6 @@
 #include "exchange/frmServer.h"
 #include "platform/DialogRunner.h"
 
-#include <QDialog>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -50,36 +49,17 @@ void frmAgreement::Form_Load()
         txtAgreement->setPlainText(QString::fromUtf8(text.readAll()));
 }
 
-bool frmAgreement::showModal(QWidget *owner)
+bool frmAgreement::showModal()
 {
     QPointer<frmAgreement> self(this);
     load();
-    auto *host = new QDialog(owner);
-    host->setWindowTitle(windowTitle());
-    host->setObjectName(QStringLiteral("agreementDialog"));
-    auto *layout = new QVBoxLayout(host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    setParent(host);
-    layout->addWidget(this);
-    host->resize(size());
-    // The dialog ends when the agreement unloads; closing the dialog is the same as "No".
-    connect(this, &Form::unloaded, host, [host, this]() { host->done(agreed ? QDialog::Accepted : QDialog::Rejected); });
-    connect(host, &QDialog::rejected, this, [self]() {
-        if (self && !self->isUnloading())
-            self->unload(CloseReason::User);
-    });
-    show();
-    runDialog(host, QStringLiteral("agreement"));
-    bool result = false;
-    if (self) {
-        if (!isUnloading())
-            unload(CloseReason::User);
-        result = agreed;
-        disconnect(host, nullptr, this, nullptr);
-        setParent(nullptr);
-    }
-    delete host;
-    return result;
+    runFormModal(this, QStringLiteral("agreement"));
+    if (!self)
+        return false;
+    // However the showing ended, the dialog goes; without "Yes" that ends the program.
+    if (!isUnloading())
+        unload(CloseReason::User);
+    return agreed;
 }
 
 void frmAgreement::Command2_Click()

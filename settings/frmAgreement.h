@@ -19,9 +19,9 @@ public:
     QPushButton *Command1 = nullptr;   // "No"
     bool agreed = false;
 
-    // Shows the dialog modally, owned by owner, through the dialog runner (purpose
-    // "agreement"), and returns whether the user agreed. The dialog is unloaded afterwards.
-    bool showModal(QWidget *owner);
+    // Shows the dialog modally through the dialog runner (purpose "agreement") and returns
+    // whether the user agreed. The dialog is unloaded afterwards.
+    bool showModal();
 
     void Command2_Click();
     void Command1_Click();

@@ -20,20 +20,6 @@ int AnsweringRunner::run(QDialog *dialog, const QString &purpose)
     if (auto *box = qobject_cast<QMessageBox *>(dialog))
         seen.text = box->text();
     shown.append(seen);
-    if (purpose == QLatin1String("agreement")) {
-        switch (agreement) {
-        case Agreement::Yes:
-            dialog->findChild<QPushButton *>(QStringLiteral("Command2"))->click();
-            break;
-        case Agreement::No:
-            dialog->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
-            break;
-        case Agreement::CloseBox:
-            dialog->close();
-            break;
-        }
-        return dialog->result();
-    }
     if (purpose == QLatin1String("question"))
         return questionAnswer ? questionAnswer : int(QMessageBox::No);
     if (other)
@@ -41,6 +27,31 @@ int AnsweringRunner::run(QDialog *dialog, const QString &purpose)
     if (auto *box = qobject_cast<QMessageBox *>(dialog))
         return box->defaultButton() ? int(box->standardButton(box->defaultButton())) : int(QMessageBox::Ok);
     return QDialog::Accepted;
+}
+
+void AnsweringRunner::runForm(Form *form, const QString &purpose)
+{
+    shown.append(ShownDialog{purpose, form->windowTitle(), QString()});
+    QPointer<Form> guard(form);
+    form->show();
+    if (purpose == QLatin1String("agreement")) {
+        switch (agreement) {
+        case Agreement::Yes:
+            form->findChild<QPushButton *>(QStringLiteral("Command2"))->click();
+            break;
+        case Agreement::No:
+            form->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+            break;
+        case Agreement::CloseBox:
+            form->close();
+            break;
+        }
+    }
+    // Any other window shown modally (the password prompt ...) is closed by its frame.
+    if (guard && guard->isVisible())
+        guard->close();
+    if (guard && guard->isVisible())
+        guard->hide();
 }
 
 int AnsweringRunner::count(const QString &purpose) const

@@ -37,6 +37,7 @@ public:
     std::function<int(QDialog *, const QString &)> other;
 
     int run(QDialog *dialog, const QString &purpose) override;
+    void runForm(Form *form, const QString &purpose) override;
     int count(const QString &purpose) const;
 };
 

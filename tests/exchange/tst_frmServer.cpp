@@ -1,6 +1,7 @@
 #include "common/privateNetwork.h"
 #include "common/serverHarness.h"
 #include "common/testSupport.h"
+#include "compose/frmNewMessage.h"
 #include "exchange/TrayIcon.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
@@ -200,6 +201,24 @@ private slots:
         QVERIFY(firstCopy.isListening());
     }
 
+    // A start-up step that fails ends the program with the error's description.
+    void startupFailureEndsTheProgram()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        QVERIFY(testSupport::writeAll(harness.path("Sounds"), "a file where the folder belongs"));
+        frmServer *server = harness.start();
+        QVERIFY(frmServer::programEnded());
+        QCOMPARE(harness.runner.shown.size(), 1);
+        QCOMPARE(harness.runner.shown[0].title, QString("Program Error"));
+        QVERIFY(harness.runner.shown[0].text.startsWith("Error starting Dorvane!\n"));
+        QVERIFY(harness.runner.shown[0].text.contains("Sounds"));
+        QVERIFY(!server->winsock->isListening());
+        QVERIFY(!trayIconShown());
+        QVERIFY(!server->startSettings);
+        QVERIFY(!Form::existingSingle<frmNewMessage>() || !Form::existingSingle<frmNewMessage>()->isLoaded());
+    }
+
     // --- menus and the icon -------------------------------------------------------------------
 
     void menus_data()
@@ -252,6 +271,35 @@ private slots:
         server->mnuTray->hide();
         server->mnuStopMessageServer->trigger(); // answered No
         QVERIFY(standIn->isVisible());
+    }
+
+    void newMessageWindow_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("icon menu") << "mnuNewMessage";
+        QTest::newRow("File menu") << "mnuNewMes";
+        QTest::newRow("double click") << "double click";
+    }
+    void newMessageWindow()
+    {
+        QFETCH(QString, command);
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        frmServer *server = harness.start();
+        // Start-up loaded the one new-message window, hidden.
+        frmNewMessage *loaded = Form::existingSingle<frmNewMessage>();
+        QVERIFY(loaded && loaded->isLoaded());
+        QVERIFY(!loaded->isVisible());
+        if (command == "mnuNewMessage")
+            server->mnuNewMessage->trigger();
+        else if (command == "mnuNewMes")
+            server->mnuNewMes->trigger();
+        else if (QWidget *standIn = trayStandIn())
+            QTest::mouseDClick(standIn, Qt::LeftButton);
+        else
+            server->trayIcon_DblClick();
+        QCOMPARE(Form::existingSingle<frmNewMessage>(), loaded);
+        QVERIFY(loaded->isVisible());
     }
 
     void aboutFromTheMenu()

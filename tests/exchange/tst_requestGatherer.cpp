@@ -275,6 +275,37 @@ private slots:
         QCOMPARE(gatherer.gatheringCount(), 1);
     }
 
+    // Nothing is kept for connections that are over: served ones, and a prober that left
+    // before its answer.
+    void finishedConnectionsAreForgotten()
+    {
+        RequestGatherer gatherer(0, limits());
+        QVERIFY(gatherer.Listen());
+        QSignalSpy sent(&gatherer, &RequestGatherer::SendComplete);
+        auto message = connectTo(gatherer);
+        auto prober = connectTo(gatherer);
+        auto leaver = connectTo(gatherer);
+        QVERIFY(message && prober && leaver);
+        send(*message, "text");
+        message->disconnectFromHost();
+        send(*prober, "searchNet");
+        send(*leaver, "searchNet");
+        const QList<QByteArray> got = collectUntil(gatherer, "text");
+        QCOMPARE(got.size(), 3);
+        QCOMPARE(gatherer.connectionCount(), 3);
+        // takeRequest order follows completion; serve each by what it holds.
+        // (collectUntil took them all; ids are 1, 2, 3 in accepting order.)
+        gatherer.finish(1);
+        QVERIFY(gatherer.SendData(2, "answer"));
+        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 10000);
+        gatherer.finish(2);
+        leaver->abort();
+        QTRY_COMPARE_WITH_TIMEOUT(gatherer.connectionCount(), 0, 10000);
+        QVERIFY(!gatherer.SendData(3, "too late"));
+        gatherer.finish(3); // nothing left to do
+        QCOMPARE(gatherer.connectionCount(), 0);
+    }
+
     void secondListenerOnThePortFails()
     {
         RequestGatherer first(0, limits());

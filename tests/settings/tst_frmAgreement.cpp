@@ -76,7 +76,7 @@ private slots:
         testSupport::ServerHarness harness;
         harness.runner.agreement = AnsweringRunner::Agreement(answer);
         QPointer<frmAgreement> agreement = Form::single<frmAgreement>();
-        QCOMPARE(agreement->showModal(nullptr), agreed);
+        QCOMPARE(agreement->showModal(), agreed);
         QCOMPARE(harness.runner.count("agreement"), 1);
         QCOMPARE(harness.runner.shown.first().title, QString("Dorvane - Agreement"));
         // Declining ends the program; agreeing lets it go on.
