@@ -82,13 +82,22 @@ signals:
 
 protected:
     void Form_Load() override;
+    void Form_Unload() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QString mainDir() const;
     QString nameFor(const QString &address) const;
     void advance();
+    void nextRecipient();
+    bool anotherChainHoldsOrigin() const;
     void endChain();
 
     quint16 m_port;
+    QString m_mainDir;           // the program directory when the sender was loaded
     bool m_chainEnded = false;
-    bool m_serving = false; // a connection attempt of this chain is in flight
+    bool m_serving = false;      // a connection attempt of this chain is in flight
+    bool m_originShown = false;  // the origin window was shown after the hand-off
+    QStringList m_deliveredAddressList; // deliveredAddresses, one entry per recipient
+    QStringList m_deliveredNameList;    // deliveredNames, one entry per recipient
 };
