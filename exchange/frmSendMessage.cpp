@@ -307,8 +307,7 @@ void frmSendMessage::SaveSentMessage()
     const messageFile::saveResult result =
         messageFile::saveSentMessage(mainDir(), m_deliveredNameList, m_deliveredAddressList, txtData);
     if (!result.ok())
-        frmMessageBox::Mes(QStringLiteral("The copy of your message could not be saved in the Sent folder: ")
-                           + result.error);
+        frmMessageBox::Mes(QStringLiteral("The Sent copy could not be saved: ") + result.error);
 }
 
 void frmSendMessage::SendLaterOpen()

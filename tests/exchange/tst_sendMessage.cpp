@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -147,6 +148,9 @@ private slots:
     void scheduledMessageGivenBack();
     void acknowledgementFailureOpensNothing();
     void originOpenedMeanwhileStays();
+    void sentCopyFailureIsReported();
+    void addressBookCapacity();
+    void senderUnloadedMidChain();
     void twoChainsAtOnce();
 
 private:
@@ -505,6 +509,63 @@ void tst_sendMessage::originOpenedMeanwhileStays()
     QVERIFY(!origin.isNull());
     QVERIFY(origin->isVisible());
     QCOMPARE(sentFiles().size(), 1);
+}
+
+// A Sent copy that cannot be written is reported; the chain still ends as usual.
+void tst_sendMessage::sentCopyFailureIsReported()
+{
+    QVERIFY(QDir(m_dir->filePath(QStringLiteral("OldMessages/Sent"))).removeRecursively());
+    Recipient ann;
+    QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
+    QPointer<frmNewMessage> origin = makeOrigin(sampleMessage());
+    QPointer<frmSendMessage> sender = sendFromCompose(origin, sampleMessage().join(), QStringLiteral("10.0.0.1"));
+    QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
+    QTRY_VERIFY(ann.finished(1));
+    QVERIFY2(frmMessageBox::shownText().startsWith(QStringLiteral("The Sent copy could not be saved: ")),
+             qPrintable(frmMessageBox::shownText()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(origin.isNull());
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("OldMessages/Sent"))));
+}
+
+// The sender's copy of the address book holds 101 entries; a recipient further down the
+// file is nameless, one within them is named.
+void tst_sendMessage::addressBookCapacity()
+{
+    QStringList book;
+    for (int i = 0; i < 100; ++i)
+        book.append(QStringLiteral("Filler %1,10.1.%2.%3,X").arg(i).arg(i / 200).arg(i % 200 + 1));
+    book << "Last In,10.0.0.1,X" << "Too Far,10.0.0.3,X";
+    QVERIFY(testSupport::writeAll(m_dir->filePath(QStringLiteral("employee.dat")), testSupport::crlfLines(book)));
+    Recipient ann, cid;
+    QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
+    QVERIFY(cid.listen(QStringLiteral("10.0.0.3")));
+    QPointer<frmSendMessage> sender =
+        sendFromCompose(makeOrigin(sampleMessage()), sampleMessage().join(), QStringLiteral("10.0.0.1,10.0.0.3"));
+    QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
+    const QStringList files = sentFiles();
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(sentLines(files.first()).value(0), QStringLiteral("Last In,"));
+}
+
+// A sender unloaded in the middle of its chain (the program ends) stops quietly: no further
+// recipient, no Sent copy, and the compose window is left alone.
+void tst_sendMessage::senderUnloadedMidChain()
+{
+    Recipient ann, cid;
+    QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
+    QVERIFY(cid.listen(QStringLiteral("10.0.0.3")));
+    QPointer<frmNewMessage> origin = makeOrigin(sampleMessage());
+    QPointer<frmSendMessage> sender = sendFromCompose(origin, sampleMessage().join(), QStringLiteral("10.0.0.1,10.0.0.3"));
+    QVERIFY(!sender.isNull());
+    QVERIFY(sender->unload(CloseReason::Session));
+    QTRY_VERIFY(sender.isNull());
+    QTest::qWait(200);
+    QVERIFY(cid.connections.isEmpty());
+    QVERIFY(ann.received().value(0).isEmpty());
+    QVERIFY(sentFiles().isEmpty());
+    QVERIFY(!origin.isNull());
+    QVERIFY(!origin->isVisible());
 }
 
 // A second hand-off while the shared sender still serves a chain gets a sender of its own;
