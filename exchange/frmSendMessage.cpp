@@ -15,7 +15,8 @@
 #include <QMetaObject>
 #include <QTextEdit>
 
-namespace {
+namespace
+{
 const QString senderTag = QStringLiteral("SendMessage");
 const QString yesFlag = QStringLiteral("yes");
 const QString laterFlag = QStringLiteral("later");
@@ -42,7 +43,10 @@ frmSendMessage *frmSendMessage::handOff()
     return Form::single<frmSendMessage>();
 }
 
-frmSendMessage *frmSendMessage::existingShared() { return Form::existingSingle<frmSendMessage>(); }
+frmSendMessage *frmSendMessage::existingShared()
+{
+    return Form::existingSingle<frmSendMessage>();
+}
 
 void frmSendMessage::setOrigin(frmNewMessage *window)
 {
@@ -184,12 +188,12 @@ void frmSendMessage::winsock_Error(int number, const QString &description)
         text = QStringLiteral("'Dorvane' is not running on user know as ") + name;
         break;
     case SocketControl::errHostNotFound:
-        text = QStringLiteral("Your setting for ") + name
-            + QStringLiteral(" are incorrect or their IP address is not on the network!");
+        text = QStringLiteral("Your setting for ") + name +
+               QStringLiteral(" are incorrect or their IP address is not on the network!");
         break;
     case SocketControl::errTimedOut:
-        text = QStringLiteral("The address ") + sendAddress + QStringLiteral(" for ") + name
-            + QStringLiteral(" does not exist on your network!");
+        text = QStringLiteral("The address ") + sendAddress + QStringLiteral(" for ") + name +
+               QStringLiteral(" does not exist on your network!");
         break;
     default:
         text = QString::number(number) + QLatin1Char(' ') + description;
@@ -225,8 +229,8 @@ bool frmSendMessage::anotherChainHoldsOrigin() const
 {
     for (Form *form : Form::formsWithTag(senderTag)) {
         auto *other = qobject_cast<frmSendMessage *>(form);
-        if (other && other != this && !other->m_chainEnded && other->closeNewMessage == yesFlag
-            && other->originWindow == originWindow)
+        if (other && other != this && !other->m_chainEnded && other->closeNewMessage == yesFlag &&
+            other->originWindow == originWindow)
             return true;
     }
     return false;
@@ -251,8 +255,8 @@ void frmSendMessage::endChain()
     // The compose window goes only when it is still hidden as it was handed over: never
     // once a failure showed it again or the user opened it (it holds the user's message),
     // and never while another chain may still have to give it back.
-    if (closeNewMessage == yesFlag && originWindow && !originWindow->isVisible() && !m_originShown
-        && !anotherChainHoldsOrigin()) {
+    if (closeNewMessage == yesFlag && originWindow && !originWindow->isVisible() && !m_originShown &&
+        !anotherChainHoldsOrigin()) {
         originWindow->unload(CloseReason::Code);
     }
 

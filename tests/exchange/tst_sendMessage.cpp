@@ -26,12 +26,14 @@
 #include <QTextEdit>
 #include <memory>
 
-namespace {
+namespace
+{
 
 const int chainTimeout = 30000;
 
 // A recipient: a listener on <address>:9001 that keeps what every connection brought.
-class Recipient : public QObject {
+class Recipient : public QObject
+{
 public:
     struct Connection {
         QByteArray bytes;
@@ -78,7 +80,8 @@ private:
     QTcpServer m_server;
 };
 
-class FixedClock : public dates::Clock {
+class FixedClock : public dates::Clock
+{
 public:
     QDateTime at{QDate(2026, 9, 4), QTime(10, 30, 15)};
     QDateTime now() const override { return at; }
@@ -119,7 +122,8 @@ QList<frmNewMessage *> composeWindows()
 }
 
 // Counts how often a window is shown.
-class ShowCounter : public QObject {
+class ShowCounter : public QObject
+{
 public:
     int shown = 0;
     bool eventFilter(QObject *, QEvent *event) override
@@ -132,7 +136,8 @@ public:
 
 } // namespace
 
-class tst_sendMessage : public QObject {
+class tst_sendMessage : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -169,7 +174,8 @@ private:
 void tst_sendMessage::initTestCase()
 {
     QString error;
-    QVERIFY2(testSupport::enterPrivateNetwork({"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4", "10.0.0.12"}, &error),
+    QVERIFY2(testSupport::enterPrivateNetwork({"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4", "10.0.0.12"},
+                                              &error),
              qPrintable(error));
     dates::setClock(&m_clock);
 }
@@ -181,9 +187,9 @@ void tst_sendMessage::init()
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("OldMessages/Sent")));
     frmServer::instance()->mainDir = m_dir->path();
     writeSettings(QStringLiteral("SaveSent"));
-    QVERIFY(testSupport::writeAll(m_dir->filePath(QStringLiteral("employee.dat")),
-                                  testSupport::crlfLines({"Ann,10.0.0.1,X", "Bob,10.0.0.2,0", "Cid,10.0.0.3,X",
-                                                          "Dan,10.0.0.99,X"})));
+    QVERIFY(testSupport::writeAll(
+        m_dir->filePath(QStringLiteral("employee.dat")),
+        testSupport::crlfLines({"Ann,10.0.0.1,X", "Bob,10.0.0.2,0", "Cid,10.0.0.3,X", "Dan,10.0.0.99,X"})));
     m_clock.at = QDateTime(QDate(2026, 9, 4), QTime(10, 30, 15));
 }
 
@@ -199,11 +205,11 @@ void tst_sendMessage::cleanup()
 
 void tst_sendMessage::writeSettings(const QString &saveSent)
 {
-    QVERIFY(testSupport::writeAll(m_dir->filePath(QStringLiteral("yourdata.dat")),
-                                  testSupport::crlfLines({"Me", "10.0.0.12", "noSound", "noUrgentSound", "popUp",
-                                                          "noPasswordForUser", " 16777215 ", " 0 ", " 255 ", " 0 ",
-                                                          "TrashFolder", "NoAdd", saveSent, " 0 ",
-                                                          "pictures only"})));
+    QVERIFY(testSupport::writeAll(
+        m_dir->filePath(QStringLiteral("yourdata.dat")),
+        testSupport::crlfLines({"Me", "10.0.0.12", "noSound", "noUrgentSound", "popUp", "noPasswordForUser",
+                                " 16777215 ", " 0 ", " 255 ", " 0 ", "TrashFolder", "NoAdd", saveSent, " 0 ",
+                                "pictures only"})));
 }
 
 frmNewMessage *tst_sendMessage::makeOrigin(const payload::messagePayload &m)
@@ -218,7 +224,7 @@ frmNewMessage *tst_sendMessage::makeOrigin(const payload::messagePayload &m)
 }
 
 QPointer<frmSendMessage> tst_sendMessage::sendFromCompose(frmNewMessage *origin, const QString &data,
-                                                           const QString &to)
+                                                          const QString &to)
 {
     auto *s = new frmSendMessage();
     s->load();
@@ -258,7 +264,8 @@ void tst_sendMessage::middleRecipientRefused()
     ShowCounter shows;
     origin->installEventFilter(&shows);
 
-    QPointer<frmSendMessage> sender = sendFromCompose(origin, data, QStringLiteral("10.0.0.1,10.0.0.2,10.0.0.3"));
+    QPointer<frmSendMessage> sender =
+        sendFromCompose(origin, data, QStringLiteral("10.0.0.1,10.0.0.2,10.0.0.3"));
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
     QTRY_VERIFY(ann.finished(1) && cid.finished(1));
 
@@ -274,7 +281,8 @@ void tst_sendMessage::middleRecipientRefused()
     QVERIFY(!origin->isUnloading());
     QCOMPARE(shows.shown, 1);
     QCOMPARE(origin->txtSubject->text(), m.txtSubject);
-    QCOMPARE(origin->txtMessage->toPlainText(), QStringLiteral("Please call back.\nCaf\u00e9 bill: 12 \u20ac"));
+    QCOMPARE(origin->txtMessage->toPlainText(),
+             QStringLiteral("Please call back.\nCaf\u00e9 bill: 12 \u20ac"));
 
     const QStringList files = sentFiles();
     QCOMPARE(files.size(), 1);
@@ -284,7 +292,8 @@ void tst_sendMessage::middleRecipientRefused()
     const payload::Fields fields = m.fields();
     for (int i = 2; i < 18; ++i)
         expectedLines.append(fields[i]);
-    expectedLines << "Please call back." << "Caf\u00e9 bill: 12 \u20ac";
+    expectedLines << "Please call back."
+                  << "Caf\u00e9 bill: 12 \u20ac";
     QCOMPARE(lines, expectedLines);
 }
 
@@ -308,10 +317,12 @@ void tst_sendMessage::endOfChain_data()
                                 << "9_4_2026-10_30_15_AM-10.0.0.1_10.0.0.2.mes" << true;
     QTest::newRow("first fails") << "SaveSent" << QStringList{"10.0.0.3"} << "10.0.0.1,10.0.0.3"
                                  << "9_4_2026-10_30_15_AM-10.0.0.3.mes" << true;
-    QTest::newRow("all failed") << "SaveSent" << QStringList{} << "10.0.0.1,10.0.0.2,10.0.0.3" << "" << true;
-    QTest::newRow("NoSave, all delivered") << "NoSave" << all << "10.0.0.1,10.0.0.2,10.0.0.3" << "" << false;
-    QTest::newRow("NoSave, one failed") << "NoSave" << QStringList{"10.0.0.1"} << "10.0.0.1,10.0.0.2" << ""
-                                        << true;
+    QTest::newRow("all failed") << "SaveSent" << QStringList{} << "10.0.0.1,10.0.0.2,10.0.0.3"
+                                << "" << true;
+    QTest::newRow("NoSave, all delivered") << "NoSave" << all << "10.0.0.1,10.0.0.2,10.0.0.3"
+                                           << "" << false;
+    QTest::newRow("NoSave, one failed") << "NoSave" << QStringList{"10.0.0.1"} << "10.0.0.1,10.0.0.2"
+                                        << "" << true;
 }
 
 void tst_sendMessage::endOfChain()
@@ -389,8 +400,9 @@ void tst_sendMessage::errorReports_data()
                                               << "'Dorvane' is not running on user know as ";
     QTest::newRow("unreachable") << "10.0.0.99" << 0 << ""
                                  << "The address 10.0.0.99 for Dan does not exist on your network!";
-    QTest::newRow("host not found") << "10.0.0.1" << 11004 << "Host not found"
-                                    << "Your setting for Ann are incorrect or their IP address is not on the network!";
+    QTest::newRow("host not found")
+        << "10.0.0.1" << 11004 << "Host not found"
+        << "Your setting for Ann are incorrect or their IP address is not on the network!";
     QTest::newRow("time-out") << "10.0.0.1" << 10060 << "Timed out"
                               << "The address 10.0.0.1 for Ann does not exist on your network!";
     QTest::newRow("other") << "10.0.0.1" << 10054 << "The remote host closed the connection"
@@ -443,7 +455,8 @@ void tst_sendMessage::scheduledMessageGivenBack()
 
     QVERIFY(sentFiles().isEmpty());
     QVERIFY(bob.connections.isEmpty());
-    QCOMPARE(frmMessageBox::shownText(), QStringLiteral("The address 10.0.0.99 for Dan does not exist on your network!"));
+    QCOMPARE(frmMessageBox::shownText(),
+             QStringLiteral("The address 10.0.0.99 for Dan does not exist on your network!"));
     QList<frmNewMessage *> given;
     for (frmNewMessage *w : composeWindows())
         if (!before.contains(w))
@@ -462,8 +475,8 @@ void tst_sendMessage::scheduledMessageGivenBack()
         QCOMPARE(w->txtPhoneNum->text(), m.txtPhoneNum);
         QCOMPARE(w->txtExt->text(), m.txtExt);
         QCOMPARE(w->txtFaxNum->text(), m.txtFaxNum);
-        const QList<bool> checks{w->chkTelephoned->isChecked(),   w->chkCameToSeeYou->isChecked(),
-                                 w->chkWantsToSeeYou->isChecked(), w->chkPleaseCall->isChecked(),
+        const QList<bool> checks{w->chkTelephoned->isChecked(),       w->chkCameToSeeYou->isChecked(),
+                                 w->chkWantsToSeeYou->isChecked(),    w->chkPleaseCall->isChecked(),
                                  w->chkReturnedYourCall->isChecked(), w->chkWillCallAgain->isChecked(),
                                  w->chkManualFax->isChecked()};
         QCOMPARE(checks, (QList<bool>{true, false, true, false, true, false, true}));
@@ -500,7 +513,8 @@ void tst_sendMessage::originOpenedMeanwhileStays()
     Recipient ann;
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QPointer<frmNewMessage> origin = makeOrigin(sampleMessage());
-    QPointer<frmSendMessage> sender = sendFromCompose(origin, sampleMessage().join(), QStringLiteral("10.0.0.1"));
+    QPointer<frmSendMessage> sender =
+        sendFromCompose(origin, sampleMessage().join(), QStringLiteral("10.0.0.1"));
     origin->show();
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -518,7 +532,8 @@ void tst_sendMessage::sentCopyFailureIsReported()
     Recipient ann;
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QPointer<frmNewMessage> origin = makeOrigin(sampleMessage());
-    QPointer<frmSendMessage> sender = sendFromCompose(origin, sampleMessage().join(), QStringLiteral("10.0.0.1"));
+    QPointer<frmSendMessage> sender =
+        sendFromCompose(origin, sampleMessage().join(), QStringLiteral("10.0.0.1"));
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
     QTRY_VERIFY(ann.finished(1));
     QVERIFY2(frmMessageBox::shownText().startsWith(QStringLiteral("The Sent copy could not be saved: ")),
@@ -535,13 +550,15 @@ void tst_sendMessage::addressBookCapacity()
     QStringList book;
     for (int i = 0; i < 100; ++i)
         book.append(QStringLiteral("Filler %1,10.1.%2.%3,X").arg(i).arg(i / 200).arg(i % 200 + 1));
-    book << "Last In,10.0.0.1,X" << "Too Far,10.0.0.3,X";
-    QVERIFY(testSupport::writeAll(m_dir->filePath(QStringLiteral("employee.dat")), testSupport::crlfLines(book)));
+    book << "Last In,10.0.0.1,X"
+         << "Too Far,10.0.0.3,X";
+    QVERIFY(
+        testSupport::writeAll(m_dir->filePath(QStringLiteral("employee.dat")), testSupport::crlfLines(book)));
     Recipient ann, cid;
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QVERIFY(cid.listen(QStringLiteral("10.0.0.3")));
-    QPointer<frmSendMessage> sender =
-        sendFromCompose(makeOrigin(sampleMessage()), sampleMessage().join(), QStringLiteral("10.0.0.1,10.0.0.3"));
+    QPointer<frmSendMessage> sender = sendFromCompose(makeOrigin(sampleMessage()), sampleMessage().join(),
+                                                      QStringLiteral("10.0.0.1,10.0.0.3"));
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
     const QStringList files = sentFiles();
     QCOMPARE(files.size(), 1);
@@ -556,7 +573,8 @@ void tst_sendMessage::senderUnloadedMidChain()
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QVERIFY(cid.listen(QStringLiteral("10.0.0.3")));
     QPointer<frmNewMessage> origin = makeOrigin(sampleMessage());
-    QPointer<frmSendMessage> sender = sendFromCompose(origin, sampleMessage().join(), QStringLiteral("10.0.0.1,10.0.0.3"));
+    QPointer<frmSendMessage> sender =
+        sendFromCompose(origin, sampleMessage().join(), QStringLiteral("10.0.0.1,10.0.0.3"));
     QVERIFY(!sender.isNull());
     QVERIFY(sender->unload(CloseReason::Session));
     QTRY_VERIFY(sender.isNull());
@@ -577,7 +595,8 @@ void tst_sendMessage::twoChainsAtOnce()
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QVERIFY(cid.listen(QStringLiteral("10.0.0.3")));
     const QString scheduled = sampleMessage(QStringLiteral("Scheduled")).join();
-    const QString ack = payload::ackPayload(QStringLiteral("Me"), QStringLiteral("10.0.0.12"), QStringLiteral("Hi"));
+    const QString ack =
+        payload::ackPayload(QStringLiteral("Me"), QStringLiteral("10.0.0.12"), QStringLiteral("Hi"));
 
     frmSendMessage *first = frmSendMessage::handOff();
     QPointer<frmSendMessage> firstGuard(first);
