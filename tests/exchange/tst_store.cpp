@@ -18,7 +18,6 @@
 #include <QTest>
 #include <QTextEdit>
 
-using testSupport::ServerHarness;
 
 namespace {
 const QString S = QStringLiteral("`~`");
@@ -94,6 +93,14 @@ void releaseWindows()
     for (frmServerWindow *w : messageWindows())
         w->mustReply = QStringLiteral("0");
 }
+
+// The start-up window in a program directory; every message window is let go before the
+// shut-down, so none stays behind for the next test.
+class Harness : public testSupport::ServerHarness {
+public:
+    using ServerHarness::ServerHarness;
+    ~Harness() { releaseWindows(); }
+};
 
 // Replaces the folder with a plain file of that name, so that nothing can be written in it.
 bool blockFolder(const QString &path)
@@ -171,7 +178,7 @@ private slots:
     {
         QFETCH(QStringList, fields);
         QFETCH(QByteArray, expected);
-        ServerHarness harness;
+        Harness harness;
         harness.writeSettings("Ann", "127.0.0.1");
         harness.start();
         harness.send(payload(fields));
@@ -185,7 +192,7 @@ private slots:
     // Two messages from one address within one second: the second takes the next second's name.
     void sameSecondGivesTwoFiles()
     {
-        ServerHarness harness;
+        Harness harness;
         harness.writeSettings("Ann", "127.0.0.1");
         harness.start();
         QStringList first = sampleFields(), second = sampleFields();
@@ -228,7 +235,7 @@ private slots:
         const QString programDir = root.filePath("program/inner");
         QVERIFY(QDir().mkpath(programDir));
         {
-            ServerHarness harness(programDir);
+            Harness harness(programDir);
             harness.writeSettings("Ann", "127.0.0.1");
             harness.start();
             const QStringList before = filesBelow(root.path());
@@ -249,7 +256,7 @@ private slots:
     // A message that cannot be stored is reported once and still shown; no partial file stays.
     void writeFailureIsReported()
     {
-        ServerHarness harness;
+        Harness harness;
         harness.writeSettings("Ann", "127.0.0.1");
         harness.start();
         QVERIFY(blockFolder(harness.path("OldMessages")));
@@ -270,7 +277,7 @@ private slots:
 
     void lowMemoryStoresTheRequestAsRead()
     {
-        ServerHarness harness;
+        Harness harness;
         harness.writeSettings("Ann", "127.0.0.1");
         frmServer *server = harness.start();
         frmServerWindow::failNextLoads(1);
@@ -291,7 +298,7 @@ private slots:
 
     void lowMemorySaveFailureIsReported()
     {
-        ServerHarness harness;
+        Harness harness;
         harness.writeSettings("Ann", "127.0.0.1");
         frmServer *server = harness.start();
         QVERIFY(blockFolder(harness.path("OldMessages")));
@@ -353,7 +360,7 @@ private slots:
         QFETCH(QString, mustReply);
         QFETCH(QList<bool>, ticks);
         QFETCH(QString, text);
-        ServerHarness harness;
+        Harness harness;
         harness.writeSettings("Ann", "127.0.0.1");
         const QString path = harness.path("OldMessages/9_3_2026-4_05_09_PM-10.0.0.5.unr");
         QVERIFY(testSupport::writeAll(path, file));
@@ -392,14 +399,13 @@ private slots:
         QCOMPARE(server->h, QString("300"));
         QCOMPARE(testSupport::readAll(path), file);
         QCOMPARE(receivedFiles(harness.dir()), QStringList{QFileInfo(path).fileName()});
-        releaseWindows();
     }
 
     // A reopened must-acknowledge message refuses its close box until it is acknowledged; then
     // the close box makes it a read file.
     void reopenedMustAcknowledgeRefusesToClose()
     {
-        ServerHarness harness;
+        Harness harness;
         harness.writeSettings("Ann", "127.0.0.1");
         const QString path = harness.path("OldMessages/9_3_2026-10_30_15_AM-10.0.0.5.unr");
         const QByteArray bytes = storedFile(standardLines("Bob", "ack me", "10:30:15 AM", "1"), {"text"});
@@ -421,7 +427,7 @@ private slots:
     // In the "folder" style every reopened message becomes a read file at once, unchanged.
     void folderStyleReadsReopenedFilesAtOnce()
     {
-        ServerHarness harness;
+        Harness harness;
         harness.writeSettings("Ann", "127.0.0.1", "folder");
         const QStringList names = {"9_3_2026-10_30_10_AM-10.0.0.5", "9_3_2026-10_30_11_AM-10.0.0.6"};
         QList<QByteArray> contents;
@@ -436,7 +442,6 @@ private slots:
             QCOMPARE(testSupport::readAll(harness.path("OldMessages/" + names[i] + ".mes")), contents[i]);
         for (frmServerWindow *w : messageWindows())
             QVERIFY(!w->isVisible());
-        releaseWindows();
     }
 
     // A message left unread at a stop comes back with what its first window showed.
@@ -462,17 +467,16 @@ private slots:
             return s;
         };
         {
-            ServerHarness harness(dir.path());
+            Harness harness(dir.path());
             harness.writeSettings("Ann", "127.0.0.1");
             harness.start();
             harness.send(payload(fields));
             QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 1, 10000);
             first = seen(messageWindows().first());
-            releaseWindows();
         } // the program stops; the message stays unread
         const QString path = QDir(dir.path()).filePath(firstStem + "127.0.0.1.unr");
         QVERIFY(QFileInfo::exists(path));
-        ServerHarness harness(dir.path());
+        Harness harness(dir.path());
         harness.clock.at = harness.clock.at.addDays(1);
         harness.start();
         QCOMPARE(messageWindows().size(), 1);
@@ -489,7 +493,6 @@ private slots:
         QCOMPARE(again.text, first.text);
         QCOMPARE(again.ticks, first.ticks);
         QCOMPARE(receivedFiles(harness.dir()), QStringList{QFileInfo(path).fileName()});
-        releaseWindows();
     }
 
     // Oldest first, the name deciding between equal times.
@@ -513,7 +516,7 @@ private slots:
     // that arrives afterwards goes on from there.
     void startUpReopensOldestFirst()
     {
-        ServerHarness harness;
+        Harness harness;
         harness.writeSettings("Ann", "127.0.0.1");
         const QDateTime base = QDateTime::currentDateTime().addDays(-1);
         const QStringList subjects = {"newest", "oldest", "middle"};
@@ -542,7 +545,7 @@ private slots:
     // Damaged unread files stay as they are, one notice names them all, and start-up goes on.
     void damagedFilesAreLeftAndReportedOnce()
     {
-        ServerHarness harness;
+        Harness harness;
         harness.writeSettings("Ann", "127.0.0.1");
         const QDateTime base = QDateTime::currentDateTime().addDays(-1);
         const QStringList names = {"9_3_2026-10_30_10_AM-10.0.0.5.unr", "9_3_2026-10_30_11_AM-10.0.0.6.unr",
@@ -589,7 +592,7 @@ private slots:
     // A window that cannot be set up leaves its message unread for the next start.
     void lowMemoryLeavesTheFileUnread()
     {
-        ServerHarness harness;
+        Harness harness;
         harness.writeSettings("Ann", "127.0.0.1");
         const QDateTime base = QDateTime::currentDateTime().addDays(-1);
         const QString first = harness.path("OldMessages/9_3_2026-10_30_10_AM-10.0.0.5.unr");
