@@ -642,6 +642,21 @@ private slots:
         QCOMPARE(w->size(), QSize(318, w->menuBar->sizeHint().height() + 325));
     }
 
+    void hoverLookDoesNotChangeTheLayout()
+    {
+        writeYourData("pictures and text");
+        auto *w = shownWindow();
+        // Button 1 in its hover look while the window is activated again.
+        w->tp[1]->hide();
+        w->tpOver[1]->show();
+        w->Form_Activate();
+        QVERIFY(w->isExpanded());
+        QCOMPARE(w->txtMessage->y(), 243);
+        QCOMPARE(w->tabs->y(), 41);
+        QVERIFY(w->tp[1]->isHidden()); // no picture is changed in the same style
+        QVERIFY(!w->sendDisable[2]->isHidden());
+    }
+
     void minimisedActivationSizesOnRestore()
     {
         auto *w = shownWindow();
