@@ -450,12 +450,16 @@ void frmNewMessage::shiftBody(int dy)
 
 void frmNewMessage::toolbarShift()
 {
+    if (m_expanded)
+        return; // already shifted: a second shift would leave the controls off their places
     m_expanded = true;
     shiftBody(expandShift);
 }
 
 void frmNewMessage::resizeForm()
 {
+    if (!m_expanded)
+        return;
     m_expanded = false;
     setHeight(compactHeightTwips);
     shiftBody(-expandShift);

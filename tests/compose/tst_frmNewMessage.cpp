@@ -640,6 +640,14 @@ private slots:
             QVERIFY(w->sendDisable[2]->isHidden());
         }
         QCOMPARE(w->size(), QSize(318, w->menuBar->sizeHint().height() + 325));
+        // A return to the compact layout from the compact layout, or a second shift, moves nothing.
+        w->resizeForm();
+        checkPlaces(0);
+        w->toolbarShift();
+        w->toolbarShift();
+        checkPlaces(11);
+        w->resizeForm();
+        checkPlaces(0);
     }
 
     void hoverLookDoesNotChangeTheLayout()
