@@ -128,8 +128,9 @@ QWidget *frmSettings::buildAddressPage()
     auto *frame = new QGroupBox(QStringLiteral("Your Computer"));
     auto *grid = new QGridLayout(frame);
     txtYourName = new QLineEdit;
+    txtYourName->setFixedWidth(240); // the name may fill the box, no more
     grid->addWidget(new QLabel(QStringLiteral("Your Name:")), 0, 0);
-    grid->addWidget(txtYourName, 0, 1);
+    grid->addWidget(txtYourName, 0, 1, Qt::AlignLeft);
     grid->addWidget(new QLabel(QStringLiteral("IP Address:")), 1, 0);
     grid->addWidget(buildAddressField(yourIP), 1, 1, Qt::AlignLeft);
     grid->setColumnStretch(1, 1);
@@ -638,10 +639,11 @@ bool frmSettings::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::FocusOut: {
-        // Leaving the box for another control of this window; switching to another window
-        // is no loss of focus.
+        // Leaving the box for another control of this window; switching to another window or
+        // closing this one is no loss of focus.
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || isUnloading() ||
+            !isVisible())
             break;
         if (watched == txtDays)
             txtDays_LostFocus();

@@ -611,6 +611,23 @@ private slots:
         QCOMPARE(s->txtPassword[1]->text(), second);
     }
 
+    void closingIsNoLossOfFocus()
+    {
+        frmSettings *s = openFirstSetup();
+        s->txtYourName->setText("Ann");
+        s->optBox->setChecked(true);
+        s->chkPassword->setChecked(true);
+        s->txtPassword[0]->setText("abc");
+        s->txtPassword[1]->setText("abd");
+        s->tabs->setCurrentIndex(frmSettings::pageDisplay);
+        activate(s);
+        s->txtPassword[1]->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(s->txtPassword[1]));
+        s->close();
+        QCOMPARE(messageBoxText(), QString());
+        QVERIFY(QDir(dir()).entryList(QDir::Files).isEmpty());
+    }
+
     void trashDaysKeys()
     {
         frmSettings *s = openFirstSetup();
