@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QPointer>
@@ -25,6 +26,20 @@ int failingLoads = 0;
 
 const QColor designBackground(255, 176, 216); // 14201087
 constexpr int toolbarShift = 11;              // the taller pictures of "pictures and text"
+
+// A picture that looks the same whether it is enabled or not (the enabled state of the
+// check-box pictures carries the message's flags, not a look).
+class PictureLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.drawPixmap(0, 0, pixmap());
+    }
+};
 
 QFrame *line(QWidget *parent, const QRect &geometry, const QColor &colour)
 {
@@ -64,7 +79,7 @@ frmServerWindow::~frmServerWindow() = default;
 void frmServerWindow::buildControls()
 {
     QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(11);
+    font.setPixelSize(10);
     setFont(font);
 
     auto *layout = new QVBoxLayout(this);
@@ -177,7 +192,7 @@ void frmServerWindow::buildControls()
     const QPixmap empty(QStringLiteral(":/resources/pictures/checkEmpty.png"));
     const QPixmap ticked(QStringLiteral(":/resources/pictures/checkTicked.png"));
     auto box = [this](const QPixmap &picture, const QPoint &at) {
-        auto *label = new QLabel(client);
+        QLabel *label = new PictureLabel(client);
         label->setPixmap(picture);
         label->setGeometry(QRect(at, QSize(13, 13)));
         return label;
@@ -262,7 +277,7 @@ void frmServerWindow::Form_Load()
         std::fill(imageToolbar->hoverFlags.begin(), imageToolbar->hoverFlags.end(), false);
         if (haveSettings)
             applyToolbarStyle();
-        resize(fixedOuterSize());
+        applyFixedSize();
     } catch (const std::bad_alloc &) {
         // Too many windows for what the system has left: the caller stores the message
         // without a window.
@@ -325,12 +340,6 @@ void frmServerWindow::applyToolbarStyle()
     }
     if (images)
         images->unload();
-}
-
-QSize frmServerWindow::fixedOuterSize() const
-{
-    const int heightTwips = settings.toolbarStyle == QLatin1String("pictures and text") ? 5171 : 4980;
-    return QSize(qRound(4890 / double(legacy::TwipsPerPixel)), qRound(heightTwips / double(legacy::TwipsPerPixel)));
 }
 
 void frmServerWindow::Form_Activate()

@@ -158,12 +158,15 @@ protected:
     void Form_QueryUnload(bool &cancel, CloseReason reason) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildControls();
     void applyToolbarStyle();
     void applyColors();
     void turnIntoReadFile();
+    // Holds the outer size (frame included) at fixedOuterSize().
+    void applyFixedSize();
 
     bool activatedOnce = false;
     bool loadingWindow = false;

@@ -124,7 +124,15 @@ void ImageToolbar::addFamily(ButtonFamily family, const std::vector<int> &restLe
     if (withDisabled)
         for (int i = 1; i <= m_count; ++i)
             f.disabled[size_t(i)] = make(false);
+    static const char *const names[3][3] = {{"but", "butOver", "butDisable"},
+                                            {"text", "textOver", "textDisable"},
+                                            {"tp", "tpOver", "tpDisable"}};
     for (int i = 1; i <= m_count; ++i) {
+        const auto *n = names[size_t(family)];
+        f.rest[size_t(i)]->setObjectName(QLatin1String(n[0]) + QString::number(i));
+        f.hover[size_t(i)]->setObjectName(QLatin1String(n[1]) + QString::number(i));
+        if (f.disabled[size_t(i)])
+            f.disabled[size_t(i)]->setObjectName(QLatin1String(n[2]) + QString::number(i));
         const int left = size_t(i - 1) < restLefts.size() ? restLefts[size_t(i - 1)] : 0;
         f.rest[size_t(i)]->move(left, 3);
         f.hover[size_t(i)]->move(left - 1, 2);

@@ -95,9 +95,16 @@ void tst_serverWindow::init()
 
 void tst_serverWindow::cleanup()
 {
+    // Every window goes, also one still to be acknowledged.
+    frmServer::instance()->pEntered = true;
     for (const auto &w : windows)
-        if (w)
-            w->unload(CloseReason::Code);
+        if (w) {
+            w->mustReply.clear();
+            QVERIFY(w->unload(CloseReason::Code));
+        }
+    if (frmMessageBox *box = Form::existingSingle<frmMessageBox>())
+        box->unload(CloseReason::Code);
+    frmServer::instance()->pEntered = false;
     windows.clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete dir;
@@ -562,7 +569,7 @@ void tst_serverWindow::screenshots()
     // The toolbar band is grey, the value boxes white, and the pictures are drawn.
     const QImage client = w->client->grab().toImage();
     QCOMPARE(QColor(client.pixel(w->lblSubject->geometry().center() + QPoint(70, 0))), QColor(Qt::white));
-    QCOMPARE(QColor(client.pixel(QPoint(322, w->Frame1->geometry().bottom() - 2))), QColor(192, 192, 192));
+    QCOMPARE(QColor(client.pixel(QPoint(client.width() - 2, w->Frame1->geometry().bottom() - 2))), QColor(192, 192, 192));
     const QImage logo = imageOf(QStringLiteral(":/resources/pictures/dorvaneLogo.png"));
     QCOMPARE(QColor(client.pixel(w->dorvaneImage->geometry().topLeft() + QPoint(30, 40))), QColor(logo.pixel(30, 40)));
 }
