@@ -391,7 +391,7 @@ private slots:
     {
         ServerHarness harness;
         harness.writeSettings("Ann", "127.0.0.1");
-        frmServer *server = harness.start();
+        QPointer<frmServer> server = harness.start();
         const quint16 port = harness.port();
         QStringList log;
         auto *a = new RecordingForm("a", &log);
@@ -405,7 +405,7 @@ private slots:
         server->mnuStopMessageServer->trigger();
         // Newest first; the refusing window stays and the walk goes on.
         QCOMPARE(log, QStringList({"c", "b refused", "a"}));
-        QVERIFY(server->isUnloading());
+        QVERIFY(!server || server->isUnloading());
         QVERIFY(!trayIconShown());
         QCOMPARE(Form::forms(), QList<Form *>{b});
         QCOMPARE(ended.count(), 0);
@@ -428,11 +428,11 @@ private slots:
         update.write(QStringLiteral("#!/bin/sh\necho \"$#\" > '%1'\n").arg(mark).toUtf8());
         update.close();
         update.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        frmServer *server = harness.start();
+        QPointer<frmServer> server = harness.start();
         QSignalSpy ended(FormRegistry::instance(), &FormRegistry::lastFormUnloaded);
         harness.send("closeDorvane");
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
-        QVERIFY(server->isUnloading());
+        QVERIFY(!server || server->isUnloading());
         QCOMPARE(harness.runner.count("question"), 0);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(mark), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(testSupport::readAll(mark), QByteArray("0\n"), 10000); // no arguments
