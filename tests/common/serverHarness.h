@@ -86,6 +86,6 @@ private:
 
 // Unloads every loaded window (also those that refuse with the code reason, by the session
 // reason) and lets deferred deletions happen.
-void unloadAllForms();
+void unloadEveryForm();
 
 } // namespace testSupport
