@@ -13,6 +13,7 @@
 #include "platform/webPages.h"
 #include "settings/frmAbout.h"
 #include "settings/frmAgreement.h"
+#include "settings/frmSettings.h"
 #include "settings/yourData.h"
 
 #include <QAction>
@@ -56,9 +57,15 @@ const QStringList defaultSounds = {QStringLiteral("NewMailF.wav"), QStringLitera
                                    QStringLiteral("about.wav")};
 
 // The settings, new-message and counter-box windows that start-up and the menus open.
-void loadSettingsWindow() {}
-void showSettingsWindow() {}
-void reloadSettingsWindow() {}
+void loadSettingsWindow() { frmSettings::instance()->load(); }
+void showSettingsWindow() { frmSettings::instance()->show(); }
+// Its loading reads the settings and shows the window itself, behind the password.
+void reloadSettingsWindow()
+{
+    if (frmSettings *settings = Form::existingSingle<frmSettings>())
+        settings->unload(CloseReason::Code);
+    frmSettings::instance()->load();
+}
 void loadNewMessageWindow() { frmNewMessage::instance()->load(); }
 void showNewMessageWindow() { frmNewMessage::instance()->show(); }
 void showCounterBoxMessages() {}

@@ -2,6 +2,7 @@
 
 #include "common/testSupport.h"
 #include "platform/Form.h"
+#include "platform/socketControl.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -62,7 +63,7 @@ int AnsweringRunner::count(const QString &purpose) const
     return n;
 }
 
-void unloadAllForms()
+void unloadEveryForm()
 {
     for (int round = 0; round < 3 && !Form::forms().isEmpty(); ++round) {
         const QList<Form *> forms = Form::forms();
@@ -89,17 +90,20 @@ ServerHarness::ServerHarness(const QString &programDir)
     options.listenerLimits.idleMs = 500;
     options.listenerLimits.totalMs = 5000;
     options.ownAddresses = []() { return QList<QHostAddress>{QHostAddress(QStringLiteral("10.0.0.1"))}; };
+    // The computer's own address, as the settings window looks it up.
+    SocketControl::setLocalIpLookup([]() { return QStringLiteral("10.0.0.1"); });
     DialogRunner::install(&runner);
     dates::setClock(&clock);
 }
 
 ServerHarness::~ServerHarness()
 {
-    unloadAllForms();
+    unloadEveryForm();
     frmServer::resetProgramEnded();
     frmServer::setDefaultOptions(frmServerOptions());
     DialogRunner::install(nullptr);
     dates::setClock(nullptr);
+    SocketControl::setLocalIpLookup({});
     QDir::setCurrent(m_oldCurrent);
 }
 

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
@@ -80,11 +81,11 @@ private:
     QTemporaryDir m_temporary;
     QString m_path;
     QString m_oldCurrent;
-    frmServer *m_server = nullptr;
+    QPointer<frmServer> m_server;
 };
 
 // Unloads every loaded window (also those that refuse with the code reason, by the session
 // reason) and lets deferred deletions happen.
-void unloadAllForms();
+void unloadEveryForm();
 
 } // namespace testSupport

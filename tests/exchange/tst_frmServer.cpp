@@ -12,6 +12,7 @@
 #include "platform/legacyText.h"
 #include "platform/webPages.h"
 #include "settings/frmAbout.h"
+#include "settings/frmSettings.h"
 
 #include <QAction>
 #include <QDir>
@@ -122,6 +123,93 @@ private slots:
         QCOMPARE(server->nextDate, QDate(2099, 12, 31));
         QCOMPARE(server->nextTime, QTime(12, 59, 59));
         QVERIFY(!server->isVisible());
+        // The settings window comes up for the first set-up; the new-message window is loaded.
+        frmSettings *settings = Form::existingSingle<frmSettings>();
+        QVERIFY(settings && settings->isVisible());
+        frmNewMessage *newMessage = Form::existingSingle<frmNewMessage>();
+        QVERIFY(newMessage && newMessage->isLoaded() && !newMessage->isVisible());
+        QVERIFY(Form::forms().indexOf(settings) < Form::forms().indexOf(newMessage));
+    }
+
+    void settingsWindowHiddenWithSettings()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        harness.start();
+        frmSettings *settings = Form::existingSingle<frmSettings>();
+        QVERIFY(settings && settings->isLoaded());
+        QVERIFY(!settings->isVisible());
+        QCOMPARE(harness.runner.shown.size(), 0);
+    }
+
+    // Until the settings have been saved, the icon's commands all lead to the settings window.
+    void withoutSettingsTheIconOpensTheSettings_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("new message") << "mnuNewMessage";
+        QTest::newRow("old messages") << "mnuOpenOldMessage";
+        QTest::newRow("settings") << "mnuSettings";
+        QTest::newRow("double click") << "double click";
+    }
+    void withoutSettingsTheIconOpensTheSettings()
+    {
+        QFETCH(QString, command);
+        ServerHarness harness;
+        frmServer *server = harness.start();
+        QPointer<frmSettings> settings = Form::existingSingle<frmSettings>();
+        QVERIFY(settings);
+        settings->hide();
+        if (command == "mnuNewMessage")
+            server->mnuNewMessage->trigger();
+        else if (command == "mnuOpenOldMessage")
+            server->mnuOpenOldMessage->trigger();
+        else if (command == "mnuSettings")
+            server->mnuSettings->trigger();
+        else
+            server->trayIcon_DblClick();
+        QVERIFY(settings && settings->isVisible());
+        QCOMPARE(Form::existingSingle<frmSettings>(), settings.data());
+        QVERIFY(!Form::existingSingle<frmNewMessage>()->isVisible());
+        QVERIFY(!Form::existingSingle<frmOpenFile>());
+    }
+
+    // With settings, "Settings..." loads the window afresh; its loading shows it.
+    void settingsAreLoadedAfresh_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("icon menu") << "mnuSettings";
+        QTest::newRow("File menu") << "mnuSet";
+    }
+    void settingsAreLoadedAfresh()
+    {
+        QFETCH(QString, command);
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        frmServer *server = harness.start();
+        QPointer<frmSettings> hidden = Form::existingSingle<frmSettings>();
+        QVERIFY(hidden && !hidden->isVisible());
+        (command == "mnuSettings" ? server->mnuSettings : server->mnuSet)->trigger();
+        frmSettings *shown = Form::existingSingle<frmSettings>();
+        QVERIFY(shown && shown != hidden.data());
+        QVERIFY(!hidden || hidden->isUnloading());
+        QVERIFY(shown->isVisible());
+    }
+
+    // The File menu's entries do not look for the settings file.
+    void fileMenuDoesNotLookForSettings()
+    {
+        ServerHarness harness;
+        frmServer *server = harness.start();
+        QPointer<frmSettings> settings = Form::existingSingle<frmSettings>();
+        settings->hide();
+        server->mnuNewMes->trigger();
+        QVERIFY(Form::existingSingle<frmNewMessage>()->isVisible());
+        server->mnuOpenOldMes->trigger();
+        QVERIFY(Form::existingSingle<frmOpenFile>() && Form::existingSingle<frmOpenFile>()->isVisible());
+        server->mnuSet->trigger();
+        frmSettings *again = Form::existingSingle<frmSettings>();
+        QVERIFY(again && again != settings.data() && again->isLoaded());
+        QVERIFY(!again->isVisible()); // without a settings file its loading only prepares it
     }
 
     void defaultSoundsAreNotReplaced()
@@ -391,7 +479,7 @@ private slots:
     {
         ServerHarness harness;
         harness.writeSettings("Ann", "127.0.0.1");
-        frmServer *server = harness.start();
+        QPointer<frmServer> server = harness.start();
         const quint16 port = harness.port();
         QStringList log;
         auto *a = new RecordingForm("a", &log);
@@ -405,7 +493,7 @@ private slots:
         server->mnuStopMessageServer->trigger();
         // Newest first; the refusing window stays and the walk goes on.
         QCOMPARE(log, QStringList({"c", "b refused", "a"}));
-        QVERIFY(server->isUnloading());
+        QVERIFY(!server || server->isUnloading());
         QVERIFY(!trayIconShown());
         QCOMPARE(Form::forms(), QList<Form *>{b});
         QCOMPARE(ended.count(), 0);
@@ -428,11 +516,11 @@ private slots:
         update.write(QStringLiteral("#!/bin/sh\necho \"$#\" > '%1'\n").arg(mark).toUtf8());
         update.close();
         update.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        frmServer *server = harness.start();
+        QPointer<frmServer> server = harness.start();
         QSignalSpy ended(FormRegistry::instance(), &FormRegistry::lastFormUnloaded);
         harness.send("closeDorvane");
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
-        QVERIFY(server->isUnloading());
+        QVERIFY(!server || server->isUnloading());
         QCOMPARE(harness.runner.count("question"), 0);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(mark), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(testSupport::readAll(mark), QByteArray("0\n"), 10000); // no arguments
