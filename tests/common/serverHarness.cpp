@@ -1,6 +1,7 @@
 #include "common/serverHarness.h"
 
 #include "common/testSupport.h"
+#include "exchange/frmServerWindow.h"
 #include "platform/Form.h"
 #include "platform/socketControl.h"
 
@@ -63,19 +64,39 @@ int AnsweringRunner::count(const QString &purpose) const
     return n;
 }
 
+namespace {
+// A start-up window made by a touch after the shut-down (not loaded): the next test makes its
+// own.
+void dropStrayServer()
+{
+    frmServer *stray = Form::existingSingle<frmServer>();
+    if (stray && !stray->isLoaded())
+        delete stray;
+}
+} // namespace
+
 void unloadEveryForm()
 {
     for (int round = 0; round < 3 && !Form::forms().isEmpty(); ++round) {
         const QList<Form *> forms = Form::forms();
         for (auto it = forms.rbegin(); it != forms.rend(); ++it) {
             QPointer<Form> form(*it);
-            if (form && !form->isUnloading())
-                form->unload(round == 0 ? CloseReason::Code : CloseReason::Session);
+            if (!form || form->isUnloading())
+                continue;
+            if (round > 0) {
+                // Message windows that still wait for an acknowledgement or a password.
+                if (auto *window = qobject_cast<frmServerWindow *>(form.data())) {
+                    window->mustReply.clear();
+                    window->setWindowState(Qt::WindowNoState);
+                }
+            }
+            form->unload(round == 2 ? CloseReason::Session : CloseReason::Code);
         }
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dropStrayServer();
 }
 
 ServerHarness::ServerHarness(const QString &programDir)
@@ -121,6 +142,7 @@ void ServerHarness::writeSettings(const QString &name, const QString &address, c
 
 frmServer *ServerHarness::start()
 {
+    dropStrayServer();
     frmServer::setDefaultOptions(options);
     m_server = frmServer::instance();
     m_server->load();

@@ -506,6 +506,38 @@ private slots:
         QCOMPARE(ended.count(), 1);
     }
 
+    // A message still to be acknowledged stays open through the shut-down; the program ends
+    // when it has gone too.
+    void shutDownLeavesWindowsThatMustBeAcknowledged()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        QPointer<frmServer> server = harness.start();
+        QStringList fields = sampleFields("plain");
+        fields[3] = "0";
+        harness.send(payload(fields));
+        fields[4] = "must";
+        fields[3] = "1";
+        harness.send(payload(fields));
+        QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 2, 10000);
+        QPointer<frmServerWindow> plain = messageWindows()[0];
+        QPointer<frmServerWindow> must = messageWindows()[1];
+        QSignalSpy ended(FormRegistry::instance(), &FormRegistry::lastFormUnloaded);
+        harness.runner.questionAnswer = QMessageBox::Yes;
+        server->mnuStopMessageServer->trigger();
+        QVERIFY(!plain || plain->isUnloading());
+        QVERIFY(must && !must->isUnloading());
+        QCOMPARE(frmMessageBox::shownText(), QString("You must acknowledge or reply to this message!"));
+        QVERIFY(!server || server->isUnloading());
+        QCOMPARE(ended.count(), 0);
+        must->mustReply = "0"; // as Acknowledge leaves it
+        must->unload(CloseReason::User);
+        if (frmMessageBox *box = Form::existingSingle<frmMessageBox>())
+            box->unload(CloseReason::User);
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(Form::forms().isEmpty());
+    }
+
     void closeRequestFromThisComputer()
     {
         ServerHarness harness;
