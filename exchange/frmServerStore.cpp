@@ -2,6 +2,9 @@
 // and the storing of a received message that could get no window.
 #include "exchange/frmServer.h"
 
-void frmServer::LowMemSave(const QString &payload) { Q_UNUSED(payload); }
+void frmServer::LowMemSave(const QString &payload)
+{
+    Q_UNUSED(payload);
+}
 
 void frmServer::openMessage() {}

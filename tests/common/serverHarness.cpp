@@ -14,7 +14,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
-namespace testSupport {
+namespace testSupport
+{
 
 int AnsweringRunner::run(QDialog *dialog, const QString &purpose)
 {
@@ -64,7 +65,8 @@ int AnsweringRunner::count(const QString &purpose) const
     return n;
 }
 
-namespace {
+namespace
+{
 // A start-up window made by a touch after the shut-down (not loaded): the next test makes its
 // own.
 void dropStrayServer()
@@ -128,16 +130,19 @@ ServerHarness::~ServerHarness()
     QDir::setCurrent(m_oldCurrent);
 }
 
-QString ServerHarness::path(const QString &relative) const { return QDir(m_path).filePath(relative); }
+QString ServerHarness::path(const QString &relative) const
+{
+    return QDir(m_path).filePath(relative);
+}
 
 void ServerHarness::writeSettings(const QString &name, const QString &address, const QString &notifyStyle)
 {
     writeAll(path(QStringLiteral("yourdata.dat")),
-             crlfLines({name, address, QStringLiteral("noSound"), QStringLiteral("noUrgentSound"), notifyStyle,
-                        QStringLiteral("noPasswordForUser"), QStringLiteral("16777215"), QStringLiteral("0"),
-                        QStringLiteral("255"), QStringLiteral("16777215"), QStringLiteral("TrashFolder"),
-                        QStringLiteral("NoAdd"), QStringLiteral("SaveSent"), QStringLiteral("0"),
-                        QStringLiteral("pictures only")}));
+             crlfLines({name, address, QStringLiteral("noSound"), QStringLiteral("noUrgentSound"),
+                        notifyStyle, QStringLiteral("noPasswordForUser"), QStringLiteral("16777215"),
+                        QStringLiteral("0"), QStringLiteral("255"), QStringLiteral("16777215"),
+                        QStringLiteral("TrashFolder"), QStringLiteral("NoAdd"), QStringLiteral("SaveSent"),
+                        QStringLiteral("0"), QStringLiteral("pictures only")}));
 }
 
 frmServer *ServerHarness::start()
