@@ -12,7 +12,8 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
-namespace {
+namespace
+{
 
 QPointer<frmServer> trayForm;
 QPointer<QMenu> trayMenu;
@@ -46,7 +47,8 @@ void TrayWndProc(QSystemTrayIcon::ActivationReason reason)
     }
 }
 
-class TrayStandIn : public QWidget {
+class TrayStandIn : public QWidget
+{
 public:
     explicit TrayStandIn(const QIcon &icon)
     {
@@ -121,6 +123,12 @@ void RemoveTrayIcon()
     trayMenu = nullptr;
 }
 
-bool trayIconShown() { return (trayIcon && trayIcon->isVisible()) || (standIn && standIn->isVisible()); }
+bool trayIconShown()
+{
+    return (trayIcon && trayIcon->isVisible()) || (standIn && standIn->isVisible());
+}
 
-QWidget *trayStandIn() { return standIn.data(); }
+QWidget *trayStandIn()
+{
+    return standIn.data();
+}

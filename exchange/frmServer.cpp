@@ -31,7 +31,8 @@
 #include <QTimer>
 #include <QUrl>
 
-namespace {
+namespace
+{
 
 bool &endedFlag()
 {
@@ -57,8 +58,14 @@ const QStringList defaultSounds = {QStringLiteral("NewMailF.wav"), QStringLitera
                                    QStringLiteral("about.wav")};
 
 // The settings, new-message and counter-box windows that start-up and the menus open.
-void loadSettingsWindow() { frmSettings::instance()->load(); }
-void showSettingsWindow() { frmSettings::instance()->show(); }
+void loadSettingsWindow()
+{
+    frmSettings::instance()->load();
+}
+void showSettingsWindow()
+{
+    frmSettings::instance()->show();
+}
 // Its loading reads the settings and shows the window itself, behind the password.
 void reloadSettingsWindow()
 {
@@ -66,8 +73,14 @@ void reloadSettingsWindow()
         settings->unload(CloseReason::Code);
     frmSettings::instance()->load();
 }
-void loadNewMessageWindow() { frmNewMessage::instance()->load(); }
-void showNewMessageWindow() { frmNewMessage::instance()->show(); }
+void loadNewMessageWindow()
+{
+    frmNewMessage::instance()->load();
+}
+void showNewMessageWindow()
+{
+    frmNewMessage::instance()->show();
+}
 void showCounterBoxMessages() {}
 void unloadCounterBox() {}
 
@@ -85,17 +98,31 @@ void reloadMessageManager()
 void CommonDialog::ShowHelp()
 {
     if (!QFileInfo::exists(HelpFile)) {
-        frmMessageBox::Mes(QStringLiteral("The help file %1 could not be found.").arg(QDir::toNativeSeparators(HelpFile)));
+        frmMessageBox::Mes(
+            QStringLiteral("The help file %1 could not be found.").arg(QDir::toNativeSeparators(HelpFile)));
         return;
     }
     if (!webPages::open(QUrl::fromLocalFile(HelpFile)))
-        frmMessageBox::Mes(QStringLiteral("The help file %1 could not be opened.").arg(QDir::toNativeSeparators(HelpFile)));
+        frmMessageBox::Mes(
+            QStringLiteral("The help file %1 could not be opened.").arg(QDir::toNativeSeparators(HelpFile)));
 }
 
-frmServerOptions frmServer::defaultOptions() { return storedDefaults(); }
-void frmServer::setDefaultOptions(const frmServerOptions &options) { storedDefaults() = options; }
-bool frmServer::programEnded() { return endedFlag(); }
-void frmServer::resetProgramEnded() { endedFlag() = false; }
+frmServerOptions frmServer::defaultOptions()
+{
+    return storedDefaults();
+}
+void frmServer::setDefaultOptions(const frmServerOptions &options)
+{
+    storedDefaults() = options;
+}
+bool frmServer::programEnded()
+{
+    return endedFlag();
+}
+void frmServer::resetProgramEnded()
+{
+    endedFlag() = false;
+}
 
 frmServer::frmServer(const frmServerOptions &options)
     : Form(QStringLiteral("Server")), MMControl(options.waveDevice), m_options(options)
@@ -112,34 +139,45 @@ frmServer::~frmServer() = default;
 
 void frmServer::buildMenus()
 {
-    auto item = [this](QMenu *menu, QAction *&action, const char *name, const QString &caption, void (frmServer::*handler)()) {
+    auto item = [this](QMenu *menu, QAction *&action, const char *name, const QString &caption,
+                       void (frmServer::*handler)()) {
         action = menu->addAction(caption);
         action->setObjectName(QString::fromLatin1(name));
         connect(action, &QAction::triggered, this, handler);
     };
     mnuTray = new QMenu(this);
     mnuTray->setObjectName(QStringLiteral("mnuTray"));
-    item(mnuTray, mnuNewMessage, "mnuNewMessage", QStringLiteral("Create a New Message..."), &frmServer::mnuNewMessage_Click);
-    item(mnuTray, mnuOpenOldMessage, "mnuOpenOldMessage", QStringLiteral("View Old Messages..."), &frmServer::mnuOpenOldMessage_Click);
+    item(mnuTray, mnuNewMessage, "mnuNewMessage", QStringLiteral("Create a New Message..."),
+         &frmServer::mnuNewMessage_Click);
+    item(mnuTray, mnuOpenOldMessage, "mnuOpenOldMessage", QStringLiteral("View Old Messages..."),
+         &frmServer::mnuOpenOldMessage_Click);
     mnuTray->addSeparator();
     item(mnuTray, mnuSettings, "mnuSettings", QStringLiteral("Settings..."), &frmServer::mnuSettings_Click);
     mnuTray->addSeparator();
     item(mnuTray, mnuHelp, "mnuHelp", QStringLiteral("Help..."), &frmServer::mnuHelp_Click);
-    item(mnuTray, mnuAboutDorvane, "mnuAboutDorvane", QStringLiteral("About Dorvane..."), &frmServer::mnuAboutDorvane_Click);
+    item(mnuTray, mnuAboutDorvane, "mnuAboutDorvane", QStringLiteral("About Dorvane..."),
+         &frmServer::mnuAboutDorvane_Click);
     mnuTray->addSeparator();
-    item(mnuTray, mnuStopMessageServer, "mnuStopMessageServer", QStringLiteral("Close Dorvane"), &frmServer::mnuStopMessageServer_Click);
+    item(mnuTray, mnuStopMessageServer, "mnuStopMessageServer", QStringLiteral("Close Dorvane"),
+         &frmServer::mnuStopMessageServer_Click);
 
     mnuFile = new QMenu(this);
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    item(mnuFile, mnuShowMessages, "mnuShowMessages", QStringLiteral("Show New Messages"), &frmServer::mnuShowMessages_Click);
+    item(mnuFile, mnuShowMessages, "mnuShowMessages", QStringLiteral("Show New Messages"),
+         &frmServer::mnuShowMessages_Click);
     mnuFile->addSeparator();
-    item(mnuFile, mnuNewMes, "mnuNewMes", QStringLiteral("Create a New Message..."), &frmServer::mnuNewMes_Click);
-    item(mnuFile, mnuOpenOldMes, "mnuOpenOldMes", QStringLiteral("View Old Messages..."), &frmServer::mnuOpenOldMes_Click);
+    item(mnuFile, mnuNewMes, "mnuNewMes", QStringLiteral("Create a New Message..."),
+         &frmServer::mnuNewMes_Click);
+    item(mnuFile, mnuOpenOldMes, "mnuOpenOldMes", QStringLiteral("View Old Messages..."),
+         &frmServer::mnuOpenOldMes_Click);
     mnuFile->addSeparator();
     item(mnuFile, mnuSet, "mnuSet", QStringLiteral("Settings..."), &frmServer::mnuSet_Click);
 }
 
-bool frmServer::haveSettingsFile() const { return QFileInfo::exists(yourDataPath(mainDir)); }
+bool frmServer::haveSettingsFile() const
+{
+    return QFileInfo::exists(yourDataPath(mainDir));
+}
 
 QList<QHostAddress> frmServer::ownAddresses() const
 {
@@ -179,7 +217,8 @@ void frmServer::Form_Load()
 
     // Messages left unread at the last stop.
     QDir received(QDir(mainDir).filePath(QStringLiteral("OldMessages")));
-    const QStringList unread = received.entryList({QStringLiteral("*.unr")}, QDir::Files, QDir::Time | QDir::Reversed);
+    const QStringList unread =
+        received.entryList({QStringLiteral("*.unr")}, QDir::Files, QDir::Time | QDir::Reversed);
     for (const QString &name : unread) {
         curFile = name;
         openMessage();
@@ -194,8 +233,9 @@ void frmServer::Form_Load()
                                   QStringLiteral("OldMessages/Trash"), QStringLiteral("Sounds")}) {
         const QString path = QDir(mainDir).filePath(folder);
         if (!QDir().mkpath(path)) {
-            startupFailure(QStringLiteral("Error starting Dorvane!\n") +
-                           QStringLiteral("The folder %1 cannot be created.").arg(QDir::toNativeSeparators(path)));
+            startupFailure(
+                QStringLiteral("Error starting Dorvane!\n") +
+                QStringLiteral("The folder %1 cannot be created.").arg(QDir::toNativeSeparators(path)));
             return;
         }
     }
@@ -333,7 +373,10 @@ void frmServer::mnuHelp_Click()
     cdBox.ShowHelp();
 }
 
-void frmServer::mnuAboutDorvane_Click() { Form::single<frmAbout>()->show(); }
+void frmServer::mnuAboutDorvane_Click()
+{
+    Form::single<frmAbout>()->show();
+}
 
 void frmServer::mnuStopMessageServer_Click()
 {
@@ -356,9 +399,15 @@ void frmServer::mnuStopMessageServer_Click()
     unload(CloseReason::Code);
 }
 
-void frmServer::mnuShowMessages_Click() { showCounterBoxMessages(); }
+void frmServer::mnuShowMessages_Click()
+{
+    showCounterBoxMessages();
+}
 
-void frmServer::mnuNewMes_Click() { showNewMessageWindow(); }
+void frmServer::mnuNewMes_Click()
+{
+    showNewMessageWindow();
+}
 
 void frmServer::mnuOpenOldMes_Click()
 {
@@ -368,7 +417,10 @@ void frmServer::mnuOpenOldMes_Click()
     reloadMessageManager();
 }
 
-void frmServer::mnuSet_Click() { reloadSettingsWindow(); }
+void frmServer::mnuSet_Click()
+{
+    reloadSettingsWindow();
+}
 
 // Listener.
 void frmServer::serveRequests()

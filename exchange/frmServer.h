@@ -22,9 +22,9 @@ class frmServerWindow;
 
 // What the program needs from its surroundings; tests replace these.
 struct frmServerOptions {
-    quint16 port = 9001;                      // the listener's port (0: any free port)
+    quint16 port = 9001;                            // the listener's port (0: any free port)
     QString waveDevice = QStringLiteral("default"); // ALSA device of the shared wave player
-    RequestGatherer::Limits listenerLimits;   // time and size limits of gathering a request
+    RequestGatherer::Limits listenerLimits;         // time and size limits of gathering a request
     // This computer's own addresses (for the close request); empty: the interfaces' ones.
     std::function<QList<QHostAddress>()> ownAddresses;
     // Where the login start entry lives and where it is copied from on the first run;
@@ -34,14 +34,16 @@ struct frmServerOptions {
 };
 
 // The shared common dialog. Help opens the help file with the desktop's viewer.
-class CommonDialog {
+class CommonDialog
+{
 public:
     QString HelpFile;
     int HelpCommand = 0; // 3: the contents
     void ShowHelp();
 };
 
-class frmServer : public Form {
+class frmServer : public Form
+{
     Q_OBJECT
 public:
     explicit frmServer(const frmServerOptions &options = defaultOptions());
@@ -59,11 +61,11 @@ public:
     // Program-wide state.
     QString mainDir;
     QString h = QStringLiteral("0"), w = QStringLiteral("0"); // cascade offsets, twips
-    QString lowMemory;   // "lowMem" when a message window failed to set up
+    QString lowMemory;          // "lowMem" when a message window failed to set up
     bool startSettings = false; // false ("no") while start-up loads the settings window; true ("yes") after
     bool pEntered = false;
-    QString closeFlag;   // "close" once a close request came over the network
-    QString curFile;     // the unread file that openMessage reopens
+    QString closeFlag; // "close" once a close request came over the network
+    QString curFile;   // the unread file that openMessage reopens
     // Unread files that openMessage found damaged during this start-up (one notice names them).
     QStringList damagedUnread;
 

@@ -47,7 +47,8 @@ void frmServer::openMessage()
 {
     if (curFile.isEmpty())
         return;
-    curFile = QDir(QDir(mainDir).filePath(messageFile::receivedFolder)).filePath(QFileInfo(curFile).fileName());
+    curFile =
+        QDir(QDir(mainDir).filePath(messageFile::receivedFolder)).filePath(QFileInfo(curFile).fileName());
 
     QString error;
     const auto content = messageFile::readMessageFile(curFile, &error);
@@ -57,7 +58,8 @@ void frmServer::openMessage()
             QTimer::singleShot(0, this, [self]() {
                 if (!self || programEnded() || self->damagedUnread.isEmpty())
                     return;
-                QStringList lines{QStringLiteral("Some unread messages could not be opened. They were left as they are:")};
+                QStringList lines{
+                    QStringLiteral("Some unread messages could not be opened. They were left as they are:")};
                 for (const QString &item : std::as_const(self->damagedUnread))
                     lines << item;
                 self->damagedUnread.clear();

@@ -9,7 +9,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
-namespace {
+namespace
+{
 
 // The text box's plain text with each of its line breaks as CR LF. The raw text is used so
 // that characters such as the no-break space are stored as they came.
@@ -65,7 +66,8 @@ void frmServerWindow::SaveNewMessage()
         // Nothing was stored; the window still shows the message, and with no file named in
         // outfile no rename is tried later.
         outfile.clear();
-        frmMessageBox::Mes(QStringLiteral("The message from %1 could not be saved.\n%2").arg(fromName, result.error));
+        frmMessageBox::Mes(
+            QStringLiteral("The message from %1 could not be saved.\n%2").arg(fromName, result.error));
         return;
     }
     outfile = result.path;

@@ -6,9 +6,11 @@
 
 #include <QNetworkInterface>
 
-namespace listener {
+namespace listener
+{
 
-namespace {
+namespace
+{
 QHostAddress plain(const QHostAddress &address)
 {
     bool isV4 = false;
@@ -48,7 +50,10 @@ bool isSameComputer(const QHostAddress &peer, const QList<QHostAddress> &ownAddr
     return false;
 }
 
-QList<QHostAddress> systemAddresses() { return QNetworkInterface::allAddresses(); }
+QList<QHostAddress> systemAddresses()
+{
+    return QNetworkInterface::allAddresses();
+}
 
 std::optional<QStringList> receivedFields(const QString &request)
 {
@@ -57,7 +62,8 @@ std::optional<QStringList> receivedFields(const QString &request)
         return std::nullopt;
     QStringList out;
     for (int i = 0; i < payload::fieldCount; ++i)
-        out.append(i < payload::fieldCount - 1 ? payload::withoutLineBreaks((*fields)[size_t(i)]) : (*fields)[size_t(i)]);
+        out.append(i < payload::fieldCount - 1 ? payload::withoutLineBreaks((*fields)[size_t(i)])
+                                               : (*fields)[size_t(i)]);
     return out;
 }
 

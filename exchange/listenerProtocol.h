@@ -8,7 +8,8 @@
 #include <QStringList>
 #include <optional>
 
-namespace listener {
+namespace listener
+{
 
 enum class RequestKind { Probe, CloseRequest, Message };
 // The whole request compared exactly, letter case counting: "searchNet" is the probe,

@@ -7,7 +7,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-namespace {
+namespace
+{
 const QByteArray probeText = QByteArrayLiteral("searchNet");
 const QByteArray closeText = QByteArrayLiteral("closeDorvane");
 
@@ -36,7 +37,10 @@ RequestGatherer::RequestGatherer(quint16 port, Limits limits, QObject *parent)
 {
 }
 
-RequestGatherer::~RequestGatherer() { Close(); }
+RequestGatherer::~RequestGatherer()
+{
+    Close();
+}
 
 bool RequestGatherer::Listen()
 {
@@ -81,7 +85,10 @@ void RequestGatherer::Close()
     m_gathering = 0;
 }
 
-bool RequestGatherer::isListening() const { return m_server && m_server->isListening(); }
+bool RequestGatherer::isListening() const
+{
+    return m_server && m_server->isListening();
+}
 
 quint16 RequestGatherer::LocalPort() const
 {
@@ -160,7 +167,8 @@ void RequestGatherer::startGathering(QTcpSocket *socket)
     // Bytes (or the peer's close) may have come before the socket was taken.
     if (socket->bytesAvailable() > 0)
         onReadyRead(id);
-    if (Connection *again = find(id); again && again->socket && again->socket->state() != QAbstractSocket::ConnectedState)
+    if (Connection *again = find(id);
+        again && again->socket && again->socket->state() != QAbstractSocket::ConnectedState)
         onEnded(id);
 }
 

@@ -23,20 +23,21 @@ class QTcpServer;
 class QTcpSocket;
 
 struct GathererLimits {
-    int idleMs = 10000;             // no new bytes for this long: taken as it stands
-    int totalMs = 30000;            // this long after the connection came: taken as it stands
-    qint64 maxBytes = 1024 * 1024;  // a longer request is dropped whole
-    int maxGathering = 64;          // connections gathering at once
+    int idleMs = 10000;            // no new bytes for this long: taken as it stands
+    int totalMs = 30000;           // this long after the connection came: taken as it stands
+    qint64 maxBytes = 1024 * 1024; // a longer request is dropped whole
+    int maxGathering = 64;         // connections gathering at once
 };
 
-class RequestGatherer : public QObject {
+class RequestGatherer : public QObject
+{
     Q_OBJECT
 public:
     using Limits = GathererLimits;
     struct Request {
-        quint64 id = 0;      // names the connection for SendData and finish
-        QByteArray bytes;    // the request as it arrived
-        QHostAddress peer;   // the remote address of the accepted connection
+        quint64 id = 0;    // names the connection for SendData and finish
+        QByteArray bytes;  // the request as it arrived
+        QHostAddress peer; // the remote address of the accepted connection
     };
 
     explicit RequestGatherer(quint16 port = 9001, Limits limits = Limits(), QObject *parent = nullptr);

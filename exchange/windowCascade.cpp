@@ -1,6 +1,7 @@
 #include "exchange/windowCascade.h"
 
-namespace {
+namespace
+{
 double numberOf(const QString &text)
 {
     bool ok = false;
@@ -9,7 +10,10 @@ double numberOf(const QString &text)
 }
 } // namespace
 
-QString numberText(double value) { return QString::number(value, 'g', 15); }
+QString numberText(double value)
+{
+    return QString::number(value, 'g', 15);
+}
 
 CascadePlace cascadePlace(const QString &h, const QString &w, int screenWidth, int screenHeight)
 {

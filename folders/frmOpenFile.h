@@ -3,7 +3,8 @@
 // shows the window only when the entry passes or no password is set.
 #include "platform/Form.h"
 
-class frmOpenFile : public Form {
+class frmOpenFile : public Form
+{
     Q_OBJECT
 public:
     frmOpenFile();

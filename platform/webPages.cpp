@@ -2,9 +2,11 @@
 
 #include <QDesktopServices>
 
-namespace webPages {
+namespace webPages
+{
 
-namespace {
+namespace
+{
 std::function<bool(const QUrl &)> &installedOpener()
 {
     static std::function<bool(const QUrl &)> opener;
@@ -19,6 +21,9 @@ bool open(const QUrl &url)
     return QDesktopServices::openUrl(url);
 }
 
-void setOpener(std::function<bool(const QUrl &)> opener) { installedOpener() = std::move(opener); }
+void setOpener(std::function<bool(const QUrl &)> opener)
+{
+    installedOpener() = std::move(opener);
+}
 
 } // namespace webPages

@@ -5,7 +5,8 @@
 #include <QUrl>
 #include <functional>
 
-namespace webPages {
+namespace webPages
+{
 
 inline const QString makerPage = QStringLiteral("https://www.brannock.example/");
 inline const QString programPage = QStringLiteral("https://www.brannock.example/dorvane/");

@@ -37,9 +37,11 @@ frmAbout::frmAbout() : Form(QStringLiteral("About"))
     lblTitle->setFont(big);
     lblDescription = label(QStringLiteral("Revolutionary Network Messaging Software"), 72, 48, 320, 18);
     lblVersion = label(QStringLiteral("Version 1.0"), 72, 68, 300, 18);
-    lblCopyright = label(QStringLiteral("Copyright (c) Brannock Software. All rights reserved."), 24, 100, 372, 18);
+    lblCopyright =
+        label(QStringLiteral("Copyright (c) Brannock Software. All rights reserved."), 24, 100, 372, 18);
     lblCredits = label(QStringLiteral("Written by the Dorvane team at Brannock Software."), 24, 120, 372, 18);
-    Label3 = label(QStringLiteral("We welcome your comments and suggestions. Email us at ") + webPages::contactEmail,
+    Label3 = label(QStringLiteral("We welcome your comments and suggestions. Email us at ") +
+                       webPages::contactEmail,
                    24, 150, 372, 36);
     Label3->setWordWrap(true);
     Label4 = label(QStringLiteral("or visit or website at"), 24, 190, 140, 18);
@@ -61,11 +63,14 @@ frmAbout::frmAbout() : Form(QStringLiteral("About"))
 
     // Lines framing the contents: an outer and an inner rectangle.
     const QRect outer(8, 8, 404, 284), inner(12, 12, 396, 276);
-    const std::array<QRect, 8> lines = {
-        QRect(outer.left(), outer.top(), outer.width(), 1),     QRect(outer.left(), outer.bottom(), outer.width(), 1),
-        QRect(outer.left(), outer.top(), 1, outer.height()),    QRect(outer.right(), outer.top(), 1, outer.height()),
-        QRect(inner.left(), inner.top(), inner.width(), 1),     QRect(inner.left(), inner.bottom(), inner.width(), 1),
-        QRect(inner.left(), inner.top(), 1, inner.height()),    QRect(inner.right(), inner.top(), 1, inner.height())};
+    const std::array<QRect, 8> lines = {QRect(outer.left(), outer.top(), outer.width(), 1),
+                                        QRect(outer.left(), outer.bottom(), outer.width(), 1),
+                                        QRect(outer.left(), outer.top(), 1, outer.height()),
+                                        QRect(outer.right(), outer.top(), 1, outer.height()),
+                                        QRect(inner.left(), inner.top(), inner.width(), 1),
+                                        QRect(inner.left(), inner.bottom(), inner.width(), 1),
+                                        QRect(inner.left(), inner.top(), 1, inner.height()),
+                                        QRect(inner.right(), inner.top(), 1, inner.height())};
     for (size_t i = 0; i < lines.size(); ++i) {
         Line[i] = new QFrame(this);
         Line[i]->setFrameShape(QFrame::Box);
@@ -84,17 +89,30 @@ void frmAbout::Form_Load()
         PlayWav(greeting);
 }
 
-void frmAbout::PlayWav(const QString &file) { frmServer::instance()->MMControl.PlayWav(file); }
+void frmAbout::PlayWav(const QString &file)
+{
+    frmServer::instance()->MMControl.PlayWav(file);
+}
 
-void frmAbout::Command1_Click() { unload(CloseReason::Code); }
+void frmAbout::Command1_Click()
+{
+    unload(CloseReason::Code);
+}
 
-void frmAbout::brannockLogo_Click() { webPages::open(QUrl(webPages::makerPage)); }
+void frmAbout::brannockLogo_Click()
+{
+    webPages::open(QUrl(webPages::makerPage));
+}
 
-void frmAbout::Label5_Click() { webPages::open(QUrl(webPages::programPage)); }
+void frmAbout::Label5_Click()
+{
+    webPages::open(QUrl(webPages::programPage));
+}
 
 bool frmAbout::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         if (watched == Label5) {
             Label5_Click();
             return true;

@@ -9,7 +9,8 @@ class QFrame;
 class QLabel;
 class QPushButton;
 
-class frmAbout : public Form {
+class frmAbout : public Form
+{
     Q_OBJECT
 public:
     frmAbout();
@@ -20,12 +21,12 @@ public:
     QLabel *lblVersion = nullptr;     // "Version 1.0"
     QLabel *lblCopyright = nullptr;   // the rights notice
     QLabel *lblCredits = nullptr;
-    QLabel *Label3 = nullptr;         // comments welcome, with the contact address
-    QLabel *Label4 = nullptr;         // "or visit or website at"
-    QLabel *Label5 = nullptr;         // the program's web address, a link
-    QLabel *brannockLogo = nullptr;   // the maker's logo, a link
-    QPushButton *Command1 = nullptr;  // "OK"
-    std::array<QFrame *, 8> Line{};   // Line1 .. Line8, the frame around the contents
+    QLabel *Label3 = nullptr;        // comments welcome, with the contact address
+    QLabel *Label4 = nullptr;        // "or visit or website at"
+    QLabel *Label5 = nullptr;        // the program's web address, a link
+    QLabel *brannockLogo = nullptr;  // the maker's logo, a link
+    QPushButton *Command1 = nullptr; // "OK"
+    std::array<QFrame *, 8> Line{};  // Line1 .. Line8, the frame around the contents
 
     void Command1_Click();
     void brannockLogo_Click();

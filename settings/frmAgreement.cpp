@@ -68,7 +68,10 @@ void frmAgreement::Command2_Click()
     unload(CloseReason::Code);
 }
 
-void frmAgreement::Command1_Click() { unload(CloseReason::Code); }
+void frmAgreement::Command1_Click()
+{
+    unload(CloseReason::Code);
+}
 
 void frmAgreement::Form_Unload()
 {
@@ -90,7 +93,8 @@ void frmAgreement::txtAgreement_KeyPress(const QString &typed, bool &swallow)
 
 bool frmAgreement::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == txtAgreement || watched == txtAgreement->viewport()) && event->type() == QEvent::KeyPress) {
+    if ((watched == txtAgreement || watched == txtAgreement->viewport()) &&
+        event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         bool swallow = false;
         txtAgreement_KeyDown(key->key(), swallow);

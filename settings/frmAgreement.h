@@ -8,7 +8,8 @@ class QPushButton;
 class QTextEdit;
 class QKeyEvent;
 
-class frmAgreement : public Form {
+class frmAgreement : public Form
+{
     Q_OBJECT
 public:
     frmAgreement();

@@ -14,7 +14,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace testSupport {
+namespace testSupport
+{
 
 NetnsPair::NetnsPair()
 {
@@ -24,23 +25,30 @@ NetnsPair::NetnsPair()
     remove(); // left over from an earlier process with the same number
     const QString vethHere = QStringLiteral("vh") + id, vethThere = QStringLiteral("vt") + id;
     m_ok = run({"netns", "add", m_here}) && run({"netns", "add", m_there}) &&
-           run({"link", "add", vethHere, "netns", m_here, "type", "veth", "peer", "name", vethThere, "netns", m_there}) &&
+           run({"link", "add", vethHere, "netns", m_here, "type", "veth", "peer", "name", vethThere, "netns",
+                m_there}) &&
            run({"-n", m_here, "addr", "add", "10.203.1.1/24", "dev", vethHere}) &&
            run({"-n", m_there, "addr", "add", "10.203.1.2/24", "dev", vethThere}) &&
-           run({"-n", m_here, "link", "set", "lo", "up"}) && run({"-n", m_there, "link", "set", "lo", "up"}) &&
-           run({"-n", m_here, "link", "set", vethHere, "up"}) && run({"-n", m_there, "link", "set", vethThere, "up"});
+           run({"-n", m_here, "link", "set", "lo", "up"}) &&
+           run({"-n", m_there, "link", "set", "lo", "up"}) &&
+           run({"-n", m_here, "link", "set", vethHere, "up"}) &&
+           run({"-n", m_there, "link", "set", vethThere, "up"});
     if (!m_ok)
         remove();
 }
 
-NetnsPair::~NetnsPair() { remove(); }
+NetnsPair::~NetnsPair()
+{
+    remove();
+}
 
 bool NetnsPair::run(const QStringList &args)
 {
     QProcess ip;
     ip.start(QStringLiteral("ip"), args);
     if (!ip.waitForFinished(10000) || ip.exitStatus() != QProcess::NormalExit || ip.exitCode() != 0) {
-        m_error = QStringLiteral("ip %1: %2").arg(args.join(u' '), QString::fromLocal8Bit(ip.readAllStandardError()));
+        m_error = QStringLiteral("ip %1: %2")
+                      .arg(args.join(u' '), QString::fromLocal8Bit(ip.readAllStandardError()));
         return false;
     }
     return true;
@@ -65,7 +73,8 @@ bool runInNamespace(const QString &ns, const std::function<void()> &fn)
         return true;
     }
     const int original = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-    const int target = ::open(QFile::encodeName(QStringLiteral("/var/run/netns/") + ns).constData(), O_RDONLY | O_CLOEXEC);
+    const int target =
+        ::open(QFile::encodeName(QStringLiteral("/var/run/netns/") + ns).constData(), O_RDONLY | O_CLOEXEC);
     bool entered = original >= 0 && target >= 0 && ::setns(target, CLONE_NEWNET) == 0;
     if (entered) {
         fn();
@@ -78,7 +87,8 @@ bool runInNamespace(const QString &ns, const std::function<void()> &fn)
     return entered;
 }
 
-namespace {
+namespace
+{
 sockaddr_in socketAddress(const QHostAddress &address, quint16 port)
 {
     sockaddr_in a{};
@@ -89,8 +99,8 @@ sockaddr_in socketAddress(const QHostAddress &address, quint16 port)
 }
 } // namespace
 
-Exchange tcpExchange(const QString &ns, const QHostAddress &to, quint16 port, const QByteArray &bytes, bool halfClose,
-                     int timeoutMs, const QHostAddress &from)
+Exchange tcpExchange(const QString &ns, const QHostAddress &to, quint16 port, const QByteArray &bytes,
+                     bool halfClose, int timeoutMs, const QHostAddress &from)
 {
     Exchange result;
     int fd = -1;

@@ -9,9 +9,11 @@
 #include <QStringList>
 #include <functional>
 
-namespace testSupport {
+namespace testSupport
+{
 
-class NetnsPair {
+class NetnsPair
+{
 public:
     NetnsPair();
     ~NetnsPair();

@@ -7,14 +7,18 @@
 #include <QProcessEnvironment>
 #include <QThread>
 
-namespace testSupport {
+namespace testSupport
+{
 
 ProgramRunner::ProgramRunner(const QString &programDir, const QString &ns) : m_dir(programDir), m_ns(ns)
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
 }
 
-ProgramRunner::~ProgramRunner() { stop(); }
+ProgramRunner::~ProgramRunner()
+{
+    stop();
+}
 
 bool ProgramRunner::start(int timeoutMs)
 {
@@ -31,7 +35,8 @@ bool ProgramRunner::start(int timeoutMs)
     if (m_ns.isEmpty())
         m_process.start(QStringLiteral(DORVANE_BIN), {});
     else
-        m_process.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), m_ns, QStringLiteral(DORVANE_BIN)});
+        m_process.start(QStringLiteral("ip"),
+                        {QStringLiteral("netns"), QStringLiteral("exec"), m_ns, QStringLiteral(DORVANE_BIN)});
     if (!m_process.waitForStarted(10000))
         return false;
     QElapsedTimer timer;
@@ -51,7 +56,10 @@ bool ProgramRunner::start(int timeoutMs)
     return false;
 }
 
-bool ProgramRunner::isRunning() const { return m_process.state() == QProcess::Running; }
+bool ProgramRunner::isRunning() const
+{
+    return m_process.state() == QProcess::Running;
+}
 
 bool ProgramRunner::waitForEnd(int timeoutMs)
 {

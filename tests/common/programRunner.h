@@ -6,9 +6,11 @@
 #include <QProcess>
 #include <QString>
 
-namespace testSupport {
+namespace testSupport
+{
 
-class ProgramRunner {
+class ProgramRunner
+{
 public:
     // programDir must exist; ns is the network namespace to run in ("" for the test's own).
     explicit ProgramRunner(const QString &programDir, const QString &ns = QString());

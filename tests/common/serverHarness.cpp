@@ -1,6 +1,7 @@
 #include "common/serverHarness.h"
 
 #include "common/testSupport.h"
+#include "exchange/frmServerWindow.h"
 #include "platform/Form.h"
 #include "platform/socketControl.h"
 
@@ -13,7 +14,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
-namespace testSupport {
+namespace testSupport
+{
 
 int AnsweringRunner::run(QDialog *dialog, const QString &purpose)
 {
@@ -63,19 +65,40 @@ int AnsweringRunner::count(const QString &purpose) const
     return n;
 }
 
+namespace
+{
+// A start-up window made by a touch after the shut-down (not loaded): the next test makes its
+// own.
+void dropStrayServer()
+{
+    frmServer *stray = Form::existingSingle<frmServer>();
+    if (stray && !stray->isLoaded())
+        delete stray;
+}
+} // namespace
+
 void unloadEveryForm()
 {
     for (int round = 0; round < 3 && !Form::forms().isEmpty(); ++round) {
         const QList<Form *> forms = Form::forms();
         for (auto it = forms.rbegin(); it != forms.rend(); ++it) {
             QPointer<Form> form(*it);
-            if (form && !form->isUnloading())
-                form->unload(round == 0 ? CloseReason::Code : CloseReason::Session);
+            if (!form || form->isUnloading())
+                continue;
+            if (round > 0) {
+                // Message windows that still wait for an acknowledgement or a password.
+                if (auto *window = qobject_cast<frmServerWindow *>(form.data())) {
+                    window->mustReply.clear();
+                    window->setWindowState(Qt::WindowNoState);
+                }
+            }
+            form->unload(round == 2 ? CloseReason::Session : CloseReason::Code);
         }
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dropStrayServer();
 }
 
 ServerHarness::ServerHarness(const QString &programDir)
@@ -107,20 +130,24 @@ ServerHarness::~ServerHarness()
     QDir::setCurrent(m_oldCurrent);
 }
 
-QString ServerHarness::path(const QString &relative) const { return QDir(m_path).filePath(relative); }
+QString ServerHarness::path(const QString &relative) const
+{
+    return QDir(m_path).filePath(relative);
+}
 
 void ServerHarness::writeSettings(const QString &name, const QString &address, const QString &notifyStyle)
 {
     writeAll(path(QStringLiteral("yourdata.dat")),
-             crlfLines({name, address, QStringLiteral("noSound"), QStringLiteral("noUrgentSound"), notifyStyle,
-                        QStringLiteral("noPasswordForUser"), QStringLiteral("16777215"), QStringLiteral("0"),
-                        QStringLiteral("255"), QStringLiteral("16777215"), QStringLiteral("TrashFolder"),
-                        QStringLiteral("NoAdd"), QStringLiteral("SaveSent"), QStringLiteral("0"),
-                        QStringLiteral("pictures only")}));
+             crlfLines({name, address, QStringLiteral("noSound"), QStringLiteral("noUrgentSound"),
+                        notifyStyle, QStringLiteral("noPasswordForUser"), QStringLiteral("16777215"),
+                        QStringLiteral("0"), QStringLiteral("255"), QStringLiteral("16777215"),
+                        QStringLiteral("TrashFolder"), QStringLiteral("NoAdd"), QStringLiteral("SaveSent"),
+                        QStringLiteral("0"), QStringLiteral("pictures only")}));
 }
 
 frmServer *ServerHarness::start()
 {
+    dropStrayServer();
     frmServer::setDefaultOptions(options);
     m_server = frmServer::instance();
     m_server->load();

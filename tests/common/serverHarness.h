@@ -17,7 +17,8 @@
 
 class QTcpSocket;
 
-namespace testSupport {
+namespace testSupport
+{
 
 // A dialog the program showed.
 struct ShownDialog {
@@ -28,7 +29,8 @@ struct ShownDialog {
 
 // Answers the program's modal dialogs: the agreement with its "Yes" (or "No", or the close
 // box), questions with the configured button, everything else with its default button.
-class AnsweringRunner : public DialogRunner {
+class AnsweringRunner : public DialogRunner
+{
 public:
     enum class Agreement { Yes, No, CloseBox };
     Agreement agreement = Agreement::Yes;
@@ -42,14 +44,16 @@ public:
     int count(const QString &purpose) const;
 };
 
-class FixedClock : public dates::Clock {
+class FixedClock : public dates::Clock
+{
 public:
     QDateTime at = QDateTime(QDate(2026, 9, 4), QTime(10, 30, 15));
     QDateTime now() const override { return at; }
 };
 
 // One start-up window in a fresh program directory.
-class ServerHarness {
+class ServerHarness
+{
 public:
     // programDir: an existing program directory to use; empty: a fresh temporary one.
     explicit ServerHarness(const QString &programDir = QString());

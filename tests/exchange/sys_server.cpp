@@ -23,15 +23,16 @@ using testSupport::NetnsPair;
 using testSupport::ProgramRunner;
 using testSupport::tcpExchange;
 
-namespace {
+namespace
+{
 const QHostAddress loopback(QHostAddress::LocalHost);
 
 void writeSettings(const QString &dir, const QString &name, const QString &address)
 {
     testSupport::writeAll(QDir(dir).filePath("yourdata.dat"),
-                          testSupport::crlfLines({name, address, "noSound", "noUrgentSound", "popUp", "noPasswordForUser",
-                                                  "16777215", "0", "255", "16777215", "TrashFolder", "NoAdd",
-                                                  "SaveSent", "0", "pictures only"}));
+                          testSupport::crlfLines({name, address, "noSound", "noUrgentSound", "popUp",
+                                                  "noPasswordForUser", "16777215", "0", "255", "16777215",
+                                                  "TrashFolder", "NoAdd", "SaveSent", "0", "pictures only"}));
 }
 
 void writeUpdate(const QString &dir, const QString &mark)
@@ -47,7 +48,8 @@ void writeUpdate(const QString &dir, const QString &mark)
 QStringList snapshot(const QString &dir)
 {
     QStringList out;
-    QDirIterator it(dir, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator it(dir, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info(path);
@@ -67,7 +69,8 @@ QStringList snapshot(const QString &dir)
 // The real program in a temporary program directory, in a network namespace of the test's own
 // (so port 9001 and every address exist only there), with a second namespace as another
 // computer.
-class sys_server : public QObject {
+class sys_server : public QObject
+{
     Q_OBJECT
     std::unique_ptr<NetnsPair> net;
 
@@ -90,7 +93,8 @@ private slots:
         for (const char *sound : {"NewMailF.wav", "Urgent1.wav", "about.wav"}) {
             const QString shipped = QStringLiteral(DORVANE_SOURCE_DIR "/resources/sounds/") + sound;
             if (QFile::exists(shipped))
-                QCOMPARE(testSupport::readAll(dir.filePath(QStringLiteral("Sounds/") + sound)), testSupport::readAll(shipped));
+                QCOMPARE(testSupport::readAll(dir.filePath(QStringLiteral("Sounds/") + sound)),
+                         testSupport::readAll(shipped));
         }
         const auto probe = tcpExchange(net->here(), loopback, 9001, "searchNet", false);
         QVERIFY(probe.connected);
@@ -117,7 +121,8 @@ private slots:
         QVERIFY(got.connected);
         QVERIFY(got.closedByPeer);
         QCOMPARE(got.answer, QByteArray());
-        QCOMPARE(tcpExchange(net->here(), loopback, 9001, "searchNet", false).answer, QByteArray("Ann <127.0.0.1>"));
+        QCOMPARE(tcpExchange(net->here(), loopback, 9001, "searchNet", false).answer,
+                 QByteArray("Ann <127.0.0.1>"));
         QCOMPARE(QDir(dir.filePath("OldMessages")).entryList(QDir::Files), QStringList());
         QVERIFY(program.isRunning());
     }
@@ -144,7 +149,8 @@ private slots:
         ProgramRunner program(dir.path(), net->here());
         QVERIFY2(program.start(), qPrintable(program.output()));
         tcpExchange(net->here(), loopback, 9001, "closeDorvane", false, 5000);
-        QCOMPARE(tcpExchange(net->here(), loopback, 9001, "searchNet", false).answer, QByteArray("Ann <127.0.0.1>"));
+        QCOMPARE(tcpExchange(net->here(), loopback, 9001, "searchNet", false).answer,
+                 QByteArray("Ann <127.0.0.1>"));
         QVERIFY(program.isRunning());
     }
 
@@ -208,8 +214,9 @@ private slots:
     {
         QTemporaryDir dir;
         writeSettings(dir.path(), "Ann", "127.0.0.1");
-        testSupport::writeAll(dir.filePath("OldMessages/9_4_2026-10_30_15_AM-10.0.0.5.unr"),
-                              testSupport::crlfLines({"Bob", "10.0.0.5", "9/4/2026", "10:30:15 AM", "", "0"}));
+        testSupport::writeAll(
+            dir.filePath("OldMessages/9_4_2026-10_30_15_AM-10.0.0.5.unr"),
+            testSupport::crlfLines({"Bob", "10.0.0.5", "9/4/2026", "10:30:15 AM", "", "0"}));
         ProgramRunner first(dir.path(), net->here());
         QVERIFY2(first.start(), qPrintable(first.output()));
         const QStringList before = snapshot(dir.path());
@@ -227,7 +234,8 @@ private slots:
         QCOMPARE(shown[0].title, QString("Program Error"));
         QCOMPARE(shown[0].text, QString("Dorvane is already running!"));
         QCOMPARE(snapshot(dir.path()), before);
-        QCOMPARE(tcpExchange(net->here(), loopback, 9001, "searchNet", false).answer, QByteArray("Ann <127.0.0.1>"));
+        QCOMPARE(tcpExchange(net->here(), loopback, 9001, "searchNet", false).answer,
+                 QByteArray("Ann <127.0.0.1>"));
         QVERIFY(first.isRunning());
     }
 };

@@ -18,7 +18,8 @@ using testSupport::NetnsPair;
 using testSupport::ProgramRunner;
 using testSupport::tcpExchange;
 
-namespace {
+namespace
+{
 const QHostAddress loopback(QHostAddress::LocalHost);
 const QString S = QStringLiteral("`~`");
 
@@ -32,11 +33,31 @@ void writeSettings(const QString &dir, const QString &notifyStyle)
 
 QStringList sampleFields()
 {
-    return {"Bob", "127.0.0.1", "1", "0", "Budget", "Carl", "Acme", "A-17", "555-1234", "12", "555-9999",
-            "1", "0", "0", "0", "0", "0", "1", "Line one\r\nLine two"};
+    return {"Bob",
+            "127.0.0.1",
+            "1",
+            "0",
+            "Budget",
+            "Carl",
+            "Acme",
+            "A-17",
+            "555-1234",
+            "12",
+            "555-9999",
+            "1",
+            "0",
+            "0",
+            "0",
+            "0",
+            "0",
+            "1",
+            "Line one\r\nLine two"};
 }
 
-QByteArray payload(const QStringList &fields) { return legacy::toCp1252(fields.join(S)); }
+QByteArray payload(const QStringList &fields)
+{
+    return legacy::toCp1252(fields.join(S));
+}
 
 QStringList received(const QString &dir, const QString &pattern)
 {
@@ -60,7 +81,8 @@ QStringList filesBelow(const QString &dir)
 
 // The real program in a temporary program directory, inside a network namespace of the test's
 // own: messages are stored as files, unread ones come back at the next start.
-class sys_store : public QObject {
+class sys_store : public QObject
+{
     Q_OBJECT
     std::unique_ptr<NetnsPair> net;
 
@@ -89,8 +111,10 @@ private slots:
     {
         QTest::addColumn<QString>("urgentField");
         QTest::addColumn<QString>("line5");
-        QTest::newRow("urgent") << "1" << "1";
-        QTest::newRow("not urgent") << "0" << "";
+        QTest::newRow("urgent") << "1"
+                                << "1";
+        QTest::newRow("not urgent") << "0"
+                                    << "";
     }
     void messageIsStoredUnread()
     {
@@ -113,12 +137,15 @@ private slots:
         QString name = lines[2] + "-" + lines[3] + "-127.0.0.1.unr";
         name.replace(QRegularExpression("[/: ]"), "_");
         QCOMPARE(files[0], name);
-        QVERIFY2(QRegularExpression("^\\d{1,2}/\\d{1,2}/\\d{4}$").match(lines[2]).hasMatch(), qPrintable(lines[2]));
-        QVERIFY2(QRegularExpression("^\\d{1,2}:\\d\\d:\\d\\d [AP]M$").match(lines[3]).hasMatch(), qPrintable(lines[3]));
+        QVERIFY2(QRegularExpression("^\\d{1,2}/\\d{1,2}/\\d{4}$").match(lines[2]).hasMatch(),
+                 qPrintable(lines[2]));
+        QVERIFY2(QRegularExpression("^\\d{1,2}:\\d\\d:\\d\\d [AP]M$").match(lines[3]).hasMatch(),
+                 qPrintable(lines[3]));
         QCOMPARE(testSupport::readAll(QDir(dir.path()).filePath("OldMessages/" + files[0])),
-                 testSupport::crlfLines({"Bob", "127.0.0.1", lines[2], lines[3], line5, "0", "Budget", "Carl", "Acme",
-                                         "A-17", "555-1234", "12", "555-9999", " 1 ", " 0 ", " 0 ", " 0 ", " 0 ",
-                                         " 0 ", " 1 ", "Line one", "Line two"}));
+                 testSupport::crlfLines({"Bob",      "127.0.0.1", lines[2],   lines[3],  line5,      "0",
+                                         "Budget",   "Carl",      "Acme",     "A-17",    "555-1234", "12",
+                                         "555-9999", " 1 ",       " 0 ",      " 0 ",     " 0 ",      " 0 ",
+                                         " 0 ",      " 1 ",       "Line one", "Line two"}));
         QVERIFY(program.isRunning());
     }
 
@@ -159,7 +186,8 @@ private slots:
         ProgramRunner program(programDir, net->here());
         QVERIFY2(program.start(), qPrintable(program.output()));
         const QStringList before = filesBelow(root.path());
-        const QStringList addresses = {"../../x", "..\\..\\y", QStringLiteral("/tmp/z\x01\x1b\t"), "../OldMessages/../../w"};
+        const QStringList addresses = {"../../x", "..\\..\\y", QStringLiteral("/tmp/z\x01\x1b\t"),
+                                       "../OldMessages/../../w"};
         for (const QString &address : addresses) {
             QStringList fields = sampleFields();
             fields[1] = address;
@@ -171,7 +199,8 @@ private slots:
             added.removeOne(f);
         QCOMPARE(added.size(), addresses.size());
         for (const QString &f : added)
-            QVERIFY2(QRegularExpression("^a/b/OldMessages/[0-9A-Za-z._-]+\\.unr$").match(f).hasMatch(), qPrintable(f));
+            QVERIFY2(QRegularExpression("^a/b/OldMessages/[0-9A-Za-z._-]+\\.unr$").match(f).hasMatch(),
+                     qPrintable(f));
         QVERIFY(program.isRunning());
     }
 
@@ -213,12 +242,14 @@ private slots:
             expectedRead << QString(name).replace(".unr", ".mes");
         QCOMPARE(received(dir.path(), "*.mes"), expectedRead);
         for (const QString &name : unread)
-            QCOMPARE(testSupport::readAll(QDir(dir.path()).filePath("OldMessages/" + QString(name).replace(".unr", ".mes"))),
+            QCOMPARE(testSupport::readAll(
+                         QDir(dir.path()).filePath("OldMessages/" + QString(name).replace(".unr", ".mes"))),
                      contents[name]);
         QCOMPARE(received(dir.path(), "*.unr"), QStringList{QFileInfo(damaged).fileName()});
         QCOMPARE(testSupport::readAll(damaged), cut);
         QCOMPARE(QFileInfo(damaged).lastModified(), damagedTime);
-        QCOMPARE(tcpExchange(net->here(), loopback, 9001, "searchNet", false).answer, QByteArray("Ann <127.0.0.1>"));
+        QCOMPARE(tcpExchange(net->here(), loopback, 9001, "searchNet", false).answer,
+                 QByteArray("Ann <127.0.0.1>"));
         QVERIFY(program.isRunning());
     }
 };

@@ -30,15 +30,36 @@
 using testSupport::AnsweringRunner;
 using testSupport::ServerHarness;
 
-namespace {
+namespace
+{
 const QString S = QStringLiteral("`~`");
 
-QByteArray payload(const QStringList &fields) { return legacy::toCp1252(fields.join(S)); }
+QByteArray payload(const QStringList &fields)
+{
+    return legacy::toCp1252(fields.join(S));
+}
 
 QStringList sampleFields(const QString &subject = QStringLiteral("Budget"))
 {
-    return {"Bob", "127.0.0.1", "1", "0", subject, "Carl", "Acme", "A-17", "555-1234", "12", "555-9999",
-            "1", "0", "0", "0", "0", "0", "1", "Line one\r\nLine two"};
+    return {"Bob",
+            "127.0.0.1",
+            "1",
+            "0",
+            subject,
+            "Carl",
+            "Acme",
+            "A-17",
+            "555-1234",
+            "12",
+            "555-9999",
+            "1",
+            "0",
+            "0",
+            "0",
+            "0",
+            "0",
+            "1",
+            "Line one\r\nLine two"};
 }
 
 QList<frmServerWindow *> messageWindows()
@@ -50,7 +71,8 @@ QList<frmServerWindow *> messageWindows()
 }
 
 // A window of the program that records the order of unloading and may refuse to close.
-class RecordingForm : public Form {
+class RecordingForm : public Form
+{
 public:
     explicit RecordingForm(const QString &name, QStringList *log, bool refuse = false)
         : Form(QStringLiteral("Recording")), m_name(name), m_log(log), m_refuse(refuse)
@@ -79,7 +101,8 @@ private:
 // The start-up window in the test process: start-up steps, the first run, a second copy, the
 // menus and the notification-area icon, the close command and shut-down, and the listener
 // serving probes, close requests and messages over real TCP.
-class tst_frmServer : public QObject {
+class tst_frmServer : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase()
@@ -95,7 +118,8 @@ private slots:
     void firstStartInAnEmptyDirectory()
     {
         ServerHarness harness;
-        QVERIFY(testSupport::writeAll(harness.options.applicationsDir + "/dorvane.desktop", "[Desktop Entry]\n"));
+        QVERIFY(
+            testSupport::writeAll(harness.options.applicationsDir + "/dorvane.desktop", "[Desktop Entry]\n"));
         frmServer *server = harness.start();
         QVERIFY(!frmServer::programEnded());
         QCOMPARE(harness.runner.count("agreement"), 1);
@@ -109,7 +133,8 @@ private slots:
                          testSupport::readAll(resource));
         }
         // The login start entry is copied from the applications entry.
-        QCOMPARE(testSupport::readAll(harness.options.autostartDir + "/dorvane.desktop"), QByteArray("[Desktop Entry]\n"));
+        QCOMPARE(testSupport::readAll(harness.options.autostartDir + "/dorvane.desktop"),
+                 QByteArray("[Desktop Entry]\n"));
         QVERIFY(server->winsock->isListening());
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, harness.port());
@@ -232,7 +257,8 @@ private slots:
         QFETCH(int, answer);
         ServerHarness harness;
         harness.runner.agreement = AnsweringRunner::Agreement(answer);
-        QVERIFY(testSupport::writeAll(harness.options.applicationsDir + "/dorvane.desktop", "[Desktop Entry]\n"));
+        QVERIFY(
+            testSupport::writeAll(harness.options.applicationsDir + "/dorvane.desktop", "[Desktop Entry]\n"));
         frmServer *server = harness.start();
         QVERIFY(frmServer::programEnded());
         QCOMPARE(harness.runner.count("agreement"), 1);
@@ -250,7 +276,8 @@ private slots:
     {
         ServerHarness harness;
         harness.writeSettings("Ann", "127.0.0.1");
-        QVERIFY(testSupport::writeAll(harness.options.applicationsDir + "/dorvane.desktop", "[Desktop Entry]\n"));
+        QVERIFY(
+            testSupport::writeAll(harness.options.applicationsDir + "/dorvane.desktop", "[Desktop Entry]\n"));
         harness.start();
         QVERIFY(!frmServer::programEnded());
         QCOMPARE(harness.runner.count("agreement"), 0);
@@ -285,7 +312,8 @@ private slots:
         QVERIFY(messageWindows().isEmpty());
         QVERIFY(!trayIconShown());
         QVERIFY(!QFileInfo::exists(harness.path("Sounds")));
-        QCOMPARE(testSupport::readAll(harness.path("OldMessages/9_4_2026-10_30_15_AM-10.0.0.5.unr")), QByteArray("kept"));
+        QCOMPARE(testSupport::readAll(harness.path("OldMessages/9_4_2026-10_30_15_AM-10.0.0.5.unr")),
+                 QByteArray("kept"));
         QVERIFY(firstCopy.isListening());
     }
 
@@ -315,14 +343,20 @@ private slots:
         QTest::addColumn<QStringList>("captions");
         QTest::newRow("icon menu") << "mnuTray"
                                    << QStringList{"mnuNewMessage|Create a New Message...",
-                                                  "mnuOpenOldMessage|View Old Messages...", "-",
-                                                  "mnuSettings|Settings...", "-", "mnuHelp|Help...",
-                                                  "mnuAboutDorvane|About Dorvane...", "-",
+                                                  "mnuOpenOldMessage|View Old Messages...",
+                                                  "-",
+                                                  "mnuSettings|Settings...",
+                                                  "-",
+                                                  "mnuHelp|Help...",
+                                                  "mnuAboutDorvane|About Dorvane...",
+                                                  "-",
                                                   "mnuStopMessageServer|Close Dorvane"};
-        QTest::newRow("File menu") << "mnuFile"
-                                   << QStringList{"mnuShowMessages|Show New Messages", "-",
-                                                  "mnuNewMes|Create a New Message...",
-                                                  "mnuOpenOldMes|View Old Messages...", "-", "mnuSet|Settings..."};
+        QTest::newRow("File menu") << "mnuFile" << QStringList{"mnuShowMessages|Show New Messages",
+                                                               "-",
+                                                               "mnuNewMes|Create a New Message...",
+                                                               "mnuOpenOldMes|View Old Messages...",
+                                                               "-",
+                                                               "mnuSet|Settings..."};
     }
     void menus()
     {
@@ -506,6 +540,38 @@ private slots:
         QCOMPARE(ended.count(), 1);
     }
 
+    // A message still to be acknowledged stays open through the shut-down; the program ends
+    // when it has gone too.
+    void shutDownLeavesWindowsThatMustBeAcknowledged()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        QPointer<frmServer> server = harness.start();
+        QStringList fields = sampleFields("plain");
+        fields[3] = "0";
+        harness.send(payload(fields));
+        fields[4] = "must";
+        fields[3] = "1";
+        harness.send(payload(fields));
+        QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 2, 10000);
+        QPointer<frmServerWindow> plain = messageWindows()[0];
+        QPointer<frmServerWindow> must = messageWindows()[1];
+        QSignalSpy ended(FormRegistry::instance(), &FormRegistry::lastFormUnloaded);
+        harness.runner.questionAnswer = QMessageBox::Yes;
+        server->mnuStopMessageServer->trigger();
+        QVERIFY(!plain || plain->isUnloading());
+        QVERIFY(must && !must->isUnloading());
+        QCOMPARE(frmMessageBox::shownText(), QString("You must acknowledge or reply to this message!"));
+        QVERIFY(!server || server->isUnloading());
+        QCOMPARE(ended.count(), 0);
+        must->mustReply = "0"; // as Acknowledge leaves it
+        must->unload(CloseReason::User);
+        if (frmMessageBox *box = Form::existingSingle<frmMessageBox>())
+            box->unload(CloseReason::User);
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(Form::forms().isEmpty());
+    }
+
     void closeRequestFromThisComputer()
     {
         ServerHarness harness;
@@ -683,14 +749,20 @@ private slots:
         QTest::addColumn<QString>("text");
         QStringList fields = sampleFields();
         fields[18] = "a `~` b`~`";
-        QTest::newRow("separator in the text") << payload(fields) << true << "Budget" << "a `~` b`~`";
+        QTest::newRow("separator in the text") << payload(fields) << true << "Budget"
+                                               << "a `~` b`~`";
         fields[18] = "";
-        QTest::newRow("empty text") << payload(fields) << true << "Budget" << "";
+        QTest::newRow("empty text") << payload(fields) << true << "Budget"
+                                    << "";
         fields[4] = "Bud\r\nget";
-        QTest::newRow("line break in the subject") << payload(fields) << true << "Bud  get" << "";
-        QTest::newRow("17 separators") << payload(sampleFields().mid(0, 18)) << false << "" << "";
-        QTest::newRow("one field") << QByteArray("hello") << false << "" << "";
-        QTest::newRow("code page text") << QByteArray(payload(sampleFields().mid(0, 18)) + "`~`Gr\xfc\xdf" "e \x80")
+        QTest::newRow("line break in the subject") << payload(fields) << true << "Bud  get"
+                                                   << "";
+        QTest::newRow("17 separators") << payload(sampleFields().mid(0, 18)) << false << ""
+                                       << "";
+        QTest::newRow("one field") << QByteArray("hello") << false << ""
+                                   << "";
+        QTest::newRow("code page text") << QByteArray(payload(sampleFields().mid(0, 18)) + "`~`Gr\xfc\xdf"
+                                                                                           "e \x80")
                                         << true << "Budget" << QString::fromUtf8("Grüße €");
     }
     void messageShapes()
@@ -724,7 +796,8 @@ private slots:
         const QByteArray whole = payload(sampleFields());
         const int pieces = 4;
         for (int i = 0; i < pieces; ++i) {
-            socket->write(whole.mid(i * whole.size() / pieces, whole.size() / pieces + (i == pieces - 1 ? pieces : 0)));
+            socket->write(
+                whole.mid(i * whole.size() / pieces, whole.size() / pieces + (i == pieces - 1 ? pieces : 0)));
             socket->waitForBytesWritten(5000);
             QTest::qWait(500); // four pieces over two seconds
             QVERIFY(messageWindows().isEmpty());
@@ -797,7 +870,8 @@ private slots:
             frmServerWindow *w = messageWindows().last();
             QCOMPARE(w->t, numberText(offsets[i].first + SH * 0.3));
             QCOMPARE(w->l, numberText(offsets[i].second + SW * 0.56));
-            QCOMPARE(w->pos(), QPoint(int(offsets[i].second + SW * 0.56) / 15, int(offsets[i].first + SH * 0.3) / 15));
+            QCOMPARE(w->pos(),
+                     QPoint(int(offsets[i].second + SW * 0.56) / 15, int(offsets[i].first + SH * 0.3) / 15));
         }
         QCOMPARE(server->h, QString("300"));
         QCOMPARE(server->w, QString("130"));

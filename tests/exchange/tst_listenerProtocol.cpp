@@ -7,7 +7,8 @@
 
 // The listener's wire rules: which request is which, the probe's answer, the same-computer
 // test, the split of a message into its fields, and the window cascade.
-class tst_listenerProtocol : public QObject {
+class tst_listenerProtocol : public QObject
+{
     Q_OBJECT
 private slots:
     void requestKind_data()
@@ -42,9 +43,10 @@ private slots:
                                           << QByteArray("Ann <127.0.0.1>");
         QTest::newRow("blanks around") << testSupport::crlfLines({"  Ann Lee ", " 10.0.0.5 "}) << true
                                        << QByteArray("Ann Lee <10.0.0.5>");
-        QTest::newRow("last line without end") << QByteArray("Bob\r\n10.0.0.7") << true << QByteArray("Bob <10.0.0.7>");
-        QTest::newRow("code page name") << QByteArray("Ren\xe9\r\n10.0.0.8\r\n") << true
-                                        << QByteArray("Ren\xe9 <10.0.0.8>");
+        QTest::newRow("last line without end")
+            << QByteArray("Bob\r\n10.0.0.7") << true << QByteArray("Bob <10.0.0.7>");
+        QTest::newRow("code page name")
+            << QByteArray("Ren\xe9\r\n10.0.0.8\r\n") << true << QByteArray("Ren\xe9 <10.0.0.8>");
         QTest::newRow("one line") << testSupport::crlfLines({"Ann"}) << false << QByteArray();
         QTest::newRow("empty file") << QByteArray() << false << QByteArray();
     }
@@ -65,9 +67,11 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(!listener::searchNetAnswer(dir.path()));
-        QVERIFY(testSupport::writeAll(dir.filePath("yourdata.dat"), testSupport::crlfLines({"Ann", "10.0.0.1"})));
+        QVERIFY(
+            testSupport::writeAll(dir.filePath("yourdata.dat"), testSupport::crlfLines({"Ann", "10.0.0.1"})));
         QCOMPARE(*listener::searchNetAnswer(dir.path()), QByteArray("Ann <10.0.0.1>"));
-        QVERIFY(testSupport::writeAll(dir.filePath("yourdata.dat"), testSupport::crlfLines({"Anne", "10.0.0.2"})));
+        QVERIFY(testSupport::writeAll(dir.filePath("yourdata.dat"),
+                                      testSupport::crlfLines({"Anne", "10.0.0.2"})));
         QCOMPARE(*listener::searchNetAnswer(dir.path()), QByteArray("Anne <10.0.0.2>"));
     }
 
@@ -100,13 +104,14 @@ private slots:
         QTest::addColumn<bool>("message");
         QTest::addColumn<QStringList>("fields");
         const QString S = QStringLiteral("`~`");
-        const QStringList base = {"Bob", "127.0.0.1", "1", "0", "Budget", "Carl", "Acme", "A-17", "555-1234", "12",
-                                  "555-9999", "1", "0", "0", "0", "0", "0", "1"};
+        const QStringList base = {"Bob", "127.0.0.1", "1", "0", "Budget", "Carl", "Acme", "A-17", "555-1234",
+                                  "12",  "555-9999",  "1", "0", "0",      "0",    "0",    "0",    "1"};
         QTest::newRow("nineteen fields") << (base.join(S) + S + "Line one\r\nLine two") << true
                                          << (base + QStringList{"Line one\r\nLine two"});
-        QTest::newRow("separator in the text") << (base.join(S) + S + "a`~`b`~`") << true
-                                               << (base + QStringList{"a`~`b`~`"});
-        QTest::newRow("ends after the 18th separator") << (base.join(S) + S) << true << (base + QStringList{""});
+        QTest::newRow("separator in the text")
+            << (base.join(S) + S + "a`~`b`~`") << true << (base + QStringList{"a`~`b`~`"});
+        QTest::newRow("ends after the 18th separator")
+            << (base.join(S) + S) << true << (base + QStringList{""});
         QTest::newRow("17 separators") << base.join(S) << false << QStringList();
         QTest::newRow("no separator") << QStringLiteral("searchNetX") << false << QStringList();
         QTest::newRow("half a separator at the end") << (base.join(S) + "`~") << false << QStringList();
@@ -116,8 +121,8 @@ private slots:
         QStringList cleaned = base;
         cleaned[0] = "Bo  b";
         cleaned[4] = "Bud get ";
-        QTest::newRow("line breaks in fields become blanks") << (lines.join(S) + S + "x\r\ny") << true
-                                                             << (cleaned + QStringList{"x\r\ny"});
+        QTest::newRow("line breaks in fields become blanks")
+            << (lines.join(S) + S + "x\r\ny") << true << (cleaned + QStringList{"x\r\ny"});
         // A subject holding the separator moves every later field by one.
         QStringList shifted = base;
         shifted[4] = "Bud`~`get";
@@ -126,8 +131,8 @@ private slots:
         expected[5] = "get";
         for (int i = 6; i < 18; ++i)
             expected[i] = base[i - 1];
-        QTest::newRow("separator in the subject") << (shifted.join(S) + S + "text") << true
-                                                  << (expected + QStringList{"1`~`text"});
+        QTest::newRow("separator in the subject")
+            << (shifted.join(S) + S + "text") << true << (expected + QStringList{"1`~`text"});
     }
     void receivedFields()
     {

@@ -8,7 +8,8 @@
 
 // The listener's gathering of requests over real loopback connections: when a request is
 // complete, what it holds, and that slow, silent or oversized peers never hold up the others.
-class tst_requestGatherer : public QObject {
+class tst_requestGatherer : public QObject
+{
     Q_OBJECT
 
     static GathererLimits limits(int idleMs = 60000, int totalMs = 120000, qint64 maxBytes = 1024 * 1024,
@@ -106,7 +107,8 @@ private slots:
         QTest::newRow("probe with more") << QList<QByteArray>{"searchNetX"};
         QTest::newRow("probe in other case") << QList<QByteArray>{"searchnet"};
         QTest::newRow("probe with a blank") << QList<QByteArray>{"searchNet "};
-        QTest::newRow("message in pieces") << QList<QByteArray>{"Ann`~`10.0.0.1`~`1", "`~`0`~`Sub", "ject`~`rest"};
+        QTest::newRow("message in pieces")
+            << QList<QByteArray>{"Ann`~`10.0.0.1`~`1", "`~`0`~`Sub", "ject`~`rest"};
     }
     void otherRequestsWaitForTheClose()
     {

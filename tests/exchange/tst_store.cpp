@@ -18,18 +18,38 @@
 #include <QTest>
 #include <QTextEdit>
 
-
-namespace {
+namespace
+{
 const QString S = QStringLiteral("`~`");
 // The name every message of the harness's fixed clock (9/4/2026 10:30:15 AM) gets first.
 const QString firstStem = QStringLiteral("OldMessages/9_4_2026-10_30_15_AM-");
 
-QByteArray payload(const QStringList &fields) { return legacy::toCp1252(fields.join(S)); }
+QByteArray payload(const QStringList &fields)
+{
+    return legacy::toCp1252(fields.join(S));
+}
 
 QStringList sampleFields()
 {
-    return {"Bob", "127.0.0.1", "1", "0", "Budget", "Carl", "Acme", "A-17", "555-1234", "12", "555-9999",
-            "1", "0", "0", "0", "0", "0", "1", "Line one\r\nLine two"};
+    return {"Bob",
+            "127.0.0.1",
+            "1",
+            "0",
+            "Budget",
+            "Carl",
+            "Acme",
+            "A-17",
+            "555-1234",
+            "12",
+            "555-9999",
+            "1",
+            "0",
+            "0",
+            "0",
+            "0",
+            "0",
+            "1",
+            "Line one\r\nLine two"};
 }
 
 // Lines 3 and 4 of every message the harness's clock dates.
@@ -77,8 +97,8 @@ QByteArray storedFile(const QStringList &lines1to20, const QStringList &text)
 QStringList standardLines(const QString &name, const QString &subject, const QString &time = "10:30:15 AM",
                           const QString &mustReply = "0")
 {
-    return {name, "10.0.0.5", "9/3/2026", time, "", mustReply, subject, "", "", "", "", "", "",
-            " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 "};
+    return {name, "10.0.0.5", "9/3/2026", time,  "",    mustReply, subject, "",    "",    "",
+            "",   "",         "",         " 0 ", " 0 ", " 0 ",     " 0 ",   " 0 ", " 0 ", " 0 "};
 }
 
 bool setModified(const QString &path, const QDateTime &when)
@@ -96,7 +116,8 @@ void releaseWindows()
 
 // The start-up window in a program directory; every message window is let go before the
 // shut-down, so none stays behind for the next test.
-class Harness : public testSupport::ServerHarness {
+class Harness : public testSupport::ServerHarness
+{
 public:
     using ServerHarness::ServerHarness;
     ~Harness() { releaseWindows(); }
@@ -111,7 +132,8 @@ bool blockFolder(const QString &path)
 
 // Storing received messages and reopening unread ones, with the start-up window running in the
 // test process in a temporary program directory and messages coming over real TCP.
-class tst_store : public QObject {
+class tst_store : public QObject
+{
     Q_OBJECT
 private slots:
     void cleanup() { frmServerWindow::failNextLoads(0); }
@@ -125,9 +147,10 @@ private slots:
         const QStringList sample = sampleFields();
         QTest::newRow("urgent, telephoned and manual fax")
             << sample
-            << testSupport::crlfLines({"Bob", "127.0.0.1", "9/4/2026", "10:30:15 AM", "1", "0", "Budget", "Carl", "Acme",
-                                       "A-17", "555-1234", "12", "555-9999", " 1 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ",
-                                       " 1 ", "Line one", "Line two"});
+            << testSupport::crlfLines({"Bob",      "127.0.0.1", "9/4/2026", "10:30:15 AM", "1",        "0",
+                                       "Budget",   "Carl",      "Acme",     "A-17",        "555-1234", "12",
+                                       "555-9999", " 1 ",       " 0 ",      " 0 ",         " 0 ",      " 0 ",
+                                       " 0 ",      " 1 ",       "Line one", "Line two"});
 
         QStringList f = sample;
         f[2] = "0";
@@ -138,9 +161,10 @@ private slots:
         f[18] = "";
         QTest::newRow("not urgent, must acknowledge, empty text")
             << f
-            << testSupport::crlfLines({"Bob", "127.0.0.1", "9/4/2026", "10:30:15 AM", "", "1", "Budget", "Carl", "Acme",
-                                       "A-17", "555-1234", "12", "555-9999", " 0 ", " 1 ", " 0 ", " 0 ", " 0 ", " 0 ",
-                                       " 0 ", ""});
+            << testSupport::crlfLines({"Bob",      "127.0.0.1", "9/4/2026", "10:30:15 AM", "",         "1",
+                                       "Budget",   "Carl",      "Acme",     "A-17",        "555-1234", "12",
+                                       "555-9999", " 0 ",       " 1 ",      " 0 ",         " 0 ",      " 0 ",
+                                       " 0 ",      " 0 ",       ""});
 
         f = sample;
         f[0] = "Smith, \"Bob\"";
@@ -150,9 +174,29 @@ private slots:
         f[18] = "GROUP MESSAGE:\r\n\r\nA `~` B, \"C\"\r\n";
         QTest::newRow("commas, quotes, separator in the text, group prefix")
             << f
-            << testSupport::crlfLines({"Smith, \"Bob\"", "127.0.0.1", "9/4/2026", "10:30:15 AM", "", "yes",
-                                       "Re: \"Q3\", budget", "Carl", "Acme", "A-17", "555-1234", "12", "555-9999", " 1 ",
-                                       " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 1 ", "GROUP MESSAGE:", "", "A `~` B, \"C\"",
+            << testSupport::crlfLines({"Smith, \"Bob\"",
+                                       "127.0.0.1",
+                                       "9/4/2026",
+                                       "10:30:15 AM",
+                                       "",
+                                       "yes",
+                                       "Re: \"Q3\", budget",
+                                       "Carl",
+                                       "Acme",
+                                       "A-17",
+                                       "555-1234",
+                                       "12",
+                                       "555-9999",
+                                       " 1 ",
+                                       " 0 ",
+                                       " 0 ",
+                                       " 0 ",
+                                       " 0 ",
+                                       " 0 ",
+                                       " 1 ",
+                                       "GROUP MESSAGE:",
+                                       "",
+                                       "A `~` B, \"C\"",
                                        ""});
 
         // Every line break of the text becomes CR LF; the no-break space (0xA0) stays as it came.
@@ -160,9 +204,29 @@ private slots:
         f[18] = QStringLiteral("one\ntwo\rthree") + QChar(0xA0) + QStringLiteral("end");
         QTest::newRow("line feeds, carriage returns, no-break space")
             << f
-            << testSupport::crlfLines({"Bob", "127.0.0.1", "9/4/2026", "10:30:15 AM", "1", "0", "Budget", "Carl", "Acme",
-                                       "A-17", "555-1234", "12", "555-9999", " 1 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ",
-                                       " 1 ", "one", "two", QStringLiteral("three") + QChar(0xA0) + "end"});
+            << testSupport::crlfLines({"Bob",
+                                       "127.0.0.1",
+                                       "9/4/2026",
+                                       "10:30:15 AM",
+                                       "1",
+                                       "0",
+                                       "Budget",
+                                       "Carl",
+                                       "Acme",
+                                       "A-17",
+                                       "555-1234",
+                                       "12",
+                                       "555-9999",
+                                       " 1 ",
+                                       " 0 ",
+                                       " 0 ",
+                                       " 0 ",
+                                       " 0 ",
+                                       " 0 ",
+                                       " 1 ",
+                                       "one",
+                                       "two",
+                                       QStringLiteral("three") + QChar(0xA0) + "end"});
 
         // Line breaks inside a field would move every later line: they become blanks.
         f = sample;
@@ -170,9 +234,10 @@ private slots:
         f[4] = "Sub\nject";
         QTest::newRow("line breaks inside fields")
             << f
-            << testSupport::crlfLines({"Bob  Evil", "127.0.0.1", "9/4/2026", "10:30:15 AM", "1", "0", "Sub ject", "Carl",
-                                       "Acme", "A-17", "555-1234", "12", "555-9999", " 1 ", " 0 ", " 0 ", " 0 ", " 0 ",
-                                       " 0 ", " 1 ", "Line one", "Line two"});
+            << testSupport::crlfLines({"Bob  Evil", "127.0.0.1", "9/4/2026", "10:30:15 AM", "1",        "0",
+                                       "Sub ject",  "Carl",      "Acme",     "A-17",        "555-1234", "12",
+                                       "555-9999",  " 1 ",       " 0 ",      " 0 ",         " 0 ",      " 0 ",
+                                       " 0 ",       " 1 ",       "Line one", "Line two"});
     }
     void savesTheWindowsFields()
     {
@@ -204,7 +269,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 2, 10000);
         const QString a = harness.path(firstStem + "127.0.0.1.unr");
         const QString b = harness.path("OldMessages/9_4_2026-10_30_16_AM-127.0.0.1.unr");
-        QCOMPARE(receivedFiles(harness.dir()), (QStringList{QFileInfo(a).fileName(), QFileInfo(b).fileName()}));
+        QCOMPARE(receivedFiles(harness.dir()),
+                 (QStringList{QFileInfo(a).fileName(), QFileInfo(b).fileName()}));
         QStringList lines;
         QVERIFY(legacy::readLines(a, lines));
         QCOMPARE(lines.value(6), QString("first"));
@@ -219,12 +285,17 @@ private slots:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("namePart");
-        QTest::newRow("parent folders") << "../../x" << ".._.._x";
-        QTest::newRow("absolute path") << "/etc/cron.d/x" << "_etc_cron.d_x";
-        QTest::newRow("backslashes") << "..\\..\\x" << ".._.._x";
+        QTest::newRow("parent folders") << "../../x"
+                                        << ".._.._x";
+        QTest::newRow("absolute path") << "/etc/cron.d/x"
+                                       << "_etc_cron.d_x";
+        QTest::newRow("backslashes") << "..\\..\\x"
+                                     << ".._.._x";
         QTest::newRow("control characters") << QStringLiteral("a\x01\tb\x1b") << "a__b_";
-        QTest::newRow("only dots") << ".." << "..";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("only dots") << ".."
+                                   << "..";
+        QTest::newRow("empty") << ""
+                               << "";
         QTest::newRow("very long") << QString(300, QChar('9')) << QString(100, QChar('9'));
     }
     void foreignAddressStaysInTheFolder()
@@ -248,7 +319,8 @@ private slots:
                 added.removeOne(f);
             QCOMPARE(added, QStringList{"program/inner/" + firstStem + namePart + ".unr"});
             QStringList lines;
-            QVERIFY(legacy::readLines(harness.path(added.first().mid(QStringLiteral("program/inner/").size())), lines));
+            QVERIFY(legacy::readLines(
+                harness.path(added.first().mid(QStringLiteral("program/inner/").size())), lines));
             QCOMPARE(lines.value(1), address); // the address itself is kept
         }
     }
@@ -288,9 +360,10 @@ private slots:
         const QString path = harness.path(firstStem + "127.0.0.1.mes");
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path), 10000);
         QCOMPARE(testSupport::readAll(path),
-                 testSupport::crlfLines({"Bob", "127.0.0.1", "9/4/2026", "10:30:15 AM", "0", "0", "Sub  ject", "Carl",
-                                         "Acme", "A-17", "555-1234", "12", "555-9999", "1", "0", "0", "0", "0", "0", "1",
-                                         "Line one", "Line two"}));
+                 testSupport::crlfLines(
+                     {"Bob",  "127.0.0.1", "9/4/2026", "10:30:15 AM", "0", "0", "Sub  ject", "Carl", "Acme",
+                      "A-17", "555-1234",  "12",       "555-9999",    "1", "0", "0",         "0",    "0",
+                      "0",    "1",         "Line one", "Line two"}));
         QCOMPARE(receivedFiles(harness.dir()), QStringList{QFileInfo(path).fileName()});
         QVERIFY(messageWindows().isEmpty());
         QVERIFY(server->lowMemory.isEmpty());
@@ -318,18 +391,36 @@ private slots:
         QTest::addColumn<QList<bool>>("ticks");
         QTest::addColumn<QString>("text");
 
-        QStringList lines = {"Smith, \"Bob\"", "10.0.0.5", "9/3/2026", "4:05:09 PM", "1", "0",
-                             "Re: \"Q3\", budget", "Carl, Jr.", "\"Acme\"", "A-17", "555-1234", "12", "555-9999",
-                             " 1 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 1 "};
+        QStringList lines = {"Smith, \"Bob\"",
+                             "10.0.0.5",
+                             "9/3/2026",
+                             "4:05:09 PM",
+                             "1",
+                             "0",
+                             "Re: \"Q3\", budget",
+                             "Carl, Jr.",
+                             "\"Acme\"",
+                             "A-17",
+                             "555-1234",
+                             "12",
+                             "555-9999",
+                             " 1 ",
+                             " 0 ",
+                             " 0 ",
+                             " 0 ",
+                             " 0 ",
+                             " 0 ",
+                             " 1 "};
         QTest::newRow("commas and quotes, three text lines")
             << storedFile(lines, {"Line one", "Line, \"two\"", "three"}) << "1"
-            << "0" << QList<bool>{true, false, false, false, false, false, true} << "Line one\nLine, \"two\"\nthree";
+            << "0" << QList<bool>{true, false, false, false, false, false, true}
+            << "Line one\nLine, \"two\"\nthree";
 
         lines[4] = "";
         lines[5] = " 1 ";
         QTest::newRow("must acknowledge, empty text")
-            << storedFile(lines, {""}) << "" << "1" << QList<bool>{true, false, false, false, false, false, true}
-            << "";
+            << storedFile(lines, {""}) << ""
+            << "1" << QList<bool>{true, false, false, false, false, false, true} << "";
 
         lines[4] = "0";
         lines[5] = "";
@@ -341,17 +432,17 @@ private slots:
         lines[18] = " 1 ";
         lines[19] = "0";
         QTest::newRow("flags in every written form")
-            << storedFile(lines, {"x"}) << "" << "" << QList<bool>{true, false, true, false, false, true, false}
-            << "x";
+            << storedFile(lines, {"x"}) << ""
+            << "" << QList<bool>{true, false, true, false, false, true, false} << "x";
 
-        QTest::newRow("group message") << storedFile(lines, {"GROUP MESSAGE:", "", "Hello"}) << "" << ""
-                                       << QList<bool>{true, false, true, false, false, true, false}
-                                       << "GROUP MESSAGE:\n\nHello";
+        QTest::newRow("group message")
+            << storedFile(lines, {"GROUP MESSAGE:", "", "Hello"}) << ""
+            << "" << QList<bool>{true, false, true, false, false, true, false} << "GROUP MESSAGE:\n\nHello";
 
         // A lone line feed stays inside its line; the window shows it as a line break too.
         QTest::newRow("line feed inside a line")
-            << storedFile(lines, {"a\nb", "c"}) << "" << "" << QList<bool>{true, false, true, false, false, true, false}
-            << "a\nb\nc";
+            << storedFile(lines, {"a\nb", "c"}) << ""
+            << "" << QList<bool>{true, false, true, false, false, true, false} << "a\nb\nc";
     }
     void reopensWithFieldsTicksAndText()
     {
@@ -382,7 +473,7 @@ private slots:
         QCOMPARE(window->mustReply, mustReply);
         QCOMPARE(window->mustAcknowledgeChecked->isVisibleTo(window), mustReply == "1");
         QCOMPARE(window->mustAcknowledgeLabel->isVisibleTo(window), mustReply == "1");
-        const QList<QLabel *> captions = {window->lblSubject,  window->lblName,     window->lblCompany,
+        const QList<QLabel *> captions = {window->lblSubject,    window->lblName,     window->lblCompany,
                                           window->lblAccountNum, window->lblPhoneNum, window->lblExt,
                                           window->lblFaxNum};
         for (int i = 0; i < captions.size(); ++i)
@@ -459,9 +550,17 @@ private slots:
             QList<bool> ticks;
         } first;
         auto seen = [](frmServerWindow *w) {
-            Seen s{w->windowTitle(),        w->fromName,           w->fromAddress,        w->urgent,
-                   w->mustReply,            w->lblDateReceived->text(), w->lblTimeReceived->text(),
-                   w->lblSubject->text(),   w->lblCompany->text(), w->txtMessage->toPlainText(), {}};
+            Seen s{w->windowTitle(),
+                   w->fromName,
+                   w->fromAddress,
+                   w->urgent,
+                   w->mustReply,
+                   w->lblDateReceived->text(),
+                   w->lblTimeReceived->text(),
+                   w->lblSubject->text(),
+                   w->lblCompany->text(),
+                   w->txtMessage->toPlainText(),
+                   {}};
             for (QLabel *p : w->checkedPictures())
                 s.ticks << p->isVisibleTo(w);
             return s;
@@ -500,15 +599,16 @@ private slots:
     {
         QTemporaryDir dir;
         const QDateTime base = QDateTime::currentDateTime().addDays(-1);
-        const QList<QPair<QString, int>> files = {
-            {"b.unr", 10}, {"a.unr", 10}, {"c.unr", 5}, {"d.unr", 20}, {"e.mes", 1}, {"f.unr.tmp", 1}};
+        const QList<QPair<QString, int>> files = {{"b.unr", 10}, {"a.unr", 10}, {"c.unr", 5},
+                                                  {"d.unr", 20}, {"e.mes", 1},  {"f.unr.tmp", 1}};
         for (const auto &[name, seconds] : files) {
             const QString path = QDir(dir.path()).filePath("OldMessages/" + name);
             QVERIFY(testSupport::writeAll(path, "x"));
             QVERIFY(setModified(path, base.addSecs(seconds)));
         }
         QVERIFY(QDir().mkpath(QDir(dir.path()).filePath("OldMessages/folder.unr")));
-        QCOMPARE(frmServer::unreadMessageFiles(dir.path()), (QStringList{"c.unr", "a.unr", "b.unr", "d.unr"}));
+        QCOMPARE(frmServer::unreadMessageFiles(dir.path()),
+                 (QStringList{"c.unr", "a.unr", "b.unr", "d.unr"}));
         QVERIFY(frmServer::unreadMessageFiles(QDir(dir.path()).filePath("missing")).isEmpty());
     }
 
@@ -522,7 +622,8 @@ private slots:
         const QStringList subjects = {"newest", "oldest", "middle"};
         const QList<int> ages = {0, 20, 10};
         for (int i = 0; i < subjects.size(); ++i) {
-            const QString path = harness.path(QStringLiteral("OldMessages/9_3_2026-10_30_1%1_AM-10.0.0.5.unr").arg(i));
+            const QString path =
+                harness.path(QStringLiteral("OldMessages/9_3_2026-10_30_1%1_AM-10.0.0.5.unr").arg(i));
             QVERIFY(testSupport::writeAll(path, storedFile(standardLines("Bob", subjects[i]), {"text"})));
             QVERIFY(setModified(path, base.addSecs(-ages[i])));
         }
@@ -608,7 +709,8 @@ private slots:
         QCOMPARE(messageWindows().first()->lblSubject->text(), QString("second"));
         QVERIFY(server->lowMemory.isEmpty());
         QCOMPARE(server->h, QString("300"));
-        QCOMPARE(receivedFiles(harness.dir()), (QStringList{QFileInfo(first).fileName(), QFileInfo(second).fileName()}));
+        QCOMPARE(receivedFiles(harness.dir()),
+                 (QStringList{QFileInfo(first).fileName(), QFileInfo(second).fileName()}));
     }
 };
 

@@ -12,11 +12,13 @@
 #include <cmath>
 
 // The About box: its texts and links, and the greeting sound that plays before it comes up.
-class tst_frmAbout : public QObject {
+class tst_frmAbout : public QObject
+{
     Q_OBJECT
 
     // Notes whether the sound's output existed when the box first became visible.
-    class ShowWatcher : public QObject {
+    class ShowWatcher : public QObject
+    {
     public:
         QString output;
         bool shown = false;
@@ -48,8 +50,8 @@ class tst_frmAbout : public QObject {
             const char b[2] = {char(v), char(v >> 8)};
             return QByteArray(b, 2);
         };
-        return QByteArray("RIFF") + le32(36 + data.size()) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(rate) +
-               le32(rate * 2) + le16(2) + le16(16) + "data" + le32(data.size()) + data;
+        return QByteArray("RIFF") + le32(36 + data.size()) + "WAVEfmt " + le32(16) + le16(1) + le16(1) +
+               le32(rate) + le32(rate * 2) + le16(2) + le16(16) + "data" + le32(data.size()) + data;
     }
 
 private slots:
@@ -72,7 +74,8 @@ private slots:
         QCOMPARE(about->lblTitle->text(), QString("Dorvane"));
         QCOMPARE(about->lblDescription->text(), QString("Revolutionary Network Messaging Software"));
         QCOMPARE(about->lblVersion->text(), QString("Version 1.0"));
-        QCOMPARE(about->Label3->text(), "We welcome your comments and suggestions. Email us at " + webPages::contactEmail);
+        QCOMPARE(about->Label3->text(),
+                 "We welcome your comments and suggestions. Email us at " + webPages::contactEmail);
         QCOMPARE(about->Label4->text(), QString("or visit or website at"));
         QCOMPARE(about->Label5->text(), webPages::programPage);
         QCOMPARE(about->Label5->cursor().shape(), Qt::PointingHandCursor);

@@ -11,7 +11,8 @@ using testSupport::AnsweringRunner;
 
 // The first-run agreement: its texts, a text the user can read but not change, and the answer
 // that decides whether the program goes on.
-class tst_frmAgreement : public QObject {
+class tst_frmAgreement : public QObject
+{
     Q_OBJECT
 private slots:
     void texts()
