@@ -2,6 +2,9 @@
 
 #include "compose/frmNewMessage.h"
 #include "exchange/TrayIcon.h"
+#if __has_include("exchange/frmCounterBox.h")
+#include "exchange/frmCounterBox.h"
+#endif
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServerWindow.h"
 #include "exchange/listenerProtocol.h"
@@ -81,8 +84,21 @@ void showNewMessageWindow()
 {
     frmNewMessage::instance()->show();
 }
+#if __has_include("exchange/frmCounterBox.h")
+void showCounterBoxMessages()
+{
+    if (frmCounterBox *box = Form::existingSingle<frmCounterBox>())
+        box->ShowMessages();
+}
+void unloadCounterBox()
+{
+    if (frmCounterBox *box = Form::existingSingle<frmCounterBox>())
+        box->unload(CloseReason::Code);
+}
+#else
 void showCounterBoxMessages() {}
 void unloadCounterBox() {}
+#endif
 
 void reloadMessageManager()
 {
