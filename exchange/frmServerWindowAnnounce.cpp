@@ -1,16 +1,30 @@
 // Announcing a message window: style, sound and closing rules, and the fixed size.
 #include "exchange/frmServerWindow.h"
 
-
+#include "exchange/frmCounterBox.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmPassword.h"
 #include "exchange/frmServer.h"
 #include "exchange/messageFile.h"
+#include "platform/wavePlayer.h"
 
 #include <QEvent>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QShowEvent>
+
+namespace {
+// The program's one wave player, kept by the start-up window.
+template <class Server> void playOnSharedPlayer(Server *server, const QString &file)
+{
+    if constexpr (requires { server->MMControl.PlayWav(file); }) {
+        server->MMControl.PlayWav(file);
+    } else {
+        static WavePlayer player;
+        player.PlayWav(file);
+    }
+}
+} // namespace
 
 void frmServerWindow::ShowMessage()
 {
@@ -22,7 +36,7 @@ void frmServerWindow::ShowMessage()
     } else if (style == QLatin1String("countBox") || style == QLatin1String("folder")) {
         if (style == QLatin1String("folder"))
             turnIntoReadFile();
-        /*PENDING countBox*/
+        frmCounterBox::instance()->countMessage(urgent == QLatin1String("1"));
         hide();
     } else {
         show();
@@ -42,7 +56,7 @@ void frmServerWindow::PlayWav()
         return;
     if (sound.isEmpty()) // no settings file: nothing to play
         return;
-    /*PENDING MMControl*/
+    playOnSharedPlayer(frmServer::instance(), sound);
 }
 
 void frmServerWindow::turnIntoReadFile()
