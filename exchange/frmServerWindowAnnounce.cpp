@@ -63,8 +63,11 @@ void frmServerWindow::turnIntoReadFile()
 {
     if (outfile.isEmpty())
         return;
-    // A file that cannot be renamed (gone already) stays as it is; the window goes on.
-    messageFile::markRead(outfile);
+    // A file that cannot be renamed (gone already, say) is reported; the window goes on
+    // and can still be closed.
+    const messageFile::saveResult result = messageFile::markRead(outfile);
+    if (!result.ok())
+        frmMessageBox::Mes(result.error);
 }
 
 void frmServerWindow::Form_QueryUnload(bool &cancel, CloseReason reason)

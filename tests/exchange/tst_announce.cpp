@@ -87,6 +87,7 @@ private slots:
     void closing_data();
     void closing();
     void closeBoxAfterAcknowledge();
+    void closeBoxWhenFileIsGone();
     void restoreAsksPassword();
     void restoreWithoutPassword();
     void fixedSize();
@@ -362,6 +363,17 @@ void tst_announce::closeBoxAfterAcknowledge()
     QVERIFY(!w || w->isUnloading());
     QVERIFY(!QFile::exists(unread));
     QVERIFY(QFile::exists(unread.left(unread.size() - 4) + ".mes"));
+}
+
+void tst_announce::closeBoxWhenFileIsGone()
+{
+    QPointer<frmServerWindow> w = arrive();
+    w->ShowMessage();
+    QVERIFY(QFile::remove(w->outfile));
+    w->close();
+    QVERIFY(!w || w->isUnloading());
+    QVERIFY(frmMessageBox::shownText().contains(QStringLiteral("does not exist")));
+    QVERIFY(QDir(dir->path() + QStringLiteral("/OldMessages")).entryList(QDir::Files).isEmpty());
 }
 
 void tst_announce::restoreAsksPassword()
