@@ -22,7 +22,8 @@
 #include <QTimer>
 #include <cmath>
 
-namespace {
+namespace
+{
 const QColor countBlue(0, 0, 192); // &H00C00000
 const QColor countRed(255, 0, 0);
 
@@ -45,7 +46,10 @@ void reloadMessageManager()
 #endif
 }
 
-int toPixels(double twips) { return int(std::lround(twips / legacy::TwipsPerPixel)); }
+int toPixels(double twips)
+{
+    return int(std::lround(twips / legacy::TwipsPerPixel));
+}
 
 void colour(QWidget *w, QPalette::ColorRole role, const QColor &c)
 {
@@ -85,8 +89,8 @@ frmCounterBox::frmCounterBox() : Form(QStringLiteral("CounterBox"))
     colour(messages, QPalette::WindowText, countBlue);
     messages->setToolTip(tip);
 
-    const QRect frames[4] = {QRect(0, 0, width(), 1), QRect(0, height() - 1, width(), 1), QRect(0, 0, 1, height()),
-                             QRect(width() - 1, 0, 1, height())};
+    const QRect frames[4] = {QRect(0, 0, width(), 1), QRect(0, height() - 1, width(), 1),
+                             QRect(0, 0, 1, height()), QRect(width() - 1, 0, 1, height())};
     for (int k = 0; k < 4; ++k) {
         lines[k] = new QFrame(this);
         lines[k]->setGeometry(frames[k]);
@@ -98,7 +102,8 @@ frmCounterBox::frmCounterBox() : Form(QStringLiteral("CounterBox"))
     timer->setInterval(500);
     connect(timer, &QTimer::timeout, this, &frmCounterBox::timer_Timer);
 
-    for (QWidget *w : {static_cast<QWidget *>(image), static_cast<QWidget *>(lblBack), static_cast<QWidget *>(messages)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(image), static_cast<QWidget *>(lblBack), static_cast<QWidget *>(messages)})
         w->installEventFilter(this);
 }
 
@@ -138,7 +143,10 @@ void frmCounterBox::countMessage(bool isUrgent)
     }
 }
 
-void frmCounterBox::timer_Timer() { messages->setHidden(!messages->isHidden()); }
+void frmCounterBox::timer_Timer()
+{
+    messages->setHidden(!messages->isHidden());
+}
 
 void frmCounterBox::Dragger(int button)
 {
@@ -205,9 +213,18 @@ bool frmCounterBox::eventFilter(QObject *watched, QEvent *event)
     return Form::eventFilter(watched, event);
 }
 
-void frmCounterBox::mousePressEvent(QMouseEvent *event) { pressed(event); }
-void frmCounterBox::mouseMoveEvent(QMouseEvent *event) { moved(event); }
-void frmCounterBox::mouseReleaseEvent(QMouseEvent *event) { released(event); }
+void frmCounterBox::mousePressEvent(QMouseEvent *event)
+{
+    pressed(event);
+}
+void frmCounterBox::mouseMoveEvent(QMouseEvent *event)
+{
+    moved(event);
+}
+void frmCounterBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    released(event);
+}
 
 void frmCounterBox::ShowMessages()
 {
@@ -228,7 +245,8 @@ void frmCounterBox::ShowMessages()
             self->unload(CloseReason::Code);
         return;
     }
-    const GateResult result = passwordGate(data->passwordCode, PasswordMode::ignoreCase, CancelWord::AlwaysCancels);
+    const GateResult result =
+        passwordGate(data->passwordCode, PasswordMode::ignoreCase, CancelWord::AlwaysCancels);
     if (result == GateResult::Passed) {
         reveal();
         if (self)

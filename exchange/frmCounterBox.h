@@ -13,7 +13,8 @@ class QFrame;
 class QLabel;
 class QTimer;
 
-class frmCounterBox : public Form {
+class frmCounterBox : public Form
+{
     Q_OBJECT
 public:
     frmCounterBox();

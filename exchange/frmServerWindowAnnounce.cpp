@@ -13,7 +13,8 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 
-namespace {
+namespace
+{
 // The program's one wave player, kept by the start-up window.
 template <class Server> void playOnSharedPlayer(Server *server, const QString &file)
 {
@@ -120,10 +121,11 @@ void frmServerWindow::Form_Resize()
     inResize = true;
     QPointer<frmServerWindow> self(this);
     frmServer *server = frmServer::instance();
-    if (settings.notifyStyle == QLatin1String("min") && settings.passwordCode != QLatin1String("noPasswordForUser") &&
-        !server->pEntered) {
+    if (settings.notifyStyle == QLatin1String("min") &&
+        settings.passwordCode != QLatin1String("noPasswordForUser") && !server->pEntered) {
         hide();
-        const GateResult result = passwordGate(settings.passwordCode, PasswordMode::exactCase, CancelWord::AlwaysCancels);
+        const GateResult result =
+            passwordGate(settings.passwordCode, PasswordMode::exactCase, CancelWord::AlwaysCancels);
         if (!self)
             return;
         if (result == GateResult::Passed || result == GateResult::NoGate) {

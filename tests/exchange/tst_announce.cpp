@@ -24,7 +24,8 @@ using testSupport::ArrivingMessage;
 using testSupport::PromptAnswers;
 using testSupport::YourDataLines;
 
-namespace {
+namespace
+{
 
 // A mono 8-bit wave file of 4000 frames, every sample the given byte.
 QByteArray waveOf(char sample)
@@ -75,7 +76,8 @@ const char urgentSample = 0x50;
 
 } // namespace
 
-class tst_announce : public QObject {
+class tst_announce : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -189,17 +191,94 @@ void tst_announce::styles_data()
     QTest::addColumn<QString>("counter");
     QTest::addColumn<QString>("ending");
     QTest::addColumn<QString>("sound");
-    QTest::newRow("popUp") << "popUp" << "" << "set" << "set" << "shown" << "" << ".unr" << "normal";
-    QTest::newRow("popUp urgent") << "popUp" << "1" << "set" << "set" << "shown" << "" << ".unr" << "urgent";
-    QTest::newRow("other text is popUp") << "PopUp" << "" << "set" << "set" << "shown" << "" << ".unr" << "normal";
-    QTest::newRow("min") << "min" << "" << "set" << "set" << "minimised" << "" << ".unr" << "normal";
-    QTest::newRow("countBox") << "countBox" << "" << "set" << "set" << "hidden" << "1" << ".unr" << "normal";
-    QTest::newRow("countBox urgent") << "countBox" << "1" << "set" << "set" << "hidden" << "1" << ".unr" << "urgent";
-    QTest::newRow("folder urgent") << "folder" << "1" << "set" << "set" << "gone" << "1" << ".mes" << "";
-    QTest::newRow("folder") << "folder" << "" << "set" << "set" << "gone" << "1" << ".mes" << "";
-    QTest::newRow("urgent switched off") << "popUp" << "1" << "set" << "noUrgentSound" << "shown" << "" << ".unr" << "";
-    QTest::newRow("normal switched off") << "popUp" << "" << "noSound" << "set" << "shown" << "" << ".unr" << "";
-    QTest::newRow("urgent with normal off") << "popUp" << "1" << "noSound" << "set" << "shown" << "" << ".unr" << "urgent";
+    QTest::newRow("popUp") << "popUp"
+                           << ""
+                           << "set"
+                           << "set"
+                           << "shown"
+                           << ""
+                           << ".unr"
+                           << "normal";
+    QTest::newRow("popUp urgent") << "popUp"
+                                  << "1"
+                                  << "set"
+                                  << "set"
+                                  << "shown"
+                                  << ""
+                                  << ".unr"
+                                  << "urgent";
+    QTest::newRow("other text is popUp") << "PopUp"
+                                         << ""
+                                         << "set"
+                                         << "set"
+                                         << "shown"
+                                         << ""
+                                         << ".unr"
+                                         << "normal";
+    QTest::newRow("min") << "min"
+                         << ""
+                         << "set"
+                         << "set"
+                         << "minimised"
+                         << ""
+                         << ".unr"
+                         << "normal";
+    QTest::newRow("countBox") << "countBox"
+                              << ""
+                              << "set"
+                              << "set"
+                              << "hidden"
+                              << "1"
+                              << ".unr"
+                              << "normal";
+    QTest::newRow("countBox urgent") << "countBox"
+                                     << "1"
+                                     << "set"
+                                     << "set"
+                                     << "hidden"
+                                     << "1"
+                                     << ".unr"
+                                     << "urgent";
+    QTest::newRow("folder urgent") << "folder"
+                                   << "1"
+                                   << "set"
+                                   << "set"
+                                   << "gone"
+                                   << "1"
+                                   << ".mes"
+                                   << "";
+    QTest::newRow("folder") << "folder"
+                            << ""
+                            << "set"
+                            << "set"
+                            << "gone"
+                            << "1"
+                            << ".mes"
+                            << "";
+    QTest::newRow("urgent switched off") << "popUp"
+                                         << "1"
+                                         << "set"
+                                         << "noUrgentSound"
+                                         << "shown"
+                                         << ""
+                                         << ".unr"
+                                         << "";
+    QTest::newRow("normal switched off") << "popUp"
+                                         << ""
+                                         << "noSound"
+                                         << "set"
+                                         << "shown"
+                                         << ""
+                                         << ".unr"
+                                         << "";
+    QTest::newRow("urgent with normal off") << "popUp"
+                                            << "1"
+                                            << "noSound"
+                                            << "set"
+                                            << "shown"
+                                            << ""
+                                            << ".unr"
+                                            << "urgent";
 }
 
 void tst_announce::styles()
@@ -264,7 +343,8 @@ void tst_announce::countsAndBlinks()
         QVERIFY(box);
         QCOMPARE(box->messages->text(), QString::number(k + 1));
         const bool red = k >= 1;
-        QCOMPARE(box->messages->palette().color(QPalette::WindowText), red ? QColor(255, 0, 0) : QColor(0, 0, 192));
+        QCOMPARE(box->messages->palette().color(QPalette::WindowText),
+                 red ? QColor(255, 0, 0) : QColor(0, 0, 192));
         QCOMPARE(box->timer->isActive(), red);
     }
     frmCounterBox *box = Form::existingSingle<frmCounterBox>();
@@ -288,20 +368,45 @@ void tst_announce::closing_data()
     QTest::addColumn<bool>("closes");
     QTest::addColumn<QString>("notice");
     QTest::addColumn<QString>("ending");
-    const int user = int(CloseReason::User), code = int(CloseReason::Code), session = int(CloseReason::Session);
+    const int user = int(CloseReason::User), code = int(CloseReason::Code),
+              session = int(CloseReason::Session);
     const QString ack = QStringLiteral("You must acknowledge or reply to this message!");
-    QTest::newRow("close box") << "popUp" << "0" << false << false << "" << user << true << "" << ".mes";
-    QTest::newRow("from code") << "popUp" << "0" << false << false << "" << code << true << "" << ".unr";
-    QTest::newRow("session end") << "popUp" << "0" << false << false << "" << session << true << "" << ".unr";
-    QTest::newRow("must acknowledge, close box") << "popUp" << "1" << false << false << "" << user << false << ack << ".unr";
-    QTest::newRow("must acknowledge, shut-down") << "popUp" << "1" << false << false << "" << code << false << ack << ".unr";
-    QTest::newRow("must acknowledge, session") << "countBox" << "1" << false << false << "" << session << false << ack << ".unr";
-    QTest::newRow("min minimised, no password given") << "min" << "0" << true << false << "" << user << false << "" << ".unr";
-    QTest::newRow("min minimised, shut-down") << "min" << "1" << true << false << "" << code << false << "" << ".unr";
-    QTest::newRow("min minimised, password given") << "min" << "0" << true << true << "" << user << true << "" << ".mes";
-    QTest::newRow("min restored") << "min" << "0" << false << false << "" << user << true << "" << ".mes";
-    QTest::newRow("low memory") << "popUp" << "1" << false << false << "lowMem" << user << true << "" << ".unr";
-    QTest::newRow("folder leaves the file") << "folder" << "1" << false << false << "" << user << true << "" << ".unr";
+    QTest::newRow("close box") << "popUp"
+                               << "0" << false << false << "" << user << true << ""
+                               << ".mes";
+    QTest::newRow("from code") << "popUp"
+                               << "0" << false << false << "" << code << true << ""
+                               << ".unr";
+    QTest::newRow("session end") << "popUp"
+                                 << "0" << false << false << "" << session << true << ""
+                                 << ".unr";
+    QTest::newRow("must acknowledge, close box")
+        << "popUp"
+        << "1" << false << false << "" << user << false << ack << ".unr";
+    QTest::newRow("must acknowledge, shut-down")
+        << "popUp"
+        << "1" << false << false << "" << code << false << ack << ".unr";
+    QTest::newRow("must acknowledge, session")
+        << "countBox"
+        << "1" << false << false << "" << session << false << ack << ".unr";
+    QTest::newRow("min minimised, no password given") << "min"
+                                                      << "0" << true << false << "" << user << false << ""
+                                                      << ".unr";
+    QTest::newRow("min minimised, shut-down") << "min"
+                                              << "1" << true << false << "" << code << false << ""
+                                              << ".unr";
+    QTest::newRow("min minimised, password given") << "min"
+                                                   << "0" << true << true << "" << user << true << ""
+                                                   << ".mes";
+    QTest::newRow("min restored") << "min"
+                                  << "0" << false << false << "" << user << true << ""
+                                  << ".mes";
+    QTest::newRow("low memory") << "popUp"
+                                << "1" << false << false << "lowMem" << user << true << ""
+                                << ".unr";
+    QTest::newRow("folder leaves the file") << "folder"
+                                            << "1" << false << false << "" << user << true << ""
+                                            << ".unr";
 }
 
 void tst_announce::closing()

@@ -28,7 +28,8 @@ using testSupport::ArrivingMessage;
 using testSupport::PromptAnswers;
 using testSupport::YourDataLines;
 
-namespace {
+namespace
+{
 template <class Server> QMenu *fileMenuOf(Server *server)
 {
     if constexpr (requires { server->mnuFile; })
@@ -38,7 +39,8 @@ template <class Server> QMenu *fileMenuOf(Server *server)
 }
 } // namespace
 
-class tst_counterBox : public QObject {
+class tst_counterBox : public QObject
+{
     Q_OBJECT
 private slots:
     void init();
@@ -148,7 +150,8 @@ void tst_counterBox::placeFromFile()
 void tst_counterBox::dragKeepsManagerLines()
 {
     const QStringList manager{" 5000 ", " 7000 ", "-15 ", " 2.5 "};
-    QVERIFY(testSupport::writeAll(positionPath(), testSupport::crlfLines(QStringList{" 1500 ", " 3000 "} + manager)));
+    QVERIFY(testSupport::writeAll(positionPath(),
+                                  testSupport::crlfLines(QStringList{" 1500 ", " 3000 "} + manager)));
     const QByteArray before = testSupport::readAll(positionPath());
     frmCounterBox *box = frmCounterBox::instance();
     box->countMessage(false);
@@ -157,12 +160,14 @@ void tst_counterBox::dragKeepsManagerLines()
     const QPoint start(40, 20);
     QTest::mousePress(box->messages, Qt::LeftButton, {}, box->messages->mapFrom(box, start));
     QMouseEvent move(QEvent::MouseMove, QPointF(box->messages->mapFrom(box, start + QPoint(30, 15))),
-                     QPointF(box->mapToGlobal(start + QPoint(30, 15))), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+                     QPointF(box->mapToGlobal(start + QPoint(30, 15))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(box->messages, &move);
     QCOMPARE(box->pos(), QPoint(230, 115));
     QTest::mouseRelease(box->messages, Qt::LeftButton, {}, box->messages->mapFrom(box, start));
     const QStringList lines = positionLines();
-    QCOMPARE(lines.mid(0, 2), QStringList({positionFile::printedValue(115 * 15), positionFile::printedValue(230 * 15)}));
+    QCOMPARE(lines.mid(0, 2),
+             QStringList({positionFile::printedValue(115 * 15), positionFile::printedValue(230 * 15)}));
     // Lines 3 to 6 byte for byte.
     const QByteArray after = testSupport::readAll(positionPath());
     QCOMPARE(after.mid(after.indexOf(" 5000 ")), before.mid(before.indexOf(" 5000 ")));
@@ -235,13 +240,20 @@ void tst_counterBox::gate_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("answer"); // "ok:<text>", "cancel", "frame"
     QTest::addColumn<bool>("reveals");
-    QTest::newRow("other letter case") << "Secret" << "ok:sECRET" << true;
-    QTest::newRow("exact") << "Secret" << "ok:Secret" << true;
-    QTest::newRow("wrong") << "Secret" << "ok:Secrets" << false;
-    QTest::newRow("Cancel button") << "Secret" << "cancel" << false;
-    QTest::newRow("closed by its frame") << "Secret" << "frame" << false;
-    QTest::newRow("typed cancel that is the password") << "cancel" << "ok:cancel" << false;
-    QTest::newRow("typed Cancel that is the password") << "cancel" << "ok:Cancel" << true;
+    QTest::newRow("other letter case") << "Secret"
+                                       << "ok:sECRET" << true;
+    QTest::newRow("exact") << "Secret"
+                           << "ok:Secret" << true;
+    QTest::newRow("wrong") << "Secret"
+                           << "ok:Secrets" << false;
+    QTest::newRow("Cancel button") << "Secret"
+                                   << "cancel" << false;
+    QTest::newRow("closed by its frame") << "Secret"
+                                         << "frame" << false;
+    QTest::newRow("typed cancel that is the password") << "cancel"
+                                                       << "ok:cancel" << false;
+    QTest::newRow("typed Cancel that is the password") << "cancel"
+                                                       << "ok:Cancel" << true;
 }
 
 void tst_counterBox::gate()
