@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -51,6 +52,7 @@ private slots:
     void clickRewritesMissingFile();
     void countsAndBlinks();
     void rightPressPopsUpFileMenu();
+    void screenshot();
     void gate_data();
     void gate();
     void doubleClickReveals();
@@ -233,6 +235,26 @@ void tst_counterBox::rightPressPopsUpFileMenu()
     QTRY_VERIFY(menu->isVisible());
     menu->hide();
     QVERIFY(QFile::exists(positionPath())); // written at load; a right press does not drag
+}
+
+void tst_counterBox::screenshot()
+{
+    frmCounterBox *box = frmCounterBox::instance();
+    for (bool urgent : {false, false, true})
+        box->countMessage(urgent);
+    box->timer->stop();
+    box->messages->show();
+    const QImage shot = box->grab().toImage();
+    QCOMPARE(shot.size(), QSize(77, 41));
+    QVERIFY(shot.save(QDir(dir->path()).filePath(QStringLiteral("counterBox.png"))));
+    shot.save(QDir(QStringLiteral(DORVANE_BUILD_DIR)).filePath(QStringLiteral("counterBox.png")));
+    // The frame line, and red digits on the box.
+    QCOMPARE(QColor(shot.pixel(0, 20)), QColor(Qt::black));
+    bool red = false;
+    for (int x = 40; x < 76 && !red; ++x)
+        for (int y = 5; y < 36 && !red; ++y)
+            red = QColor(shot.pixel(x, y)) == QColor(255, 0, 0);
+    QVERIFY(red);
 }
 
 void tst_counterBox::gate_data()
