@@ -21,7 +21,8 @@
 #include <QVBoxLayout>
 #include <new>
 
-namespace {
+namespace
+{
 int failingLoads = 0;
 
 const QColor designBackground(255, 176, 216); // 14201087
@@ -29,7 +30,8 @@ constexpr int toolbarShift = 11;              // the taller pictures of "picture
 
 // A picture that looks the same whether it is enabled or not (the enabled state of the
 // check-box pictures carries the message's flags, not a look).
-class PictureLabel : public QLabel {
+class PictureLabel : public QLabel
+{
 public:
     using QLabel::QLabel;
 
@@ -62,13 +64,16 @@ void setColours(QWidget *w, const QColor &background, const QColor &text)
 }
 } // namespace
 
-void frmServerWindow::failNextLoads(int n) { failingLoads = n; }
+void frmServerWindow::failNextLoads(int n)
+{
+    failingLoads = n;
+}
 
 frmServerWindow::frmServerWindow() : Form(QStringLiteral("ServerWindow"))
 {
     setWindowTitle(QStringLiteral("Message from:"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(QIcon(QPixmap(QStringLiteral(":/resources/pictures/messageWindow.png"))));
     buildControls();
     load();
@@ -228,24 +233,31 @@ void frmServerWindow::buildControls()
     setColours(txtMessage->viewport(), Qt::white, Qt::black);
 
     // Everything the toolbar band must not cover lies above it; the pictures come last.
-    for (QLabel *l : {subjectLabel, nameLabel, companyLabel, accountNumLabel, phoneNumLabel, extLabel, faxNumLabel})
+    for (QLabel *l :
+         {subjectLabel, nameLabel, companyLabel, accountNumLabel, phoneNumLabel, extLabel, faxNumLabel})
         l->raise();
     ackDisable->raise();
     brannockLogo->raise();
 }
 
-PictureBox *frmServerWindow::but(int i) const { return imageToolbar->rest(ButtonFamily::but, i); }
-PictureBox *frmServerWindow::butOver(int i) const { return imageToolbar->hover(ButtonFamily::but, i); }
+PictureBox *frmServerWindow::but(int i) const
+{
+    return imageToolbar->rest(ButtonFamily::but, i);
+}
+PictureBox *frmServerWindow::butOver(int i) const
+{
+    return imageToolbar->hover(ButtonFamily::but, i);
+}
 
 std::array<QLabel *, 7> frmServerWindow::checkedPictures() const
 {
-    return {telephonedChecked, cameToSeeYouChecked, wantsToSeeYouChecked, pleaseCallChecked,
+    return {telephonedChecked,       cameToSeeYouChecked,  wantsToSeeYouChecked, pleaseCallChecked,
             returnedYourCallChecked, willCallAgainChecked, manualFaxChecked};
 }
 
 std::array<QLabel *, 7> frmServerWindow::uncheckedPictures() const
 {
-    return {telephonedUnchecked, cameToSeeYouUnchecked, wantsToSeeYouUnchecked, pleaseCallUnchecked,
+    return {telephonedUnchecked,       cameToSeeYouUnchecked,  wantsToSeeYouUnchecked, pleaseCallUnchecked,
             returnedYourCallUnchecked, willCallAgainUnchecked, manualFaxUnchecked};
 }
 
@@ -325,12 +337,35 @@ void frmServerWindow::applyToolbarStyle()
     case ButtonFamily::tp:
         ackDisable->setPicture(images->ackTpDis);
         ackDisable->move(267, ackDisable->y());
-        for (QWidget *w : std::initializer_list<QWidget *>{
-                 Frame1, Line4, lblSubject, subjectLabel, lblName, nameLabel, lblCompany, companyLabel,
-                 lblAccountNum, accountNumLabel, lblPhoneNum, phoneNumLabel, lblFaxNum, faxNumLabel, lblExt,
-                 extLabel, lblDateReceived, telephonedLabel, cameToSeeYouLabel, wantsToSeeYouLabel,
-                 pleaseCallLabel, returnedYourCallLabel, willCallAgainLabel, manualFaxLabel, messageLabel,
-                 txtMessage, dorvaneImage, mustAcknowledgeLabel, mustAcknowledgeChecked})
+        for (QWidget *w : std::initializer_list<QWidget *>{Frame1,
+                                                           Line4,
+                                                           lblSubject,
+                                                           subjectLabel,
+                                                           lblName,
+                                                           nameLabel,
+                                                           lblCompany,
+                                                           companyLabel,
+                                                           lblAccountNum,
+                                                           accountNumLabel,
+                                                           lblPhoneNum,
+                                                           phoneNumLabel,
+                                                           lblFaxNum,
+                                                           faxNumLabel,
+                                                           lblExt,
+                                                           extLabel,
+                                                           lblDateReceived,
+                                                           telephonedLabel,
+                                                           cameToSeeYouLabel,
+                                                           wantsToSeeYouLabel,
+                                                           pleaseCallLabel,
+                                                           returnedYourCallLabel,
+                                                           willCallAgainLabel,
+                                                           manualFaxLabel,
+                                                           messageLabel,
+                                                           txtMessage,
+                                                           dorvaneImage,
+                                                           mustAcknowledgeLabel,
+                                                           mustAcknowledgeChecked})
             w->move(w->x(), w->y() + toolbarShift);
         for (QLabel *l : checkedPictures())
             l->move(l->x(), l->y() + toolbarShift);
@@ -361,10 +396,10 @@ void frmServerWindow::applyColors()
     QPalette pal = client->palette();
     pal.setColor(QPalette::Window, background);
     client->setPalette(pal);
-    for (QLabel *l : {lblDateReceived, subjectLabel, nameLabel, companyLabel, accountNumLabel, phoneNumLabel,
-                      faxNumLabel, messageLabel, telephonedLabel, cameToSeeYouLabel, wantsToSeeYouLabel,
-                      pleaseCallLabel, returnedYourCallLabel, willCallAgainLabel, manualFaxLabel, extLabel,
-                      mustAcknowledgeLabel})
+    for (QLabel *l :
+         {lblDateReceived, subjectLabel, nameLabel, companyLabel, accountNumLabel, phoneNumLabel, faxNumLabel,
+          messageLabel, telephonedLabel, cameToSeeYouLabel, wantsToSeeYouLabel, pleaseCallLabel,
+          returnedYourCallLabel, willCallAgainLabel, manualFaxLabel, extLabel, mustAcknowledgeLabel})
         setColours(l, background, text);
 }
 
@@ -385,4 +420,7 @@ void frmServerWindow::butOver_MouseUp(int Index, Qt::MouseButton Button)
     imageToolbar->release(ButtonFamily::but, Index, Button);
 }
 
-void frmServerWindow::timer_Timer() { imageToolbar->timer_Timer(); }
+void frmServerWindow::timer_Timer()
+{
+    imageToolbar->timer_Timer();
+}

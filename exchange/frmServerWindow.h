@@ -17,7 +17,8 @@ class QMenu;
 class ImageToolbar;
 class PictureBox;
 
-class frmServerWindow : public Form {
+class frmServerWindow : public Form
+{
     Q_OBJECT
 public:
     // Creates the window and runs its loading. It is not visible yet.

@@ -1,16 +1,31 @@
 // Announcing a message window: style, sound and closing rules, and the fixed size.
 #include "exchange/frmServerWindow.h"
 
-
+#include "exchange/frmCounterBox.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmPassword.h"
 #include "exchange/frmServer.h"
 #include "exchange/messageFile.h"
+#include "platform/wavePlayer.h"
 
 #include <QEvent>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QShowEvent>
+
+namespace
+{
+// The program's one wave player, kept by the start-up window.
+template <class Server> void playOnSharedPlayer(Server *server, const QString &file)
+{
+    if constexpr (requires { server->MMControl.PlayWav(file); }) {
+        server->MMControl.PlayWav(file);
+    } else {
+        static WavePlayer player;
+        player.PlayWav(file);
+    }
+}
+} // namespace
 
 void frmServerWindow::ShowMessage()
 {
@@ -22,7 +37,7 @@ void frmServerWindow::ShowMessage()
     } else if (style == QLatin1String("countBox") || style == QLatin1String("folder")) {
         if (style == QLatin1String("folder"))
             turnIntoReadFile();
-        /*PENDING countBox*/
+        frmCounterBox::instance()->countMessage(urgent == QLatin1String("1"));
         hide();
     } else {
         show();
@@ -42,15 +57,18 @@ void frmServerWindow::PlayWav()
         return;
     if (sound.isEmpty()) // no settings file: nothing to play
         return;
-    /*PENDING MMControl*/
+    playOnSharedPlayer(frmServer::instance(), sound);
 }
 
 void frmServerWindow::turnIntoReadFile()
 {
     if (outfile.isEmpty())
         return;
-    // A file that cannot be renamed (gone already) stays as it is; the window goes on.
-    messageFile::markRead(outfile);
+    // A file that cannot be renamed (gone already, say) is reported; the window goes on
+    // and can still be closed.
+    const messageFile::saveResult result = messageFile::markRead(outfile);
+    if (!result.ok())
+        frmMessageBox::Mes(result.error);
 }
 
 void frmServerWindow::Form_QueryUnload(bool &cancel, CloseReason reason)
@@ -103,10 +121,11 @@ void frmServerWindow::Form_Resize()
     inResize = true;
     QPointer<frmServerWindow> self(this);
     frmServer *server = frmServer::instance();
-    if (settings.notifyStyle == QLatin1String("min") && settings.passwordCode != QLatin1String("noPasswordForUser") &&
-        !server->pEntered) {
+    if (settings.notifyStyle == QLatin1String("min") &&
+        settings.passwordCode != QLatin1String("noPasswordForUser") && !server->pEntered) {
         hide();
-        const GateResult result = passwordGate(settings.passwordCode, PasswordMode::exactCase, CancelWord::AlwaysCancels);
+        const GateResult result =
+            passwordGate(settings.passwordCode, PasswordMode::exactCase, CancelWord::AlwaysCancels);
         if (!self)
             return;
         if (result == GateResult::Passed || result == GateResult::NoGate) {

@@ -124,9 +124,8 @@ void ImageToolbar::addFamily(ButtonFamily family, const std::vector<int> &restLe
     if (withDisabled)
         for (int i = 1; i <= m_count; ++i)
             f.disabled[size_t(i)] = make(false);
-    static const char *const names[3][3] = {{"but", "butOver", "butDisable"},
-                                            {"text", "textOver", "textDisable"},
-                                            {"tp", "tpOver", "tpDisable"}};
+    static const char *const names[3][3] = {
+        {"but", "butOver", "butDisable"}, {"text", "textOver", "textDisable"}, {"tp", "tpOver", "tpDisable"}};
     for (int i = 1; i <= m_count; ++i) {
         const auto *n = names[size_t(family)];
         f.rest[size_t(i)]->setObjectName(QLatin1String(n[0]) + QString::number(i));
@@ -142,7 +141,10 @@ void ImageToolbar::addFamily(ButtonFamily family, const std::vector<int> &restLe
     }
 }
 
-bool ImageToolbar::hasFamily(ButtonFamily family) const { return m_families[size_t(family)].present; }
+bool ImageToolbar::hasFamily(ButtonFamily family) const
+{
+    return m_families[size_t(family)].present;
+}
 
 PictureBox *ImageToolbar::rest(ButtonFamily family, int i) const
 {
@@ -315,7 +317,10 @@ void ImageToolbar::timer_Timer()
     timer->stop();
 }
 
-QPoint ImageToolbar::pointerPosition() const { return m_host->mapFromGlobal(QCursor::pos()); }
+QPoint ImageToolbar::pointerPosition() const
+{
+    return m_host->mapFromGlobal(QCursor::pos());
+}
 
 void ImageToolbar::holdPointer(PictureBox *box)
 {

@@ -19,7 +19,8 @@
 // A picture box: shows one picture, takes its size (two pixels more each way while it has
 // its single-line frame), carries an optional tool tip, and reports the mouse to hooks.
 // Like the picture boxes of the forms it stands in for, it keeps the mouse events it gets.
-class PictureBox : public QWidget {
+class PictureBox : public QWidget
+{
     Q_OBJECT
 public:
     explicit PictureBox(QWidget *parent = nullptr);
@@ -54,7 +55,8 @@ enum class ButtonFamily { but = 0, text = 1, tp = 2 };
 // The comparison is exact.
 ButtonFamily familyForStyle(const QString &toolbarStyle);
 
-class ImageToolbar : public QObject {
+class ImageToolbar : public QObject
+{
     Q_OBJECT
 public:
     // host: the window (or its client area) the pictures lie on; positions are its pixels.
@@ -79,7 +81,10 @@ public:
     // The action of button i, run by a release strictly inside the button.
     void setAction(int i, std::function<void()> action);
     // Host steps of the release: right after the rest look is put back, and after the action.
-    void setStepAfterRestore(std::function<void(ButtonFamily, int)> step) { m_afterRestore = std::move(step); }
+    void setStepAfterRestore(std::function<void(ButtonFamily, int)> step)
+    {
+        m_afterRestore = std::move(step);
+    }
     void setStepAfterAction(std::function<void(ButtonFamily, int)> step) { m_afterAction = std::move(step); }
     // The family whose rest pictures the hover-exit poll tests.
     void setPolledFamily(ButtonFamily family) { m_polled = family; }

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace {
+namespace
+{
 QPixmap picture(const QString &name)
 {
     return QPixmap(QStringLiteral(":/resources/toolbar/serverWindow/") + name + QStringLiteral(".png"));

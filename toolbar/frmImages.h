@@ -8,7 +8,8 @@
 #include <QPixmap>
 #include <array>
 
-class frmImages : public Form {
+class frmImages : public Form
+{
     Q_OBJECT
 public:
     frmImages();

@@ -7,7 +7,8 @@
 #include <QLabel>
 #include <QTextEdit>
 
-namespace testSupport {
+namespace testSupport
+{
 
 YourDataLines::YourDataLines()
 {

@@ -6,7 +6,8 @@
 
 class frmServerWindow;
 
-namespace testSupport {
+namespace testSupport
+{
 
 // The fifteen lines of yourdata.dat as a first set-up writes them, with line n (1..15)
 // replaced where the caller says.
@@ -22,7 +23,7 @@ struct YourDataLines {
 struct ArrivingMessage {
     QString fromName = QStringLiteral("Ann");
     QString fromAddress = QStringLiteral("10.0.0.1");
-    QString urgent;    // "1" or empty
+    QString urgent; // "1" or empty
     QString mustReply = QStringLiteral("0");
     QString subject = QStringLiteral("Budget");
     QString date = QStringLiteral("9/4/2026");

@@ -26,11 +26,13 @@
 using testSupport::ArrivingMessage;
 using testSupport::YourDataLines;
 
-namespace {
+namespace
+{
 
 // A message window that notes which command each toolbar button ran; its acknowledge
 // command disables button 6 and lays the greyed picture over it, as the real one does.
-class RecordingWindow : public frmServerWindow {
+class RecordingWindow : public frmServerWindow
+{
 public:
     QList<int> commands;
     void mnuNewMessage_Click() override { commands.append(1); }
@@ -46,12 +48,19 @@ public:
     }
 };
 
-QImage imageOf(const QString &resource) { return QImage(resource).convertToFormat(QImage::Format_ARGB32); }
-QImage imageOf(const QPixmap &p) { return p.toImage().convertToFormat(QImage::Format_ARGB32); }
+QImage imageOf(const QString &resource)
+{
+    return QImage(resource).convertToFormat(QImage::Format_ARGB32);
+}
+QImage imageOf(const QPixmap &p)
+{
+    return p.toImage().convertToFormat(QImage::Format_ARGB32);
+}
 
 } // namespace
 
-class tst_serverWindow : public QObject {
+class tst_serverWindow : public QObject
+{
     Q_OBJECT
 private slots:
     void init();
@@ -82,7 +91,6 @@ private:
     QTemporaryDir *dir = nullptr;
     QList<QPointer<frmServerWindow>> windows;
 };
-
 
 void tst_serverWindow::init()
 {
@@ -168,7 +176,8 @@ void tst_serverWindow::loadingKeepsSettings()
     QCOMPARE(w->settings.windowColors[2], 255);
     QVERIFY(w->isLoadingWindow());
     // The hidden fields start empty.
-    QVERIFY(w->urgent.isEmpty() && w->mustReply.isEmpty() && w->outfile.isEmpty() && w->openMessage.isEmpty());
+    QVERIFY(w->urgent.isEmpty() && w->mustReply.isEmpty() && w->outfile.isEmpty() &&
+            w->openMessage.isEmpty());
     // The picture store was let go at the end of the loading.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(Form::formsWithTag(QStringLiteral("Images")).isEmpty());
@@ -254,11 +263,12 @@ void tst_serverWindow::colours()
     const QColor bg = legacy::colorFromLegacy(legacy::leadingNumber(values[backgroundLine - 7]));
     const QColor fg = legacy::colorFromLegacy(legacy::leadingNumber(values[textLine - 7]));
     QCOMPARE(w->client->palette().color(QPalette::Window), bg);
-    const QList<QLabel *> coloured{w->lblDateReceived, w->subjectLabel, w->nameLabel, w->companyLabel,
-                                   w->accountNumLabel, w->phoneNumLabel, w->faxNumLabel, w->messageLabel,
-                                   w->telephonedLabel, w->cameToSeeYouLabel, w->wantsToSeeYouLabel,
-                                   w->pleaseCallLabel, w->returnedYourCallLabel, w->willCallAgainLabel,
-                                   w->manualFaxLabel, w->extLabel, w->mustAcknowledgeLabel};
+    const QList<QLabel *> coloured{
+        w->lblDateReceived,       w->subjectLabel,       w->nameLabel,          w->companyLabel,
+        w->accountNumLabel,       w->phoneNumLabel,      w->faxNumLabel,        w->messageLabel,
+        w->telephonedLabel,       w->cameToSeeYouLabel,  w->wantsToSeeYouLabel, w->pleaseCallLabel,
+        w->returnedYourCallLabel, w->willCallAgainLabel, w->manualFaxLabel,     w->extLabel,
+        w->mustAcknowledgeLabel};
     QCOMPARE(coloured.size(), 17);
     for (QLabel *l : coloured) {
         QVERIFY(l->autoFillBackground());
@@ -301,7 +311,7 @@ void tst_serverWindow::settingsChangeDoesNotReachOpenWindow()
 void tst_serverWindow::toolbarStyle_data()
 {
     QTest::addColumn<QString>("style");
-    QTest::addColumn<QString>("rest");    // picture name in the store
+    QTest::addColumn<QString>("rest"); // picture name in the store
     QTest::addColumn<QString>("hover");
     QTest::addColumn<QSize>("restSize");
     QTest::addColumn<int>("firstLeft");
@@ -311,16 +321,26 @@ void tst_serverWindow::toolbarStyle_data()
     QTest::addColumn<bool>("logo");
     QTest::addColumn<int>("shift");
     QTest::addColumn<int>("heightTwips");
-    QTest::newRow("pictures only") << "pictures only" << "but" << "butOver" << QSize(27, 21) << 6 << 34
-                                   << "ackButDis" << 175 << true << 0 << 4980;
-    QTest::newRow("text only") << "text only" << "text" << "textOver" << QSize(46, 21) << 3 << 53 << "ackTextDis"
-                               << 267 << false << 0 << 4980;
-    QTest::newRow("pictures and text") << "pictures and text" << "tp" << "tpOver" << QSize(46, 32) << 3 << 53
-                                       << "ackTpDis" << 267 << false << 11 << 5171;
-    QTest::newRow("unknown text") << "Text only" << "but" << "butOver" << QSize(27, 21) << 6 << 34 << "ackButDis"
-                                  << 175 << true << 0 << 4980;
-    QTest::newRow("empty") << "" << "but" << "butOver" << QSize(27, 21) << 6 << 34 << "ackButDis" << 175 << true
-                           << 0 << 4980;
+    QTest::newRow("pictures only") << "pictures only"
+                                   << "but"
+                                   << "butOver" << QSize(27, 21) << 6 << 34 << "ackButDis" << 175 << true << 0
+                                   << 4980;
+    QTest::newRow("text only") << "text only"
+                               << "text"
+                               << "textOver" << QSize(46, 21) << 3 << 53 << "ackTextDis" << 267 << false << 0
+                               << 4980;
+    QTest::newRow("pictures and text")
+        << "pictures and text"
+        << "tp"
+        << "tpOver" << QSize(46, 32) << 3 << 53 << "ackTpDis" << 267 << false << 11 << 5171;
+    QTest::newRow("unknown text") << "Text only"
+                                  << "but"
+                                  << "butOver" << QSize(27, 21) << 6 << 34 << "ackButDis" << 175 << true << 0
+                                  << 4980;
+    QTest::newRow("empty") << ""
+                           << "but"
+                           << "butOver" << QSize(27, 21) << 6 << 34 << "ackButDis" << 175 << true << 0
+                           << 4980;
 }
 
 void tst_serverWindow::toolbarStyle()
@@ -365,7 +385,8 @@ void tst_serverWindow::toolbarStyle()
     QCOMPARE(w->brannockLogo->isVisible(), logo);
     QCOMPARE(w->brannockLogo->geometry(), QRect(285, 2, 31, 25));
     if (logo)
-        QCOMPARE(imageOf(w->brannockLogo->picture()), imageOf(QStringLiteral(":/resources/pictures/brannockLogo.png")));
+        QCOMPARE(imageOf(w->brannockLogo->picture()),
+                 imageOf(QStringLiteral(":/resources/pictures/brannockLogo.png")));
     // Below the toolbar everything moves down by the shift; the toolbar and the hidden
     // time label stay.
     QCOMPARE(w->Frame1->geometry(), QRect(0, 2 + shift, 345, 25));
@@ -535,9 +556,12 @@ void tst_serverWindow::screenshots_data()
 {
     QTest::addColumn<QString>("style");
     QTest::addColumn<QString>("urgent");
-    QTest::newRow("pictures-only") << "pictures only" << "";
-    QTest::newRow("text-only") << "text only" << "1";
-    QTest::newRow("pictures-and-text") << "pictures and text" << "";
+    QTest::newRow("pictures-only") << "pictures only"
+                                   << "";
+    QTest::newRow("text-only") << "text only"
+                               << "1";
+    QTest::newRow("pictures-and-text") << "pictures and text"
+                                       << "";
 }
 
 void tst_serverWindow::screenshots()
@@ -562,16 +586,19 @@ void tst_serverWindow::screenshots()
     pointerTo(w, w->but(4)->geometry().center()); // one button hovered
     const QImage shot = w->grab().toImage();
     QVERIFY(!shot.isNull());
-    const QString path = QDir(dir->path()).filePath(QStringLiteral("messageWindow-%1.png").arg(QTest::currentDataTag()));
+    const QString path =
+        QDir(dir->path()).filePath(QStringLiteral("messageWindow-%1.png").arg(QTest::currentDataTag()));
     QVERIFY(shot.save(path));
     // Keep a copy beside the build for a person to look at.
     shot.save(QDir(QStringLiteral(DORVANE_BUILD_DIR)).filePath(QFileInfo(path).fileName()));
     // The toolbar band is grey, the value boxes white, and the pictures are drawn.
     const QImage client = w->client->grab().toImage();
     QCOMPARE(QColor(client.pixel(w->lblSubject->geometry().center() + QPoint(70, 0))), QColor(Qt::white));
-    QCOMPARE(QColor(client.pixel(QPoint(client.width() - 2, w->Frame1->geometry().bottom() - 2))), QColor(192, 192, 192));
+    QCOMPARE(QColor(client.pixel(QPoint(client.width() - 2, w->Frame1->geometry().bottom() - 2))),
+             QColor(192, 192, 192));
     const QImage logo = imageOf(QStringLiteral(":/resources/pictures/dorvaneLogo.png"));
-    QCOMPARE(QColor(client.pixel(w->dorvaneImage->geometry().topLeft() + QPoint(30, 40))), QColor(logo.pixel(30, 40)));
+    QCOMPARE(QColor(client.pixel(w->dorvaneImage->geometry().topLeft() + QPoint(30, 40))),
+             QColor(logo.pixel(30, 40)));
 }
 
 QTEST_MAIN(tst_serverWindow)

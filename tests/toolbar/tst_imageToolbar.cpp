@@ -12,7 +12,8 @@
 #include <QWidget>
 #include <QWindow>
 
-namespace {
+namespace
+{
 
 QPixmap solid(int w, int h, const QColor &c)
 {
@@ -37,12 +38,15 @@ struct Host {
         const struct {
             ButtonFamily f;
             QSize rest;
-        } fams[] = {{ButtonFamily::but, {27, 21}}, {ButtonFamily::text, {46, 21}}, {ButtonFamily::tp, {46, 32}}};
+        } fams[] = {
+            {ButtonFamily::but, {27, 21}}, {ButtonFamily::text, {46, 21}}, {ButtonFamily::tp, {46, 32}}};
         for (const auto &fam : fams)
             for (int i = 1; i <= 3; ++i) {
                 toolbar->rest(fam.f, i)->setPicture(solid(fam.rest.width(), fam.rest.height(), Qt::gray));
-                toolbar->hover(fam.f, i)->setPicture(solid(fam.rest.width() + 4, fam.rest.height() + 4, Qt::blue));
-                toolbar->disabled(fam.f, i)->setPicture(solid(fam.rest.width() + 4, fam.rest.height() + 4, Qt::darkGray));
+                toolbar->hover(fam.f, i)->setPicture(
+                    solid(fam.rest.width() + 4, fam.rest.height() + 4, Qt::blue));
+                toolbar->disabled(fam.f, i)->setPicture(
+                    solid(fam.rest.width() + 4, fam.rest.height() + 4, Qt::darkGray));
                 toolbar->hover(fam.f, i)->setToolTip(QStringLiteral("tip %1").arg(i));
             }
         for (int i = 1; i <= 3; ++i)
@@ -97,7 +101,8 @@ struct Host {
 
 } // namespace
 
-class tst_imageToolbar : public QObject {
+class tst_imageToolbar : public QObject
+{
     Q_OBJECT
 private slots:
     void styleChoosesFamily_data();
@@ -287,7 +292,8 @@ void tst_imageToolbar::releaseHitTest()
     QCOMPARE(host.actions, runs ? QList<int>{button} : QList<int>{});
     QVERIFY(QWidget::mouseGrabber() == nullptr);
     PictureBox *rest = host.toolbar->rest(f, button);
-    QCOMPARE(rest->geometry().topLeft(), QPoint(f == ButtonFamily::but ? 11 + 34 * (button - 1) : 3 + 53 * (button - 1), 3));
+    QCOMPARE(rest->geometry().topLeft(),
+             QPoint(f == ButtonFamily::but ? 11 + 34 * (button - 1) : 3 + 53 * (button - 1), 3));
     QVERIFY(!rest->framed());
     if (runs)
         QVERIFY(host.hovering(f, button));
@@ -397,7 +403,8 @@ void tst_imageToolbar::hostSteps()
                               .arg(i)
                               .arg(host.toolbar->rest(ButtonFamily::but, i)->isVisible()));
     });
-    host.toolbar->setStepAfterAction([&](ButtonFamily, int i) { host.steps.append(QStringLiteral("after %1").arg(i)); });
+    host.toolbar->setStepAfterAction(
+        [&](ButtonFamily, int i) { host.steps.append(QStringLiteral("after %1").arg(i)); });
     host.show();
     host.hoverOn(ButtonFamily::but, 3);
     host.press(QPoint(90, 12));

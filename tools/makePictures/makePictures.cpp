@@ -20,7 +20,8 @@
 #include <cstdio>
 #include <functional>
 
-namespace {
+namespace
+{
 
 const QColor toolbarGrey(192, 192, 192);
 const QColor darkLabel(0, 0, 0);
@@ -271,8 +272,10 @@ void drawEnvelope(QPainter &p, const QRectF &r, const QColor &paper, const QColo
     p.drawLine(r.topLeft() + QPointF(0.8, 0.8), mid);
     p.drawLine(r.topRight() + QPointF(-0.8, 0.8), mid);
     p.setPen(QPen(line.lighter(140), 1.0));
-    p.drawLine(r.bottomLeft() + QPointF(1.0, -1.0), QPointF(r.left() + r.width() * 0.38, r.top() + r.height() * 0.45));
-    p.drawLine(r.bottomRight() + QPointF(-1.0, -1.0), QPointF(r.right() - r.width() * 0.38, r.top() + r.height() * 0.45));
+    p.drawLine(r.bottomLeft() + QPointF(1.0, -1.0),
+               QPointF(r.left() + r.width() * 0.38, r.top() + r.height() * 0.45));
+    p.drawLine(r.bottomRight() + QPointF(-1.0, -1.0),
+               QPointF(r.right() - r.width() * 0.38, r.top() + r.height() * 0.45));
 }
 
 QImage dorvaneLogo()
