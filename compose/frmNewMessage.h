@@ -7,8 +7,10 @@
 // the message fields and the text keep whatever a caller (Forward ...) put into them.
 #include "platform/Form.h"
 
+#include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 
@@ -96,9 +98,12 @@ public:
     QMenu *mnuEdit = nullptr;
     QMenu *mnuHelp = nullptr;
     QAction *mnuOpenMessage = nullptr;
+    QAction *mnuBreak1 = nullptr;
     QAction *mnuSendNow = nullptr;
     QAction *mnuSendLater = nullptr;
+    QAction *mnuBreak2 = nullptr;
     QAction *mnuPrint = nullptr;
+    QAction *mnuBreak3 = nullptr;
     QAction *mnuClose = nullptr;
     QAction *mnuSettings = nullptr;
     QAction *mnuDorvaneHelp = nullptr;
@@ -126,6 +131,9 @@ public:
 
     // Layout: compact (design) or expanded ("pictures and text").
     bool isExpanded() const { return m_expanded; }
+    // The controls below the toolbar strip that the expanded layout moves down, in the
+    // order they are moved.
+    QList<QWidget *> bodyControls() const;
 
     // The window's outer size in twips as the program set it last.
     int Width() const { return m_widthTwips; }
@@ -146,6 +154,11 @@ public:
     void mnuSendNow_Click();
     void SendMessage();
     void SendData();
+    // The chosen recipients' addresses: the chosen colleagues in list order, then the
+    // members of each chosen group, group by group; each address once (compared as a whole).
+    QStringList recipientAddresses() const;
+    // The address-book group digit a row of lstGroups stands for.
+    int groupDigitOfRow(int row) const;
 
     // ---- The window's other commands ----
     void mnuSendLater_Click();

@@ -3,6 +3,18 @@
 // window that needs one; a listening control raises ConnectionRequest and any control can
 // Accept that request; a connecting control raises Connect, SendComplete, Error and
 // PeerClosed. Text travels as Windows-1252 bytes.
+//
+// Events are delivered from the event loop, never from inside one of the operations below
+// (an outcome that is known at once, such as an unreachable network, follows as a queued
+// event). A handler may close, reuse or delete its control.
+//
+// State after an outcome follows the old control: after PeerClosed the state is sckClosing,
+// after Error it is sckError; Listen, Connect and Accept need a closed control (State() == 0),
+// so a control is closed before it is reused.
+//
+// A connection request must be accepted while its ConnectionRequest is being handled (by the
+// listening control after Close, or by any other closed control); a request nobody takes is
+// closed when the handlers return.
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -21,11 +33,14 @@ public:
         sckResolvingHost = 4, sckHostResolved = 5, sckConnecting = 6, sckConnected = 7,
         sckClosing = 8, sckError = 9
     };
-    // Error numbers reported through Error().
+    // Error numbers reported through Error() (and by a failed Listen, see lastErrorNumber()).
     enum ErrorNumber {
         errAddressInUse = 10048, errConnectionReset = 10054, errNotConnected = 10057,
         errTimedOut = 10060, errConnectionRefused = 10061, errHostNotFound = 11004,
         errOther = 10050, // network down / anything Qt cannot name more closely
+        errAccess = 10013, errInProgress = 10036, errMessageSize = 10040,
+        errNotSupported = 10045, errAddressNotAvailable = 10049, errNoBuffers = 10055,
+        errInvalidState = 40020, // an operation the control's state does not allow
     };
 
     // port: LocalPort of a listener and RemotePort of a connecting control (9001 in the program).
@@ -39,7 +54,10 @@ public:
 
     int State() const;
     void Close();                 // ends the connection or the listening
-    void Listen();                // listens on LocalPort on every address; 10048 when taken
+    // Listens on LocalPort on every IPv4 address. Returns false when that fails (10048 when the
+    // port is taken; the number and Qt's description in lastErrorNumber/lastErrorDescription);
+    // a failed Listen raises no Error event, so a caller decides at once.
+    bool Listen();
     void Accept(qintptr requestID); // takes a pending connection (from any listening control)
     void Connect();               // to RemoteHost:RemotePort; Connect or Error follows
     void SendData(const QString &text);      // Windows-1252 bytes; SendComplete follows
@@ -48,6 +66,17 @@ public:
     QByteArray GetBytes();        // the same as raw bytes
     QString RemoteHostIP() const; // dotted address of the connected peer ("" when none)
 
+    // A listener that wants no more connections for a while leaves them waiting in the
+    // system's backlog; they are announced once accepting resumes.
+    void pauseAccepting();
+    void resumeAccepting();
+
+    // The last error reported (by Error or by a failed Listen); 0 when none.
+    int lastErrorNumber() const;
+    QString lastErrorDescription() const;
+
+    // Binding is needed by no one here: LocalIP works on any control, bound or not.
+    void Bind() {}
     // The computer's own IPv4 address: the first non-loopback IPv4 address of an interface
     // that is up, or "" when it has none. Tests replace the lookup.
     QString LocalIP() const;
@@ -65,4 +94,17 @@ signals:
 private:
     struct Private;
     Private *d;
+    void attachSocket(QTcpSocket *socket);
+    void detachSocket(bool graceful);
+    void deliver(std::function<void()> event);
+    void reportError(int number, const QString &description);
+    void onNewConnection();
+    void onConnected();
+    void onReadyRead();
+    void onBytesWritten();
+    void onSocketError(int socketError);
+    void onDisconnected();
+    void onConnectTimeout();
+    void checkAccepted();
+    bool takeArrived();
 };

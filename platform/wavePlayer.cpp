@@ -1,0 +1,208 @@
+#include "platform/wavePlayer.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <alsa/asoundlib.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+namespace
+{
+
+// One sound at a time in the whole program.
+std::atomic_bool g_playing{false};
+
+void quietAlsa(const char *, int, const char *, int, const char *, ...) {}
+
+// ALSA prints its own complaints (no card, unknown device) to stderr unless told not to.
+void silenceAlsa()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { snd_lib_error_set_handler(quietAlsa); });
+}
+
+quint16 le16(const char *p)
+{
+    return quint16(quint8(p[0]) | quint8(p[1]) << 8);
+}
+quint32 le32(const char *p)
+{
+    return quint32(le16(p)) | quint32(le16(p + 2)) << 16;
+}
+
+struct WaveFormat {
+    unsigned channels = 0;
+    unsigned rate = 0;
+    unsigned bits = 0;
+    unsigned blockAlign = 0;
+    qint64 dataOffset = 0;
+    qint64 dataBytes = 0;
+};
+
+bool readExact(QFile &file, char *buffer, qint64 count)
+{
+    return file.read(buffer, count) == count;
+}
+
+// The sub-format of an extensible wave file that holds plain PCM samples.
+const unsigned char kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                         0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+bool readFormatChunk(QFile &file, quint32 length, WaveFormat &format)
+{
+    if (length < 16)
+        return false;
+    char fmt[40] = {};
+    if (!readExact(file, fmt, qMin<qint64>(length, sizeof fmt)))
+        return false;
+    quint16 tag = le16(fmt);
+    if (tag == 0xFFFE) { // extensible: the real format is the sub-format
+        if (length < 40 || std::memcmp(fmt + 24, kPcmSubFormat, sizeof kPcmSubFormat) != 0)
+            return false;
+        tag = 1;
+    }
+    if (tag != 1)
+        return false;
+    format.channels = le16(fmt + 2);
+    format.rate = le32(fmt + 4);
+    format.blockAlign = le16(fmt + 12);
+    format.bits = le16(fmt + 14);
+    return true;
+}
+
+// Finds the format and the sample data of a RIFF/WAVE file; false for anything this player
+// cannot play.
+bool readWaveHeader(QFile &file, WaveFormat &format)
+{
+    char header[12];
+    if (!readExact(file, header, sizeof header) || std::memcmp(header, "RIFF", 4) != 0 ||
+        std::memcmp(header + 8, "WAVE", 4) != 0)
+        return false;
+    const qint64 size = file.size();
+    bool haveFormat = false;
+    bool haveData = false;
+    qint64 pos = 12;
+    while (pos + 8 <= size && !(haveFormat && haveData)) {
+        char chunk[8];
+        if (!file.seek(pos) || !readExact(file, chunk, sizeof chunk))
+            return false;
+        const quint32 length = le32(chunk + 4);
+        const qint64 body = pos + 8;
+        if (!haveFormat && std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (!readFormatChunk(file, length, format))
+                return false;
+            haveFormat = true;
+        } else if (!haveData && std::memcmp(chunk, "data", 4) == 0) {
+            format.dataOffset = body;
+            format.dataBytes = qMin<qint64>(length, size - body);
+            haveData = true;
+        }
+        pos = body + qint64(length) + (length & 1); // chunks are padded to an even length
+    }
+    if (!haveFormat || !haveData)
+        return false;
+    if (format.channels < 1 || format.channels > 2 || (format.bits != 8 && format.bits != 16))
+        return false;
+    if (format.blockAlign != format.channels * format.bits / 8)
+        return false;
+    if (format.rate < 1000 || format.rate > 192000)
+        return false;
+    return format.dataBytes >= format.blockAlign; // at least one whole frame
+}
+
+// Writes frames to the device; false when the device fails for good.
+bool writeFrames(snd_pcm_t *pcm, const char *data, snd_pcm_uframes_t frames, unsigned blockAlign)
+{
+    int recoveries = 0;
+    while (frames > 0) {
+        const snd_pcm_sframes_t written = snd_pcm_writei(pcm, data, frames);
+        if (written < 0) {
+            // An underrun (-EPIPE), a suspend or an interrupted call is recovered from; a device
+            // that keeps failing is given up.
+            if (++recoveries > 8 || snd_pcm_recover(pcm, int(written), 1) < 0)
+                return false;
+            continue;
+        }
+        if (written == 0)
+            return false;
+        recoveries = 0;
+        data += written * blockAlign;
+        frames -= snd_pcm_uframes_t(written);
+    }
+    return true;
+}
+
+void play(const QString &device, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    WaveFormat format;
+    if (!readWaveHeader(file, format) || !file.seek(format.dataOffset))
+        return;
+
+    silenceAlsa();
+    snd_pcm_t *pcm = nullptr;
+    if (snd_pcm_open(&pcm, device.toLocal8Bit().constData(), SND_PCM_STREAM_PLAYBACK, 0) < 0)
+        return;
+    const snd_pcm_format_t sampleFormat = format.bits == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
+    if (snd_pcm_set_params(pcm, sampleFormat, SND_PCM_ACCESS_RW_INTERLEAVED, format.channels, format.rate,
+                           1 /* resample when the device needs it */, 500000 /* us */) < 0) {
+        snd_pcm_close(pcm);
+        return;
+    }
+
+    // The samples are read piece by piece, so a long file needs no more memory than a short one.
+    const qint64 piece = qint64(format.blockAlign) * 8192;
+    QByteArray buffer(piece, Qt::Uninitialized);
+    qint64 left = format.dataBytes - format.dataBytes % format.blockAlign;
+    bool ok = true;
+    while (ok && left > 0) {
+        const qint64 got = file.read(buffer.data(), qMin(piece, left));
+        const qint64 frames = got > 0 ? got / format.blockAlign : 0;
+        if (frames == 0)
+            break; // the file ended early: what was read has been played
+        ok = writeFrames(pcm, buffer.constData(), snd_pcm_uframes_t(frames), format.blockAlign);
+        left -= frames * format.blockAlign;
+        if (got % format.blockAlign != 0)
+            break;
+    }
+    if (ok)
+        snd_pcm_drain(pcm);
+    else
+        snd_pcm_drop(pcm);
+    snd_pcm_close(pcm);
+}
+
+} // namespace
+
+WavePlayer::WavePlayer(const QString &device) : m_device(device) {}
+
+void WavePlayer::PlayWav(const QString &file)
+{
+    if (m_playing || g_playing.exchange(true))
+        return;
+    m_playing = true;
+    struct Done {
+        bool &playing;
+        ~Done()
+        {
+            playing = false;
+            g_playing = false;
+        }
+    } done{m_playing};
+    play(m_device, file);
+}
+
+bool WavePlayer::hasOutputDevice() const
+{
+    silenceAlsa();
+    snd_pcm_t *pcm = nullptr;
+    if (snd_pcm_open(&pcm, m_device.toLocal8Bit().constData(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+        return false;
+    snd_pcm_close(pcm);
+    return true;
+}
