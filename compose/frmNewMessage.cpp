@@ -22,11 +22,13 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 // Outer sizes in twips and the part of them that is caption and border (the menu bar lies
 // inside the window here and is added to the client height).
@@ -53,7 +55,10 @@ frmNewMessage::HandOffFunction &handOffOverride()
 
 } // namespace
 
-QString frmNewMessage::designCaption() { return QStringLiteral("Dorvane(tm) - New Message"); }
+QString frmNewMessage::designCaption()
+{
+    return QStringLiteral("Dorvane(tm) - New Message");
+}
 
 frmNewMessage::frmNewMessage() : Form(QStringLiteral("NewMessage"))
 {
@@ -258,10 +263,14 @@ void frmNewMessage::buildControls()
 
     // Tab order: the text first (the caret starts there), then the caller fields, the check
     // boxes and the recipient lists.
-    const QList<QWidget *> order{txtMessage,       txtSubject,          txtName,          txtCompany,
-                                 txtAccountNum,    txtPhoneNum,         txtExt,           txtFaxNum,
-                                 chkManualFax,     chkUrgent,           chkMustReply,     chkTelephoned,
-                                 chkCameToSeeYou,  chkWantsToSeeYou,    chkPleaseCall,    chkReturnedYourCall,
+    const QList<QWidget *> order{txtMessage,       txtSubject,
+                                 txtName,          txtCompany,
+                                 txtAccountNum,    txtPhoneNum,
+                                 txtExt,           txtFaxNum,
+                                 chkManualFax,     chkUrgent,
+                                 chkMustReply,     chkTelephoned,
+                                 chkCameToSeeYou,  chkWantsToSeeYou,
+                                 chkPleaseCall,    chkReturnedYourCall,
                                  chkWillCallAgain, tabs};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
@@ -270,12 +279,12 @@ void frmNewMessage::buildControls()
 
 QList<QWidget *> frmNewMessage::bodyControls() const
 {
-    return {txtMessage,    messageLabel,     tabs,           chkUrgent,       chkMustReply,
-            subjectLabel,  txtSubject,       nameLabel,      txtName,         txtCompany,
-            companyLabel,  txtAccountNum,    accountNumLabel, txtPhoneNum,    phoneNumLabel,
-            txtExt,        extLabel,         txtFaxNum,      faxNumLabel,     chkManualFax,
-            chkTelephoned, chkPleaseCall,    chkCameToSeeYou, chkReturnedYourCall, chkWantsToSeeYou,
-            chkWillCallAgain};
+    return {
+        txtMessage,       messageLabel,    tabs,          chkUrgent,     chkMustReply,    subjectLabel,
+        txtSubject,       nameLabel,       txtName,       txtCompany,    companyLabel,    txtAccountNum,
+        accountNumLabel,  txtPhoneNum,     phoneNumLabel, txtExt,        extLabel,        txtFaxNum,
+        faxNumLabel,      chkManualFax,    chkTelephoned, chkPleaseCall, chkCameToSeeYou, chkReturnedYourCall,
+        chkWantsToSeeYou, chkWillCallAgain};
 }
 
 // ---- Size ----
@@ -344,7 +353,8 @@ void frmNewMessage::Form_Activate()
     ownAddress = settings ? settings->ownAddress : QString();
     toolbarStyle = settings ? settings->toolbarStyle : QString();
     // A missing or short file keeps the design colours rather than black on black.
-    windowColors[0] = settings && settings->linesRead >= 7 ? settings->windowColors[0] : designBackgroundNumber;
+    windowColors[0] =
+        settings && settings->linesRead >= 7 ? settings->windowColors[0] : designBackgroundNumber;
     windowColors[1] = settings && settings->linesRead >= 8 ? settings->windowColors[1] : designTextNumber;
 
     // 2. Colours, 3. toolbar style and layout, 4. send commands.
@@ -377,9 +387,9 @@ void frmNewMessage::applyColors()
     QPalette tabsPal = tabs->palette();
     tabsPal.setColor(QPalette::Window, back);
     tabs->setPalette(tabsPal);
-    const QList<QWidget *> coloured{subjectLabel,  nameLabel,       companyLabel,     accountNumLabel,
-                                    phoneNumLabel, faxNumLabel,     messageLabel,     chkUrgent,
-                                    chkMustReply,  chkTelephoned,   chkCameToSeeYou,  chkWantsToSeeYou,
+    const QList<QWidget *> coloured{subjectLabel,  nameLabel,           companyLabel,     accountNumLabel,
+                                    phoneNumLabel, faxNumLabel,         messageLabel,     chkUrgent,
+                                    chkMustReply,  chkTelephoned,       chkCameToSeeYou,  chkWantsToSeeYou,
                                     chkPleaseCall, chkReturnedYourCall, chkWillCallAgain, chkManualFax,
                                     extLabel};
     for (QWidget *w : coloured) {
@@ -391,7 +401,8 @@ void frmNewMessage::applyColors()
     }
 }
 
-namespace {
+namespace
+{
 void showFamily(const std::array<QLabel *, 5> &shown, const std::array<QLabel *, 5> &hiddenA,
                 const std::array<QLabel *, 5> &hiddenB)
 {
@@ -439,12 +450,16 @@ void frmNewMessage::shiftBody(int dy)
 
 void frmNewMessage::toolbarShift()
 {
+    if (m_expanded)
+        return; // already shifted: a second shift would leave the controls off their places
     m_expanded = true;
     shiftBody(expandShift);
 }
 
 void frmNewMessage::resizeForm()
 {
+    if (!m_expanded)
+        return;
     m_expanded = false;
     setHeight(compactHeightTwips);
     shiftBody(-expandShift);
@@ -511,13 +526,19 @@ void frmNewMessage::lstEmployees_Click()
     }
 }
 
-void frmNewMessage::lstgroups_Click() { lstEmployees_Click(); }
+void frmNewMessage::lstgroups_Click()
+{
+    lstEmployees_Click();
+}
 
 QString frmNewMessage::messageText() const
 {
-    QString plain = txtMessage->toPlainText();
-    plain.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return plain;
+    // The raw text keeps every character (the plain-text view would turn non-breaking blanks
+    // into blanks); its block and line separators become CR LF.
+    QString raw = txtMessage->document()->toRawText();
+    raw.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    raw.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+    return raw;
 }
 
 void frmNewMessage::mnuSendNow_Click()
@@ -583,7 +604,9 @@ void frmNewMessage::SendMessage()
 
 void frmNewMessage::SendData()
 {
-    auto flag = [](const QCheckBox *box) { return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); };
+    auto flag = [](const QCheckBox *box) {
+        return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    };
     payload::messagePayload message;
     message.fromName = ownName;
     message.fromAddress = ownAddress;
@@ -616,7 +639,10 @@ void frmNewMessage::SendData()
         handOverToSender(handOff);
 }
 
-void frmNewMessage::setSenderHandOff(HandOffFunction handOff) { handOffOverride() = std::move(handOff); }
+void frmNewMessage::setSenderHandOff(HandOffFunction handOff)
+{
+    handOffOverride() = std::move(handOff);
+}
 
 void frmNewMessage::handOverToSender(const SenderHandOff &handOff)
 {

@@ -26,7 +26,8 @@ class QTabWidget;
 class QTextEdit;
 class QTimer;
 
-class frmNewMessage : public Form {
+class frmNewMessage : public Form
+{
     Q_OBJECT
 public:
     // Creates the window with its design contents (not loaded, not shown).
@@ -116,8 +117,8 @@ public:
     static constexpr int maxEntries = 101; // address-book rows 0..100
     QString ownName;
     QString ownAddress;
-    QString toolbarStyle;              // "" from the load until the first activation
-    int styleIndex = 0;                // 0 "pictures only", 1 "text only", 2 "pictures and text"
+    QString toolbarStyle;                 // "" from the load until the first activation
+    int styleIndex = 0;                   // 0 "pictures only", 1 "text only", 2 "pictures and text"
     std::array<qint32, 2> windowColors{}; // background and text of a regular message
     std::array<QString, maxEntries> employeeNames;
     std::array<QString, maxEntries> employeeAddresses;

@@ -1,8 +1,8 @@
 // The new-message window: activation (settings, colours, toolbar style and layout, recipient
 // lists), the send commands following the selection, Send Now's prefix, address list,
 // payload and refusals, and the fixed window size.
-#include "compose/frmNewMessage.h"
 #include "common/testSupport.h"
+#include "compose/frmNewMessage.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
 
@@ -19,19 +19,21 @@
 #include <QTest>
 #include <QTextEdit>
 
-namespace {
+namespace
+{
 
 const QString S = QStringLiteral("`~`");
 const QString prefix = QStringLiteral("GROUP MESSAGE:\r\n\r\n");
 
 // The address book most cases use: Eve is in all ten groups, Bob in none.
 const QStringList standardBook{
-    "Ann,10.0.0.1,0",   "Bob,10.0.0.12,X", "Cid,10.0.0.3,01",
-    "Dee,10.0.0.4,1",   "Eve,10.0.0.5,0123456789",
+    "Ann,10.0.0.1,0", "Bob,10.0.0.12,X", "Cid,10.0.0.3,01", "Dee,10.0.0.4,1", "Eve,10.0.0.5,0123456789",
 };
-const QStringList tenGroups{"Sales", "Support", "Three", "Four", "Five", "Six", "Seven", "Eight", "Nine", "Ten"};
+const QStringList tenGroups{"Sales", "Support", "Three", "Four", "Five",
+                            "Six",   "Seven",   "Eight", "Nine", "Ten"};
 
-class OtherWindow : public Form {
+class OtherWindow : public Form
+{
 public:
     OtherWindow() : Form(QStringLiteral("Other")) { resize(120, 80); }
 };
@@ -96,7 +98,8 @@ QList<QPair<QWidget *, QRect>> stripPlaces(frmNewMessage *w)
 
 } // namespace
 
-class tst_frmNewMessage : public QObject {
+class tst_frmNewMessage : public QObject
+{
     Q_OBJECT
 
     QTemporaryDir dir;
@@ -107,11 +110,11 @@ class tst_frmNewMessage : public QObject {
                        const QString &back = QStringLiteral(" 14201087 "),
                        const QString &fore = QStringLiteral("-2147483640 "))
     {
-        QVERIFY(testSupport::writeAll(dir.filePath("yourdata.dat"),
-                                      testSupport::crlfLines({name, address, "noSound", "noUrgentSound", "popUp",
-                                                              "noPasswordForUser", back, fore, " 255 ",
-                                                              " 16777215 ", "TrashFolder", "AutoAddUpdate",
-                                                              "SaveSent", "3", style})));
+        QVERIFY(testSupport::writeAll(
+            dir.filePath("yourdata.dat"),
+            testSupport::crlfLines({name, address, "noSound", "noUrgentSound", "popUp", "noPasswordForUser",
+                                    back, fore, " 255 ", " 16777215 ", "TrashFolder", "AutoAddUpdate",
+                                    "SaveSent", "3", style})));
     }
     void writeBook(const QStringList &lines)
     {
@@ -152,9 +155,9 @@ class tst_frmNewMessage : public QObject {
     }
     static QString filledPayload(const QString &text)
     {
-        return "Me" + S + "10.0.0.99" + S + "1" + S + "0" + S + "Subj" + S + "Caller" + S + "Co" + S + "Acc" + S +
-               "555" + S + "12" + S + "556" + S + "1" + S + "0" + S + "1" + S + "0" + S + "0" + S + "1" + S + "0" +
-               S + text;
+        return "Me" + S + "10.0.0.99" + S + "1" + S + "0" + S + "Subj" + S + "Caller" + S + "Co" + S + "Acc" +
+               S + "555" + S + "12" + S + "556" + S + "1" + S + "0" + S + "1" + S + "0" + S + "0" + S + "1" +
+               S + "0" + S + text;
     }
     // Makes another window of the program active, then this one again.
     static void switchViaOtherForm(frmNewMessage *w)
@@ -173,7 +176,8 @@ private slots:
     {
         QVERIFY(dir.isValid());
         frmServer::instance()->mainDir = dir.path();
-        frmNewMessage::setSenderHandOff([this](const frmNewMessage::SenderHandOff &h) { handOffs.append(h); });
+        frmNewMessage::setSenderHandOff(
+            [this](const frmNewMessage::SenderHandOff &h) { handOffs.append(h); });
     }
     void init()
     {
@@ -231,12 +235,12 @@ private slots:
         auto *w = shownWindow();
         QTRY_VERIFY(w->isActiveWindow());
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->txtMessage));
-        const QList<QWidget *> expected{w->txtMessage,       w->txtSubject,       w->txtName,
-                                        w->txtCompany,       w->txtAccountNum,    w->txtPhoneNum,
-                                        w->txtExt,           w->txtFaxNum,        w->chkManualFax,
-                                        w->chkUrgent,        w->chkMustReply,     w->chkTelephoned,
-                                        w->chkCameToSeeYou,  w->chkWantsToSeeYou, w->chkPleaseCall,
-                                        w->chkReturnedYourCall, w->chkWillCallAgain, w->lstEmployees};
+        const QList<QWidget *> expected{
+            w->txtMessage,       w->txtSubject,       w->txtName,       w->txtCompany,
+            w->txtAccountNum,    w->txtPhoneNum,      w->txtExt,        w->txtFaxNum,
+            w->chkManualFax,     w->chkUrgent,        w->chkMustReply,  w->chkTelephoned,
+            w->chkCameToSeeYou,  w->chkWantsToSeeYou, w->chkPleaseCall, w->chkReturnedYourCall,
+            w->chkWillCallAgain, w->lstEmployees};
         QList<QWidget *> seen;
         QWidget *at = w->txtMessage;
         do {
@@ -281,7 +285,8 @@ private slots:
             many.append(QStringLiteral("P%1,10.0.1.%2,0").arg(i, 3, 10, QLatin1Char('0')).arg(i));
         QTest::newRow("missing book") << false << QStringList() << 0 << QList<int>();
         QTest::newRow("empty book") << true << QStringList() << 0 << QList<int>();
-        QTest::newRow("non-digit group character") << true << QStringList{"Ann,10.0.0.1,0a3"} << 1 << QList<int>{0, 3};
+        QTest::newRow("non-digit group character")
+            << true << QStringList{"Ann,10.0.0.1,0a3"} << 1 << QList<int>{0, 3};
         QTest::newRow("more than ten digits") << true << QStringList{"Ann,10.0.0.1,01234567890123"} << 1
                                               << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
         QTest::newRow("short line") << true << QStringList{"Ann"} << 1 << QList<int>{10};
@@ -404,7 +409,9 @@ private slots:
         writeYourData(style);
         auto *w = shownWindow();
         QCOMPARE(w->styleIndex, index);
-        auto overlaysShown = [w](int k) { return !w->sendDisable[k]->isHidden() && !w->laterDisable[k]->isHidden(); };
+        auto overlaysShown = [w](int k) {
+            return !w->sendDisable[k]->isHidden() && !w->laterDisable[k]->isHidden();
+        };
         for (int k = 0; k < 3; ++k)
             QCOMPARE(overlaysShown(k), k == index);
         QVERIFY(!w->mnuSendNow->isEnabled());
@@ -451,21 +458,23 @@ private slots:
         QTest::addColumn<bool>("prefixed");
         QTest::addColumn<QString>("addresses");
 
-        QTest::newRow("one colleague") << QList<int>{0} << QList<int>{} << "line1\nline2" << false << "10.0.0.1";
+        QTest::newRow("one colleague")
+            << QList<int>{0} << QList<int>{} << "line1\nline2" << false << "10.0.0.1";
         QTest::newRow("two colleagues, no prefix matching")
             << QList<int>{0, 1} << QList<int>{} << "line1\nline2" << true << "10.0.0.1,10.0.0.12";
-        QTest::newRow("one colleague and a group")
-            << QList<int>{1} << QList<int>{0} << "line1\nline2" << true << "10.0.0.12,10.0.0.1,10.0.0.3,10.0.0.5";
-        QTest::newRow("a group only") << QList<int>{} << QList<int>{1} << "line1\nline2" << true
-                                      << "10.0.0.3,10.0.0.4,10.0.0.5";
+        QTest::newRow("one colleague and a group") << QList<int>{1} << QList<int>{0} << "line1\nline2" << true
+                                                   << "10.0.0.12,10.0.0.1,10.0.0.3,10.0.0.5";
+        QTest::newRow("a group only")
+            << QList<int>{} << QList<int>{1} << "line1\nline2" << true << "10.0.0.3,10.0.0.4,10.0.0.5";
         QTest::newRow("colleague also in the chosen group")
             << QList<int>{0} << QList<int>{0} << "line1\nline2" << true << "10.0.0.1,10.0.0.3,10.0.0.5";
-        QTest::newRow("two overlapping groups")
-            << QList<int>{} << QList<int>{0, 1} << "line1\nline2" << true << "10.0.0.1,10.0.0.3,10.0.0.5,10.0.0.4";
+        QTest::newRow("two overlapping groups") << QList<int>{} << QList<int>{0, 1} << "line1\nline2" << true
+                                                << "10.0.0.1,10.0.0.3,10.0.0.5,10.0.0.4";
         QTest::newRow("member of all ten groups, found by the tenth")
             << QList<int>{} << QList<int>{9} << "line1\nline2" << true << "10.0.0.5";
-        QTest::newRow("prefix already there") << QList<int>{0, 1} << QList<int>{}
-                                              << "GROUP MESSAGE:\n\nline1\nline2" << true << "10.0.0.1,10.0.0.12";
+        QTest::newRow("prefix already there")
+            << QList<int>{0, 1} << QList<int>{} << "GROUP MESSAGE:\n\nline1\nline2" << true
+            << "10.0.0.1,10.0.0.12";
     }
     void sendNow()
     {
@@ -505,8 +514,35 @@ private slots:
         select(w->lstEmployees, {4});
         w->mnuSendNow_Click();
         QCOMPARE(handOffs.size(), 1);
-        QCOMPARE(handOffs[0].txtData, "Me" + S + "10.0.0.99" + S + "0" + S + "0" + S + S + S + S + S + S + S + S +
-                                          "0" + S + "0" + S + "0" + S + "0" + S + "0" + S + "0" + S + "0" + S);
+        QCOMPARE(handOffs[0].txtData, "Me" + S + "10.0.0.99" + S + "0" + S + "0" + S + S + S + S + S + S + S +
+                                          S + "0" + S + "0" + S + "0" + S + "0" + S + "0" + S + "0" + S +
+                                          "0" + S);
+    }
+
+    void textTravelsAsTyped_data()
+    {
+        QTest::addColumn<QString>("filled");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("line breaks") << "a\nb\r\nc\rd"
+                                     << "a\r\nb\r\nc\r\nd";
+        QTest::newRow("empty lines kept") << "a\n\n\nb\n"
+                                          << "a\r\n\r\n\r\nb\r\n";
+        QTest::newRow("non-breaking blank and tab")
+            << QStringLiteral("1\u00a0000\tx") << QStringLiteral("1\u00a0000\tx");
+        QTest::newRow("separator inside the text") << "a`~`b"
+                                                   << "a`~`b";
+    }
+    void textTravelsAsTyped()
+    {
+        QFETCH(QString, filled);
+        QFETCH(QString, sent);
+        auto *w = shownWindow();
+        w->txtMessage->setPlainText(filled);
+        QCOMPARE(w->messageText(), sent);
+        select(w->lstEmployees, {0});
+        w->mnuSendNow_Click();
+        QCOMPARE(handOffs.size(), 1);
+        QVERIFY(handOffs[0].txtData.endsWith(S + sent));
     }
 
     void refusals_data()
@@ -517,10 +553,11 @@ private slots:
         QTest::addColumn<QString>("notice");
         QTest::addColumn<bool>("prefixed");
 
-        QTest::newRow("empty book, a group chosen")
-            << QStringList() << QList<int>{} << QList<int>{0} << "Goto settings to add employees to your list." << true;
+        QTest::newRow("empty book, a group chosen") << QStringList() << QList<int>{} << QList<int>{0}
+                                                    << "Goto settings to add employees to your list." << true;
         QTest::newRow("empty book, nothing chosen")
-            << QStringList() << QList<int>{} << QList<int>{} << "Goto settings to add employees to your list." << false;
+            << QStringList() << QList<int>{} << QList<int>{} << "Goto settings to add employees to your list."
+            << false;
         QTest::newRow("nothing chosen") << standardBook << QList<int>{} << QList<int>{}
                                         << "You must select a person to send to!" << false;
         QTest::newRow("group without members")
@@ -603,6 +640,29 @@ private slots:
             QVERIFY(w->sendDisable[2]->isHidden());
         }
         QCOMPARE(w->size(), QSize(318, w->menuBar->sizeHint().height() + 325));
+        // A return to the compact layout from the compact layout, or a second shift, moves nothing.
+        w->resizeForm();
+        checkPlaces(0);
+        w->toolbarShift();
+        w->toolbarShift();
+        checkPlaces(11);
+        w->resizeForm();
+        checkPlaces(0);
+    }
+
+    void hoverLookDoesNotChangeTheLayout()
+    {
+        writeYourData("pictures and text");
+        auto *w = shownWindow();
+        // Button 1 in its hover look while the window is activated again.
+        w->tp[1]->hide();
+        w->tpOver[1]->show();
+        w->Form_Activate();
+        QVERIFY(w->isExpanded());
+        QCOMPARE(w->txtMessage->y(), 243);
+        QCOMPARE(w->tabs->y(), 41);
+        QVERIFY(w->tp[1]->isHidden()); // no picture is changed in the same style
+        QVERIFY(!w->sendDisable[2]->isHidden());
     }
 
     void minimisedActivationSizesOnRestore()
