@@ -14,6 +14,7 @@ class QFrame;
 class QTimer;
 class QMenuBar;
 class QMenu;
+class QAction;
 class ImageToolbar;
 class PictureBox;
 
@@ -136,6 +137,36 @@ public:
     virtual void mnuReplyTo_Click();
     virtual void mnuForwardTo_Click();
     virtual void mnuAcknowledge_Click();
+
+    // The File and Help menus' entries (the File menu also pops up on a right click on the
+    // window's background), the logo's click and the read-only message text. Runs once;
+    // later calls do nothing.
+    void createMenus();
+    QAction *mnuNewMessage = nullptr;
+    QAction *mnuOpenOldMessage = nullptr;
+    QAction *mnuBreak1 = nullptr;
+    QAction *mnuForwardTo = nullptr;
+    QAction *mnuReplyTo = nullptr;
+    QAction *mnuAcknowledge = nullptr;
+    QAction *mnuBreak2 = nullptr;
+    QAction *mnuPrintMessage = nullptr;
+    QAction *mnuLineUp = nullptr;
+    QAction *mnuBreak3 = nullptr;
+    QAction *mnuClose = nullptr;
+    QAction *mnuMessageHelp = nullptr;
+    QAction *mnuAboutMessage = nullptr;
+
+    // The other commands.
+    void mnuLineUp_Click();
+    void mnuClose_Click();
+    void mnuMessageHelp_Click();
+    void mnuAboutMessage_Click();
+    void brannockLogo_Click();
+    // A mouse button pressed on the window's own background (X, Y: pixels of the client area).
+    void Form_MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    // Key rules of the message text: a key code or character set to 0 is discarded.
+    void txtMessage_KeyDown(int &KeyCode, Qt::KeyboardModifiers Shift);
+    void txtMessage_KeyPress(int &KeyAscii);
 
     // Adds the sender to the address book (first activation).
     void autoAddSender();

@@ -1,9 +1,313 @@
-// The message window's commands, run by its menus and its toolbar buttons.
+// The message window's commands: the File and Help menus (the File menu also pops up on a
+// right click on the window's background), the read-only message text, and the commands that
+// act on the window's message or open other windows.
 #include "exchange/frmServerWindow.h"
 
-void frmServerWindow::mnuNewMessage_Click() {}
+#include "compose/frmNewMessage.h"
+#include "compose/frmPrint.h"
+#include "compose/frmReply.h"
+#include "exchange/frmMessageBox.h"
+#include "exchange/frmSendMessage.h"
+#include "exchange/frmServer.h"
+#include "exchange/messagePayload.h"
+#include "platform/DialogRunner.h"
+#include "platform/legacyText.h"
+#include "toolbar/ImageToolbar.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextEdit>
+#include <functional>
+
+namespace
+{
+
+const QString serverWindowTag = QStringLiteral("ServerWindow");
+
+// Hands a watched object's events to a function (true: the event is taken).
+class EventHook : public QObject
+{
+public:
+    EventHook(QObject *watched, std::function<bool(QEvent *)> hook)
+        : QObject(watched), m_hook(std::move(hook))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parent() && m_hook(event))
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool(QEvent *)> m_hook;
+};
+
+// The key codes of the old run time for the two keys the message text refuses.
+constexpr int vbKeyBack = 8;
+constexpr int vbKeyDelete = 46;
+
+int keyCodeOf(const QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Backspace:
+        return vbKeyBack;
+    case Qt::Key_Delete:
+        return vbKeyDelete;
+    default:
+        return event->key();
+    }
+}
+
+bool shown(const QLabel *picture)
+{
+    return picture && !picture->isHidden();
+}
+
+QString flagOf(const QLabel *picture)
+{
+    return shown(picture) ? QStringLiteral("1") : QString();
+}
+
+} // namespace
+
+void frmServerWindow::createMenus()
+{
+    if (mnuNewMessage)
+        return;
+    auto entry = [this](QMenu *menu, const char *caption, const QKeySequence &shortcut,
+                        void (frmServerWindow::*handler)()) {
+        QAction *action = menu->addAction(QString::fromLatin1(caption));
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        return action;
+    };
+    mnuNewMessage = entry(mnuFile, "Create a New Message...", QKeySequence(Qt::CTRL | Qt::Key_N),
+                          &frmServerWindow::mnuNewMessage_Click);
+    mnuOpenOldMessage = entry(mnuFile, "&View Old Messages...", QKeySequence(Qt::CTRL | Qt::Key_O),
+                              &frmServerWindow::mnuOpenOldMessage_Click);
+    mnuBreak1 = mnuFile->addSeparator();
+    mnuForwardTo =
+        entry(mnuFile, "&Forward Message To...", QKeySequence(), &frmServerWindow::mnuForwardTo_Click);
+    mnuReplyTo = entry(mnuFile, "&Reply To Message...", QKeySequence(), &frmServerWindow::mnuReplyTo_Click);
+    mnuAcknowledge = entry(mnuFile, "Acknowledge this message", QKeySequence(Qt::CTRL | Qt::Key_A),
+                           &frmServerWindow::mnuAcknowledge_Click);
+    mnuBreak2 = mnuFile->addSeparator();
+    mnuPrintMessage = entry(mnuFile, "&Print Message...", QKeySequence(Qt::CTRL | Qt::Key_P),
+                            &frmServerWindow::mnuPrintMessage_Click);
+    mnuLineUp = entry(mnuFile, "Line up Messages", QKeySequence(Qt::CTRL | Qt::Key_L),
+                      &frmServerWindow::mnuLineUp_Click);
+    mnuBreak3 = mnuFile->addSeparator();
+    mnuClose = entry(mnuFile, "&Close", QKeySequence(Qt::CTRL | Qt::Key_Q), &frmServerWindow::mnuClose_Click);
+    mnuMessageHelp =
+        entry(mnuHelp, "Dorvane Help...", QKeySequence(Qt::Key_F1), &frmServerWindow::mnuMessageHelp_Click);
+    mnuAboutMessage =
+        entry(mnuHelp, "&About Dorvane...", QKeySequence(), &frmServerWindow::mnuAboutMessage_Click);
+
+    // The message text: the caret and the selection move and copying works, but nothing
+    // typed changes it.
+    txtMessage->setReadOnly(true);
+    txtMessage->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    txtMessage->setContextMenuPolicy(Qt::PreventContextMenu);
+    new EventHook(txtMessage, [this](QEvent *event) {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        int KeyCode = keyCodeOf(key);
+        txtMessage_KeyDown(KeyCode, key->modifiers());
+        if (KeyCode == 0)
+            return true;
+        // A key that types a character (not a shortcut such as Ctrl+C).
+        const QString text = key->text();
+        if (!text.isEmpty() &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier))) {
+            int KeyAscii = text.at(0).unicode();
+            txtMessage_KeyPress(KeyAscii);
+            if (KeyAscii == 0)
+                return true;
+        }
+        return false;
+    });
+
+    // A right button pressed on the window's own background pops the File menu up; labels,
+    // pictures, the message text and the toolbar keep their clicks.
+    new EventHook(client, [this](QEvent *event) {
+        if (event->type() != QEvent::MouseButtonPress)
+            return false;
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint at = mouse->position().toPoint();
+        QWidget *under = client->childAt(at);
+        if (under && under != Line1 && under != Line2 && under != Line4)
+            return false;
+        Form_MouseDown(mouse->button(), mouse->modifiers(), at.x(), at.y());
+        return true;
+    });
+
+    brannockLogo->onRelease = [this](Qt::MouseButton button) {
+        if (button == Qt::LeftButton &&
+            brannockLogo->rect().contains(brannockLogo->mapFromGlobal(QCursor::pos())))
+            brannockLogo_Click();
+    };
+}
+
+void frmServerWindow::Form_MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)
+{
+    Q_UNUSED(Shift);
+    if (Button == Qt::RightButton)
+        mnuFile->popup(client->mapToGlobal(QPoint(X, Y)));
+}
+
+void frmServerWindow::txtMessage_KeyDown(int &KeyCode, Qt::KeyboardModifiers Shift)
+{
+    Q_UNUSED(Shift);
+    if (KeyCode == vbKeyBack || KeyCode == vbKeyDelete)
+        KeyCode = 0;
+}
+
+void frmServerWindow::txtMessage_KeyPress(int &KeyAscii)
+{
+    KeyAscii = 0;
+}
+
+// ---- commands ----
+
+void frmServerWindow::mnuAcknowledge_Click()
+{
+    mustReply = QStringLiteral("0");
+    frmSendMessage *sender = frmSendMessage::handOff();
+    sender->load();
+    sender->txtData = payload::ackPayload(settings.ownName, settings.ownAddress, lblSubject->text());
+    sender->toAddress = fromAddress;
+    sender->sendAddress = fromAddress;
+    QPointer<frmServerWindow> self(this);
+    sender->setSendNow(true);
+    if (!self)
+        return;
+    mnuAcknowledge->setEnabled(false);
+    but(6)->setEnabled(false);
+    ackDisable->show();
+    ackDisable->raise();
+}
+
+void frmServerWindow::mnuReplyTo_Click()
+{
+    mustReply = QStringLiteral("0");
+    frmReply *reply = frmReply::instance();
+    reply->setWindowTitle(QStringLiteral("Reply To: ") + fromName);
+    reply->toAddress = fromAddress;
+    reply->toName = fromName;
+    reply->txtSubject->setText(QStringLiteral("Re: ") + lblSubject->text());
+    reply->show();
+}
+
+void frmServerWindow::mnuForwardTo_Click()
+{
+    frmNewMessage *compose = frmNewMessage::instance();
+    compose->setWindowTitle(QStringLiteral("Forward message from: ") + fromName);
+    compose->txtSubject->setText(QStringLiteral("Fwd: ") + lblSubject->text());
+    compose->txtName->setText(lblName->text());
+    compose->txtCompany->setText(lblCompany->text());
+    compose->txtAccountNum->setText(lblAccountNum->text());
+    compose->txtPhoneNum->setText(lblPhoneNum->text());
+    compose->txtExt->setText(lblExt->text());
+    compose->txtFaxNum->setText(lblFaxNum->text());
+    compose->chkTelephoned->setChecked(shown(telephonedChecked));
+    compose->chkCameToSeeYou->setChecked(shown(cameToSeeYouChecked));
+    compose->chkWantsToSeeYou->setChecked(shown(wantsToSeeYouChecked));
+    compose->chkPleaseCall->setChecked(shown(pleaseCallChecked));
+    compose->chkReturnedYourCall->setChecked(shown(returnedYourCallChecked));
+    compose->chkWillCallAgain->setChecked(shown(willCallAgainChecked));
+    compose->chkManualFax->setChecked(shown(manualFaxChecked));
+    compose->txtMessage->setPlainText(txtMessage->toPlainText());
+    compose->show();
+}
+
+void frmServerWindow::mnuPrintMessage_Click()
+{
+    QPointer<frmServerWindow> self(this);
+    QPrinter *printer = frmPrint::Printer();
+    printer->setCopyCount(1);
+    QPrintDialog dialog(printer);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    // Cancel ends the command without a word.
+    if (runDialog(&dialog, QStringLiteral("print")) != QDialog::Accepted || !self)
+        return;
+
+    frmPrint *form = frmPrint::instance();
+    const QString subject = lblSubject->text();
+    form->subject = subject.isEmpty() ? QStringLiteral("(no subject)") : subject;
+    form->urgent = urgent;
+    form->dateTime = lblDateReceived->text() + QStringLiteral(" - ") + lblTimeReceived->text();
+    form->from = fromName;
+    form->toName = settings.ownName;
+    form->person = lblName->text();
+    form->company = lblCompany->text();
+    form->accountNum = lblAccountNum->text();
+    form->phoneNum = lblPhoneNum->text();
+    form->ext = lblExt->text();
+    form->faxNum = lblFaxNum->text();
+    // The print form's own order of the six items.
+    form->chk[0] = flagOf(telephonedChecked);
+    form->chk[1] = flagOf(cameToSeeYouChecked);
+    form->chk[2] = flagOf(returnedYourCallChecked);
+    form->chk[3] = flagOf(pleaseCallChecked);
+    form->chk[4] = flagOf(wantsToSeeYouChecked);
+    form->chk[5] = flagOf(willCallAgainChecked);
+    form->manual = flagOf(manualFaxChecked);
+    form->message = txtMessage->toPlainText();
+    // A printer failure ends the command silently; the print form is gone either way.
+    form->PrintMessage();
+}
+
+void frmServerWindow::mnuLineUp_Click()
+{
+    QList<QPointer<Form>> windows;
+    for (Form *form : Form::forms())
+        windows.append(form);
+    for (const QPointer<Form> &form : std::as_const(windows)) {
+        if (!form || form->isUnloading() || form->tag() != serverWindowTag || !form->isVisible() ||
+            form->isMinimized())
+            continue;
+        auto *window = qobject_cast<frmServerWindow *>(form.data());
+        if (!window)
+            continue;
+        window->move(legacy::twipsToPixels(int(window->l.toDouble())),
+                     legacy::twipsToPixels(int(window->t.toDouble())));
+        window->show();
+    }
+}
+
+void frmServerWindow::mnuClose_Click()
+{
+    if (mustReply == QLatin1String("1")) {
+        frmMessageBox::Mes(QStringLiteral("You must reply to this message!"));
+        return;
+    }
+    unload(CloseReason::Code);
+}
+
+void frmServerWindow::mnuNewMessage_Click()
+{
+    frmNewMessage::instance()->show();
+}
+
 void frmServerWindow::mnuOpenOldMessage_Click() {}
-void frmServerWindow::mnuPrintMessage_Click() {}
-void frmServerWindow::mnuReplyTo_Click() {}
-void frmServerWindow::mnuForwardTo_Click() {}
-void frmServerWindow::mnuAcknowledge_Click() {}
+
+void frmServerWindow::mnuMessageHelp_Click() {}
+
+void frmServerWindow::mnuAboutMessage_Click() {}
+
+void frmServerWindow::brannockLogo_Click() {}

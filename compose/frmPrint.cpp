@@ -1,0 +1,337 @@
+#include "compose/frmPrint.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QPrinter>
+#include <QRectF>
+
+namespace
+{
+
+constexpr double cmPerInch = 2.54;
+constexpr double textTop = 7.5;         // first line of the message text
+constexpr double textLeft = 0.5;        // left edge of every text line
+constexpr double continuationTop = 0.5; // first line of text on a further page
+constexpr double tickWidth = 0.3175;
+constexpr double tickHeight = 0.344;
+constexpr double logoWidth = 55 * cmPerInch / 96; // the logo's own size at 96 pixels per inch
+constexpr double logoHeight = 73 * cmPerInch / 96;
+
+bool isSet(const QString &flag)
+{
+    return flag == QLatin1String("1");
+}
+
+// Leading and trailing blanks removed (blanks only, as the wrap has always done).
+QString trimBlanks(const QString &text)
+{
+    qsizetype start = 0, end = text.size();
+    while (start < end && text.at(start) == u' ')
+        ++start;
+    while (end > start && text.at(end - 1) == u' ')
+        --end;
+    return text.mid(start, end - start);
+}
+
+// The product logo, 55 x 73 pixels: a sheet of message paper with a folded corner and a tick.
+const QImage &logoPicture()
+{
+    static const QImage picture = [] {
+        QImage image(55, 73, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor ink(24, 52, 120);
+        p.setPen(QPen(ink, 2));
+        QPainterPath sheet;
+        sheet.moveTo(4, 4);
+        sheet.lineTo(38, 4);
+        sheet.lineTo(51, 17);
+        sheet.lineTo(51, 69);
+        sheet.lineTo(4, 69);
+        sheet.closeSubpath();
+        p.fillPath(sheet, QColor(255, 236, 160));
+        p.drawPath(sheet);
+        p.drawPolyline(QPolygonF({QPointF(38, 4), QPointF(38, 17), QPointF(51, 17)}));
+        p.setPen(QPen(ink, 1));
+        for (int y = 26; y <= 44; y += 6)
+            p.drawLine(QPointF(10, y), QPointF(45, y));
+        p.setPen(QPen(QColor(200, 30, 40), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(14, 55), QPointF(22, 62), QPointF(40, 48)}));
+        return image;
+    }();
+    return picture;
+}
+
+} // namespace
+
+frmPrint::frmPrint() : Form(QStringLiteral("Print")) {}
+
+frmPrint::~frmPrint() = default;
+
+frmPrint *frmPrint::instance()
+{
+    frmPrint *form = Form::single<frmPrint>();
+    form->load();
+    return form;
+}
+
+QPrinter *frmPrint::Printer()
+{
+    // Lives as long as the program; reachable through this pointer to the end.
+    static QPrinter *printer = new QPrinter(QPrinter::HighResolution);
+    return printer;
+}
+
+double frmPrint::cmX(double cm) const
+{
+    return cm * m_painter->device()->logicalDpiX() / cmPerInch;
+}
+double frmPrint::cmY(double cm) const
+{
+    return cm * m_painter->device()->logicalDpiY() / cmPerInch;
+}
+
+void frmPrint::useFont(double points, bool bold)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    m_painter->setFont(font);
+}
+
+double frmPrint::textWidth(const QString &text) const
+{
+    const QFontMetricsF metrics(m_painter->font(), m_painter->device());
+    return metrics.horizontalAdvance(text) * cmPerInch / m_painter->device()->logicalDpiX();
+}
+
+double frmPrint::lineHeight() const
+{
+    const QFontMetricsF metrics(m_painter->font(), m_painter->device());
+    return metrics.height() * cmPerInch / m_painter->device()->logicalDpiY();
+}
+
+double frmPrint::pageHeight() const
+{
+    return m_painter->device()->height() * cmPerInch / m_painter->device()->logicalDpiY();
+}
+
+void frmPrint::xy(const QString &position)
+{
+    const qsizetype comma = position.indexOf(u',');
+    m_pos = QPointF(position.left(comma).toDouble(), position.mid(comma + 1).toDouble());
+}
+
+void frmPrint::print(const QString &text, bool newLine)
+{
+    const QFontMetricsF metrics(m_painter->font(), m_painter->device());
+    m_painter->drawText(QPointF(cmX(m_pos.x()), cmY(m_pos.y()) + metrics.ascent()), text);
+    if (newLine)
+        m_pos = QPointF(0, m_pos.y() + lineHeight());
+    else
+        m_pos.rx() += textWidth(text);
+}
+
+void frmPrint::line(double x1, double y1, double x2, double y2)
+{
+    m_painter->drawLine(QPointF(cmX(x1), cmY(y1)), QPointF(cmX(x2), cmY(y2)));
+}
+
+void frmPrint::check(const QString &position)
+{
+    xy(position);
+    const QRectF box(cmX(m_pos.x()), cmY(m_pos.y()), cmX(tickWidth), cmY(tickHeight));
+    m_painter->save();
+    m_painter->setRenderHint(QPainter::Antialiasing);
+    QPen pen(Qt::black, box.width() * 0.16, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    m_painter->setPen(pen);
+    m_painter->drawPolyline(
+        QPolygonF({QPointF(box.left() + box.width() * 0.12, box.top() + box.height() * 0.55),
+                   QPointF(box.left() + box.width() * 0.40, box.top() + box.height() * 0.85),
+                   QPointF(box.left() + box.width() * 0.90, box.top() + box.height() * 0.12)}));
+    m_painter->restore();
+}
+
+QStringList frmPrint::textLines(const QString &message, double limit,
+                                const std::function<double(const QString &)> &width)
+{
+    QString text = message;
+    text.remove(u'\r');
+    QStringList lines;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        const QString paragraph = text.mid(start, end - start);
+        start = end + 1;
+        if (width(paragraph) <= limit) {
+            lines.append(paragraph);
+            continue;
+        }
+        QString rest = paragraph;
+        while (width(rest) > limit) {
+            // The prefixes ending with a blank, shortest first: the last that fits, or the
+            // shortest when none fits.
+            qsizetype taken = -1;
+            for (qsizetype blank = rest.indexOf(u' '); blank >= 0; blank = rest.indexOf(u' ', blank + 1)) {
+                if (width(rest.left(blank + 1)) <= limit) {
+                    taken = blank + 1;
+                } else {
+                    if (taken < 0)
+                        taken = blank + 1;
+                    break;
+                }
+            }
+            if (taken < 0)
+                break; // no blank at all
+            lines.append(rest.left(taken));
+            rest = trimBlanks(rest.mid(taken));
+        }
+        lines.append(rest);
+    }
+    return lines;
+}
+
+void frmPrint::PrintText()
+{
+    message.remove(u'\r');
+    useFont(8, false);
+    m_pos.setY(textTop);
+    const QStringList lines =
+        textLines(message, textWidthCm, [this](const QString &text) { return textWidth(text); });
+    const double height = lineHeight();
+    const double bottom = pageHeight();
+    qsizetype i = 0;
+    // What fits on the sheet's page; the rest continues on further pages after the frame.
+    for (; i < lines.size() && m_pos.y() + height <= bottom; ++i) {
+        m_pos.setX(textLeft);
+        print(lines.at(i));
+    }
+    m_overflow = lines.mid(i);
+}
+
+bool frmPrint::PrintMessage()
+{
+    QPrinter *printer = Printer();
+    QPainter painter;
+    bool ok = painter.begin(printer);
+    if (ok) {
+        m_painter = &painter;
+        painter.setPen(QPen(Qt::black, 0));
+
+        useFont(10, true);
+        struct Label {
+            const char *text;
+            const char *at;
+        };
+        static const Label labels[] = {{"Urgent", "8.05,0.67"}, {"From:", "1,0.3"},      {"To:", "1,0.8"},
+                                       {"Date/Time:", "1,1.3"}, {"Subject:", "1,2.5"},   {"Name:", "1,3.0"},
+                                       {"Company:", "1,3.5"},   {"Account #:", "1,4.0"}, {"Phone:", "1,4.5"},
+                                       {"Fax:", "1,5.0"}};
+        for (const Label &label : labels) {
+            xy(QString::fromLatin1(label.at));
+            print(QString::fromLatin1(label.text));
+        }
+        useFont(6, true);
+        xy(QStringLiteral("7.0,4.66"));
+        print(QStringLiteral("Ext."));
+
+        useFont(16, false);
+        xy(QStringLiteral("3.25,1.9"));
+        print(QStringLiteral("Dorvane"), false);
+        useFont(10, false);
+        print(QStringLiteral("\u2122"));
+
+        useFont(9, false);
+        struct Item {
+            const char *text;
+            const char *at;
+            const char *tick;
+        };
+        static const Item items[] = {
+            {"Telephoned", "2.2,5.75", "5.3,5.75"},         {"Came to see you", "2.2,6.15", "5.3,6.15"},
+            {"Returned your call", "2.2,6.55", "5.3,6.55"}, {"Please call", "6,5.75", "9.1,5.75"},
+            {"Wants to see you", "6,6.15", "9.1,6.15"},     {"Will call again", "6,6.55", "9.1,6.55"}};
+        for (const Item &item : items) {
+            xy(QString::fromLatin1(item.at));
+            print(QString::fromLatin1(item.text));
+        }
+
+        if (isSet(urgent))
+            check(QStringLiteral("7.4,0.65"));
+        for (size_t i = 0; i < chk.size(); ++i)
+            if (isSet(chk[i]))
+                check(QString::fromLatin1(items[i].tick));
+
+        painter.drawImage(QRectF(cmX(0.5), cmY(5.4), cmX(logoWidth), cmY(logoHeight)), logoPicture());
+
+        useFont(9, false);
+        const std::pair<const QString *, const char *> values[] = {
+            {&from, "2.2,0.35"},   {&toName, "2.2,0.85"},  {&dateTime, "3.0,1.35"},   {&subject, "2.6,2.55"},
+            {&person, "2.3,3.05"}, {&company, "2.9,3.55"}, {&accountNum, "3.0,4.05"}, {&phoneNum, "2.4,4.55"},
+            {&ext, "7.5,4.55"},    {&faxNum, "2.4,5.05"}};
+        for (const auto &[value, at] : values) {
+            xy(QString::fromLatin1(at));
+            print(*value);
+        }
+        if (isSet(manual)) {
+            xy(QStringLiteral("6,5.05"));
+            print(QStringLiteral("(manual fax)"));
+        }
+
+        static const double rules[][4] = {
+            {2.1, 0.7, 7.0, 0.7}, {2.1, 1.2, 7.0, 1.2}, {2.9, 1.7, 9.5, 1.7}, {2.5, 2.9, 9.5, 2.9},
+            {2.2, 3.4, 9.5, 3.4}, {2.8, 3.9, 9.5, 3.9}, {2.9, 4.4, 9.5, 4.4}, {2.3, 5.4, 9.5, 5.4},
+            {2.3, 4.9, 9.5, 4.9}, {7.8, 0.5, 7.8, 1.2}, {5.1, 5.7, 5.1, 6.9}, {5.13, 5.7, 5.13, 6.9},
+            {2.1, 6.1, 5.7, 6.1}, {2.1, 6.5, 5.7, 6.5}, {8.9, 5.7, 8.9, 6.9}, {8.93, 5.7, 8.93, 6.9},
+            {5.9, 6.1, 9.5, 6.1}, {5.9, 6.5, 9.5, 6.5}};
+        for (const auto &r : rules)
+            line(r[0], r[1], r[2], r[3]);
+
+        PrintText();
+
+        // The frame grows with the text, down to the end of the page at most.
+        const double y = m_pos.y();
+        const double b = std::min(y > 13.2 ? y + 0.5 : 13.5, pageHeight());
+        const double boxes[][4] = {
+            {0, 0, 10.5, 0},      {0, 0, 0, b},         {10.5, 0, 10.5, b},   {0, b, 10.5, b},
+            {7.2, 0.5, 9.5, 0.5}, {7.2, 0.5, 7.2, 1.2}, {9.5, 0.5, 9.5, 1.2}, {7.2, 1.2, 9.5, 1.2},
+            {2.1, 5.7, 5.7, 5.7}, {2.1, 5.7, 2.1, 6.9}, {2.1, 6.9, 5.7, 6.9}, {5.7, 5.7, 5.7, 6.9},
+            {5.9, 5.7, 9.5, 5.7}, {5.9, 5.7, 5.9, 6.9}, {5.9, 6.9, 9.5, 6.9}, {9.5, 5.7, 9.5, 6.9}};
+        for (const auto &r : boxes)
+            line(r[0], r[1], r[2], r[3]);
+
+        // Text that did not fit on the sheet's page runs on over further pages.
+        useFont(8, false);
+        const double height = lineHeight();
+        bool onSheetPage = true;
+        for (const QString &text : std::as_const(m_overflow)) {
+            if (onSheetPage || m_pos.y() + height > pageHeight()) {
+                if (!printer->newPage()) {
+                    ok = false;
+                    break;
+                }
+                onSheetPage = false;
+                m_pos.setY(continuationTop);
+            }
+            m_pos.setX(textLeft);
+            print(text);
+        }
+
+        m_painter = nullptr;
+        if (ok)
+            ok = painter.end();
+        else
+            printer->abort();
+    }
+    m_overflow.clear();
+    unload(CloseReason::Code);
+    return ok;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The print form: never shown. A print command fills its fields with texts and calls
+// PrintMessage, which lays the message out as a framed sheet on one page of the program's
+// printer (in centimetres from the top-left corner of the printable area), ends the document
+// and unloads the form, so the next print starts again from empty fields.
+#include "platform/Form.h"
+
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+
+class QPainter;
+class QPrinter;
+
+class frmPrint : public Form
+{
+    Q_OBJECT
+public:
+    frmPrint();
+    ~frmPrint() override;
+
+    // The shared print form, created empty and loaded on first touch (and again after a print).
+    static frmPrint *instance();
+
+    // The program's printer: the one every print goes to, and the one a printer dialog sets up.
+    static QPrinter *Printer();
+
+    // Fields (plain texts, printed as they stand).
+    QString from;
+    QString toName;
+    QString dateTime;
+    QString subject;
+    QString person;
+    QString company;
+    QString accountNum;
+    QString phoneNum;
+    QString ext;
+    QString faxNum;
+    QString message;
+    // Flags: set only when exactly "1".
+    QString urgent;
+    QString manual;
+    // Telephoned, Came to see you, Returned your call, Please call, Wants to see you,
+    // Will call again.
+    std::array<QString, 6> chk;
+
+    // Prints the page and unloads the form. Returns false when the printer failed (nothing
+    // could be printed, or the document could not be finished); the unfinished document is
+    // then discarded, and the form is unloaded all the same.
+    bool PrintMessage();
+
+    // The lines the message text prints as: CRs removed, one paragraph per LF, a paragraph
+    // wider than limit wrapped after spaces. width measures a text in the units of limit.
+    static QStringList textLines(const QString &message, double limit,
+                                 const std::function<double(const QString &)> &width);
+
+    // Width of the printed text column, centimetres.
+    static constexpr double textWidthCm = 9.5;
+
+private:
+    void PrintText();
+    void xy(const QString &position);
+    void check(const QString &position);
+    // Prints a text at the current position; newLine moves down one line of the current font
+    // to the left edge, otherwise the position moves to the end of the text.
+    void print(const QString &text, bool newLine = true);
+    void useFont(double points, bool bold);
+    void line(double x1, double y1, double x2, double y2);
+    double cmX(double cm) const;
+    double cmY(double cm) const;
+    double textWidth(const QString &text) const; // centimetres
+    double lineHeight() const;                   // centimetres
+    double pageHeight() const;                   // centimetres of the printable area
+
+    QPainter *m_painter = nullptr;
+    QPointF m_pos;          // current position, centimetres
+    QStringList m_overflow; // text lines below the end of the sheet's page
+};

@@ -1,0 +1,349 @@
+// The print form: the message text's line breaking, and the printed sheet read back from PDF
+// (words and their places with pdftotext, ticks and frame from the rendered page).
+#include "common/pdfReader.h"
+#include "compose/frmPrint.h"
+
+#include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPointer>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using testSupport::PdfWord;
+
+namespace
+{
+constexpr double marginCm = 1.0; // printable area starts 1 cm from the page's edges
+constexpr double placeTolerance = 0.12;
+constexpr int renderDpi = 150;
+
+double pixels(double cm)
+{
+    return cm * renderDpi / 2.54;
+}
+
+// Dark pixels inside a rectangle given in centimetres from the printable area's corner.
+int darkPixels(const QImage &page, const QRectF &cm)
+{
+    const QRect r(int(pixels(marginCm + cm.left())), int(pixels(marginCm + cm.top())),
+                  int(pixels(cm.width())), int(pixels(cm.height())));
+    int dark = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (page.valid(x, y) && qGray(page.pixel(x, y)) < 128)
+                ++dark;
+    return dark;
+}
+
+// Rows (centimetres from the printable area's top) where a dark line runs across the whole
+// width of the sheet, from 0.2 to 10.3 cm.
+QList<double> fullWidthRules(const QImage &page)
+{
+    QList<double> rows;
+    const int x0 = int(pixels(marginCm + 0.2)), x1 = int(pixels(marginCm + 10.3));
+    for (int y = 0; y < page.height(); ++y) {
+        int dark = 0;
+        for (int x = x0; x <= x1; ++x)
+            if (qGray(page.pixel(x, y)) < 160)
+                ++dark;
+        if (dark > (x1 - x0) * 9 / 10) {
+            const double cm = y * 2.54 / renderDpi - marginCm;
+            if (rows.isEmpty() || cm - rows.last() > 0.1)
+                rows.append(cm);
+        }
+    }
+    return rows;
+}
+
+double lineHeight8pt()
+{
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSizeF(8);
+    const QFontMetricsF metrics(font, frmPrint::Printer());
+    return metrics.height() * 2.54 / frmPrint::Printer()->logicalDpiY();
+}
+} // namespace
+
+class tst_frmPrint : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    QString pdf;
+
+    void printTo(const QString &path)
+    {
+        QPrinter *printer = frmPrint::Printer();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(path);
+        printer->setFullPage(false);
+        printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                           QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+    }
+
+    // Fills the form from the caller's side and prints it; true when it printed.
+    bool print(const std::function<void(frmPrint *)> &fill)
+    {
+        QFile::remove(pdf);
+        printTo(pdf);
+        QPointer<frmPrint> form = frmPrint::instance();
+        fill(form);
+        const bool ok = form->PrintMessage();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return ok;
+    }
+
+    static void expectAt(const QList<PdfWord> &words, const QString &text, double x, double y)
+    {
+        const QList<PdfWord> found = testSupport::pdfWordsNamed(words, text);
+        QVERIFY2(!found.isEmpty(), qPrintable(QStringLiteral("missing word ") + text));
+        const QRectF box = found.first().box.translated(-marginCm, -marginCm);
+        QVERIFY2(qAbs(box.left() - x) < placeTolerance,
+                 qPrintable(QStringLiteral("%1 starts at x %2, not %3").arg(text).arg(box.left()).arg(x)));
+        QVERIFY2(qAbs(box.top() - y) < placeTolerance,
+                 qPrintable(QStringLiteral("%1 starts at y %2, not %3").arg(text).arg(box.top()).arg(y)));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        pdf = dir.filePath(QStringLiteral("sheet.pdf"));
+    }
+
+    void textLines_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("lines");
+        // Widths below: one unit per character, limit 10.
+        QTest::newRow("empty") << QString() << QStringList();
+        QTest::newRow("only CRs") << QStringLiteral("\r\r\r") << QStringList();
+        QTest::newRow("word, blank line, word")
+            << QStringLiteral("one\r\n\r\ntwo")
+            << QStringList{QStringLiteral("one"), QString(), QStringLiteral("two")};
+        QTest::newRow("ends with a line break")
+            << QStringLiteral("one\r\ntwo\r\n") << QStringList{QStringLiteral("one"), QStringLiteral("two")};
+        QTest::newRow("bare LF") << QStringLiteral("one\ntwo")
+                                 << QStringList{QStringLiteral("one"), QStringLiteral("two")};
+        QTest::newRow("exactly the width")
+            << QStringLiteral("abcde fghi") << QStringList{QStringLiteral("abcde fghi")};
+        QTest::newRow("blank run disappears at the wrap")
+            << QStringLiteral("aaaa bbbb   cccc dddd")
+            << QStringList{QStringLiteral("aaaa bbbb "), QStringLiteral("cccc dddd")};
+        QTest::newRow("fits only without its closing blank")
+            << QStringLiteral("aaaa bbbbb cc")
+            << QStringList{QStringLiteral("aaaa "), QStringLiteral("bbbbb cc")};
+        QTest::newRow("long word with text after")
+            << QStringLiteral("abcdefghijklmno xy")
+            << QStringList{QStringLiteral("abcdefghijklmno "), QStringLiteral("xy")};
+        QTest::newRow("one long word")
+            << QStringLiteral("abcdefghijklmnop") << QStringList{QStringLiteral("abcdefghijklmnop")};
+        QTest::newRow("long word then blanks") << QStringLiteral("abcdefghijklmno   ")
+                                               << QStringList{QStringLiteral("abcdefghijklmno "), QString()};
+        QTest::newRow("three lines") << QStringLiteral("aa bb cc dd ee ff gg hh")
+                                     << QStringList{QStringLiteral("aa bb cc "), QStringLiteral("dd ee ff "),
+                                                    QStringLiteral("gg hh")};
+    }
+
+    void textLines()
+    {
+        QFETCH(QString, message);
+        QFETCH(QStringList, lines);
+        const auto width = [](const QString &text) { return double(text.size()); };
+        QCOMPARE(frmPrint::textLines(message, 10, width), lines);
+    }
+
+    void printsTheSheet()
+    {
+        QVERIFY(print([](frmPrint *f) {
+            f->from = QStringLiteral("Ann");
+            f->toName = QStringLiteral("Bob");
+            f->dateTime = QStringLiteral("9/4/2026 - 10:30:15 AM");
+            f->subject = QStringLiteral("Budget");
+            f->person = QStringLiteral("Carl");
+            f->company = QStringLiteral("Acme");
+            f->accountNum = QStringLiteral("A-77");
+            f->phoneNum = QStringLiteral("555-0101");
+            f->ext = QStringLiteral("42");
+            f->faxNum = QStringLiteral("555-0199");
+            f->message = QStringLiteral("First line\r\nSecond line");
+        }));
+        QCOMPARE(testSupport::pdfPageCount(pdf), 1);
+        const QList<PdfWord> words = testSupport::pdfWords(pdf);
+        expectAt(words, QStringLiteral("Urgent"), 8.05, 0.67);
+        expectAt(words, QStringLiteral("From:"), 1, 0.3);
+        expectAt(words, QStringLiteral("Date/Time:"), 1, 1.3);
+        expectAt(words, QStringLiteral("Fax:"), 1, 5.0);
+        expectAt(words, QStringLiteral("Ext."), 7.0, 4.66);
+        expectAt(words, QStringLiteral("Ann"), 2.2, 0.35);
+        expectAt(words, QStringLiteral("Bob"), 2.2, 0.85);
+        expectAt(words, QStringLiteral("9/4/2026"), 3.0, 1.35);
+        expectAt(words, QStringLiteral("Budget"), 2.6, 2.55);
+        expectAt(words, QStringLiteral("Carl"), 2.3, 3.05);
+        expectAt(words, QStringLiteral("Acme"), 2.9, 3.55);
+        expectAt(words, QStringLiteral("A-77"), 3.0, 4.05);
+        expectAt(words, QStringLiteral("555-0101"), 2.4, 4.55);
+        expectAt(words, QStringLiteral("42"), 7.5, 4.55);
+        expectAt(words, QStringLiteral("555-0199"), 2.4, 5.05);
+        expectAt(words, QStringLiteral("Telephoned"), 2.2, 5.75);
+        expectAt(words, QStringLiteral("Returned"), 2.2, 6.55);
+        expectAt(words, QStringLiteral("Please"), 6, 5.75);
+        expectAt(words, QStringLiteral("Will"), 6, 6.55);
+        expectAt(words, QStringLiteral("First"), 0.5, 7.5);
+        expectAt(words, QStringLiteral("Second"), 0.5, 7.5 + lineHeight8pt());
+        const QString text = testSupport::pdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("Dorvane\u2122")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("9/4/2026 - 10:30:15 AM")));
+        QVERIFY(!text.contains(QStringLiteral("(manual fax)")));
+    }
+
+    void flags_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("set");
+        QTest::newRow("1") << QStringLiteral("1") << true;
+        QTest::newRow("0") << QStringLiteral("0") << false;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("blank 1") << QStringLiteral(" 1") << false;
+        QTest::newRow("1 blank") << QStringLiteral("1 ") << false;
+    }
+
+    void flags()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, set);
+        // Each flag alone, so a tick in the wrong box shows too.
+        const QRectF urgentBox(7.4, 0.65, 0.3175, 0.344);
+        const QRectF tickBoxes[6] = {{5.3, 5.75, 0.3175, 0.344}, {5.3, 6.15, 0.3175, 0.344},
+                                     {5.3, 6.55, 0.3175, 0.344}, {9.1, 5.75, 0.3175, 0.344},
+                                     {9.1, 6.15, 0.3175, 0.344}, {9.1, 6.55, 0.3175, 0.344}};
+        auto ticks = [&](const QImage &page) {
+            QList<bool> shown;
+            shown.append(darkPixels(page, urgentBox.adjusted(0.03, 0.03, -0.03, -0.03)) > 4);
+            for (const QRectF &box : tickBoxes)
+                shown.append(darkPixels(page, box.adjusted(0.03, 0.03, -0.03, -0.03)) > 4);
+            return shown;
+        };
+        for (int flag = -1; flag < 6; ++flag) {
+            QVERIFY(print([&](frmPrint *f) {
+                if (flag < 0)
+                    f->urgent = value;
+                else
+                    f->chk[size_t(flag)] = value;
+            }));
+            QList<bool> expected(7, false);
+            expected[flag + 1] = set;
+            QCOMPARE(ticks(testSupport::pdfPageImage(pdf, 1, renderDpi)), expected);
+        }
+        QVERIFY(print([&](frmPrint *f) {
+            f->manual = value;
+            f->faxNum = QStringLiteral("555-0199");
+        }));
+        const QString text = testSupport::pdfText(pdf);
+        QCOMPARE(text.contains(QStringLiteral("(manual fax)")), set);
+        QVERIFY(text.contains(QStringLiteral("555-0199")));
+        if (set)
+            expectAt(testSupport::pdfWords(pdf), QStringLiteral("(manual"), 6, 5.05);
+    }
+
+    void frameGrowsWithTheText_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("no text") << 0;
+        QTest::newRow("short text") << 3;
+        QTest::newRow("long text") << 25;
+    }
+
+    void frameGrowsWithTheText()
+    {
+        QFETCH(int, lines);
+        QStringList text;
+        for (int i = 1; i <= lines; ++i)
+            text.append(QStringLiteral("line %1").arg(i));
+        QVERIFY(print([&](frmPrint *f) { f->message = text.join(QStringLiteral("\r\n")); }));
+        const double y = 7.5 + lines * lineHeight8pt();
+        const double bottom = y > 13.2 ? y + 0.5 : 13.5;
+        const QList<double> rules = fullWidthRules(testSupport::pdfPageImage(pdf, 1, renderDpi));
+        QCOMPARE(rules.size(), 2);
+        QVERIFY2(qAbs(rules.first()) < 0.05, qPrintable(QString::number(rules.first())));
+        QVERIFY2(qAbs(rules.last() - bottom) < 0.05,
+                 qPrintable(QStringLiteral("bottom at %1, expected %2").arg(rules.last()).arg(bottom)));
+    }
+
+    void wrapsAtTheColumnWidth()
+    {
+        const QString sentence =
+            QStringLiteral("The quick brown fox jumps over the lazy dog and keeps running far away.");
+        QVERIFY(print([&](frmPrint *f) { f->message = sentence + u' ' + sentence + u' ' + sentence; }));
+        const QList<PdfWord> words = testSupport::pdfWords(pdf);
+        double right = 0;
+        QString joined;
+        for (const PdfWord &w : words) {
+            if (w.box.top() - marginCm < 7.4)
+                continue;
+            right = qMax(right, w.box.right() - marginCm);
+            joined += w.text + u' ';
+        }
+        QVERIFY2(right <= 10.0 + 0.05, qPrintable(QString::number(right)));
+        QVERIFY2(right > 8.0, qPrintable(QString::number(right)));
+        QCOMPARE(joined.trimmed(), (sentence + u' ' + sentence + u' ' + sentence));
+        QVERIFY(testSupport::pdfWordsNamed(words, QStringLiteral("The")).size() == 3);
+        QVERIFY(testSupport::pdfWordsNamed(words, QStringLiteral("The")).at(1).box.top() >
+                7.5 + marginCm + 0.2);
+    }
+
+    void longTextRunsOntoFurtherPages()
+    {
+        QStringList text;
+        for (int i = 1; i <= 150; ++i)
+            text.append(QStringLiteral("row%1").arg(i));
+        QVERIFY(print([&](frmPrint *f) { f->message = text.join(QStringLiteral("\r\n")); }));
+        QVERIFY(testSupport::pdfPageCount(pdf) >= 2);
+        const QList<PdfWord> words = testSupport::pdfWords(pdf);
+        for (const QString &row : std::as_const(text))
+            QVERIFY2(testSupport::pdfWordsNamed(words, row).size() == 1, qPrintable(row));
+        const PdfWord last = testSupport::pdfWordsNamed(words, QStringLiteral("row150")).first();
+        QVERIFY(last.page >= 2);
+        // The frame ends at the bottom of the first page's printable area.
+        const QList<double> rules = fullWidthRules(testSupport::pdfPageImage(pdf, 1, renderDpi));
+        QCOMPARE(rules.size(), 2);
+        QVERIFY(rules.last() > 26.5);
+    }
+
+    void eachPrintStartsEmpty()
+    {
+        QPointer<frmPrint> first = frmPrint::instance();
+        first->subject = QStringLiteral("Old subject");
+        first->urgent = QStringLiteral("1");
+        printTo(pdf);
+        QVERIFY(first->PrintMessage());
+        QVERIFY(!Form::forms().contains(first.data()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(first.isNull());
+        frmPrint *second = frmPrint::instance();
+        QVERIFY(second->subject.isEmpty());
+        QVERIFY(second->urgent.isEmpty());
+        QVERIFY(print([](frmPrint *) {}));
+        QVERIFY(!testSupport::pdfText(pdf).contains(QStringLiteral("Old subject")));
+    }
+
+    void printerFailure()
+    {
+        const QString unwritable = dir.filePath(QStringLiteral("missing/folder/sheet.pdf"));
+        printTo(unwritable);
+        QPointer<frmPrint> form = frmPrint::instance();
+        form->subject = QStringLiteral("Lost");
+        QVERIFY(!form->PrintMessage());
+        QVERIFY(!QFile::exists(unwritable));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(form.isNull());
+        QVERIFY(frmPrint::instance()->subject.isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_frmPrint)
+#include "tst_frmPrint.moc"
