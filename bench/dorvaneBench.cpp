@@ -267,7 +267,6 @@ int main(int argc, char *argv[])
     o.senders = std::max(1, argValue(args, QStringLiteral("--senders"), o.senders));
 
     if (!networkError.isEmpty()) {
-        Process none;
         if (sendRequest(port, QByteArray())) {
             say(QStringLiteral("Port %1 is taken on this machine and no network namespace can be made: %2")
                     .arg(port)
