@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,25 +86,36 @@ void settle(int ms)
     QThread::msleep(ulong(ms));
 }
 
-// Start-up times (ms from process start to the port accepting) of `runs` starts in dir,
-// after one start that is not counted (it warms the caches and makes what a first start makes).
-std::optional<QList<double>> measureStartup(const Server &server, const QString &dir, int runs)
+// One start: ms from process start to the port accepting, or nothing when it never listened.
+std::optional<double> startOnce(const Server &server, const QString &dir)
 {
-    QList<double> times;
-    for (int i = 0; i <= runs; ++i) {
-        Process p = startServer(server, dir);
-        const auto listening = waitListening(p, port, 30000);
-        const double ms = listening ? *listening - p.startedMs : 0;
-        // Let the start-up finish before the process is ended, as a user's start would.
-        if (listening)
-            settle(300);
-        stopProcess(p);
-        if (!listening) {
-            say(QStringLiteral("%1 did not listen on port %2").arg(server.name).arg(port));
-            return std::nullopt;
+    Process p = startServer(server, dir);
+    const auto listening = waitListening(p, port, 30000);
+    // Let the start-up finish before the process is ended, as a user's start would.
+    if (listening)
+        settle(300);
+    stopProcess(p);
+    if (!listening) {
+        say(QStringLiteral("%1 did not listen on port %2").arg(server.name).arg(port));
+        return std::nullopt;
+    }
+    return *listening - p.startedMs;
+}
+
+// Start-up times of `runs` starts of each server in its directory, taken in turns so that a
+// busy phase of the machine does not fall on one of them alone; each server's first start
+// is not counted (it warms the caches and makes what a first start makes).
+std::optional<QList<QList<double>>> measureStartup(const QList<std::pair<Server, QString>> &servers, int runs)
+{
+    QList<QList<double>> times(servers.size());
+    for (int round = 0; round <= runs; ++round) {
+        for (qsizetype i = 0; i < servers.size(); ++i) {
+            const auto ms = startOnce(servers[i].first, servers[i].second);
+            if (!ms)
+                return std::nullopt;
+            if (round > 0)
+                times[i] << *ms;
         }
-        if (i > 0)
-            times << ms;
     }
     return times;
 }
@@ -317,11 +329,12 @@ int main(int argc, char *argv[])
         say(error);
         return 1;
     }
-    const auto startEmpty = measureStartup(dorvane, empty, o.runs);
-    const auto startFull = measureStartup(dorvane, full, o.runs);
-    const auto startBare = measureStartup(bare, freshDir(QStringLiteral("bare")), o.runs);
-    const auto startCore = measureStartup(bareCore, freshDir(QStringLiteral("core")), o.runs);
-    if (!startEmpty || !startFull || !startBare || !startCore)
+    const auto startups = measureStartup({{dorvane, empty},
+                                          {dorvane, full},
+                                          {bare, freshDir(QStringLiteral("bare"))},
+                                          {bareCore, freshDir(QStringLiteral("core"))}},
+                                         o.runs);
+    if (!startups)
         return 1;
 
     say(QStringLiteral("Storing"));
@@ -341,8 +354,8 @@ int main(int argc, char *argv[])
     const double tOurs = median(ours.throughputs), tBase = median(base.throughputs);
     const double mOurs = median(ours.latencies), mBase = median(base.latencies);
     const double pOurs = percentile(ours.latencies, 99), pBase = percentile(base.latencies, 99);
-    const double sEmpty = median(*startEmpty), sFull = median(*startFull), sBare = median(*startBare),
-                 sCore = median(*startCore);
+    const double sEmpty = median(startups->at(0)), sFull = median(startups->at(1)),
+                 sBare = median(startups->at(2));
     const double growth = ours.residentAfterLoad - ours.residentAfterStart;
 
     QStringList table;
@@ -358,12 +371,17 @@ int main(int argc, char *argv[])
                  .arg(number(mOurs, 2), number(mBase, 2), ratio(mOurs, mBase), yesNo(mOurs <= 2 * mBase));
     table << QStringLiteral("| Connect-to-file time, 99th percentile, ms | %1 | %2 | %3 | | |")
                  .arg(number(pOurs, 2), number(pBase, 2), ratio(pOurs, pBase));
-    table << QStringLiteral("| Start-up to listening, 0 stored messages, ms | %1 | %2 | %3 | | |")
-                 .arg(number(sEmpty), number(sBare), ratio(sEmpty, sBare));
-    table << QStringLiteral(
-                 "| Start-up to listening, %1 stored read messages, ms | %2 | %3 | %4 | < 300 ms | %5 |")
+    // Start-up cells: the median, and the fastest start in brackets.
+    const auto startCell = [&](qsizetype kind) {
+        return QStringLiteral("%1 (%2)").arg(number(median(startups->at(kind))),
+                                             number(percentile(startups->at(kind), 0)));
+    };
+    table << QStringLiteral("| Start-up to listening, 0 stored messages, ms (fastest) | %1 | %2 | %3 | | |")
+                 .arg(startCell(0), startCell(2), ratio(sEmpty, sBare));
+    table << QStringLiteral("| Start-up to listening, %1 stored read messages, ms (fastest) | %2 | %3 | %4 | "
+                            "< 300 ms | %5 |")
                  .arg(o.messages)
-                 .arg(number(sFull), number(sBare), ratio(sFull, sBare), yesNo(sFull < 300));
+                 .arg(startCell(1), startCell(2), ratio(sFull, sBare), yesNo(sFull < 300));
     table << QStringLiteral("| Resident memory after start-up, MiB | %1 | %2 | | | |")
                  .arg(number(ours.residentAfterStart), number(base.residentAfterStart));
     table << QStringLiteral(
@@ -383,8 +401,9 @@ int main(int argc, char *argv[])
     more << QStringLiteral(
                 "| Durable baseline connect-to-file time, median / 99th percentile, ms | %1 / %2 |")
                 .arg(number(median(durable.latencies), 2), number(percentile(durable.latencies, 99), 2));
-    more << QStringLiteral("| Bare QtCore listener (QCoreApplication) start-up to listening, ms | %1 |")
-                .arg(number(sCore));
+    more << QStringLiteral(
+                "| Bare QtCore listener (QCoreApplication) start-up to listening, ms (fastest) | %1 |")
+                .arg(startCell(3));
     more << QStringLiteral("| Dorvane peak resident memory (VmHWM) during the storing runs, MiB | %1 |")
                 .arg(number(ours.peak));
     more << QStringLiteral("| Messages sent and not stored (Dorvane / baseline) | %1 / %2 |")
@@ -413,8 +432,9 @@ int main(int argc, char *argv[])
       << "- Connect-to-file time: " << o.samples << " messages one after another per run (" << o.storingRuns
       << " runs pooled), from the sender's connect to the file's arrival.\n"
       << "- Start-up: from the start of the process to the first accepted connection on port 9001, median of "
-      << o.runs << " starts after one uncounted start; the baseline is a bare widgets program that only "
-      << "listens.\n"
+      << o.runs
+      << " starts after one uncounted start, the kinds taken in turns; the baseline is a bare widgets "
+      << "program that only listens.\n"
       << "- Memory: VmRSS 1 s after start-up and 1 s after the last of the " << o.messages
       << " messages was stored (the run with the largest growth).\n"
       << "- " << networkNote << "\n";
