@@ -166,6 +166,31 @@ std::optional<double> waitListening(const Process &process, quint16 port, double
     return std::nullopt;
 }
 
+std::optional<double> waitAnswered(const Process &process, quint16 port, double timeoutMs)
+{
+    const sockaddr_in address = loopback(port);
+    const double until = nowMs() + timeoutMs;
+    while (nowMs() < until && isRunning(process)) {
+        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (s < 0)
+            return std::nullopt;
+        timeval limit{int(timeoutMs / 1000) + 1, 0};
+        ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        bool answered = false;
+        if (::connect(s, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
+            ::send(s, "searchNet", 9, MSG_NOSIGNAL) == 9) {
+            char byte = 0;
+            answered = ::recv(s, &byte, 1, 0) == 1;
+        }
+        const double at = nowMs();
+        ::close(s);
+        if (answered)
+            return at;
+        ::usleep(1000);
+    }
+    return std::nullopt;
+}
+
 std::optional<Memory> memoryOf(pid_t pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));

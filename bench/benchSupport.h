@@ -37,6 +37,11 @@ void stopProcess(Process &process);
 // The time of the accepted connection, or nothing when the process ended or timeoutMs passed.
 std::optional<double> waitListening(const Process &process, quint16 port, double timeoutMs);
 
+// Sends the probe "searchNet" until an answer comes back (a copy answers it once its start-up
+// is over). The time the first answer arrived, or nothing when the process ended or timeoutMs
+// passed.
+std::optional<double> waitAnswered(const Process &process, quint16 port, double timeoutMs);
+
 // Resident memory of a process (/proc/PID/status VmRSS) and its peak (VmHWM), in MiB.
 struct Memory {
     double residentMiB = 0;

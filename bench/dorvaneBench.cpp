@@ -55,6 +55,12 @@ struct Server {
     QString program;
     QStringList args; // "%DIR%" stands for the program directory
     QString suffix;   // ending of a stored message's final name
+    bool answersProbe = false;
+};
+
+struct Startup {
+    double listening = 0; // ms from process start to the port accepting
+    double serving = 0;   // ms from process start to the first answered probe (0: no probe)
 };
 
 QString scratchRoot;
@@ -86,37 +92,55 @@ void settle(int ms)
     QThread::msleep(ulong(ms));
 }
 
-// One start: ms from process start to the port accepting, or nothing when it never listened.
-std::optional<double> startOnce(const Server &server, const QString &dir)
+// One start, or nothing when the server never listened.
+std::optional<Startup> startOnce(const Server &server, const QString &dir)
 {
     Process p = startServer(server, dir);
     const auto listening = waitListening(p, port, 30000);
+    const auto serving = listening && server.answersProbe ? waitAnswered(p, port, 30000) : std::nullopt;
     // Let the start-up finish before the process is ended, as a user's start would.
     if (listening)
         settle(300);
     stopProcess(p);
-    if (!listening) {
-        say(QStringLiteral("%1 did not listen on port %2").arg(server.name).arg(port));
+    if (!listening || (server.answersProbe && !serving)) {
+        say(QStringLiteral("%1 did not listen and answer on port %2").arg(server.name).arg(port));
         return std::nullopt;
     }
-    return *listening - p.startedMs;
+    return Startup{*listening - p.startedMs, serving ? *serving - p.startedMs : 0};
 }
 
 // Start-up times of `runs` starts of each server in its directory, taken in turns so that a
 // busy phase of the machine does not fall on one of them alone; each server's first start
 // is not counted (it warms the caches and makes what a first start makes).
-std::optional<QList<QList<double>>> measureStartup(const QList<std::pair<Server, QString>> &servers, int runs)
+std::optional<QList<QList<Startup>>> measureStartup(const QList<std::pair<Server, QString>> &servers,
+                                                    int runs)
 {
-    QList<QList<double>> times(servers.size());
+    QList<QList<Startup>> times(servers.size());
     for (int round = 0; round <= runs; ++round) {
         for (qsizetype i = 0; i < servers.size(); ++i) {
-            const auto ms = startOnce(servers[i].first, servers[i].second);
-            if (!ms)
+            const auto startup = startOnce(servers[i].first, servers[i].second);
+            if (!startup)
                 return std::nullopt;
             if (round > 0)
-                times[i] << *ms;
+                times[i] << *startup;
         }
     }
+    return times;
+}
+
+QList<double> listeningTimes(const QList<Startup> &startups)
+{
+    QList<double> times;
+    for (const Startup &s : startups)
+        times << s.listening;
+    return times;
+}
+
+QList<double> servingTimes(const QList<Startup> &startups)
+{
+    QList<double> times;
+    for (const Startup &s : startups)
+        times << s.serving;
     return times;
 }
 
@@ -229,6 +253,15 @@ QString yesNo(bool met)
     return met ? QStringLiteral("yes") : QStringLiteral("**no**");
 }
 
+// The system's load average over the last minute (other work on the machine skews every figure).
+QString loadAverage()
+{
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (!load.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(load.readAll().split(' ').value(0));
+}
+
 QString cpuModel()
 {
     QFile cpu(QStringLiteral("/proc/cpuinfo"));
@@ -305,7 +338,8 @@ int main(int argc, char *argv[])
     const Server dorvane{QStringLiteral("Dorvane"),
                          argText(args, QStringLiteral("--program"), QStringLiteral(DORVANE_BIN)),
                          {},
-                         QStringLiteral(".mes")};
+                         QStringLiteral(".mes"),
+                         true};
     const Server baseline{QStringLiteral("baseline server"),
                           QStringLiteral(BASELINE_SERVER_BIN),
                           {QStringLiteral("%DIR%")},
@@ -320,6 +354,7 @@ int main(int argc, char *argv[])
                           {QStringLiteral("--core")},
                           QString()};
 
+    const QString loadBefore = loadAverage();
     QString error;
     say(QStringLiteral("Start-up to listening"));
     const QString empty = freshDir(QStringLiteral("startup-empty"));
@@ -354,8 +389,9 @@ int main(int argc, char *argv[])
     const double tOurs = median(ours.throughputs), tBase = median(base.throughputs);
     const double mOurs = median(ours.latencies), mBase = median(base.latencies);
     const double pOurs = percentile(ours.latencies, 99), pBase = percentile(base.latencies, 99);
-    const double sEmpty = median(startups->at(0)), sFull = median(startups->at(1)),
-                 sBare = median(startups->at(2));
+    const double sEmpty = median(listeningTimes(startups->at(0))),
+                 sFull = median(listeningTimes(startups->at(1))),
+                 sBare = median(listeningTimes(startups->at(2)));
     const double growth = ours.residentAfterLoad - ours.residentAfterStart;
 
     QStringList table;
@@ -372,9 +408,10 @@ int main(int argc, char *argv[])
     table << QStringLiteral("| Connect-to-file time, 99th percentile, ms | %1 | %2 | %3 | | |")
                  .arg(number(pOurs, 2), number(pBase, 2), ratio(pOurs, pBase));
     // Start-up cells: the median, and the fastest start in brackets.
-    const auto startCell = [&](qsizetype kind) {
-        return QStringLiteral("%1 (%2)").arg(number(median(startups->at(kind))),
-                                             number(percentile(startups->at(kind), 0)));
+    const auto startCell = [&](qsizetype kind, bool serving = false) {
+        const QList<double> times =
+            serving ? servingTimes(startups->at(kind)) : listeningTimes(startups->at(kind));
+        return QStringLiteral("%1 (%2)").arg(number(median(times)), number(percentile(times, 0)));
     };
     table << QStringLiteral("| Start-up to listening, 0 stored messages, ms (fastest) | %1 | %2 | %3 | | |")
                  .arg(startCell(0), startCell(2), ratio(sEmpty, sBare));
@@ -416,7 +453,8 @@ int main(int argc, char *argv[])
     s << "# Benchmark of the receive road\n\n"
       << "Measured " << when << " on " << QThread::idealThreadCount() << " cores (" << cpuModel() << "), "
       << QSysInfo::prettyProductName() << ", kernel " << QSysInfo::kernelVersion() << "; Release build of "
-      << o.commit << ".\n\n"
+      << o.commit << ". Load average (1 min) " << loadBefore << " before the run, " << loadAverage()
+      << " after it.\n\n"
       << table.join(u'\n') << "\n\n"
       << more.join(u'\n') << "\n\n"
       << "How it was measured:\n\n"
