@@ -188,6 +188,9 @@ void storingRun(const Server &server, const Options &o, int senders, bool withLa
     if (stored > 0)
         f.throughputs << stored / ((watch.lastArrivalMs() - t0) / 1000.0);
     f.lost += o.messages - stored;
+    if (stored < o.messages)
+        f.problem =
+            QStringLiteral("%1 stored %2 of %3 messages").arg(server.name).arg(stored).arg(o.messages);
     settle(1000);
     const auto after = memoryOf(p.pid);
     if (after && after->residentMiB - before->residentMiB >= f.residentAfterLoad - f.residentAfterStart) {
@@ -197,7 +200,7 @@ void storingRun(const Server &server, const Options &o, int senders, bool withLa
     if (after)
         f.peak = std::max(f.peak, after->peakMiB);
 
-    if (withLatency) {
+    if (withLatency && f.ok()) {
         for (int i = 0; i < o.samples; ++i) {
             const double start = nowMs();
             if (!sendRequest(port, messageRequest(o.messages + i, senderAddress(i, senders)))) {
@@ -238,19 +241,34 @@ QList<StoringFigures> measureStoring(const QList<Server> &servers, const Options
     return figures;
 }
 
-QString number(double value, int decimals = 1)
+// A figure of the table; nothing when the runs it comes from failed.
+using Figure = std::optional<double>;
+
+Figure medianOf(const QList<double> &values)
 {
-    return QString::number(value, 'f', decimals);
+    return values.isEmpty() ? Figure() : Figure(median(values));
 }
 
-QString ratio(double ours, double base)
+Figure percentileOf(const QList<double> &values, double p)
 {
-    return base > 0 ? QString::number(ours / base, 'f', 2) : QStringLiteral("-");
+    return values.isEmpty() ? Figure() : Figure(percentile(values, p));
 }
 
-QString yesNo(bool met)
+QString show(const Figure &value, int decimals = 1)
 {
-    return met ? QStringLiteral("yes") : QStringLiteral("**no**");
+    return value ? QString::number(*value, 'f', decimals) : QStringLiteral("failed");
+}
+
+QString ratio(const Figure &ours, const Figure &base)
+{
+    return ours && base && *base > 0 ? QString::number(*ours / *base, 'f', 2) : QStringLiteral("-");
+}
+
+template <typename Test> QString met(bool measured, Test test)
+{
+    if (!measured)
+        return QStringLiteral("-");
+    return test() ? QStringLiteral("yes") : QStringLiteral("**no**");
 }
 
 // The system's load average over the last minute (other work on the machine skews every figure).
@@ -379,20 +397,21 @@ int main(int argc, char *argv[])
     Options once = o;
     once.storingRuns = 1;
     const StoringFigures oneSender = measureStoring({dorvane}, once, 1, false).first();
+    QStringList problems;
     for (const StoringFigures *f : {&ours, &base, &durable, &oneSender}) {
-        if (!f->ok()) {
-            say(QStringLiteral("storing run failed: %1").arg(f->problem));
-            return 1;
-        }
+        if (!f->ok())
+            problems << f->problem;
     }
 
-    const double tOurs = median(ours.throughputs), tBase = median(base.throughputs);
-    const double mOurs = median(ours.latencies), mBase = median(base.latencies);
-    const double pOurs = percentile(ours.latencies, 99), pBase = percentile(base.latencies, 99);
-    const double sEmpty = median(listeningTimes(startups->at(0))),
-                 sFull = median(listeningTimes(startups->at(1))),
-                 sBare = median(listeningTimes(startups->at(2)));
-    const double growth = ours.residentAfterLoad - ours.residentAfterStart;
+    const Figure tOurs = medianOf(ours.throughputs), tBase = medianOf(base.throughputs);
+    const Figure mOurs = medianOf(ours.latencies), mBase = medianOf(base.latencies);
+    const Figure sEmpty = medianOf(listeningTimes(startups->at(0))),
+                 sFull = medianOf(listeningTimes(startups->at(1))),
+                 sBare = medianOf(listeningTimes(startups->at(2)));
+    const auto memory = [](const StoringFigures &f, double value) {
+        return f.ok() ? Figure(value) : Figure();
+    };
+    const Figure growth = memory(ours, ours.residentAfterLoad - ours.residentAfterStart);
 
     QStringList table;
     table << QStringLiteral("| Figure | Dorvane | Baseline | Ratio | Target | Met |")
@@ -402,47 +421,57 @@ int main(int argc, char *argv[])
                  .arg(o.messages)
                  .arg(o.window)
                  .arg(o.senders)
-                 .arg(number(tOurs, 0), number(tBase, 0), ratio(tOurs, tBase), yesNo(tOurs >= 0.5 * tBase));
+                 .arg(show(tOurs, 0), show(tBase, 0), ratio(tOurs, tBase),
+                      met(tOurs && tBase, [&] { return *tOurs >= 0.5 * *tBase; }));
     table << QStringLiteral("| Connect-to-file time, median, ms | %1 | %2 | %3 | ratio ≤ 2 | %4 |")
-                 .arg(number(mOurs, 2), number(mBase, 2), ratio(mOurs, mBase), yesNo(mOurs <= 2 * mBase));
+                 .arg(show(mOurs, 2), show(mBase, 2), ratio(mOurs, mBase),
+                      met(mOurs && mBase, [&] { return *mOurs <= 2 * *mBase; }));
     table << QStringLiteral("| Connect-to-file time, 99th percentile, ms | %1 | %2 | %3 | | |")
-                 .arg(number(pOurs, 2), number(pBase, 2), ratio(pOurs, pBase));
+                 .arg(show(percentileOf(ours.latencies, 99), 2), show(percentileOf(base.latencies, 99), 2),
+                      ratio(percentileOf(ours.latencies, 99), percentileOf(base.latencies, 99)));
     // Start-up cells: the median, and the fastest start in brackets.
     const auto startCell = [&](qsizetype kind, bool serving = false) {
         const QList<double> times =
             serving ? servingTimes(startups->at(kind)) : listeningTimes(startups->at(kind));
-        return QStringLiteral("%1 (%2)").arg(number(median(times)), number(percentile(times, 0)));
+        return QStringLiteral("%1 (%2)").arg(show(medianOf(times)), show(percentileOf(times, 0)));
     };
     table << QStringLiteral("| Start-up to listening, 0 stored messages, ms (fastest) | %1 | %2 | %3 | | |")
                  .arg(startCell(0), startCell(2), ratio(sEmpty, sBare));
     table << QStringLiteral("| Start-up to listening, %1 stored read messages, ms (fastest) | %2 | %3 | %4 | "
                             "< 300 ms | %5 |")
                  .arg(o.messages)
-                 .arg(startCell(1), startCell(2), ratio(sFull, sBare), yesNo(sFull < 300));
+                 .arg(startCell(1), startCell(2), ratio(sFull, sBare),
+                      met(bool(sFull), [&] { return *sFull < 300; }));
     table << QStringLiteral("| Resident memory after start-up, MiB | %1 | %2 | | | |")
-                 .arg(number(ours.residentAfterStart), number(base.residentAfterStart));
+                 .arg(show(memory(ours, ours.residentAfterStart)),
+                      show(memory(base, base.residentAfterStart)));
     table << QStringLiteral(
-                 "| Resident memory after %1 received messages, MiB | %2 | %3 | +%4 MiB | ≤ +10 MiB | %5 |")
+                 "| Resident memory after %1 received messages, MiB | %2 | %3 | %4 | ≤ 10 MiB more | %5 |")
                  .arg(o.messages)
-                 .arg(number(ours.residentAfterLoad), number(base.residentAfterLoad), number(growth),
-                      yesNo(growth <= 10));
+                 .arg(show(memory(ours, ours.residentAfterLoad)), show(memory(base, base.residentAfterLoad)),
+                      growth ? QStringLiteral("%1 MiB more").arg(show(growth)) : show(growth),
+                      met(bool(growth), [&] { return *growth <= 10; }));
 
     QStringList more;
     more << QStringLiteral("| Figure | Value |") << QStringLiteral("|---|---:|");
     more << QStringLiteral(
                 "| Dorvane storing throughput, all %1 messages from one sender address, messages/s | %2 |")
                 .arg(o.messages)
-                .arg(number(median(oneSender.throughputs), 0));
+                .arg(show(medianOf(oneSender.throughputs), 0));
     more << QStringLiteral("| Durable baseline (temporary file, fsync, rename) throughput, messages/s | %1 |")
-                .arg(number(median(durable.throughputs), 0));
+                .arg(show(medianOf(durable.throughputs), 0));
     more << QStringLiteral(
                 "| Durable baseline connect-to-file time, median / 99th percentile, ms | %1 / %2 |")
-                .arg(number(median(durable.latencies), 2), number(percentile(durable.latencies, 99), 2));
+                .arg(show(medianOf(durable.latencies), 2), show(percentileOf(durable.latencies, 99), 2));
+    more << QStringLiteral("| Dorvane start-up to serving (first probe answered), 0 / %1 stored messages, ms "
+                           "(fastest) | %2 / %3 |")
+                .arg(o.messages)
+                .arg(startCell(0, true), startCell(1, true));
     more << QStringLiteral(
                 "| Bare QtCore listener (QCoreApplication) start-up to listening, ms (fastest) | %1 |")
                 .arg(startCell(3));
     more << QStringLiteral("| Dorvane peak resident memory (VmHWM) during the storing runs, MiB | %1 |")
-                .arg(number(ours.peak));
+                .arg(show(memory(ours, ours.peak)));
     more << QStringLiteral("| Messages sent and not stored (Dorvane / baseline) | %1 / %2 |")
                 .arg(ours.lost + ours.failedSends)
                 .arg(base.lost + base.failedSends);
@@ -476,6 +505,8 @@ int main(int argc, char *argv[])
       << "- Memory: VmRSS 1 s after start-up and 1 s after the last of the " << o.messages
       << " messages was stored (the run with the largest growth).\n"
       << "- " << networkNote << "\n";
+    if (!problems.isEmpty())
+        s << "\nProblems:\n\n- " << problems.join(QStringLiteral("\n- ")) << "\n";
 
     std::printf("%s", qPrintable(text));
     if (!o.out.isEmpty()) {
@@ -485,5 +516,5 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
-    return 0;
+    return problems.isEmpty() ? 0 : 1;
 }
