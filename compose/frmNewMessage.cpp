@@ -1,8 +1,17 @@
 #include "compose/frmNewMessage.h"
 
+#include "exchange/frmMessageBox.h"
+#include "exchange/frmSendMessage.h"
+#include "exchange/frmServer.h"
+#include "exchange/messagePayload.h"
+#include "platform/legacyText.h"
+#include "settings/addressBook.h"
+#include "settings/yourData.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFont>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,102 +19,640 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QResizeEvent>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <QVBoxLayout>
 
-namespace {
+namespace
+{
+
+// Outer sizes in twips and the part of them that is caption and border (the menu bar lies
+// inside the window here and is added to the client height).
+constexpr int widthTwips = 4920;
+constexpr int compactHeightTwips = 5565;
+constexpr int expandedHeightTwips = 5753;
+constexpr int frameWidthTwips = 150;
+constexpr int frameHeightTwips = 690;
+constexpr int expandShift = 11; // 32-pixel pictures against 21-pixel ones
+
+const QColor designBackground(255, 176, 216);
+constexpr qint32 designBackgroundNumber = 14201087;
+constexpr qint32 designTextNumber = qint32(0x80000008u); // system colour: window text
+
+const QString picturesAndText = QStringLiteral("pictures and text");
+const QString picturesOnly = QStringLiteral("pictures only");
+const QString textOnly = QStringLiteral("text only");
+
 frmNewMessage::HandOffFunction &handOffOverride()
 {
-    static frmNewMessage::HandOffFunction f;
-    return f;
+    static frmNewMessage::HandOffFunction handOff;
+    return handOff;
 }
+
 } // namespace
 
-QString frmNewMessage::designCaption() { return QStringLiteral("Dorvane(tm) - New Message"); }
+QString frmNewMessage::designCaption()
+{
+    return QStringLiteral("Dorvane(tm) - New Message");
+}
 
 frmNewMessage::frmNewMessage() : Form(QStringLiteral("NewMessage"))
 {
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(designCaption());
+    // The small sans-serif face the layout's pixel sizes were made for.
+    QFont small(QStringLiteral("Liberation Sans"));
+    small.setPixelSize(11);
+    setFont(small);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, designBackground);
+    setPalette(pal);
+
+    windowColors = {designBackgroundNumber, designTextNumber};
+    for (auto &row : memberGroups)
+        row.fill(-1);
+
+    buildMenus();
     client = new QWidget(this);
-    auto check = [this](const QString &caption) { return new QCheckBox(caption, client); };
-    auto edit = [this]() { return new QLineEdit(client); };
-    chkUrgent = check(QStringLiteral("Urgent"));
-    chkMustReply = check(QStringLiteral("Must Acknowledge"));
-    txtSubject = edit();
-    txtName = edit();
-    txtCompany = edit();
-    txtAccountNum = edit();
-    txtPhoneNum = edit();
-    txtExt = edit();
-    txtFaxNum = edit();
-    chkTelephoned = check(QStringLiteral("Telephoned"));
-    chkCameToSeeYou = check(QStringLiteral("Came to see you"));
-    chkWantsToSeeYou = check(QStringLiteral("Wants to see you"));
-    chkPleaseCall = check(QStringLiteral("Please call"));
-    chkReturnedYourCall = check(QStringLiteral("Returned your call"));
-    chkWillCallAgain = check(QStringLiteral("Will call again"));
-    chkManualFax = check(QStringLiteral("Manual Fax"));
-    txtMessage = new QTextEdit(client);
-    txtMessage->setAcceptRichText(false);
-    tabs = new QTabWidget(client);
-    lstEmployees = new QListWidget();
-    lstGroups = new QListWidget();
-    tabs->addTab(lstEmployees, QStringLiteral("To:"));
-    tabs->addTab(lstGroups, QStringLiteral("Groups"));
-    for (auto *l : {&subjectLabel, &nameLabel, &companyLabel, &accountNumLabel, &phoneNumLabel, &extLabel,
-                    &faxNumLabel, &messageLabel})
-        *l = new QLabel(client);
-    menuBar = new QMenuBar(this);
-    mnuFile = menuBar->addMenu(QStringLiteral("&File"));
-    mnuEdit = menuBar->addMenu(QStringLiteral("&Edit"));
-    mnuHelp = menuBar->addMenu(QStringLiteral("&Help"));
-    mnuOpenMessage = mnuFile->addAction(QStringLiteral("&View Old Messages..."));
-    mnuSendNow = mnuFile->addAction(QStringLiteral("Send Message Now"));
-    mnuSendLater = mnuFile->addAction(QStringLiteral("Send Message Later..."));
-    mnuPrint = mnuFile->addAction(QStringLiteral("Print this Message..."));
-    mnuClose = mnuFile->addAction(QStringLiteral("Close"));
-    mnuSettings = mnuEdit->addAction(QStringLiteral("Settings..."));
-    mnuDorvaneHelp = mnuHelp->addAction(QStringLiteral("Dorvane Help..."));
-    mnuAboutMessage = mnuHelp->addAction(QStringLiteral("&About Dorvane..."));
-    mnuSendNow->setEnabled(false);
-    mnuSendLater->setEnabled(false);
-    timer = new QTimer(this);
-    timer->setInterval(100);
+    buildToolbarStrip();
+    buildControls();
+
+    // The window opens with its client area 480 twips from the left and 900 from the top.
+    const QSize size = clientSizeForHeight(m_heightTwips);
+    setGeometry(legacy::twipsToPixels(480), legacy::twipsToPixels(900), size.width(), size.height());
 }
 
 frmNewMessage::~frmNewMessage() = default;
 
-void frmNewMessage::setHeight(int twips) { m_heightTwips = twips; }
-void frmNewMessage::Form_Load() {}
-void frmNewMessage::Form_Activate() {}
-void frmNewMessage::applyToolbarStyle() {}
-void frmNewMessage::toolbarShift() {}
-void frmNewMessage::resizeForm() {}
-void frmNewMessage::Form_Resize() {}
-void frmNewMessage::lstEmployees_Click() {}
-void frmNewMessage::lstgroups_Click() {}
-void frmNewMessage::mnuSendNow_Click() {}
-void frmNewMessage::SendMessage() {}
-void frmNewMessage::SendData() {}
-void frmNewMessage::mnuSendLater_Click() {}
-void frmNewMessage::mnuOpenMessage_Click() {}
-void frmNewMessage::mnuPrint_Click() {}
-void frmNewMessage::mnuClose_Click() {}
-void frmNewMessage::mnuSettings_Click() {}
-void frmNewMessage::mnuDorvaneHelp_Click() {}
-void frmNewMessage::mnuAboutMessage_Click() {}
-QString frmNewMessage::messageText() const { return QString(); }
-void frmNewMessage::setSenderHandOff(HandOffFunction handOff) { handOffOverride() = std::move(handOff); }
-void frmNewMessage::resizeEvent(QResizeEvent *event) { Form::resizeEvent(event); }
-void frmNewMessage::changeEvent(QEvent *event) { Form::changeEvent(event); }
-void frmNewMessage::buildControls() {}
-void frmNewMessage::buildToolbarStrip() {}
-void frmNewMessage::buildMenus() {}
-void frmNewMessage::noSelectionState() {}
-void frmNewMessage::applyColors() {}
-void frmNewMessage::loadAddressBook() {}
-void frmNewMessage::loadGroups() {}
-void frmNewMessage::shiftBody(int) {}
-QSize frmNewMessage::clientSizeForHeight(int) const { return QSize(); }
-void frmNewMessage::handOverToSender(const SenderHandOff &) {}
+void frmNewMessage::buildMenus()
+{
+    menuBar = new QMenuBar(this);
+    menuBar->setNativeMenuBar(false);
+    mnuFile = menuBar->addMenu(QStringLiteral("&File"));
+    mnuEdit = menuBar->addMenu(QStringLiteral("&Edit"));
+    mnuHelp = menuBar->addMenu(QStringLiteral("&Help"));
+
+    mnuOpenMessage = mnuFile->addAction(QStringLiteral("&View Old Messages..."));
+    mnuOpenMessage->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuBreak1 = mnuFile->addSeparator();
+    mnuSendNow = mnuFile->addAction(QStringLiteral("Send Message Now"));
+    mnuSendNow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuSendNow->setEnabled(false);
+    mnuSendLater = mnuFile->addAction(QStringLiteral("Send Message Later..."));
+    mnuSendLater->setEnabled(false);
+    mnuBreak2 = mnuFile->addSeparator();
+    mnuPrint = mnuFile->addAction(QStringLiteral("Print this Message..."));
+    mnuPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    mnuBreak3 = mnuFile->addSeparator();
+    mnuClose = mnuFile->addAction(QStringLiteral("Close"));
+    mnuClose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    mnuSettings = mnuEdit->addAction(QStringLiteral("Settings..."));
+    mnuDorvaneHelp = mnuHelp->addAction(QStringLiteral("Dorvane Help..."));
+    mnuDorvaneHelp->setShortcut(QKeySequence(Qt::Key_F1));
+    mnuAboutMessage = mnuHelp->addAction(QStringLiteral("&About Dorvane..."));
+
+    connect(mnuOpenMessage, &QAction::triggered, this, [this] { mnuOpenMessage_Click(); });
+    connect(mnuSendNow, &QAction::triggered, this, [this] { mnuSendNow_Click(); });
+    connect(mnuSendLater, &QAction::triggered, this, [this] { mnuSendLater_Click(); });
+    connect(mnuPrint, &QAction::triggered, this, [this] { mnuPrint_Click(); });
+    connect(mnuClose, &QAction::triggered, this, [this] { mnuClose_Click(); });
+    connect(mnuSettings, &QAction::triggered, this, [this] { mnuSettings_Click(); });
+    connect(mnuDorvaneHelp, &QAction::triggered, this, [this] { mnuDorvaneHelp_Click(); });
+    connect(mnuAboutMessage, &QAction::triggered, this, [this] { mnuAboutMessage_Click(); });
+}
+
+void frmNewMessage::buildToolbarStrip()
+{
+    auto rule = [this](const QRect &rect, const QColor &color) {
+        auto *line = new QFrame(client);
+        line->setFrameShape(QFrame::NoFrame);
+        line->setAutoFillBackground(true);
+        QPalette pal = line->palette();
+        pal.setColor(QPalette::Window, color);
+        line->setPalette(pal);
+        line->setGeometry(rect);
+        return line;
+    };
+    const QColor grey(128, 128, 128);
+    Line1 = rule(QRect(0, 0, 489, 1), grey);
+    Line2 = rule(QRect(0, 1, 489, 1), Qt::white);
+    Frame1 = rule(QRect(0, 2, 489, 25), QColor(192, 192, 192));
+    Line4 = rule(QRect(0, 27, 465, 1), grey);
+
+    static const char *const names[5] = {"", "Send Message Now", "View Old Messages", "Print This Message",
+                                         "Send Message Later"};
+    auto picture = [this](const QRect &rect, bool shown) {
+        auto *label = new QLabel(client);
+        label->setGeometry(rect);
+        label->setVisible(shown);
+        return label;
+    };
+    for (int i = 1; i <= 4; ++i) {
+        const QString tip = QString::fromLatin1(names[i]);
+        but[i] = picture(QRect(11 + 34 * (i - 1), 3, 27, 21), true);
+        text[i] = picture(QRect(11 + 53 * (i - 1), 3, 46, 21), false);
+        tp[i] = picture(QRect(11 + 53 * (i - 1), 3, 46, 32), false);
+        butOver[i] = picture(but[i]->geometry().adjusted(-1, -1, 3, 3), false);
+        textOver[i] = picture(text[i]->geometry().adjusted(-1, -1, 3, 3), false);
+        tpOver[i] = picture(tp[i]->geometry().adjusted(-1, -1, 3, 3), false);
+        for (QLabel *over : {butOver[i], textOver[i], tpOver[i]})
+            over->setToolTip(tip);
+    }
+    sendDisable[0] = picture(QRect(10, 2, 31, 25), false);
+    sendDisable[1] = picture(QRect(10, 2, 50, 25), false);
+    sendDisable[2] = picture(QRect(10, 2, 50, 36), false);
+    laterDisable[0] = picture(QRect(112, 2, 31, 25), false);
+    laterDisable[1] = picture(QRect(169, 2, 50, 25), false);
+    laterDisable[2] = picture(QRect(169, 2, 50, 36), false);
+    for (int k = 0; k < 3; ++k) {
+        // They take the clicks while shown, so the button under them cannot be pressed.
+        sendDisable[k]->raise();
+        laterDisable[k]->raise();
+    }
+    brannockLogo = picture(QRect(288, 2, 31, 25), true);
+    brannockLogoBig = picture(QRect(279, 2, 40, 36), false);
+    for (QLabel *logo : {brannockLogo, brannockLogoBig}) {
+        logo->setToolTip(QStringLiteral("Brannock Web Site"));
+        logo->setCursor(Qt::PointingHandCursor);
+    }
+
+    timer = new QTimer(this);
+    timer->setInterval(100);
+}
+
+void frmNewMessage::buildControls()
+{
+    auto label = [this](const QString &caption, const QRect &rect, bool rightAligned) {
+        auto *l = new QLabel(caption, client);
+        l->setTextFormat(Qt::PlainText);
+        l->setGeometry(rect);
+        l->setAlignment((rightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        l->setAutoFillBackground(true);
+        return l;
+    };
+    auto check = [this](const QString &caption, const QRect &rect) {
+        auto *c = new QCheckBox(caption, client);
+        c->setGeometry(rect);
+        c->setAutoFillBackground(true);
+        return c;
+    };
+    auto edit = [this](const QRect &rect) {
+        auto *e = new QLineEdit(client);
+        e->setGeometry(rect);
+        return e;
+    };
+
+    chkUrgent = check(QStringLiteral("Urgent"), QRect(112, 30, 65, 17));
+    QFont bold = chkUrgent->font();
+    bold.setBold(true);
+    chkUrgent->setFont(bold);
+    chkMustReply = check(QStringLiteral("Must Acknowledge"), QRect(192, 30, 113, 17));
+    subjectLabel = label(QStringLiteral("Subject:"), QRect(104, 49, 41, 17), true);
+    txtSubject = edit(QRect(148, 49, 161, 19));
+    nameLabel = label(QStringLiteral("Name:"), QRect(112, 70, 33, 17), true);
+    txtName = edit(QRect(148, 70, 161, 19));
+    companyLabel = label(QStringLiteral("Company:"), QRect(96, 91, 49, 17), true);
+    txtCompany = edit(QRect(148, 91, 161, 19));
+    accountNumLabel = label(QStringLiteral("Account #:"), QRect(88, 112, 57, 17), true);
+    txtAccountNum = edit(QRect(148, 112, 85, 19));
+    phoneNumLabel = label(QStringLiteral("Phone #:"), QRect(96, 133, 49, 17), true);
+    txtPhoneNum = edit(QRect(148, 133, 85, 19));
+    extLabel = label(QStringLiteral("Ext.:"), QRect(243, 133, 25, 17), false);
+    txtExt = edit(QRect(269, 133, 40, 19));
+    faxNumLabel = label(QStringLiteral("Fax #:"), QRect(112, 154, 33, 17), true);
+    txtFaxNum = edit(QRect(148, 154, 85, 19));
+    chkManualFax = check(QStringLiteral("Manual Fax"), QRect(236, 156, 75, 17));
+    chkTelephoned = check(QStringLiteral("Telephoned"), QRect(96, 175, 81, 17));
+    chkPleaseCall = check(QStringLiteral("Please call"), QRect(205, 175, 81, 17));
+    chkCameToSeeYou = check(QStringLiteral("Came to see you"), QRect(96, 191, 105, 17));
+    chkReturnedYourCall = check(QStringLiteral("Returned your call"), QRect(205, 191, 113, 17));
+    chkWantsToSeeYou = check(QStringLiteral("Wants to see you"), QRect(96, 207, 105, 17));
+    chkWillCallAgain = check(QStringLiteral("Will call again"), QRect(205, 207, 89, 17));
+    messageLabel = label(QStringLiteral("Message:"), QRect(8, 216, 49, 17), false);
+    txtMessage = new QTextEdit(client);
+    txtMessage->setAcceptRichText(false);
+    txtMessage->setGeometry(6, 232, 305, 89);
+
+    tabs = new QTabWidget(client);
+    tabs->setGeometry(4, 30, 82, 184);
+    tabs->setUsesScrollButtons(false);
+    // Narrow tabs, so that "To:" and "Groups" both fit the 82-pixel control.
+    tabs->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 4px; min-width: 0px; }"));
+    tabs->setAutoFillBackground(true);
+    auto listPage = [this](const QString &title) {
+        auto *page = new QWidget();
+        auto *layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *list = new QListWidget(page);
+        list->setSelectionMode(QAbstractItemView::MultiSelection);
+        layout->addWidget(list);
+        tabs->addTab(page, title);
+        return list;
+    };
+    lstEmployees = listPage(QStringLiteral("To:"));
+    lstGroups = listPage(QStringLiteral("Groups"));
+    tabs->setCurrentIndex(0);
+    connect(lstEmployees, &QListWidget::itemSelectionChanged, this, [this] { lstEmployees_Click(); });
+    connect(lstGroups, &QListWidget::itemSelectionChanged, this, [this] { lstgroups_Click(); });
+
+    // Tab order: the text first (the caret starts there), then the caller fields, the check
+    // boxes and the recipient lists.
+    const QList<QWidget *> order{txtMessage,       txtSubject,
+                                 txtName,          txtCompany,
+                                 txtAccountNum,    txtPhoneNum,
+                                 txtExt,           txtFaxNum,
+                                 chkManualFax,     chkUrgent,
+                                 chkMustReply,     chkTelephoned,
+                                 chkCameToSeeYou,  chkWantsToSeeYou,
+                                 chkPleaseCall,    chkReturnedYourCall,
+                                 chkWillCallAgain, tabs};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    txtMessage->setFocus();
+}
+
+QList<QWidget *> frmNewMessage::bodyControls() const
+{
+    return {
+        txtMessage,       messageLabel,    tabs,          chkUrgent,     chkMustReply,    subjectLabel,
+        txtSubject,       nameLabel,       txtName,       txtCompany,    companyLabel,    txtAccountNum,
+        accountNumLabel,  txtPhoneNum,     phoneNumLabel, txtExt,        extLabel,        txtFaxNum,
+        faxNumLabel,      chkManualFax,    chkTelephoned, chkPleaseCall, chkCameToSeeYou, chkReturnedYourCall,
+        chkWantsToSeeYou, chkWillCallAgain};
+}
+
+// ---- Size ----
+
+QSize frmNewMessage::clientSizeForHeight(int heightTwips) const
+{
+    const int menuHeight = menuBar->sizeHint().height();
+    const int clientWidth = qRound((m_widthTwips - frameWidthTwips) / double(legacy::TwipsPerPixel));
+    const int clientHeight = qRound((heightTwips - frameHeightTwips) / double(legacy::TwipsPerPixel));
+    return QSize(clientWidth, menuHeight + clientHeight);
+}
+
+void frmNewMessage::setHeight(int twips)
+{
+    // A minimised window gets its height from the resize rule when it is restored.
+    if (windowState() & Qt::WindowMinimized)
+        return;
+    m_heightTwips = twips;
+    const QSize wanted = clientSizeForHeight(m_heightTwips);
+    if (size() != wanted)
+        resize(wanted);
+}
+
+void frmNewMessage::Form_Resize()
+{
+    if (windowState() & Qt::WindowMinimized)
+        return;
+    m_widthTwips = widthTwips;
+    // An expanded layout keeps the expanded height whatever the style says, so the text box
+    // at the bottom is never cut off.
+    const bool expandedHeight = toolbarStyle == picturesAndText || m_expanded;
+    setHeight(expandedHeight ? expandedHeightTwips : compactHeightTwips);
+}
+
+void frmNewMessage::resizeEvent(QResizeEvent *event)
+{
+    Form::resizeEvent(event);
+    const int menuHeight = menuBar->sizeHint().height();
+    menuBar->setGeometry(0, 0, width(), menuHeight);
+    client->setGeometry(0, menuHeight, width(), qMax(0, height() - menuHeight));
+    Form_Resize();
+}
+
+void frmNewMessage::changeEvent(QEvent *event)
+{
+    Form::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized))
+        Form_Resize();
+}
+
+// ---- Load and activation ----
+
+void frmNewMessage::Form_Load()
+{
+    toolbarStyle = QString();
+    for (int i = 1; i <= 4; ++i)
+        hoverFlags[i] = false;
+}
+
+void frmNewMessage::Form_Activate()
+{
+    // 1. Settings.
+    const QString mainDir = frmServer::instance()->mainDir;
+    const std::optional<yourData> settings = loadYourData(mainDir);
+    ownName = settings ? settings->ownName : QString();
+    ownAddress = settings ? settings->ownAddress : QString();
+    toolbarStyle = settings ? settings->toolbarStyle : QString();
+    // A missing or short file keeps the design colours rather than black on black.
+    windowColors[0] =
+        settings && settings->linesRead >= 7 ? settings->windowColors[0] : designBackgroundNumber;
+    windowColors[1] = settings && settings->linesRead >= 8 ? settings->windowColors[1] : designTextNumber;
+
+    // 2. Colours, 3. toolbar style and layout, 4. send commands.
+    applyColors();
+    applyToolbarStyle();
+    noSelectionState();
+    for (int k = 0; k < 3; ++k) {
+        sendDisable[k]->setVisible(k == styleIndex);
+        laterDisable[k]->setVisible(k == styleIndex);
+    }
+
+    // 5.-8. Recipient lists.
+    for (auto &row : memberGroups)
+        row.fill(-1);
+    employeeNames.fill(QString());
+    employeeAddresses.fill(QString());
+    lstEmployees->clear();
+    lstGroups->clear();
+    loadAddressBook();
+    loadGroups();
+}
+
+void frmNewMessage::applyColors()
+{
+    const QColor back = legacy::colorFromLegacy(windowColors[0]);
+    const QColor fore = legacy::colorFromLegacy(windowColors[1]);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, back);
+    setPalette(pal);
+    QPalette tabsPal = tabs->palette();
+    tabsPal.setColor(QPalette::Window, back);
+    tabs->setPalette(tabsPal);
+    const QList<QWidget *> coloured{subjectLabel,  nameLabel,           companyLabel,     accountNumLabel,
+                                    phoneNumLabel, faxNumLabel,         messageLabel,     chkUrgent,
+                                    chkMustReply,  chkTelephoned,       chkCameToSeeYou,  chkWantsToSeeYou,
+                                    chkPleaseCall, chkReturnedYourCall, chkWillCallAgain, chkManualFax,
+                                    extLabel};
+    for (QWidget *w : coloured) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, back);
+        p.setColor(QPalette::WindowText, fore);
+        p.setColor(QPalette::Text, fore);
+        w->setPalette(p);
+    }
+}
+
+namespace
+{
+void showFamily(const std::array<QLabel *, 5> &shown, const std::array<QLabel *, 5> &hiddenA,
+                const std::array<QLabel *, 5> &hiddenB)
+{
+    for (int i = 1; i <= 4; ++i) {
+        shown[i]->setVisible(true);
+        hiddenA[i]->setVisible(false);
+        hiddenB[i]->setVisible(false);
+    }
+}
+} // namespace
+
+void frmNewMessage::applyToolbarStyle()
+{
+    if (toolbarStyle == textOnly) {
+        styleIndex = 1;
+        if (m_expanded)
+            resizeForm();
+        showFamily(text, but, tp);
+        brannockLogo->setVisible(true);
+        brannockLogoBig->setVisible(false);
+    } else if (toolbarStyle == picturesAndText && !m_expanded) {
+        styleIndex = 2;
+        showFamily(tp, but, text);
+        setHeight(expandedHeightTwips);
+        brannockLogoBig->setVisible(true);
+        brannockLogo->setVisible(false);
+        toolbarShift();
+    } else if (toolbarStyle == picturesOnly) {
+        styleIndex = 0;
+        if (m_expanded)
+            resizeForm();
+        showFamily(but, text, tp);
+        brannockLogo->setVisible(true);
+        brannockLogoBig->setVisible(false);
+    }
+}
+
+void frmNewMessage::shiftBody(int dy)
+{
+    Frame1->resize(Frame1->width(), Frame1->height() + dy);
+    Line4->move(Line4->x(), Line4->y() + dy);
+    for (QWidget *w : bodyControls())
+        w->move(w->x(), w->y() + dy);
+}
+
+void frmNewMessage::toolbarShift()
+{
+    if (m_expanded)
+        return; // already shifted: a second shift would leave the controls off their places
+    m_expanded = true;
+    shiftBody(expandShift);
+}
+
+void frmNewMessage::resizeForm()
+{
+    if (!m_expanded)
+        return;
+    m_expanded = false;
+    setHeight(compactHeightTwips);
+    shiftBody(-expandShift);
+}
+
+void frmNewMessage::noSelectionState()
+{
+    sendDisable[styleIndex]->setVisible(true);
+    laterDisable[styleIndex]->setVisible(true);
+    mnuSendNow->setEnabled(false);
+    mnuSendLater->setEnabled(false);
+}
+
+// ---- Address book and groups ----
+
+void frmNewMessage::loadAddressBook()
+{
+    // A missing employee.dat is an empty book; the list holds the first 101 entries.
+    const QList<employeeRecord> book = readEmployees(frmServer::instance()->mainDir);
+    const int count = int(qMin<qsizetype>(book.size(), maxEntries));
+    for (int i = 0; i < count; ++i) {
+        const employeeRecord &record = book[i];
+        employeeNames[i] = record.employeeName;
+        employeeAddresses[i] = record.employeeAddress;
+        int k = 1;
+        for (int digit = 0; digit < groupCount; ++digit)
+            if (record.groups[digit])
+                memberGroups[i][k++] = digit;
+        if (k == 1)
+            memberGroups[i][1] = 10; // in no group: matches no list row
+        lstEmployees->addItem(employeeNames[i]);
+    }
+}
+
+void frmNewMessage::loadGroups()
+{
+    const GroupNames names = readGroups(frmServer::instance()->mainDir);
+    for (int k = 0; k < groupCount; ++k) {
+        if (names[k].isEmpty())
+            continue;
+        auto *item = new QListWidgetItem(names[k]);
+        item->setData(Qt::UserRole, k); // the group digit of line k + 1
+        lstGroups->addItem(item);
+    }
+}
+
+int frmNewMessage::groupDigitOfRow(int row) const
+{
+    const QListWidgetItem *item = lstGroups->item(row);
+    return item ? item->data(Qt::UserRole).toInt() : -1;
+}
+
+// ---- Recipients and sending ----
+
+void frmNewMessage::lstEmployees_Click()
+{
+    if (!lstEmployees->selectedItems().isEmpty() || !lstGroups->selectedItems().isEmpty()) {
+        sendDisable[styleIndex]->setVisible(false);
+        laterDisable[styleIndex]->setVisible(false);
+        mnuSendNow->setEnabled(true);
+        mnuSendLater->setEnabled(true);
+    } else {
+        noSelectionState();
+    }
+}
+
+void frmNewMessage::lstgroups_Click()
+{
+    lstEmployees_Click();
+}
+
+QString frmNewMessage::messageText() const
+{
+    // The raw text keeps every character (the plain-text view would turn non-breaking blanks
+    // into blanks); its block and line separators become CR LF.
+    QString raw = txtMessage->document()->toRawText();
+    raw.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    raw.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+    return raw;
+}
+
+void frmNewMessage::mnuSendNow_Click()
+{
+    hide();
+    const int chosenColleagues = lstEmployees->selectedItems().size();
+    const bool groupMessage = chosenColleagues > 1 || !lstGroups->selectedItems().isEmpty();
+    if (groupMessage && !payload::startsWithGroupMessagePrefix(messageText())) {
+        QTextCursor cursor(txtMessage->document());
+        cursor.movePosition(QTextCursor::Start);
+        cursor.insertText(QStringLiteral("GROUP MESSAGE:\n\n"));
+    }
+    SendMessage();
+}
+
+QStringList frmNewMessage::recipientAddresses() const
+{
+    QStringList addresses;
+    const int count = qMin(lstEmployees->count(), maxEntries);
+    for (int i = 0; i < count; ++i)
+        if (lstEmployees->item(i)->isSelected() && !addresses.contains(employeeAddresses[i]))
+            addresses.append(employeeAddresses[i]);
+    for (int g = 0; g < lstGroups->count(); ++g) {
+        if (!lstGroups->item(g)->isSelected())
+            continue;
+        const int digit = groupDigitOfRow(g);
+        for (int i = 0; i < count; ++i) {
+            for (int k = 1; k <= 10 && memberGroups[i][k] != -1; ++k) {
+                if (memberGroups[i][k] == digit && !addresses.contains(employeeAddresses[i]))
+                    addresses.append(employeeAddresses[i]);
+            }
+        }
+    }
+    return addresses;
+}
+
+void frmNewMessage::SendMessage()
+{
+    if (lstEmployees->count() == 0) {
+        frmMessageBox::Mes(QStringLiteral("Goto settings to add employees to your list."));
+        show();
+        return;
+    }
+    if (lstEmployees->selectedItems().isEmpty() && lstGroups->selectedItems().isEmpty()) {
+        frmMessageBox::Mes(QStringLiteral("You must select a person to send to!"));
+        show();
+        return;
+    }
+    setCursor(Qt::WaitCursor);
+    addressList.clear();
+    const QStringList addresses = recipientAddresses();
+    if (addresses.isEmpty()) {
+        frmMessageBox::Mes(QStringLiteral("There are no employees in that group!"));
+        show();
+        unsetCursor();
+        return;
+    }
+    firstAddress = addresses.first();
+    addressList = addresses.join(QLatin1Char(','));
+    SendData();
+    unsetCursor();
+}
+
+void frmNewMessage::SendData()
+{
+    auto flag = [](const QCheckBox *box) {
+        return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    };
+    payload::messagePayload message;
+    message.fromName = ownName;
+    message.fromAddress = ownAddress;
+    message.chkUrgent = flag(chkUrgent);
+    message.chkMustReply = flag(chkMustReply);
+    message.txtSubject = txtSubject->text();
+    message.txtName = txtName->text();
+    message.txtCompany = txtCompany->text();
+    message.txtAccountNum = txtAccountNum->text();
+    message.txtPhoneNum = txtPhoneNum->text();
+    message.txtExt = txtExt->text();
+    message.txtFaxNum = txtFaxNum->text();
+    message.chkTelephoned = flag(chkTelephoned);
+    message.chkCameToSeeYou = flag(chkCameToSeeYou);
+    message.chkWantsToSeeYou = flag(chkWantsToSeeYou);
+    message.chkPleaseCall = flag(chkPleaseCall);
+    message.chkReturnedYourCall = flag(chkReturnedYourCall);
+    message.chkWillCallAgain = flag(chkWillCallAgain);
+    message.chkManualFax = flag(chkManualFax);
+    message.txtMessage = messageText();
+
+    SenderHandOff handOff;
+    handOff.txtData = message.join();
+    handOff.toAddress = addressList;
+    handOff.sendAddress = firstAddress;
+    handOff.origin = this;
+    if (handOffOverride())
+        handOffOverride()(handOff);
+    else
+        handOverToSender(handOff);
+}
+
+void frmNewMessage::setSenderHandOff(HandOffFunction handOff)
+{
+    handOffOverride() = std::move(handOff);
+}
+
+void frmNewMessage::handOverToSender(const SenderHandOff &handOff)
+{
+    // A new sender for every message; it unloads itself after its last recipient.
+    auto *sender = new frmSendMessage();
+    sender->load();
+    sender->txtData = handOff.txtData;
+    sender->toAddress = handOff.toAddress;
+    sender->sendAddress = handOff.sendAddress;
+    sender->closeNewMessage = QStringLiteral("yes");
+    sender->setOrigin(handOff.origin.data());
+    sender->setSendNow(true);
+}

@@ -7,8 +7,10 @@
 // the message fields and the text keep whatever a caller (Forward ...) put into them.
 #include "platform/Form.h"
 
+#include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 
@@ -24,7 +26,8 @@ class QTabWidget;
 class QTextEdit;
 class QTimer;
 
-class frmNewMessage : public Form {
+class frmNewMessage : public Form
+{
     Q_OBJECT
 public:
     // Creates the window with its design contents (not loaded, not shown).
@@ -96,9 +99,12 @@ public:
     QMenu *mnuEdit = nullptr;
     QMenu *mnuHelp = nullptr;
     QAction *mnuOpenMessage = nullptr;
+    QAction *mnuBreak1 = nullptr;
     QAction *mnuSendNow = nullptr;
     QAction *mnuSendLater = nullptr;
+    QAction *mnuBreak2 = nullptr;
     QAction *mnuPrint = nullptr;
+    QAction *mnuBreak3 = nullptr;
     QAction *mnuClose = nullptr;
     QAction *mnuSettings = nullptr;
     QAction *mnuDorvaneHelp = nullptr;
@@ -111,8 +117,8 @@ public:
     static constexpr int maxEntries = 101; // address-book rows 0..100
     QString ownName;
     QString ownAddress;
-    QString toolbarStyle;              // "" from the load until the first activation
-    int styleIndex = 0;                // 0 "pictures only", 1 "text only", 2 "pictures and text"
+    QString toolbarStyle;                 // "" from the load until the first activation
+    int styleIndex = 0;                   // 0 "pictures only", 1 "text only", 2 "pictures and text"
     std::array<qint32, 2> windowColors{}; // background and text of a regular message
     std::array<QString, maxEntries> employeeNames;
     std::array<QString, maxEntries> employeeAddresses;
@@ -126,6 +132,9 @@ public:
 
     // Layout: compact (design) or expanded ("pictures and text").
     bool isExpanded() const { return m_expanded; }
+    // The controls below the toolbar strip that the expanded layout moves down, in the
+    // order they are moved.
+    QList<QWidget *> bodyControls() const;
 
     // The window's outer size in twips as the program set it last.
     int Width() const { return m_widthTwips; }
@@ -146,6 +155,11 @@ public:
     void mnuSendNow_Click();
     void SendMessage();
     void SendData();
+    // The chosen recipients' addresses: the chosen colleagues in list order, then the
+    // members of each chosen group, group by group; each address once (compared as a whole).
+    QStringList recipientAddresses() const;
+    // The address-book group digit a row of lstGroups stands for.
+    int groupDigitOfRow(int row) const;
 
     // ---- The window's other commands ----
     void mnuSendLater_Click();

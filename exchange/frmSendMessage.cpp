@@ -1,25 +1,71 @@
 #include "exchange/frmSendMessage.h"
 
+#include "compose/frmNewMessage.h"
+#include "exchange/frmMessageBox.h"
+#include "exchange/frmServer.h"
+#include "exchange/messageFile.h"
+#include "exchange/messagePayload.h"
 #include "platform/socketControl.h"
+#include "settings/addressBook.h"
+#include "settings/yourData.h"
 
-frmSendMessage::frmSendMessage(quint16 port)
-    : Form(QStringLiteral("SendMessage")), m_port(port)
+#include <QCheckBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QTextEdit>
+
+namespace
 {
-    // The socket control is made when the delivery code lands.
+const QString senderTag = QStringLiteral("SendMessage");
+const QString yesFlag = QStringLiteral("yes");
+const QString laterFlag = QStringLiteral("later");
+const QString saveSentKeyword = QStringLiteral("SaveSent");
+} // namespace
+
+frmSendMessage::frmSendMessage(quint16 port) : Form(senderTag), m_port(port)
+{
+    winsock = new SocketControl(port, this);
+    winsock->RemotePort = port;
+    connect(winsock, &SocketControl::Connect_, this, &frmSendMessage::winsock_Connect);
+    connect(winsock, &SocketControl::SendComplete, this, &frmSendMessage::winsock_SendComplete);
+    connect(winsock, &SocketControl::Error, this, &frmSendMessage::winsock_Error);
 }
 
 frmSendMessage::~frmSendMessage() = default;
 
 frmSendMessage *frmSendMessage::handOff()
 {
+    // The shared sender serves one chain at a time: while it is loaded its chain runs, and
+    // the hand-off gets a sender of its own instead of touching it.
     if (frmSendMessage *shared = Form::existingSingle<frmSendMessage>(); shared && shared->isLoaded())
         return new frmSendMessage();
     return Form::single<frmSendMessage>();
 }
 
-frmSendMessage *frmSendMessage::existingShared() { return Form::existingSingle<frmSendMessage>(); }
+frmSendMessage *frmSendMessage::existingShared()
+{
+    return Form::existingSingle<frmSendMessage>();
+}
 
-void frmSendMessage::setOrigin(frmNewMessage *window) { Q_UNUSED(window); }
+void frmSendMessage::setOrigin(frmNewMessage *window)
+{
+    if (originWindow)
+        originWindow->removeEventFilter(this);
+    originWindow = window;
+    m_originShown = false;
+    if (window)
+        window->installEventFilter(this);
+}
+
+bool frmSendMessage::eventFilter(QObject *watched, QEvent *event)
+{
+    // Once the origin window has been shown again (by a failure, or because the user opened
+    // it) it is the user's again: the end of the chain must not unload it.
+    if (event->type() == QEvent::Show && originWindow && watched == originWindow.data())
+        m_originShown = true;
+    return Form::eventFilter(watched, event);
+}
 
 void frmSendMessage::setSendNow(bool value)
 {
@@ -28,14 +74,267 @@ void frmSendMessage::setSendNow(bool value)
         sendNow_Click();
 }
 
-void frmSendMessage::Form_Load() {}
-void frmSendMessage::sendNow_Click() {}
-void frmSendMessage::winsock_Connect() {}
-void frmSendMessage::winsock_SendComplete() {}
-void frmSendMessage::winsock_Error(int, const QString &) {}
-void frmSendMessage::SaveSentMessage() {}
-void frmSendMessage::GetStuff() {}
-void frmSendMessage::SendLaterOpen() {}
-QString frmSendMessage::nameFor(const QString &) const { return {}; }
-void frmSendMessage::advance() {}
-void frmSendMessage::endChain() {}
+QString frmSendMessage::mainDir() const
+{
+    if (const frmServer *server = Form::existingSingle<frmServer>(); server && !server->mainDir.isEmpty())
+        return server->mainDir;
+    return m_mainDir;
+}
+
+void frmSendMessage::Form_Load()
+{
+    deliveredAddresses.clear();
+    deliveredNames.clear();
+    m_deliveredAddressList.clear();
+    m_deliveredNameList.clear();
+    if (const frmServer *server = Form::existingSingle<frmServer>())
+        m_mainDir = server->mainDir;
+
+    // A missing settings file leaves the setting empty: no Sent copy, the delivery goes on.
+    saveSentSetting.clear();
+    if (const auto data = loadYourData(m_mainDir))
+        saveSentSetting = data->saveSentSetting;
+
+    // The sender's copy of the address book holds the book's capacity; later records are
+    // not read.
+    employeeNames.clear();
+    employeeAddresses.clear();
+    const QList<employeeRecord> book = readEmployees(m_mainDir);
+    for (const employeeRecord &record : book) {
+        if (employeeNames.size() >= maxEmployees)
+            break;
+        employeeNames.append(record.employeeName);
+        employeeAddresses.append(record.employeeAddress);
+    }
+}
+
+void frmSendMessage::Form_Unload()
+{
+    // Unloaded from outside (the program ends): the chain stops here.
+    m_chainEnded = true;
+    m_serving = false;
+    if (winsock->State() != SocketControl::sckClosed)
+        winsock->Close();
+}
+
+QString frmSendMessage::nameFor(const QString &address) const
+{
+    const qsizetype row = employeeAddresses.indexOf(address);
+    return row < 0 ? QString() : employeeNames.at(row);
+}
+
+void frmSendMessage::sendNow_Click()
+{
+    if (m_chainEnded || isUnloading())
+        return;
+    if (winsock->State() != SocketControl::sckClosed)
+        winsock->Close();
+    winsock->RemoteHost = sendAddress;
+    winsock->RemotePort = m_port;
+    m_serving = true;
+    winsock->Connect();
+}
+
+void frmSendMessage::winsock_Connect()
+{
+    if (!m_serving || m_chainEnded)
+        return;
+    // One send of the whole payload; the sender never reads an answer.
+    winsock->SendData(txtData);
+}
+
+void frmSendMessage::winsock_SendComplete()
+{
+    if (!m_serving || m_chainEnded)
+        return;
+    m_serving = false;
+
+    currentName = nameFor(sendAddress);
+    deliveredAddresses += QLatin1Char(',') + sendAddress;
+    deliveredNames += QLatin1Char(',') + currentName;
+    m_deliveredAddressList.append(sendAddress);
+    m_deliveredNameList.append(currentName);
+
+    winsock->Close();
+    if (toAddress.contains(QLatin1Char(','))) {
+        nextRecipient();
+        return;
+    }
+    endChain();
+}
+
+void frmSendMessage::winsock_Error(int number, const QString &description)
+{
+    if (!m_serving || m_chainEnded)
+        return;
+    m_serving = false;
+
+    const QString name = nameFor(sendAddress);
+
+    // Give the message back: the compose window it came from, shown again as it was, or for
+    // a message taken out of the queue a new compose window. An acknowledgement gets neither.
+    if (closeNewMessage == yesFlag) {
+        if (originWindow && !originWindow->isVisible()) {
+            m_originShown = true;
+            originWindow->show();
+        }
+    } else if (laterMessage == laterFlag) {
+        SendLaterOpen();
+    }
+
+    QString text;
+    switch (number) {
+    case SocketControl::errConnectionRefused:
+        text = QStringLiteral("'Dorvane' is not running on user know as ") + name;
+        break;
+    case SocketControl::errHostNotFound:
+        text = QStringLiteral("Your setting for ") + name +
+               QStringLiteral(" are incorrect or their IP address is not on the network!");
+        break;
+    case SocketControl::errTimedOut:
+        text = QStringLiteral("The address ") + sendAddress + QStringLiteral(" for ") + name +
+               QStringLiteral(" does not exist on your network!");
+        break;
+    default:
+        text = QString::number(number) + QLatin1Char(' ') + description;
+        break;
+    }
+    frmMessageBox::Mes(text);
+
+    if (winsock->State() != SocketControl::sckClosed)
+        winsock->Close();
+    if (toAddress.contains(QLatin1Char(','))) {
+        nextRecipient();
+        return;
+    }
+    endChain();
+}
+
+void frmSendMessage::advance()
+{
+    toAddress = toAddress.mid(toAddress.indexOf(QLatin1Char(',')) + 1);
+    const qsizetype comma = toAddress.indexOf(QLatin1Char(','));
+    sendAddress = comma < 0 ? toAddress : toAddress.left(comma);
+}
+
+void frmSendMessage::nextRecipient()
+{
+    advance();
+    // The next connection starts from the event loop, not from inside the socket's own
+    // event, so a long list never nests one recipient inside the handler of the previous one.
+    QMetaObject::invokeMethod(this, &frmSendMessage::sendNow_Click, Qt::QueuedConnection);
+}
+
+bool frmSendMessage::anotherChainHoldsOrigin() const
+{
+    for (Form *form : Form::formsWithTag(senderTag)) {
+        auto *other = qobject_cast<frmSendMessage *>(form);
+        if (other && other != this && !other->m_chainEnded && other->closeNewMessage == yesFlag &&
+            other->originWindow == originWindow)
+            return true;
+    }
+    return false;
+}
+
+void frmSendMessage::endChain()
+{
+    if (m_chainEnded)
+        return;
+    m_chainEnded = true;
+    if (winsock->State() != SocketControl::sckClosed)
+        winsock->Close();
+
+    if (deliveredAddresses.startsWith(QLatin1Char(',')))
+        deliveredAddresses.remove(0, 1);
+    if (deliveredNames.startsWith(QLatin1Char(',')))
+        deliveredNames.remove(0, 1);
+
+    if (!m_deliveredAddressList.isEmpty())
+        SaveSentMessage();
+
+    // The compose window goes only when it is still hidden as it was handed over: never
+    // once a failure showed it again or the user opened it (it holds the user's message),
+    // and never while another chain may still have to give it back.
+    if (closeNewMessage == yesFlag && originWindow && !originWindow->isVisible() && !m_originShown &&
+        !anotherChainHoldsOrigin()) {
+        originWindow->unload(CloseReason::Code);
+    }
+
+    emit chainFinished();
+    unload(CloseReason::Code);
+}
+
+void frmSendMessage::GetStuff()
+{
+    // Fields 3 to 19; a payload cut short leaves the missing fields empty.
+    const QString separator = payload::fieldSeparator;
+    std::array<QString, payload::fieldCount> fields;
+    qsizetype position = 0;
+    for (int i = 0; i < payload::fieldCount - 1; ++i) {
+        const qsizetype next = txtData.indexOf(separator, position);
+        if (next < 0) {
+            fields[i] = txtData.mid(position);
+            position = txtData.size();
+            for (int rest = i + 1; rest < payload::fieldCount; ++rest)
+                fields[rest].clear();
+            break;
+        }
+        fields[i] = txtData.mid(position, next - position);
+        position = next + separator.size();
+        if (i == payload::fieldCount - 2)
+            fields[payload::fieldCount - 1] = txtData.mid(position);
+    }
+    chkUrgent = fields[2];
+    chkMustReply = fields[3];
+    txtSubject = fields[4];
+    txtName = fields[5];
+    txtCompany = fields[6];
+    txtAccountNum = fields[7];
+    txtPhoneNum = fields[8];
+    txtExt = fields[9];
+    txtFaxNum = fields[10];
+    chkTelephoned = fields[11];
+    chkCameToSeeYou = fields[12];
+    chkWantsToSeeYou = fields[13];
+    chkPleaseCall = fields[14];
+    chkReturnedYourCall = fields[15];
+    chkWillCallAgain = fields[16];
+    chkManualFax = fields[17];
+    txtMessage = fields[18];
+}
+
+void frmSendMessage::SaveSentMessage()
+{
+    if (saveSentSetting != saveSentKeyword)
+        return;
+    GetStuff();
+    const messageFile::saveResult result =
+        messageFile::saveSentMessage(mainDir(), m_deliveredNameList, m_deliveredAddressList, txtData);
+    if (!result.ok())
+        frmMessageBox::Mes(QStringLiteral("The Sent copy could not be saved: ") + result.error);
+}
+
+void frmSendMessage::SendLaterOpen()
+{
+    GetStuff();
+    auto *window = new frmNewMessage();
+    window->load();
+    window->chkUrgent->setChecked(chkUrgent == QLatin1String("1"));
+    window->chkMustReply->setChecked(chkMustReply == QLatin1String("1"));
+    window->txtSubject->setText(txtSubject);
+    window->txtName->setText(txtName);
+    window->txtCompany->setText(txtCompany);
+    window->txtAccountNum->setText(txtAccountNum);
+    window->txtPhoneNum->setText(txtPhoneNum);
+    window->txtExt->setText(txtExt);
+    window->txtFaxNum->setText(txtFaxNum);
+    window->chkTelephoned->setChecked(chkTelephoned == QLatin1String("1"));
+    window->chkCameToSeeYou->setChecked(chkCameToSeeYou == QLatin1String("1"));
+    window->chkWantsToSeeYou->setChecked(chkWantsToSeeYou == QLatin1String("1"));
+    window->chkPleaseCall->setChecked(chkPleaseCall == QLatin1String("1"));
+    window->chkReturnedYourCall->setChecked(chkReturnedYourCall == QLatin1String("1"));
+    window->chkWillCallAgain->setChecked(chkWillCallAgain == QLatin1String("1"));
+    window->chkManualFax->setChecked(chkManualFax == QLatin1String("1"));
+    window->txtMessage->setPlainText(txtMessage);
+    window->show();
+}

@@ -21,7 +21,8 @@
 class SocketControl;
 class frmNewMessage;
 
-class frmSendMessage : public Form {
+class frmSendMessage : public Form
+{
     Q_OBJECT
 public:
     // port: the recipients' port (9001 in the program).
@@ -56,13 +57,13 @@ public:
     QString deliveredNames;     // "," + name per delivered recipient, parallel to deliveredAddresses
     QString currentName;        // address-book name of the recipient just served
     QString saveSentSetting;    // yourdata.dat line 13
-    QStringList employeeNames;     // the sender's copy of the address book, row i = record i
+    QStringList employeeNames;  // the sender's copy of the address book, row i = record i
     QStringList employeeAddresses;
 
     // Payload fields 3 to 19, split out of txtData by GetStuff.
-    QString chkUrgent, chkMustReply, txtSubject, txtName, txtCompany, txtAccountNum,
-        txtPhoneNum, txtExt, txtFaxNum, chkTelephoned, chkCameToSeeYou, chkWantsToSeeYou,
-        chkPleaseCall, chkReturnedYourCall, chkWillCallAgain, chkManualFax, txtMessage;
+    QString chkUrgent, chkMustReply, txtSubject, txtName, txtCompany, txtAccountNum, txtPhoneNum, txtExt,
+        txtFaxNum, chkTelephoned, chkCameToSeeYou, chkWantsToSeeYou, chkPleaseCall, chkReturnedYourCall,
+        chkWillCallAgain, chkManualFax, txtMessage;
 
     // Whether the chain has ended (the sender then unloads itself).
     bool chainEnded() const { return m_chainEnded; }
@@ -82,13 +83,22 @@ signals:
 
 protected:
     void Form_Load() override;
+    void Form_Unload() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QString mainDir() const;
     QString nameFor(const QString &address) const;
     void advance();
+    void nextRecipient();
+    bool anotherChainHoldsOrigin() const;
     void endChain();
 
     quint16 m_port;
+    QString m_mainDir; // the program directory when the sender was loaded
     bool m_chainEnded = false;
-    bool m_serving = false; // a connection attempt of this chain is in flight
+    bool m_serving = false;             // a connection attempt of this chain is in flight
+    bool m_originShown = false;         // the origin window was shown after the hand-off
+    QStringList m_deliveredAddressList; // deliveredAddresses, one entry per recipient
+    QStringList m_deliveredNameList;    // deliveredNames, one entry per recipient
 };

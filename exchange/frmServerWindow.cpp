@@ -1,48 +1,252 @@
 #include "exchange/frmServerWindow.h"
 
+#include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
+#include "platform/legacyText.h"
+#include "toolbar/ImageToolbar.h"
+#include "toolbar/frmImages.h"
 
+#include <QEvent>
+#include <QFont>
+#include <QFrame>
+#include <QIcon>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QPointer>
 #include <QTextEdit>
+#include <QVBoxLayout>
+#include <new>
 
 namespace {
 int failingLoads = 0;
+
+const QColor designBackground(255, 176, 216); // 14201087
+constexpr int toolbarShift = 11;              // the taller pictures of "pictures and text"
+
+// A picture that looks the same whether it is enabled or not (the enabled state of the
+// check-box pictures carries the message's flags, not a look).
+class PictureLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.drawPixmap(0, 0, pixmap());
+    }
+};
+
+QFrame *line(QWidget *parent, const QRect &geometry, const QColor &colour)
+{
+    auto *f = new QFrame(parent);
+    f->setGeometry(geometry);
+    f->setAutoFillBackground(true);
+    QPalette pal = f->palette();
+    pal.setColor(QPalette::Window, colour);
+    f->setPalette(pal);
+    return f;
 }
+
+void setColours(QWidget *w, const QColor &background, const QColor &text)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, background);
+    pal.setColor(QPalette::WindowText, text);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+} // namespace
 
 void frmServerWindow::failNextLoads(int n) { failingLoads = n; }
 
 frmServerWindow::frmServerWindow() : Form(QStringLiteral("ServerWindow"))
 {
     setWindowTitle(QStringLiteral("Message from:"));
-    auto label = [this]() { return new QLabel(this); };
-    lblSubject = label();
-    lblName = label();
-    lblCompany = label();
-    lblAccountNum = label();
-    lblPhoneNum = label();
-    lblExt = label();
-    lblFaxNum = label();
-    lblDateReceived = label();
-    lblTimeReceived = label();
-    lblTimeReceived->hide();
-    for (QLabel **p : {&telephonedChecked, &cameToSeeYouChecked, &wantsToSeeYouChecked, &pleaseCallChecked,
-                       &returnedYourCallChecked, &willCallAgainChecked, &manualFaxChecked, &mustAcknowledgeChecked,
-                       &mustAcknowledgeLabel}) {
-        *p = label();
-        (*p)->hide();
-        (*p)->setEnabled(false);
-    }
-    txtMessage = new QTextEdit(this);
-    txtMessage->setReadOnly(true);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowIcon(QIcon(QPixmap(QStringLiteral(":/resources/pictures/messageWindow.png"))));
+    buildControls();
     load();
 }
 
 frmServerWindow::~frmServerWindow() = default;
 
+void frmServerWindow::buildControls()
+{
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(10);
+    setFont(font);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    menuBar = new QMenuBar(this);
+    mnuFile = menuBar->addMenu(QStringLiteral("&File"));
+    mnuHelp = menuBar->addMenu(QStringLiteral("&Help"));
+    layout->setMenuBar(menuBar);
+    client = new QWidget(this);
+    layout->addWidget(client, 1);
+    client->setAutoFillBackground(true);
+    {
+        QPalette pal = client->palette();
+        pal.setColor(QPalette::Window, designBackground);
+        client->setPalette(pal);
+    }
+
+    // Toolbar band and lines, beneath the pictures.
+    Frame1 = line(client, QRect(0, 2, 345, 25), QColor(192, 192, 192));
+    Line1 = line(client, QRect(0, 0, 489, 1), QColor(128, 128, 128));
+    Line2 = line(client, QRect(0, 1, 489, 1), Qt::white);
+    Line4 = line(client, QRect(0, 27, 449, 1), QColor(128, 128, 128));
+
+    imageToolbar = new ImageToolbar(client, 6);
+    imageToolbar->addFamily(ButtonFamily::but, {6, 40, 74, 108, 142, 176});
+    static const char *const tips[7] = {"",
+                                        "Create a New Message",
+                                        "View Old Messages",
+                                        "Print Message",
+                                        "Reply To This Message",
+                                        "Forward Message To",
+                                        "Acknowledge Arrival of this Message"};
+    for (int i = 1; i <= 6; ++i) {
+        butOver(i)->setToolTip(QString::fromLatin1(tips[i]));
+        but(i)->onMove = [this, i](Qt::MouseButtons held) { but_MouseMove(i, held); };
+        butOver(i)->onPress = [this, i](Qt::MouseButton button) { butOver_MouseDown(i, button); };
+        butOver(i)->onRelease = [this, i](Qt::MouseButton button) { butOver_MouseUp(i, button); };
+    }
+    imageToolbar->setAction(1, [this] { mnuNewMessage_Click(); });
+    imageToolbar->setAction(2, [this] { mnuOpenOldMessage_Click(); });
+    imageToolbar->setAction(3, [this] { mnuPrintMessage_Click(); });
+    imageToolbar->setAction(4, [this] { mnuReplyTo_Click(); });
+    imageToolbar->setAction(5, [this] { mnuForwardTo_Click(); });
+    imageToolbar->setAction(6, [this] { mnuAcknowledge_Click(); });
+    imageToolbar->setPolledFamily(ButtonFamily::but);
+
+    ackDisable = new PictureBox(client);
+    ackDisable->setGeometry(175, 2, 31, 25);
+    ackDisable->hide();
+    brannockLogo = new PictureBox(client);
+    brannockLogo->setGeometry(285, 2, 31, 25);
+    brannockLogo->setCursor(Qt::PointingHandCursor);
+    brannockLogo->setToolTip(QStringLiteral("Brannock Web Site"));
+    brannockLogo->hide();
+
+    auto caption = [this](const char *text, const QRect &geometry, Qt::Alignment align) {
+        auto *label = new QLabel(QString::fromLatin1(text), client);
+        label->setTextFormat(Qt::PlainText);
+        label->setGeometry(geometry);
+        label->setAlignment(align | Qt::AlignVCenter);
+        return label;
+    };
+    const Qt::Alignment right = Qt::AlignRight, left = Qt::AlignLeft;
+    subjectLabel = caption("Subject:", QRect(38, 30, 41, 17), right);
+    nameLabel = caption("Name:", QRect(46, 49, 33, 17), right);
+    companyLabel = caption("Company:", QRect(30, 68, 49, 17), right);
+    accountNumLabel = caption("Account #:", QRect(22, 87, 57, 17), right);
+    phoneNumLabel = caption("Phone #:", QRect(30, 106, 49, 17), right);
+    extLabel = caption("Ext.:", QRect(171, 106, 25, 17), right);
+    faxNumLabel = caption("Fax #:", QRect(46, 125, 33, 17), right);
+    manualFaxLabel = caption("Manual Fax", QRect(184, 128, 57, 17), left);
+    telephonedLabel = caption("Telephoned", QRect(24, 147, 57, 17), left);
+    cameToSeeYouLabel = caption("Came to see you", QRect(113, 147, 80, 17), left);
+    returnedYourCallLabel = caption("Returned your call", QRect(216, 147, 89, 17), left);
+    pleaseCallLabel = caption("Please Call", QRect(24, 164, 57, 17), left);
+    willCallAgainLabel = caption("Will call again", QRect(113, 164, 65, 17), left);
+    wantsToSeeYouLabel = caption("Wants to see you", QRect(216, 164, 89, 17), left);
+    messageLabel = caption("Message:", QRect(8, 180, 49, 17), left);
+    mustAcknowledgeLabel = caption("Must acknowledge", QRect(216, 180, 97, 17), left);
+    mustAcknowledgeLabel->hide();
+
+    auto valueBox = [this](const QRect &geometry) {
+        auto *label = new QLabel(client);
+        label->setTextFormat(Qt::PlainText);
+        label->setGeometry(geometry);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label->setIndent(2);
+        label->setFrameStyle(QFrame::Box | QFrame::Plain);
+        label->setLineWidth(1);
+        setColours(label, Qt::white, Qt::black);
+        return label;
+    };
+    lblSubject = valueBox(QRect(83, 30, 161, 17));
+    lblName = valueBox(QRect(83, 49, 161, 17));
+    lblCompany = valueBox(QRect(83, 68, 161, 17));
+    lblAccountNum = valueBox(QRect(83, 87, 81, 17));
+    lblPhoneNum = valueBox(QRect(83, 106, 81, 17));
+    lblExt = valueBox(QRect(195, 106, 49, 17));
+    lblFaxNum = valueBox(QRect(83, 125, 81, 17));
+
+    lblDateReceived = caption("12/31/2000", QRect(256, 32, 57, 17), left);
+    lblTimeReceived = caption("12:00:00 AM", QRect(248, 56, 65, 17), left);
+    lblTimeReceived->hide();
+
+    dorvaneImage = new QLabel(client);
+    dorvaneImage->setGeometry(253, 56, 60, 81);
+    dorvaneImage->setPixmap(QPixmap(QStringLiteral(":/resources/pictures/dorvaneLogo.png")));
+
+    const QPixmap empty(QStringLiteral(":/resources/pictures/checkEmpty.png"));
+    const QPixmap ticked(QStringLiteral(":/resources/pictures/checkTicked.png"));
+    auto box = [this](const QPixmap &picture, const QPoint &at) {
+        QLabel *label = new PictureLabel(client);
+        label->setPixmap(picture);
+        label->setGeometry(QRect(at, QSize(13, 13)));
+        return label;
+    };
+    struct Pair {
+        QLabel **unchecked;
+        QLabel **checked;
+        QPoint at;
+    };
+    const Pair pairs[] = {
+        {&telephonedUnchecked, &telephonedChecked, {8, 147}},
+        {&cameToSeeYouUnchecked, &cameToSeeYouChecked, {96, 147}},
+        {&returnedYourCallUnchecked, &returnedYourCallChecked, {200, 147}},
+        {&pleaseCallUnchecked, &pleaseCallChecked, {8, 164}},
+        {&willCallAgainUnchecked, &willCallAgainChecked, {96, 164}},
+        {&wantsToSeeYouUnchecked, &wantsToSeeYouChecked, {200, 164}},
+        {&manualFaxUnchecked, &manualFaxChecked, {168, 128}},
+    };
+    for (const Pair &p : pairs) {
+        *p.unchecked = box(empty, p.at);
+        *p.checked = box(ticked, p.at);
+        (*p.checked)->hide();
+        (*p.checked)->setEnabled(false);
+    }
+    mustAcknowledgeChecked = box(ticked, {200, 180});
+    mustAcknowledgeChecked->hide();
+    mustAcknowledgeChecked->setEnabled(false);
+
+    txtMessage = new QTextEdit(client);
+    txtMessage->setGeometry(6, 194, 305, 89);
+    txtMessage->setReadOnly(true);
+    txtMessage->setAcceptRichText(false);
+    setColours(txtMessage->viewport(), Qt::white, Qt::black);
+
+    // Everything the toolbar band must not cover lies above it; the pictures come last.
+    for (QLabel *l : {subjectLabel, nameLabel, companyLabel, accountNumLabel, phoneNumLabel, extLabel, faxNumLabel})
+        l->raise();
+    ackDisable->raise();
+    brannockLogo->raise();
+}
+
+PictureBox *frmServerWindow::but(int i) const { return imageToolbar->rest(ButtonFamily::but, i); }
+PictureBox *frmServerWindow::butOver(int i) const { return imageToolbar->hover(ButtonFamily::but, i); }
+
 std::array<QLabel *, 7> frmServerWindow::checkedPictures() const
 {
     return {telephonedChecked, cameToSeeYouChecked, wantsToSeeYouChecked, pleaseCallChecked,
             returnedYourCallChecked, willCallAgainChecked, manualFaxChecked};
+}
+
+std::array<QLabel *, 7> frmServerWindow::uncheckedPictures() const
+{
+    return {telephonedUnchecked, cameToSeeYouUnchecked, wantsToSeeYouUnchecked, pleaseCallUnchecked,
+            returnedYourCallUnchecked, willCallAgainUnchecked, manualFaxUnchecked};
 }
 
 void frmServerWindow::setTimeReceived(const QString &text)
@@ -61,23 +265,124 @@ void frmServerWindow::lblTimeReceived_Change()
 void frmServerWindow::Form_Load()
 {
     loadingWindow = true;
-    if (failingLoads > 0) {
-        --failingLoads;
+    try {
+        if (failingLoads > 0) {
+            --failingLoads;
+            throw std::bad_alloc();
+        }
+        if (auto data = loadYourData(frmServer::instance()->mainDir)) {
+            settings = *data;
+            haveSettings = true;
+        }
+        std::fill(imageToolbar->hoverFlags.begin(), imageToolbar->hoverFlags.end(), false);
+        if (haveSettings)
+            applyToolbarStyle();
+        applyFixedSize();
+    } catch (const std::bad_alloc &) {
+        // Too many windows for what the system has left: the caller stores the message
+        // without a window.
+        frmMessageBox::Mes(QStringLiteral("You have too many messages open at once!") + u'\n' +
+                           QStringLiteral("Sending message to received folder."));
         frmServer::instance()->lowMemory = QStringLiteral("lowMem");
-        return;
     }
-    if (auto data = loadYourData(frmServer::instance()->mainDir)) {
-        settings = *data;
-        haveSettings = true;
+}
+
+void frmServerWindow::applyToolbarStyle()
+{
+    QPointer<frmImages> images = Form::single<frmImages>();
+    images->load();
+    const ButtonFamily family = familyForStyle(settings.toolbarStyle);
+    for (int i = 1; i <= 6; ++i) {
+        const size_t k = size_t(i);
+        switch (family) {
+        case ButtonFamily::but:
+            but(i)->setPicture(images->but[k]);
+            butOver(i)->setPicture(images->butOver[k]);
+            imageToolbar->setRestLeft(ButtonFamily::but, i, 6 + 34 * (i - 1));
+            break;
+        case ButtonFamily::text:
+            but(i)->setPicture(images->text[k]);
+            butOver(i)->setPicture(images->textOver[k]);
+            imageToolbar->setRestLeft(ButtonFamily::but, i, 3 + 53 * (i - 1));
+            break;
+        case ButtonFamily::tp:
+            but(i)->setPicture(images->tp[k]);
+            butOver(i)->setPicture(images->tpOver[k]);
+            imageToolbar->setRestLeft(ButtonFamily::but, i, 3 + 53 * (i - 1));
+            break;
+        }
     }
+    switch (family) {
+    case ButtonFamily::but:
+        ackDisable->setPicture(images->ackButDis);
+        brannockLogo->setPicture(images->brannockLogo);
+        brannockLogo->show();
+        break;
+    case ButtonFamily::text:
+        ackDisable->setPicture(images->ackTextDis);
+        ackDisable->move(267, ackDisable->y());
+        break;
+    case ButtonFamily::tp:
+        ackDisable->setPicture(images->ackTpDis);
+        ackDisable->move(267, ackDisable->y());
+        for (QWidget *w : std::initializer_list<QWidget *>{
+                 Frame1, Line4, lblSubject, subjectLabel, lblName, nameLabel, lblCompany, companyLabel,
+                 lblAccountNum, accountNumLabel, lblPhoneNum, phoneNumLabel, lblFaxNum, faxNumLabel, lblExt,
+                 extLabel, lblDateReceived, telephonedLabel, cameToSeeYouLabel, wantsToSeeYouLabel,
+                 pleaseCallLabel, returnedYourCallLabel, willCallAgainLabel, manualFaxLabel, messageLabel,
+                 txtMessage, dorvaneImage, mustAcknowledgeLabel, mustAcknowledgeChecked})
+            w->move(w->x(), w->y() + toolbarShift);
+        for (QLabel *l : checkedPictures())
+            l->move(l->x(), l->y() + toolbarShift);
+        for (QLabel *l : uncheckedPictures())
+            l->move(l->x(), l->y() + toolbarShift);
+        break;
+    }
+    if (images)
+        images->unload();
 }
 
 void frmServerWindow::Form_Activate()
 {
     if (!activatedOnce) {
         activatedOnce = true;
+        applyColors();
+        autoAddSender();
         setWindowTitle(windowTitle() + u' ' + lblSubject->text());
     }
     loadingWindow = false;
 }
 
+void frmServerWindow::applyColors()
+{
+    const bool isUrgent = urgent == QLatin1String("1");
+    const QColor background = legacy::colorFromLegacy(settings.windowColors[isUrgent ? 2 : 0]);
+    const QColor text = legacy::colorFromLegacy(settings.windowColors[isUrgent ? 3 : 1]);
+    QPalette pal = client->palette();
+    pal.setColor(QPalette::Window, background);
+    client->setPalette(pal);
+    for (QLabel *l : {lblDateReceived, subjectLabel, nameLabel, companyLabel, accountNumLabel, phoneNumLabel,
+                      faxNumLabel, messageLabel, telephonedLabel, cameToSeeYouLabel, wantsToSeeYouLabel,
+                      pleaseCallLabel, returnedYourCallLabel, willCallAgainLabel, manualFaxLabel, extLabel,
+                      mustAcknowledgeLabel})
+        setColours(l, background, text);
+}
+
+// ---- toolbar handlers ----
+
+void frmServerWindow::but_MouseMove(int Index, Qt::MouseButtons Button)
+{
+    imageToolbar->hoverStart(ButtonFamily::but, Index, Button);
+}
+
+void frmServerWindow::butOver_MouseDown(int Index, Qt::MouseButton Button)
+{
+    imageToolbar->press(ButtonFamily::but, Index, Button);
+}
+
+void frmServerWindow::butOver_MouseUp(int Index, Qt::MouseButton Button)
+{
+    imageToolbar->release(ButtonFamily::but, Index, Button);
+}
+
+void frmServerWindow::timer_Timer() { imageToolbar->timer_Timer(); }

@@ -1,5 +1,137 @@
-// Announcing a message window: style, sound and closing rules.
+// Announcing a message window: style, sound and closing rules, and the fixed size.
 #include "exchange/frmServerWindow.h"
 
-void frmServerWindow::ShowMessage() { show(); }
-void frmServerWindow::PlayWav() {}
+
+#include "exchange/frmMessageBox.h"
+#include "exchange/frmPassword.h"
+#include "exchange/frmServer.h"
+#include "exchange/messageFile.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QShowEvent>
+
+void frmServerWindow::ShowMessage()
+{
+    const QString &style = settings.notifyStyle;
+    if (style == QLatin1String("min")) {
+        // Minimised first, then shown: it becomes the active form with its taskbar button.
+        setWindowState(windowState() | Qt::WindowMinimized);
+        show();
+    } else if (style == QLatin1String("countBox") || style == QLatin1String("folder")) {
+        if (style == QLatin1String("folder"))
+            turnIntoReadFile();
+        /*PENDING countBox*/
+        hide();
+    } else {
+        show();
+    }
+}
+
+void frmServerWindow::PlayWav()
+{
+    if (settings.notifyStyle == QLatin1String("folder")) {
+        // Stored as read and counted: the window has done its work.
+        unload(CloseReason::Code);
+        return;
+    }
+    const bool isUrgent = urgent == QLatin1String("1");
+    const QString sound = isUrgent ? settings.urgentSound : settings.normalSound;
+    if (sound == QLatin1String(isUrgent ? "noUrgentSound" : "noSound"))
+        return;
+    if (sound.isEmpty()) // no settings file: nothing to play
+        return;
+    /*PENDING MMControl*/
+}
+
+void frmServerWindow::turnIntoReadFile()
+{
+    if (outfile.isEmpty())
+        return;
+    // A file that cannot be renamed (gone already) stays as it is; the window goes on.
+    messageFile::markRead(outfile);
+}
+
+void frmServerWindow::Form_QueryUnload(bool &cancel, CloseReason reason)
+{
+    frmServer *server = frmServer::instance();
+    if (server->lowMemory == QLatin1String("lowMem"))
+        return;
+    if (settings.notifyStyle == QLatin1String("folder"))
+        return;
+    if (settings.notifyStyle == QLatin1String("min") && isMinimized() && !server->pEntered) {
+        cancel = true;
+        return;
+    }
+    if (mustReply == QLatin1String("1")) {
+        cancel = true;
+        frmMessageBox::Mes(QStringLiteral("You must acknowledge or reply to this message!"));
+        return;
+    }
+    if (reason == CloseReason::User)
+        turnIntoReadFile();
+}
+
+QSize frmServerWindow::fixedOuterSize() const
+{
+    const int heightTwips = settings.toolbarStyle == QLatin1String("pictures and text") ? 5171 : 4980;
+    return QSize(qRound(4890 / 15.0), qRound(heightTwips / 15.0));
+}
+
+void frmServerWindow::applyFixedSize()
+{
+    // The window system's frame (known once the window exists) is part of the outer size.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize target = fixedOuterSize() - frame;
+    if (size() != target || minimumSize() != target || maximumSize() != target)
+        setFixedSize(target);
+}
+
+void frmServerWindow::showEvent(QShowEvent *event)
+{
+    Form::showEvent(event);
+    applyFixedSize();
+}
+
+void frmServerWindow::Form_Resize()
+{
+    if (loadingWindow || inResize)
+        return;
+    if (isMinimized())
+        return;
+    inResize = true;
+    QPointer<frmServerWindow> self(this);
+    frmServer *server = frmServer::instance();
+    if (settings.notifyStyle == QLatin1String("min") && settings.passwordCode != QLatin1String("noPasswordForUser") &&
+        !server->pEntered) {
+        hide();
+        const GateResult result = passwordGate(settings.passwordCode, PasswordMode::exactCase, CancelWord::AlwaysCancels);
+        if (!self)
+            return;
+        if (result == GateResult::Passed || result == GateResult::NoGate) {
+            show();
+            frmServer::instance()->pEntered = true;
+        } else {
+            setWindowState(windowState() | Qt::WindowMinimized);
+            show();
+        }
+    }
+    if (self && !isMinimized())
+        applyFixedSize();
+    if (self)
+        inResize = false;
+}
+
+void frmServerWindow::resizeEvent(QResizeEvent *event)
+{
+    Form::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmServerWindow::changeEvent(QEvent *event)
+{
+    Form::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        Form_Resize();
+}

@@ -1,0 +1,10 @@
+// The new-message window's commands besides sending at once.
+#include "compose/frmNewMessage.h"
+
+void frmNewMessage::mnuSendLater_Click() {}
+void frmNewMessage::mnuOpenMessage_Click() {}
+void frmNewMessage::mnuPrint_Click() {}
+void frmNewMessage::mnuClose_Click() {}
+void frmNewMessage::mnuSettings_Click() {}
+void frmNewMessage::mnuDorvaneHelp_Click() {}
+void frmNewMessage::mnuAboutMessage_Click() {}

@@ -1,0 +1,332 @@
+// The settings window's life: loading (first set-up or the saved settings behind the
+// password), "OK", "Search Network For Users", "Cancel" and unloading.
+#include "settings/frmSettings.h"
+
+#include "exchange/frmMessageBox.h"
+#include "exchange/frmPassword.h"
+#include "exchange/frmServer.h"
+#include "platform/DialogRunner.h"
+#include "platform/legacyText.h"
+#include "platform/socketControl.h"
+#include "platform/wavePlayer.h"
+#include "settings/yourData.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+namespace
+{
+const QString noPassword = QStringLiteral("noPasswordForUser");
+
+// The program's title on the system message boxes.
+const QString programTitle = QStringLiteral("Dorvane");
+
+void systemMessage(QMessageBox::Icon icon, const QString &text)
+{
+    QMessageBox box(icon, programTitle, text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    runDialog(&box, QStringLiteral("message"));
+}
+
+void unloadPasswordPrompt()
+{
+    if (frmPassword *prompt = Form::existingSingle<frmPassword>())
+        prompt->unload(CloseReason::Code);
+}
+
+WavePlayer *overridePlayer = nullptr;
+} // namespace
+
+void frmSettings::setWavePlayer(WavePlayer *player)
+{
+    overridePlayer = player;
+}
+
+WavePlayer &frmSettings::player()
+{
+    if (overridePlayer)
+        return *overridePlayer;
+    static WavePlayer shared;
+    return shared;
+}
+
+QString frmSettings::ownAddressText() const
+{
+    return yourIP[1]->text() + QLatin1Char('.') + yourIP[2]->text() + QLatin1Char('.') + yourIP[3]->text() +
+           QLatin1Char('.') + yourIP[4]->text();
+}
+
+void frmSettings::Form_Load()
+{
+    loadingSettings = true;
+    frmServer *server = frmServer::instance();
+    std::optional<yourData> data;
+    if (server->startSettings)
+        data = loadYourData(server->mainDir);
+    if (data)
+        readPath(*data);
+    else
+        setupPath();
+}
+
+// The first set-up, and the hidden load at every start: the own address, the colour advice
+// on the very first set-up, the default sounds when a wave device exists. Never shows the
+// window.
+void frmSettings::setupPath()
+{
+    const QString mainDir = frmServer::instance()->mainDir;
+    winsock->Close();
+    const QString address = winsock->LocalIP();
+    if (address.isEmpty()) {
+        systemMessage(QMessageBox::Warning,
+                      QStringLiteral("You must have an IP Address assigned to this computer to use Dorvane.\n"
+                                     "Go to Help for instructions on how to do this."));
+    } else {
+        const QStringList parts = address.split(QLatin1Char('.'));
+        for (int k = 1; k <= 3; ++k)
+            yourIP[k]->setText(k - 1 < parts.size() ? parts[k - 1] : QString());
+        yourIP[4]->setText(parts.size() > 3 ? parts.mid(3).join(QLatin1Char('.')) : QString());
+    }
+    if (!QFile::exists(yourDataPath(mainDir))) {
+        systemMessage(QMessageBox::Information,
+                      QStringLiteral("For optimal colors in Dorvane(tm) it is recommended\n"
+                                     "that you have your colors set to at least 16-bit High Color.\n"
+                                     "Go to Help for an explanation on how to change your color settings."));
+    }
+    if (player().hasOutputDevice()) {
+        chkPlaySound->setChecked(true);
+        chkPlayUrgent->setChecked(true);
+        txtSoundFile->setText(QDir(mainDir).filePath(QStringLiteral("Sounds/NewMailF.wav")));
+        txtUrgentSound->setText(QDir(mainDir).filePath(QStringLiteral("Sounds/Urgent1.wav")));
+    }
+}
+
+void frmSettings::setSoundControls(QCheckBox *check, QLineEdit *path, QPushButton *browse, QPushButton *test,
+                                   bool ticked)
+{
+    check->setChecked(ticked);
+    path->setEnabled(ticked);
+    browse->setEnabled(ticked);
+    test->setEnabled(ticked);
+}
+
+// The saved settings into the controls (each value runs its control's rule), then the
+// password gate; the window shows itself when the gate passes or there is none.
+void frmSettings::readPath(const yourData &data)
+{
+    const QStringList parts = data.ownAddress.split(QLatin1Char('.'));
+    for (int k = 1; k <= 4; ++k)
+        yourIP[k]->setText(k - 1 < parts.size() ? parts[k - 1] : QString());
+    txtYourName->setText(data.ownName);
+
+    if (data.normalSound == QLatin1String("noSound")) {
+        txtSoundFile->clear();
+        setSoundControls(chkPlaySound, txtSoundFile, cmdBrowse, cmdTestSound, false);
+    } else {
+        setSoundControls(chkPlaySound, txtSoundFile, cmdBrowse, cmdTestSound, true);
+        txtSoundFile->setText(data.normalSound);
+    }
+    if (data.urgentSound == QLatin1String("noUrgentSound")) {
+        txtUrgentSound->clear();
+        setSoundControls(chkPlayUrgent, txtUrgentSound, cmdBrowseUrgent, cmdTestUrgentSound, false);
+    } else {
+        setSoundControls(chkPlayUrgent, txtUrgentSound, cmdBrowseUrgent, cmdTestUrgentSound, true);
+        txtUrgentSound->setText(data.urgentSound);
+    }
+
+    if (data.notifyStyle == QLatin1String("popUp"))
+        optPopUp->setChecked(true);
+    else if (data.notifyStyle == QLatin1String("min"))
+        optMin->setChecked(true);
+    else if (data.notifyStyle == QLatin1String("countBox"))
+        optBox->setChecked(true);
+    else if (data.notifyStyle == QLatin1String("folder"))
+        optFolder->setChecked(true);
+
+    for (int i = 0; i < 4; ++i)
+        setColorValue(i, data.windowColors[i]);
+
+    chkDelete->setChecked(data.deleteMode == QLatin1String("TrashFolder"));
+    if (data.autoAddMode == QLatin1String("AutoAddUpdate")) {
+        chkAutoAdd->setChecked(true);
+        optUpdateNames->setChecked(true);
+    } else if (data.autoAddMode == QLatin1String("AutoAddLock")) {
+        chkAutoAdd->setChecked(true);
+        optLockNames->setChecked(true);
+    } else {
+        chkAutoAdd->setChecked(false);
+    }
+    chkSaveSent->setChecked(data.saveSentSetting == QLatin1String("SaveSent"));
+    if (data.trashDays > 0) {
+        chkRemoveMes->setChecked(true);
+        txtDays->setEnabled(true);
+        txtDays->setText(QString::number(data.trashDays));
+    } else {
+        chkRemoveMes->setChecked(false);
+    }
+    if (data.toolbarStyle == QLatin1String("pictures and text"))
+        optToolbar[0]->setChecked(true);
+    else if (data.toolbarStyle == QLatin1String("pictures only"))
+        optToolbar[1]->setChecked(true);
+    else
+        optToolbar[2]->setChecked(true);
+
+    if (data.passwordCode == noPassword) {
+        show();
+        return;
+    }
+    storedPasswordCode = data.passwordCode;
+    chkPassword->setChecked(true);
+    txtPassword[0]->setText(passwordPlaceholder);
+    txtPassword[1]->setText(passwordPlaceholder);
+
+    const GateResult gate = passwordGate(storedPasswordCode, PasswordMode::ignoreCase);
+    if (gate == GateResult::Passed || gate == GateResult::NoGate) {
+        show(); // the prompt stays loaded, hidden, until the window closes
+        return;
+    }
+    if (gate == GateResult::Refused)
+        frmMessageBox::Mes(QStringLiteral("Incorrect Password!"));
+    unloadPasswordPrompt();
+    // The window stays loaded and hidden until the next "Settings..." command reloads it.
+}
+
+// The fifteen values as the controls hold them. *ok is false when a new password could not
+// be made into its stored form.
+yourData frmSettings::valuesFromControls(bool *ok)
+{
+    *ok = true;
+    yourData d;
+    d.ownName = txtYourName->text();
+    d.ownAddress = ownAddressText();
+    d.normalSound = txtSoundFile->isEnabled() ? txtSoundFile->text() : QStringLiteral("noSound");
+    d.urgentSound = txtUrgentSound->isEnabled() ? txtUrgentSound->text() : QStringLiteral("noUrgentSound");
+    if (optPopUp->isChecked())
+        d.notifyStyle = QStringLiteral("popUp");
+    else if (optMin->isChecked())
+        d.notifyStyle = QStringLiteral("min");
+    else if (optBox->isChecked())
+        d.notifyStyle = QStringLiteral("countBox");
+    else if (optFolder->isChecked())
+        d.notifyStyle = QStringLiteral("folder");
+    else
+        d.notifyStyle = QStringLiteral("popUp");
+
+    if (chkPassword->isEnabled() && chkPassword->isChecked()) {
+        if (txtPassword[0]->text() == passwordPlaceholder) {
+            // The password stays as it was: a safe line is kept byte for byte, an old digit
+            // line is stored again in the safe form.
+            if (isDigitPasswordForm(storedPasswordCode))
+                d.passwordCode = makePasswordCode(decodePassword(storedPasswordCode));
+            else
+                d.passwordCode = storedPasswordCode;
+        } else {
+            d.passwordCode = makePasswordCode(txtPassword[0]->text());
+        }
+        if (d.passwordCode.isEmpty())
+            *ok = false;
+    } else {
+        d.passwordCode = noPassword;
+    }
+
+    for (int i = 0; i < 4; ++i)
+        d.windowColors[i] = m_colors[i];
+    d.deleteMode = chkDelete->isChecked() ? QStringLiteral("TrashFolder") : QStringLiteral("KillMessage");
+    if (!chkAutoAdd->isChecked())
+        d.autoAddMode = QStringLiteral("NoAdd");
+    else
+        d.autoAddMode =
+            optUpdateNames->isChecked() ? QStringLiteral("AutoAddUpdate") : QStringLiteral("AutoAddLock");
+    d.saveSentSetting = chkSaveSent->isChecked() ? QStringLiteral("SaveSent") : QStringLiteral("NoSave");
+    // The days box holds 1 to 999 once it has lost the focus; the same bounds hold when it
+    // still has it.
+    d.trashDays = chkRemoveMes->isChecked() ? qBound(1, legacy::leadingNumber(txtDays->text()), 999) : 0;
+    if (optToolbar[0]->isChecked())
+        d.toolbarStyle = QStringLiteral("pictures and text");
+    else if (optToolbar[1]->isChecked())
+        d.toolbarStyle = QStringLiteral("pictures only");
+    else
+        d.toolbarStyle = QStringLiteral("text only");
+    d.linesRead = yourData::yourDataLineCount;
+    return d;
+}
+
+// Writes yourdata.dat from the controls. A failure is reported and nothing is written.
+bool frmSettings::saveSettings()
+{
+    bool ok = false;
+    const yourData d = valuesFromControls(&ok);
+    if (!ok) {
+        frmMessageBox::Mes(QStringLiteral("The password could not be stored! Your settings were not saved."));
+        return false;
+    }
+    if (!saveYourData(frmServer::instance()->mainDir, d)) {
+        frmMessageBox::Mes(QStringLiteral("Unable to write yourdata.dat! Your settings were not saved."));
+        return false;
+    }
+    return true;
+}
+
+void frmSettings::cmdOk_Click()
+{
+    if (tabs->currentIndex() == pageAddress) {
+        if (txtYourName->text().isEmpty()) {
+            frmMessageBox::Mes(QStringLiteral("You did not enter your name!"));
+            return;
+        }
+        for (int k = 1; k <= 4; ++k) {
+            if (yourIP[k]->text().isEmpty()) {
+                frmMessageBox::Mes(QStringLiteral("Incorrect IP Address!"));
+                return;
+            }
+        }
+    }
+    if (lstEmployees->count() == 0)
+        addOwnEntry();
+    if (chkPassword->isEnabled() && chkPassword->isChecked()) {
+        if (txtPassword[0]->text() != txtPassword[1]->text()) {
+            frmMessageBox::Mes(QStringLiteral("Passwords do not match! Please enter them again."));
+            tabs->setCurrentIndex(pageDisplay);
+            return;
+        }
+        if (txtPassword[0]->text().isEmpty()) {
+            frmMessageBox::Mes(QStringLiteral("You did not enter a password!"));
+            tabs->setCurrentIndex(pageDisplay);
+            return;
+        }
+    }
+    if (!saveSettings())
+        return;
+    if (!writeAddressBook())
+        return;
+    unloadPasswordPrompt();
+    unload(CloseReason::Code);
+}
+
+void frmSettings::cmdSearchNetwork_Click()
+{
+    if (!saveSettings())
+        return;
+    if (!writeAddressBook())
+        return;
+    // The network search window would open here, modeless, in front of this window.
+    emptyUserFields();
+}
+
+void frmSettings::cmdCancel_Click()
+{
+    unloadPasswordPrompt();
+    unload(CloseReason::Code);
+}
+
+void frmSettings::Form_Unload()
+{
+    unloadPasswordPrompt();
+}

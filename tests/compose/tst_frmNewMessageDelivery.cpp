@@ -1,0 +1,161 @@
+// Send Now end to end: the new-message window hands its message to a real hidden sender,
+// which delivers it on port 9001 to listeners at the recipients' addresses (a private network
+// namespace of this test, so port 9001 is free and nothing leaves the process's own network).
+#include "common/privateNetwork.h"
+#include "common/testSupport.h"
+#include "compose/frmNewMessage.h"
+#include "exchange/frmMessageBox.h"
+#include "exchange/frmServer.h"
+#include "platform/legacyText.h"
+
+#include <QCheckBox>
+#include <QHostAddress>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+namespace
+{
+
+// Listens on port 9001 of one address and keeps every connection's bytes, in the order the
+// connections came.
+struct Received {
+    QString address;
+    QByteArray bytes;
+    bool closed = false;
+};
+
+class Listeners : public QObject
+{
+public:
+    explicit Listeners(const QStringList &addresses)
+    {
+        for (const QString &address : addresses) {
+            auto *server = new QTcpServer(this);
+            if (!server->listen(QHostAddress(address), 9001))
+                qFatal("cannot listen on %s:9001", qPrintable(address));
+            connect(server, &QTcpServer::newConnection, this, [this, server, address] {
+                while (QTcpSocket *socket = server->nextPendingConnection()) {
+                    const qsizetype index = connections.size();
+                    connections.append({address, {}, false});
+                    connect(socket, &QTcpSocket::readyRead, this,
+                            [this, socket, index] { connections[index].bytes += socket->readAll(); });
+                    connect(socket, &QTcpSocket::disconnected, this, [this, socket, index] {
+                        connections[index].bytes += socket->readAll();
+                        connections[index].closed = true;
+                        socket->deleteLater();
+                    });
+                }
+            });
+        }
+    }
+    bool allClosed(int count) const
+    {
+        if (connections.size() != count)
+            return false;
+        for (const Received &r : connections)
+            if (!r.closed)
+                return false;
+        return true;
+    }
+    QList<Received> connections;
+};
+
+const QString S = QStringLiteral("`~`");
+
+} // namespace
+
+class tst_frmNewMessageDelivery : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    frmNewMessage *filledWindow()
+    {
+        auto *w = new frmNewMessage;
+        w->show();
+        w->chkUrgent->setChecked(true);
+        w->chkMustReply->setChecked(true);
+        w->txtSubject->setText(QStringLiteral("Caf\u00e9 order"));
+        w->txtName->setText("Caller");
+        w->txtCompany->setText("Co");
+        w->txtAccountNum->setText("A-1");
+        w->txtPhoneNum->setText("555 0100");
+        w->txtExt->setText("12");
+        w->txtFaxNum->setText("555 0101");
+        w->chkCameToSeeYou->setChecked(true);
+        w->chkManualFax->setChecked(true);
+        w->txtMessage->setPlainText("first line\nsecond line");
+        return w;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(testSupport::enterPrivateNetwork({"10.0.0.1", "10.0.0.12"}, &error), qPrintable(error));
+        QVERIFY(dir.isValid());
+        frmServer::instance()->mainDir = dir.path();
+        QVERIFY(testSupport::writeAll(
+            dir.filePath("yourdata.dat"),
+            testSupport::crlfLines({"Me", "10.0.0.99", "noSound", "noUrgentSound", "popUp",
+                                    "noPasswordForUser", " 14201087 ", "-2147483640 ", " 255 ", " 16777215 ",
+                                    "TrashFolder", "AutoAddUpdate", "NoSave", "3", "pictures only"})));
+        QVERIFY(testSupport::writeAll(dir.filePath("employee.dat"),
+                                      testSupport::crlfLines({"Ann,10.0.0.1,X", "Bob,10.0.0.12,X"})));
+        QVERIFY(testSupport::writeAll(dir.filePath("groups.dat"),
+                                      testSupport::crlfLines({"", "", "", "", "", "", "", "", "", ""})));
+    }
+    void cleanup()
+    {
+        for (Form *f : Form::forms())
+            f->unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void bothRecipientsGetTheExactBytes()
+    {
+        Listeners listeners({"10.0.0.1", "10.0.0.12"});
+        QPointer<frmNewMessage> w = filledWindow();
+        w->lstEmployees->item(0)->setSelected(true);
+        w->lstEmployees->item(1)->setSelected(true);
+        w->mnuSendNow_Click();
+        QVERIFY(!w->isVisible());
+
+        QTRY_VERIFY_WITH_TIMEOUT(listeners.allClosed(2), 30000);
+        const QString expected = "Me" + S + "10.0.0.99" + S + "1" + S + "1" + S +
+                                 QStringLiteral("Caf\u00e9 order") + S + "Caller" + S + "Co" + S + "A-1" + S +
+                                 "555 0100" + S + "12" + S + "555 0101" + S + "0" + S + "1" + S + "0" + S +
+                                 "0" + S + "0" + S + "0" + S + "1" + S +
+                                 "GROUP MESSAGE:\r\n\r\nfirst line\r\nsecond line";
+        const QByteArray bytes = legacy::toCp1252(expected);
+        QCOMPARE(listeners.connections[0].address, QStringLiteral("10.0.0.1"));
+        QCOMPARE(listeners.connections[1].address, QStringLiteral("10.0.0.12"));
+        QCOMPARE(listeners.connections[0].bytes, bytes);
+        QCOMPARE(listeners.connections[1].bytes, bytes);
+        // Every recipient has it: the sender closes the window that sent it.
+        QTRY_VERIFY_WITH_TIMEOUT(!w || w->isUnloading(), 10000);
+    }
+
+    void unreachableRecipientGivesTheWindowBack()
+    {
+        Listeners listeners({"10.0.0.1"}); // nobody listens at 10.0.0.12
+        QPointer<frmNewMessage> w = filledWindow();
+        w->lstEmployees->item(1)->setSelected(true);
+        w->mnuSendNow_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(w && w->isVisible(), 30000);
+        QVERIFY(!w->isUnloading());
+        QCOMPARE(w->txtSubject->text(), QStringLiteral("Caf\u00e9 order"));
+        QCOMPARE(w->messageText(), QStringLiteral("first line\r\nsecond line"));
+        QVERIFY(listeners.connections.isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_frmNewMessageDelivery)
+#include "tst_frmNewMessageDelivery.moc"

@@ -1,0 +1,338 @@
+#include "toolbar/ImageToolbar.h"
+
+#include <QCursor>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+// ---- PictureBox ----
+
+PictureBox::PictureBox(QWidget *parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    resize(0, 0);
+}
+
+void PictureBox::setPicture(const QPixmap &picture)
+{
+    m_picture = picture;
+    fitToPicture();
+    update();
+}
+
+void PictureBox::setFramed(bool framed)
+{
+    if (m_framed == framed)
+        return;
+    m_framed = framed;
+    fitToPicture();
+    update();
+}
+
+void PictureBox::fitToPicture()
+{
+    const QSize size = m_picture.deviceIndependentSize().toSize();
+    resize(m_framed ? size + QSize(2, 2) : size);
+}
+
+void PictureBox::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const int offset = m_framed ? 1 : 0;
+    p.drawPixmap(offset, offset, m_picture);
+    if (m_framed) {
+        const int w = width(), h = height();
+        p.fillRect(0, 0, w - 1, 1, QColor(128, 128, 128));
+        p.fillRect(0, 0, 1, h - 1, QColor(128, 128, 128));
+        p.fillRect(0, h - 1, w, 1, Qt::white);
+        p.fillRect(w - 1, 0, 1, h, Qt::white);
+    }
+}
+
+void PictureBox::mouseMoveEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (onMove)
+        onMove(event->buttons());
+}
+
+void PictureBox::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (onPress)
+        onPress(event->button());
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (onRelease)
+        onRelease(event->button());
+}
+
+void PictureBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (onDoubleClick)
+        onDoubleClick(event->button());
+    else if (onPress)
+        onPress(event->button());
+}
+
+// ---- ImageToolbar ----
+
+ButtonFamily familyForStyle(const QString &toolbarStyle)
+{
+    if (toolbarStyle == QLatin1String("text only"))
+        return ButtonFamily::text;
+    if (toolbarStyle == QLatin1String("pictures and text"))
+        return ButtonFamily::tp;
+    return ButtonFamily::but;
+}
+
+ImageToolbar::ImageToolbar(QWidget *host, int buttonCount)
+    : QObject(host), hoverFlags(size_t(buttonCount) + 1, false), m_host(host), m_count(buttonCount),
+      m_actions(size_t(buttonCount) + 1)
+{
+    timer = new QTimer(this);
+    timer->setInterval(100);
+    connect(timer, &QTimer::timeout, this, &ImageToolbar::timer_Timer);
+}
+
+ImageToolbar::~ImageToolbar() = default;
+
+void ImageToolbar::addFamily(ButtonFamily family, const std::vector<int> &restLefts, bool withDisabled)
+{
+    Family &f = m_families[size_t(family)];
+    if (f.present)
+        return;
+    f.present = true;
+    f.rest.assign(size_t(m_count) + 1, nullptr);
+    f.hover.assign(size_t(m_count) + 1, nullptr);
+    f.disabled.assign(size_t(m_count) + 1, nullptr);
+    auto make = [this](bool visible) {
+        auto *box = new PictureBox(m_host);
+        box->setVisible(visible);
+        box->raise();
+        return box;
+    };
+    for (int i = 1; i <= m_count; ++i) {
+        f.rest[size_t(i)] = make(family == ButtonFamily::but);
+    }
+    for (int i = 1; i <= m_count; ++i)
+        f.hover[size_t(i)] = make(false);
+    if (withDisabled)
+        for (int i = 1; i <= m_count; ++i)
+            f.disabled[size_t(i)] = make(false);
+    static const char *const names[3][3] = {{"but", "butOver", "butDisable"},
+                                            {"text", "textOver", "textDisable"},
+                                            {"tp", "tpOver", "tpDisable"}};
+    for (int i = 1; i <= m_count; ++i) {
+        const auto *n = names[size_t(family)];
+        f.rest[size_t(i)]->setObjectName(QLatin1String(n[0]) + QString::number(i));
+        f.hover[size_t(i)]->setObjectName(QLatin1String(n[1]) + QString::number(i));
+        if (f.disabled[size_t(i)])
+            f.disabled[size_t(i)]->setObjectName(QLatin1String(n[2]) + QString::number(i));
+        const int left = size_t(i - 1) < restLefts.size() ? restLefts[size_t(i - 1)] : 0;
+        f.rest[size_t(i)]->move(left, 3);
+        f.hover[size_t(i)]->move(left - 1, 2);
+        if (f.disabled[size_t(i)])
+            f.disabled[size_t(i)]->move(left - 1, 2);
+        connectBoxes(family, i);
+    }
+}
+
+bool ImageToolbar::hasFamily(ButtonFamily family) const { return m_families[size_t(family)].present; }
+
+PictureBox *ImageToolbar::rest(ButtonFamily family, int i) const
+{
+    const Family &f = m_families[size_t(family)];
+    return f.present && valid(i) ? f.rest[size_t(i)] : nullptr;
+}
+
+PictureBox *ImageToolbar::hover(ButtonFamily family, int i) const
+{
+    const Family &f = m_families[size_t(family)];
+    return f.present && valid(i) ? f.hover[size_t(i)] : nullptr;
+}
+
+PictureBox *ImageToolbar::disabled(ButtonFamily family, int i) const
+{
+    const Family &f = m_families[size_t(family)];
+    return f.present && valid(i) ? f.disabled[size_t(i)] : nullptr;
+}
+
+void ImageToolbar::setRestLeft(ButtonFamily family, int i, int left)
+{
+    if (PictureBox *r = rest(family, i))
+        r->move(left, r->y());
+    if (PictureBox *h = hover(family, i))
+        h->move(left - 1, h->y());
+    if (PictureBox *d = disabled(family, i))
+        d->move(left - 1, d->y());
+}
+
+void ImageToolbar::setAction(int i, std::function<void()> action)
+{
+    if (valid(i))
+        m_actions[size_t(i)] = std::move(action);
+}
+
+void ImageToolbar::connectBoxes(ButtonFamily family, int i)
+{
+    PictureBox *r = rest(family, i);
+    PictureBox *h = hover(family, i);
+    r->onMove = [this, family, i](Qt::MouseButtons held) { hoverStart(family, i, held); };
+    // The pressed rest picture holds the pointer until the release, which it hands on.
+    r->onRelease = [this, family, i, r](Qt::MouseButton button) {
+        if (m_holding == r)
+            release(family, i, button);
+    };
+    h->onPress = [this, family, i](Qt::MouseButton button) { press(family, i, button); };
+    h->onRelease = [this, family, i](Qt::MouseButton button) { release(family, i, button); };
+}
+
+void ImageToolbar::applyToolbarStyle(ButtonFamily family)
+{
+    for (size_t k = 0; k < m_families.size(); ++k) {
+        const Family &f = m_families[k];
+        if (!f.present)
+            continue;
+        for (int i = 1; i <= m_count; ++i)
+            f.rest[size_t(i)]->setVisible(ButtonFamily(k) == family);
+    }
+}
+
+void ImageToolbar::disableButton(ButtonFamily family, int k)
+{
+    PictureBox *r = rest(family, k);
+    PictureBox *d = disabled(family, k);
+    if (!r || !d)
+        return;
+    r->hide();
+    r->setEnabled(false);
+    d->show();
+}
+
+void ImageToolbar::enableButton(ButtonFamily family, int k)
+{
+    PictureBox *r = rest(family, k);
+    PictureBox *d = disabled(family, k);
+    if (!r || !d)
+        return;
+    d->hide();
+    r->setEnabled(true);
+    r->show();
+}
+
+void ImageToolbar::hoverStart(ButtonFamily family, int i, Qt::MouseButtons held)
+{
+    if (!hasFamily(family) || !valid(i))
+        return;
+    if (held != Qt::NoButton || hoverFlags[size_t(i)])
+        return;
+    hoverFlags[size_t(i)] = true;
+    curButton = i;
+    rest(family, i)->hide();
+    hover(family, i)->show();
+    for (int k = 1; k <= m_count; ++k) {
+        if (k == i)
+            continue;
+        rest(family, k)->show();
+        hover(family, k)->hide();
+        hoverFlags[size_t(k)] = false;
+    }
+    curButton = i;
+    timer->start();
+}
+
+void ImageToolbar::press(ButtonFamily family, int i, Qt::MouseButton button)
+{
+    if (!hasFamily(family) || !valid(i) || button != Qt::LeftButton)
+        return;
+    curButton = i;
+    PictureBox *r = rest(family, i);
+    r->move(r->x() - 1, 2);
+    r->setFramed(true);
+    r->show();
+    hover(family, i)->hide();
+    holdPointer(r);
+}
+
+void ImageToolbar::release(ButtonFamily family, int i, Qt::MouseButton button)
+{
+    if (!hasFamily(family) || !valid(i) || button != Qt::LeftButton)
+        return;
+    letPointerGo();
+    const QPoint pointer = pointerPosition();
+    curButton = i;
+    PictureBox *r = rest(family, i);
+    PictureBox *h = hover(family, i);
+    h->hide();
+    r->hide();
+    r->setFramed(false);
+    r->move(r->x() + 1, 3);
+    if (m_afterRestore)
+        m_afterRestore(family, i);
+    r->show();
+    const QRect g = r->geometry();
+    const int x = pointer.x(), y = pointer.y();
+    const bool inside = g.x() < x && x < g.x() + g.width() && g.y() < y && y < g.y() + g.height();
+    if (!inside)
+        return;
+    h->show();
+    r->hide();
+    // The action may unload the host; nothing of the toolbar is touched after it but the
+    // host's own step, and only while the toolbar still exists.
+    QPointer<ImageToolbar> self(this);
+    const std::function<void()> action = m_actions[size_t(i)];
+    if (action)
+        action();
+    if (self && m_afterAction)
+        m_afterAction(family, i);
+}
+
+void ImageToolbar::timer_Timer()
+{
+    if (!valid(curButton)) {
+        timer->stop();
+        return;
+    }
+    PictureBox *r = rest(m_polled, curButton);
+    if (!r) {
+        timer->stop();
+        return;
+    }
+    const QPoint pointer = pointerPosition();
+    const QRect g = r->geometry();
+    const int x = pointer.x(), y = pointer.y();
+    const bool outside = x < g.x() || y < g.y() || x > g.x() + g.width() || y > g.y() + g.height();
+    if (!outside)
+        return;
+    hoverFlags[size_t(curButton)] = false;
+    hover(m_polled, curButton)->hide();
+    r->show();
+    timer->stop();
+}
+
+QPoint ImageToolbar::pointerPosition() const { return m_host->mapFromGlobal(QCursor::pos()); }
+
+void ImageToolbar::holdPointer(PictureBox *box)
+{
+    // Hiding the hover picture that took the press ends the window system's implicit hold
+    // of the pointer, so the release would reach no picture at all; the pressed picture
+    // holds it instead until the release.
+    letPointerGo();
+    if (box->isVisible()) {
+        box->grabMouse();
+        m_holding = box;
+    }
+}
+
+void ImageToolbar::letPointerGo()
+{
+    PictureBox *box = m_holding.data();
+    m_holding = nullptr;
+    if (box && QWidget::mouseGrabber() == box)
+        box->releaseMouse();
+}

@@ -1,0 +1,129 @@
+#pragma once
+// Picture-button toolbars: every button is a stack of separate picture boxes on the host
+// window (a rest picture, a hover picture, optionally a disabled picture, per picture family),
+// and a button changes its look by showing one picture box and hiding the others. A hover
+// starts on a pointer move over the rest picture and ends when a 100 ms poll of the pointer
+// position finds it outside the rest picture; a left press on the hover picture shows the
+// pressed look (the rest picture framed, one pixel up and left) and the release runs the
+// button's action only when the pointer is still strictly inside the button.
+#include <QObject>
+#include <QPixmap>
+#include <QPoint>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <vector>
+
+// A picture box: shows one picture, takes its size (two pixels more each way while it has
+// its single-line frame), carries an optional tool tip, and reports the mouse to hooks.
+// Like the picture boxes of the forms it stands in for, it keeps the mouse events it gets.
+class PictureBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit PictureBox(QWidget *parent = nullptr);
+
+    void setPicture(const QPixmap &picture);
+    QPixmap picture() const { return m_picture; }
+    // The pressed look's frame: a sunken single line around the picture.
+    void setFramed(bool framed);
+    bool framed() const { return m_framed; }
+
+    std::function<void(Qt::MouseButtons held)> onMove;
+    std::function<void(Qt::MouseButton button)> onPress;
+    std::function<void(Qt::MouseButton button)> onRelease;
+    std::function<void(Qt::MouseButton button)> onDoubleClick; // when unset, a double click is a press
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    void fitToPicture();
+    QPixmap m_picture;
+    bool m_framed = false;
+};
+
+// The three picture families, one per toolbar style.
+enum class ButtonFamily { but = 0, text = 1, tp = 2 };
+// "text only" -> text, "pictures and text" -> tp, any other text (the empty one too) -> but.
+// The comparison is exact.
+ButtonFamily familyForStyle(const QString &toolbarStyle);
+
+class ImageToolbar : public QObject {
+    Q_OBJECT
+public:
+    // host: the window (or its client area) the pictures lie on; positions are its pixels.
+    ImageToolbar(QWidget *host, int buttonCount);
+    ~ImageToolbar() override;
+
+    int buttonCount() const { return m_count; }
+    QWidget *host() const { return m_host; }
+
+    // Creates a family's picture boxes on the host, stacked above everything made so far:
+    // rest pictures at Top 3 and restLefts[i - 1], shown only for the but family; hover (and,
+    // when asked, disabled) pictures at Left - 1, Top 2, hidden. Pictures are set separately.
+    void addFamily(ButtonFamily family, const std::vector<int> &restLefts, bool withDisabled = false);
+    bool hasFamily(ButtonFamily family) const;
+    // Button i (1..N) of a family; nullptr for a family or a disabled picture that is absent.
+    PictureBox *rest(ButtonFamily family, int i) const;
+    PictureBox *hover(ButtonFamily family, int i) const;
+    PictureBox *disabled(ButtonFamily family, int i) const;
+    // Moves button i's rest picture to left and its hover and disabled pictures to left - 1.
+    void setRestLeft(ButtonFamily family, int i, int left);
+
+    // The action of button i, run by a release strictly inside the button.
+    void setAction(int i, std::function<void()> action);
+    // Host steps of the release: right after the rest look is put back, and after the action.
+    void setStepAfterRestore(std::function<void(ButtonFamily, int)> step) { m_afterRestore = std::move(step); }
+    void setStepAfterAction(std::function<void(ButtonFamily, int)> step) { m_afterAction = std::move(step); }
+    // The family whose rest pictures the hover-exit poll tests.
+    void setPolledFamily(ButtonFamily family) { m_polled = family; }
+    ButtonFamily polledFamily() const { return m_polled; }
+
+    // Shows rest pictures 1..N of the family and hides the rest pictures of the others;
+    // hover and disabled pictures stay as they are.
+    void applyToolbarStyle(ButtonFamily family);
+    // Disabled look of button k: the rest picture hidden and disabled, the disabled picture
+    // shown; and back.
+    void disableButton(ButtonFamily family, int k);
+    void enableButton(ButtonFamily family, int k);
+
+    // The mechanism's steps. The picture boxes call them; hosts may call them too.
+    void hoverStart(ButtonFamily family, int i, Qt::MouseButtons held);
+    void press(ButtonFamily family, int i, Qt::MouseButton button);
+    void release(ButtonFamily family, int i, Qt::MouseButton button);
+    void timer_Timer();
+
+    // The pointer in the host's pixels (the system pointer position, mapped).
+    QPoint pointerPosition() const;
+
+    // Toolbar state: hoverFlags[0..N] (element 0 belongs to no button), the button last
+    // hovered, pressed or released, and the 100 ms hover-exit poll.
+    std::vector<bool> hoverFlags;
+    int curButton = 0;
+    QTimer *timer = nullptr;
+
+private:
+    struct Family {
+        bool present = false;
+        std::vector<PictureBox *> rest, hover, disabled; // index 0 unused
+    };
+    bool valid(int i) const { return i >= 1 && i <= m_count; }
+    void connectBoxes(ButtonFamily family, int i);
+    void holdPointer(PictureBox *box);
+    void letPointerGo();
+
+    QWidget *m_host;
+    int m_count;
+    std::array<Family, 3> m_families;
+    std::vector<std::function<void()>> m_actions;
+    std::function<void(ButtonFamily, int)> m_afterRestore;
+    std::function<void(ButtonFamily, int)> m_afterAction;
+    ButtonFamily m_polled = ButtonFamily::but;
+    QPointer<PictureBox> m_holding; // the pressed rest picture that holds the pointer
+};
