@@ -1,0 +1,321 @@
+#include "bench/benchSupport.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace bench
+{
+
+double nowMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
+
+bool enterOwnNetwork(QString *error)
+{
+    if (::unshare(CLONE_NEWNET) != 0) {
+        *error = QStringLiteral("no network namespace of our own (%1)")
+                     .arg(QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = s >= 0 && ::ioctl(s, SIOCGIFFLAGS, &request) == 0;
+    if (up) {
+        request.ifr_flags |= IFF_UP | IFF_RUNNING;
+        up = ::ioctl(s, SIOCSIFFLAGS, &request) == 0;
+    }
+    if (s >= 0)
+        ::close(s);
+    if (!up)
+        *error = QStringLiteral("the loopback interface of the new namespace stays down");
+    return up;
+}
+
+Process startProcess(const QString &program, const QStringList &args, const QString &workDir,
+                     const QStringList &environment)
+{
+    // Everything the child needs is made before fork: after it only exec-safe calls run.
+    std::vector<QByteArray> argBytes{QFile::encodeName(program)};
+    for (const QString &a : args)
+        argBytes.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &a : argBytes)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<QByteArray> envBytes;
+    for (char **e = environ; *e; ++e) {
+        const QByteArray entry(*e);
+        const QByteArray name = entry.left(entry.indexOf('=') + 1);
+        const bool replaced = std::any_of(environment.begin(), environment.end(),
+                                          [&](const QString &x) { return x.toLocal8Bit().startsWith(name); });
+        if (!replaced)
+            envBytes.push_back(entry);
+    }
+    for (const QString &x : environment)
+        envBytes.push_back(x.toLocal8Bit());
+    std::vector<char *> envp;
+    for (QByteArray &e : envBytes)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const QByteArray dir = QFile::encodeName(workDir);
+
+    Process process;
+    process.startedMs = nowMs();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(dir.constData()) != 0)
+            ::_exit(126);
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            ::dup2(null, STDIN_FILENO);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+        }
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    process.pid = pid;
+    return process;
+}
+
+bool isRunning(const Process &process)
+{
+    if (process.pid <= 0)
+        return false;
+    siginfo_t info{};
+    if (::waitid(P_PID, id_t(process.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return false;
+    return info.si_pid == 0;
+}
+
+void stopProcess(Process &process)
+{
+    if (process.pid <= 0)
+        return;
+    ::kill(process.pid, SIGTERM);
+    const double until = nowMs() + 5000;
+    int status = 0;
+    while (::waitpid(process.pid, &status, WNOHANG) == 0) {
+        if (nowMs() > until) {
+            ::kill(process.pid, SIGKILL);
+            ::waitpid(process.pid, &status, 0);
+            break;
+        }
+        ::usleep(2000);
+    }
+    process.pid = -1;
+}
+
+namespace
+{
+
+sockaddr_in loopback(quint16 port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+} // namespace
+
+std::optional<double> waitListening(const Process &process, quint16 port, double timeoutMs)
+{
+    const sockaddr_in address = loopback(port);
+    const double until = nowMs() + timeoutMs;
+    while (nowMs() < until) {
+        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (s < 0)
+            return std::nullopt;
+        const int result = ::connect(s, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        const double at = nowMs();
+        ::close(s);
+        if (result == 0)
+            return at;
+        if (!isRunning(process))
+            return std::nullopt;
+        ::usleep(100);
+    }
+    return std::nullopt;
+}
+
+std::optional<double> waitAnswered(const Process &process, quint16 port, double timeoutMs)
+{
+    const sockaddr_in address = loopback(port);
+    const double until = nowMs() + timeoutMs;
+    while (nowMs() < until && isRunning(process)) {
+        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (s < 0)
+            return std::nullopt;
+        timeval limit{int(timeoutMs / 1000) + 1, 0};
+        ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        bool answered = false;
+        if (::connect(s, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
+            ::send(s, "searchNet", 9, MSG_NOSIGNAL) == 9) {
+            char byte = 0;
+            answered = ::recv(s, &byte, 1, 0) == 1;
+        }
+        const double at = nowMs();
+        ::close(s);
+        if (answered)
+            return at;
+        ::usleep(1000);
+    }
+    return std::nullopt;
+}
+
+std::optional<Memory> memoryOf(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    Memory memory;
+    bool found = false;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        const auto kib = [&] { return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0; };
+        if (line.startsWith("VmRSS:")) {
+            memory.residentMiB = kib();
+            found = true;
+        } else if (line.startsWith("VmHWM:")) {
+            memory.peakMiB = kib();
+        }
+    }
+    if (!found)
+        return std::nullopt;
+    return memory;
+}
+
+ArrivalWatch::ArrivalWatch(const QString &folder, const QString &suffix) : m_suffix(suffix.toLocal8Bit())
+{
+    m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_fd >= 0)
+        m_watch =
+            ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_CLOSE_WRITE | IN_MOVED_TO);
+}
+
+ArrivalWatch::~ArrivalWatch()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void ArrivalWatch::readEvents(int timeoutMs)
+{
+    pollfd p{m_fd, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0)
+        return;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
+        if (got <= 0)
+            return;
+        const double at = nowMs();
+        for (ssize_t offset = 0; offset < got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + offset);
+            offset += ssize_t(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW)
+                m_overflow = true;
+            if (event->len == 0)
+                continue;
+            const QByteArray name(event->name);
+            if (name.endsWith(m_suffix) && !name.startsWith('.')) {
+                ++m_arrived;
+                m_lastMs = at;
+            }
+        }
+    }
+}
+
+int ArrivalWatch::waitFor(int count, double timeoutMs)
+{
+    const double until = nowMs() + timeoutMs;
+    while (m_arrived < count && isValid()) {
+        const double left = until - nowMs();
+        if (left <= 0)
+            break;
+        readEvents(int(std::ceil(std::min(left, 1000.0))));
+    }
+    return m_arrived;
+}
+
+bool sendRequest(quint16 port, const QByteArray &bytes)
+{
+    const sockaddr_in address = loopback(port);
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return false;
+    bool ok = ::connect(s, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    for (qsizetype sent = 0; ok && sent < bytes.size();) {
+        const ssize_t n = ::send(s, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        sent += n;
+    }
+    ::close(s);
+    return ok;
+}
+
+int sendWindowed(quint16 port, const QList<QByteArray> &requests, int window, ArrivalWatch &watch,
+                 double timeoutMs)
+{
+    const int arrivedBefore = watch.arrived();
+    int sent = 0;
+    int failed = 0;
+    for (const QByteArray &request : requests) {
+        watch.poll();
+        if (sent - (watch.arrived() - arrivedBefore) >= window) {
+            const int before = watch.arrived();
+            if (watch.waitFor(before + 1, timeoutMs) == before)
+                return int(requests.size()) - sent;
+        }
+        if (sendRequest(port, request))
+            ++sent;
+        else
+            ++failed;
+    }
+    return failed;
+}
+
+double median(QList<double> values)
+{
+    return percentile(std::move(values), 50);
+}
+
+double percentile(QList<double> values, double p)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const auto rank = qsizetype(std::ceil(p / 100.0 * double(values.size())));
+    return values.at(std::clamp<qsizetype>(rank - 1, 0, values.size() - 1));
+}
+
+} // namespace bench

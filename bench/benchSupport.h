@@ -1,0 +1,97 @@
+#pragma once
+// Measuring tools of the benchmark: starting and ending processes, waiting for a port to
+// listen, resident memory, files arriving in a folder, and the load of senders on loopback.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <sys/types.h>
+
+namespace bench
+{
+
+// Milliseconds on the monotonic clock.
+double nowMs();
+
+// Moves this process into a network namespace of its own with only its loopback interface up,
+// so that the port is ours whatever else runs on the machine. Must run before any thread
+// exists (a namespace is a thread's). False, with the reason, when that is not possible.
+bool enterOwnNetwork(QString *error);
+
+struct Process {
+    pid_t pid = -1;
+    double startedMs = 0; // just before the process was made
+};
+// Starts a program in workDir with the environment of this process and the given additions
+// ("NAME=value"). pid stays -1 when it cannot be started.
+Process startProcess(const QString &program, const QStringList &args, const QString &workDir,
+                     const QStringList &environment);
+// True while the process has not ended (it is not reaped).
+bool isRunning(const Process &process);
+// Ends the process (SIGTERM, SIGKILL after 5 s) and reaps it.
+void stopProcess(Process &process);
+
+// Tries to connect to 127.0.0.1:port until a connection is accepted, and closes it again.
+// The time of the accepted connection, or nothing when the process ended or timeoutMs passed.
+std::optional<double> waitListening(const Process &process, quint16 port, double timeoutMs);
+
+// Sends the probe "searchNet" until an answer comes back (a copy answers it once its start-up
+// is over). The time the first answer arrived, or nothing when the process ended or timeoutMs
+// passed.
+std::optional<double> waitAnswered(const Process &process, quint16 port, double timeoutMs);
+
+// Resident memory of a process (/proc/PID/status VmRSS) and its peak (VmHWM), in MiB.
+struct Memory {
+    double residentMiB = 0;
+    double peakMiB = 0;
+};
+std::optional<Memory> memoryOf(pid_t pid);
+
+// Counts the files that arrive complete in one folder: closed after writing, or moved in,
+// whose names end in suffix.
+class ArrivalWatch
+{
+public:
+    ArrivalWatch(const QString &folder, const QString &suffix);
+    ~ArrivalWatch();
+    ArrivalWatch(const ArrivalWatch &) = delete;
+    ArrivalWatch &operator=(const ArrivalWatch &) = delete;
+
+    bool isValid() const { return m_fd >= 0 && m_watch >= 0; }
+    // Waits until count files have arrived in all, or timeoutMs passed; returns how many have.
+    int waitFor(int count, double timeoutMs);
+    int arrived() const { return m_arrived; }
+    // When the last counted file arrived (milliseconds on the monotonic clock).
+    double lastArrivalMs() const { return m_lastMs; }
+    // True when the system's event queue overflowed (counts are then too low).
+    bool overflowed() const { return m_overflow; }
+    // Takes in what has arrived so far, without waiting.
+    void poll() { readEvents(0); }
+
+private:
+    void readEvents(int timeoutMs);
+    int m_fd = -1;
+    int m_watch = -1;
+    QByteArray m_suffix;
+    int m_arrived = 0;
+    double m_lastMs = 0;
+    bool m_overflow = false;
+};
+
+// One request as the program's senders make it: connect to 127.0.0.1:port, send the bytes,
+// close. False when any step fails.
+bool sendRequest(quint16 port, const QByteArray &bytes);
+// Sends every request, each on a connection of its own, keeping at most `window` messages sent
+// and not yet arrived in the watch (a sender that outran the receiver would only fill the
+// port's backlog, and its later connections would wait for the system's connect retries).
+// Gives up when nothing arrives for timeoutMs. Returns how many were not sent.
+int sendWindowed(quint16 port, const QList<QByteArray> &requests, int window, ArrivalWatch &watch,
+                 double timeoutMs);
+
+// Statistics over samples (nearest-rank percentile, p in 0..100). 0 for no samples.
+double median(QList<double> values);
+double percentile(QList<double> values, double p);
+
+} // namespace bench

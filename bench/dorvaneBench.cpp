@@ -1,0 +1,520 @@
+// The benchmark of the receive road: one running copy against baselines of our own, measured in
+// the same run on this machine. Prints a table and writes it to a Markdown file.
+//
+//   dorvaneBench [--out FILE] [--commit TEXT] [--messages N] [--samples N] [--runs N]
+//                [--storing-runs N] [--window N] [--senders N] [--program PATH]
+//
+// --program measures another build of the program in place of the one built with the benchmark.
+//
+// Every process runs in a network namespace of the benchmark's own, so port 9001 is free
+// whatever else runs on the machine, and no traffic leaves loopback.
+#include "bench/benchSupport.h"
+#include "bench/programDir.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+using namespace bench;
+
+constexpr quint16 port = 9001;
+
+struct Options {
+    QString out;
+    QString commit;
+    int messages = 1000; // per storing run, and stored messages for the second start-up
+    int samples = 500;   // sequential messages per run for the connect-to-file time
+    int runs = 7;        // start-ups per kind (after one warm-up)
+    int storingRuns = 3; // storing runs per server
+    int window = 8;      // messages sent and not yet stored during the throughput run
+    int senders = 100;   // distinct sender addresses
+};
+
+// How one kind of server is started in a program directory.
+struct Server {
+    QString name;
+    QString program;
+    QStringList args; // "%DIR%" stands for the program directory
+    QString suffix;   // ending of a stored message's final name
+    bool answersProbe = false;
+};
+
+struct Startup {
+    double listening = 0; // ms from process start to the port accepting
+    double serving = 0;   // ms from process start to the first answered probe (0: no probe)
+};
+
+QString scratchRoot;
+QStringList childEnvironment;
+
+void say(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+Process startServer(const Server &server, const QString &dir)
+{
+    QStringList args;
+    for (const QString &a : server.args)
+        args << (a == QLatin1String("%DIR%") ? dir : a);
+    return startProcess(server.program, args, dir, childEnvironment);
+}
+
+QString freshDir(const QString &name)
+{
+    static int counter = 0;
+    const QString dir = QDir(scratchRoot).filePath(QStringLiteral("%1-%2").arg(name).arg(++counter));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void settle(int ms)
+{
+    QThread::msleep(ulong(ms));
+}
+
+// One start, or nothing when the server never listened.
+std::optional<Startup> startOnce(const Server &server, const QString &dir)
+{
+    Process p = startServer(server, dir);
+    const auto listening = waitListening(p, port, 30000);
+    const auto serving = listening && server.answersProbe ? waitAnswered(p, port, 30000) : std::nullopt;
+    // Let the start-up finish before the process is ended, as a user's start would.
+    if (listening)
+        settle(300);
+    stopProcess(p);
+    if (!listening || (server.answersProbe && !serving)) {
+        say(QStringLiteral("%1 did not listen and answer on port %2").arg(server.name).arg(port));
+        return std::nullopt;
+    }
+    return Startup{*listening - p.startedMs, serving ? *serving - p.startedMs : 0};
+}
+
+// Start-up times of `runs` starts of each server in its directory, taken in turns so that a
+// busy phase of the machine does not fall on one of them alone; each server's first start
+// is not counted (it warms the caches and makes what a first start makes).
+std::optional<QList<QList<Startup>>> measureStartup(const QList<std::pair<Server, QString>> &servers,
+                                                    int runs)
+{
+    QList<QList<Startup>> times(servers.size());
+    for (int round = 0; round <= runs; ++round) {
+        for (qsizetype i = 0; i < servers.size(); ++i) {
+            const auto startup = startOnce(servers[i].first, servers[i].second);
+            if (!startup)
+                return std::nullopt;
+            if (round > 0)
+                times[i] << *startup;
+        }
+    }
+    return times;
+}
+
+QList<double> listeningTimes(const QList<Startup> &startups)
+{
+    QList<double> times;
+    for (const Startup &s : startups)
+        times << s.listening;
+    return times;
+}
+
+QList<double> servingTimes(const QList<Startup> &startups)
+{
+    QList<double> times;
+    for (const Startup &s : startups)
+        times << s.serving;
+    return times;
+}
+
+struct StoringFigures {
+    QList<double> throughputs;     // messages per second, one per run
+    QList<double> latencies;       // connect-to-file, ms, all samples of all runs
+    double residentAfterStart = 0; // MiB, of the run with the largest growth
+    double residentAfterLoad = 0;
+    double peak = 0;
+    int lost = 0; // messages sent but never stored
+    int failedSends = 0;
+    QString problem;
+    bool ok() const { return problem.isEmpty(); }
+};
+
+void storingRun(const Server &server, const Options &o, int senders, bool withLatency, StoringFigures &f)
+{
+    const QString dir = freshDir(server.name.section(u' ', 0, 0).toLower());
+    QString error;
+    if (!prepareProgramDir(dir, &error)) {
+        f.problem = error;
+        return;
+    }
+    Process p = startServer(server, dir);
+    if (!waitListening(p, port, 30000)) {
+        f.problem = QStringLiteral("%1 did not listen").arg(server.name);
+        stopProcess(p);
+        return;
+    }
+    settle(1000);
+    const auto before = memoryOf(p.pid);
+    ArrivalWatch watch(QDir(dir).filePath(QStringLiteral("OldMessages")), server.suffix);
+    if (!watch.isValid() || !before) {
+        f.problem = QStringLiteral("cannot watch %1").arg(server.name);
+        stopProcess(p);
+        return;
+    }
+
+    QList<QByteArray> requests;
+    for (int i = 0; i < o.messages; ++i)
+        requests << messageRequest(i, senderAddress(i, senders));
+    const double t0 = nowMs();
+    f.failedSends += sendWindowed(port, requests, o.window, watch, 30000);
+    const int stored = watch.waitFor(o.messages, 30000);
+    if (stored > 0)
+        f.throughputs << stored / ((watch.lastArrivalMs() - t0) / 1000.0);
+    f.lost += o.messages - stored;
+    if (stored < o.messages)
+        f.problem =
+            QStringLiteral("%1 stored %2 of %3 messages").arg(server.name).arg(stored).arg(o.messages);
+    settle(1000);
+    const auto after = memoryOf(p.pid);
+    if (after && after->residentMiB - before->residentMiB >= f.residentAfterLoad - f.residentAfterStart) {
+        f.residentAfterStart = before->residentMiB;
+        f.residentAfterLoad = after->residentMiB;
+    }
+    if (after)
+        f.peak = std::max(f.peak, after->peakMiB);
+
+    if (withLatency && f.ok()) {
+        for (int i = 0; i < o.samples; ++i) {
+            const double start = nowMs();
+            if (!sendRequest(port, messageRequest(o.messages + i, senderAddress(i, senders)))) {
+                ++f.failedSends;
+                continue;
+            }
+            if (watch.waitFor(stored + i + 1, 30000) < stored + i + 1) {
+                f.problem = QStringLiteral("%1 did not store message %2 within 30 s").arg(server.name).arg(i);
+                break;
+            }
+            f.latencies << watch.lastArrivalMs() - start;
+        }
+    }
+    if (watch.overflowed())
+        f.problem = QStringLiteral("the file watch overflowed");
+    if (!isRunning(p))
+        f.problem = QStringLiteral("%1 ended during the run").arg(server.name);
+    stopProcess(p);
+}
+
+// Storing runs of several servers, interleaved run by run so that a slow phase of the machine
+// does not fall on one server alone.
+QList<StoringFigures> measureStoring(const QList<Server> &servers, const Options &o, int senders,
+                                     bool withLatency)
+{
+    QList<StoringFigures> figures(servers.size());
+    for (int run = 0; run < o.storingRuns; ++run) {
+        for (qsizetype i = 0; i < servers.size(); ++i) {
+            if (!figures[i].ok())
+                continue;
+            say(QStringLiteral("  %1: storing run %2 of %3")
+                    .arg(servers[i].name)
+                    .arg(run + 1)
+                    .arg(o.storingRuns));
+            storingRun(servers[i], o, senders, withLatency, figures[i]);
+        }
+    }
+    return figures;
+}
+
+// A figure of the table; nothing when the runs it comes from failed.
+using Figure = std::optional<double>;
+
+Figure medianOf(const QList<double> &values)
+{
+    return values.isEmpty() ? Figure() : Figure(median(values));
+}
+
+Figure percentileOf(const QList<double> &values, double p)
+{
+    return values.isEmpty() ? Figure() : Figure(percentile(values, p));
+}
+
+QString show(const Figure &value, int decimals = 1)
+{
+    return value ? QString::number(*value, 'f', decimals) : QStringLiteral("failed");
+}
+
+QString ratio(const Figure &ours, const Figure &base)
+{
+    return ours && base && *base > 0 ? QString::number(*ours / *base, 'f', 2) : QStringLiteral("-");
+}
+
+template <typename Test> QString met(bool measured, Test test)
+{
+    if (!measured)
+        return QStringLiteral("-");
+    return test() ? QStringLiteral("yes") : QStringLiteral("**no**");
+}
+
+// The system's load average over the last minute (other work on the machine skews every figure).
+QString loadAverage()
+{
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (!load.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(load.readAll().split(' ').value(0));
+}
+
+QString cpuModel()
+{
+    QFile cpu(QStringLiteral("/proc/cpuinfo"));
+    if (cpu.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : cpu.readAll().split('\n')) {
+            if (line.startsWith("model name"))
+                return QString::fromLatin1(line.mid(line.indexOf(':') + 1).trimmed());
+        }
+    }
+    return QStringLiteral("unknown CPU");
+}
+
+int argValue(const QStringList &args, const QString &name, int fallback)
+{
+    const qsizetype at = args.indexOf(name);
+    return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
+}
+
+QString argText(const QStringList &args, const QString &name, const QString &fallback)
+{
+    const qsizetype at = args.indexOf(name);
+    return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : fallback;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // The namespace first: it belongs to the calling thread, and children inherit it.
+    QString networkNote;
+    QString networkError;
+    if (enterOwnNetwork(&networkError))
+        networkNote = QStringLiteral(
+            "Every process ran in a network namespace of the benchmark's own (loopback only).");
+    else
+        networkNote = QStringLiteral("Ran on the machine's own loopback (%1).").arg(networkError);
+
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    Options o;
+    o.out = argText(args, QStringLiteral("--out"), QString());
+    o.commit = argText(args, QStringLiteral("--commit"), QStringLiteral("unknown"));
+    o.messages = argValue(args, QStringLiteral("--messages"), o.messages);
+    o.samples = argValue(args, QStringLiteral("--samples"), o.samples);
+    o.runs = std::max(1, argValue(args, QStringLiteral("--runs"), o.runs));
+    o.storingRuns = std::max(1, argValue(args, QStringLiteral("--storing-runs"), o.storingRuns));
+    o.window = std::max(1, argValue(args, QStringLiteral("--window"), o.window));
+    o.senders = std::max(1, argValue(args, QStringLiteral("--senders"), o.senders));
+
+    if (!networkError.isEmpty()) {
+        if (sendRequest(port, QByteArray())) {
+            say(QStringLiteral("Port %1 is taken on this machine and no network namespace can be made: %2")
+                    .arg(port)
+                    .arg(networkError));
+            return 1;
+        }
+        say(QStringLiteral("warning: %1").arg(networkNote));
+    }
+
+    QTemporaryDir scratch(QDir::temp().filePath(QStringLiteral("dorvane-bench-XXXXXX")));
+    if (!scratch.isValid()) {
+        say(QStringLiteral("no scratch folder"));
+        return 1;
+    }
+    scratchRoot = scratch.path();
+    const QString home = QDir(scratchRoot).filePath(QStringLiteral("home"));
+    const QString runtime = QDir(scratchRoot).filePath(QStringLiteral("runtime"));
+    QDir().mkpath(home);
+    QDir().mkpath(runtime);
+    ::chmod(QFile::encodeName(runtime).constData(), 0700);
+    childEnvironment = {QStringLiteral("QT_QPA_PLATFORM=offscreen"), QStringLiteral("HOME=") + home,
+                        QStringLiteral("XDG_RUNTIME_DIR=") + runtime};
+
+    const Server dorvane{QStringLiteral("Dorvane"),
+                         argText(args, QStringLiteral("--program"), QStringLiteral(DORVANE_BIN)),
+                         {},
+                         QStringLiteral(".mes"),
+                         true};
+    const Server baseline{QStringLiteral("baseline server"),
+                          QStringLiteral(BASELINE_SERVER_BIN),
+                          {QStringLiteral("%DIR%")},
+                          QStringLiteral(".mes")};
+    const Server durableBaseline{QStringLiteral("durable baseline server"),
+                                 QStringLiteral(BASELINE_SERVER_BIN),
+                                 {QStringLiteral("%DIR%"), QStringLiteral("--durable")},
+                                 QStringLiteral(".mes")};
+    const Server bare{QStringLiteral("bare Qt listener"), QStringLiteral(BARE_LISTENER_BIN), {}, QString()};
+    const Server bareCore{QStringLiteral("bare QtCore listener"),
+                          QStringLiteral(BARE_LISTENER_BIN),
+                          {QStringLiteral("--core")},
+                          QString()};
+
+    const QString loadBefore = loadAverage();
+    QString error;
+    say(QStringLiteral("Start-up to listening"));
+    const QString empty = freshDir(QStringLiteral("startup-empty"));
+    const QString full = freshDir(QStringLiteral("startup-full"));
+    if (!prepareProgramDir(empty, &error) || !prepareProgramDir(full, &error) ||
+        !addStoredMessages(full, o.messages, &error)) {
+        say(error);
+        return 1;
+    }
+    const auto startups = measureStartup({{dorvane, empty},
+                                          {dorvane, full},
+                                          {bare, freshDir(QStringLiteral("bare"))},
+                                          {bareCore, freshDir(QStringLiteral("core"))}},
+                                         o.runs);
+    if (!startups)
+        return 1;
+
+    say(QStringLiteral("Storing"));
+    const QList<StoringFigures> storing =
+        measureStoring({dorvane, baseline, durableBaseline}, o, o.senders, true);
+    const StoringFigures &ours = storing[0], &base = storing[1], &durable = storing[2];
+    Options once = o;
+    once.storingRuns = 1;
+    const StoringFigures oneSender = measureStoring({dorvane}, once, 1, false).first();
+    QStringList problems;
+    for (const StoringFigures *f : {&ours, &base, &durable, &oneSender}) {
+        if (!f->ok())
+            problems << f->problem;
+    }
+
+    const Figure tOurs = medianOf(ours.throughputs), tBase = medianOf(base.throughputs);
+    const Figure mOurs = medianOf(ours.latencies), mBase = medianOf(base.latencies);
+    const Figure sEmpty = medianOf(listeningTimes(startups->at(0))),
+                 sFull = medianOf(listeningTimes(startups->at(1))),
+                 sBare = medianOf(listeningTimes(startups->at(2)));
+    const auto memory = [](const StoringFigures &f, double value) {
+        return f.ok() ? Figure(value) : Figure();
+    };
+    const Figure growth = memory(ours, ours.residentAfterLoad - ours.residentAfterStart);
+
+    QStringList table;
+    table << QStringLiteral("| Figure | Dorvane | Baseline | Ratio | Target | Met |")
+          << QStringLiteral("|---|---:|---:|---:|---|---|");
+    table << QStringLiteral("| Storing throughput, messages/s (%1 messages, window %2, %3 sender addresses) "
+                            "| %4 | %5 | %6 | ratio ≥ 0.5 | %7 |")
+                 .arg(o.messages)
+                 .arg(o.window)
+                 .arg(o.senders)
+                 .arg(show(tOurs, 0), show(tBase, 0), ratio(tOurs, tBase),
+                      met(tOurs && tBase, [&] { return *tOurs >= 0.5 * *tBase; }));
+    table << QStringLiteral("| Connect-to-file time, median, ms | %1 | %2 | %3 | ratio ≤ 2 | %4 |")
+                 .arg(show(mOurs, 2), show(mBase, 2), ratio(mOurs, mBase),
+                      met(mOurs && mBase, [&] { return *mOurs <= 2 * *mBase; }));
+    table << QStringLiteral("| Connect-to-file time, 99th percentile, ms | %1 | %2 | %3 | | |")
+                 .arg(show(percentileOf(ours.latencies, 99), 2), show(percentileOf(base.latencies, 99), 2),
+                      ratio(percentileOf(ours.latencies, 99), percentileOf(base.latencies, 99)));
+    // Start-up cells: the median, and the fastest start in brackets.
+    const auto startCell = [&](qsizetype kind, bool serving = false) {
+        const QList<double> times =
+            serving ? servingTimes(startups->at(kind)) : listeningTimes(startups->at(kind));
+        return QStringLiteral("%1 (%2)").arg(show(medianOf(times)), show(percentileOf(times, 0)));
+    };
+    table << QStringLiteral("| Start-up to listening, 0 stored messages, ms (fastest) | %1 | %2 | %3 | | |")
+                 .arg(startCell(0), startCell(2), ratio(sEmpty, sBare));
+    table << QStringLiteral("| Start-up to listening, %1 stored read messages, ms (fastest) | %2 | %3 | %4 | "
+                            "< 300 ms | %5 |")
+                 .arg(o.messages)
+                 .arg(startCell(1), startCell(2), ratio(sFull, sBare),
+                      met(bool(sFull), [&] { return *sFull < 300; }));
+    table << QStringLiteral("| Resident memory after start-up, MiB | %1 | %2 | | | |")
+                 .arg(show(memory(ours, ours.residentAfterStart)),
+                      show(memory(base, base.residentAfterStart)));
+    table << QStringLiteral(
+                 "| Resident memory after %1 received messages, MiB | %2 | %3 | %4 | ≤ 10 MiB more | %5 |")
+                 .arg(o.messages)
+                 .arg(show(memory(ours, ours.residentAfterLoad)), show(memory(base, base.residentAfterLoad)),
+                      growth ? QStringLiteral("%1 MiB more").arg(show(growth)) : show(growth),
+                      met(bool(growth), [&] { return *growth <= 10; }));
+
+    QStringList more;
+    more << QStringLiteral("| Figure | Value |") << QStringLiteral("|---|---:|");
+    more << QStringLiteral(
+                "| Dorvane storing throughput, all %1 messages from one sender address, messages/s | %2 |")
+                .arg(o.messages)
+                .arg(show(medianOf(oneSender.throughputs), 0));
+    more << QStringLiteral("| Durable baseline (temporary file, fsync, rename) throughput, messages/s | %1 |")
+                .arg(show(medianOf(durable.throughputs), 0));
+    more << QStringLiteral(
+                "| Durable baseline connect-to-file time, median / 99th percentile, ms | %1 / %2 |")
+                .arg(show(medianOf(durable.latencies), 2), show(percentileOf(durable.latencies, 99), 2));
+    more << QStringLiteral("| Dorvane start-up to serving (first probe answered), 0 / %1 stored messages, ms "
+                           "(fastest) | %2 / %3 |")
+                .arg(o.messages)
+                .arg(startCell(0, true), startCell(1, true));
+    more << QStringLiteral(
+                "| Bare QtCore listener (QCoreApplication) start-up to listening, ms (fastest) | %1 |")
+                .arg(startCell(3));
+    more << QStringLiteral("| Dorvane peak resident memory (VmHWM) during the storing runs, MiB | %1 |")
+                .arg(show(memory(ours, ours.peak)));
+    more << QStringLiteral("| Messages sent and not stored (Dorvane / baseline) | %1 / %2 |")
+                .arg(ours.lost + ours.failedSends)
+                .arg(base.lost + base.failedSends);
+
+    const QString when = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    QString text;
+    QTextStream s(&text);
+    s << "# Benchmark of the receive road\n\n"
+      << "Measured " << when << " on " << QThread::idealThreadCount() << " cores (" << cpuModel() << "), "
+      << QSysInfo::prettyProductName() << ", kernel " << QSysInfo::kernelVersion() << "; Release build of "
+      << o.commit << ". Load average (1 min) " << loadBefore << " before the run, " << loadAverage()
+      << " after it.\n\n"
+      << table.join(u'\n') << "\n\n"
+      << more.join(u'\n') << "\n\n"
+      << "How it was measured:\n\n"
+      << "- Dorvane ran in a fresh program directory with the \"folder\" announcement style and no sounds; "
+      << "a message counts as stored when its read file (`.mes`) arrives in `OldMessages/`. The baseline is "
+         "a "
+      << "Qt server of our own that accepts, reads each connection to its end and writes one file per "
+         "message.\n"
+      << "- Throughput: " << o.messages << " messages of about 400 bytes from a loopback sender, one "
+      << "connection per message closed after its send, with at most " << o.window << " messages sent and "
+      << "not yet stored at any time (a window that keeps the port's backlog from overflowing), from the "
+      << "first connect to the last stored file; median of " << o.storingRuns << " runs of fresh processes.\n"
+      << "- Connect-to-file time: " << o.samples << " messages one after another per run (" << o.storingRuns
+      << " runs pooled), from the sender's connect to the file's arrival.\n"
+      << "- Start-up: from the start of the process to the first accepted connection on port 9001, median of "
+      << o.runs
+      << " starts after one uncounted start, the kinds taken in turns; the baseline is a bare widgets "
+      << "program that only listens.\n"
+      << "- Memory: VmRSS 1 s after start-up and 1 s after the last of the " << o.messages
+      << " messages was stored (the run with the largest growth).\n"
+      << "- " << networkNote << "\n";
+    if (!problems.isEmpty())
+        s << "\nProblems:\n\n- " << problems.join(QStringLiteral("\n- ")) << "\n";
+
+    std::printf("%s", qPrintable(text));
+    if (!o.out.isEmpty()) {
+        QFile out(o.out);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text.toUtf8()) < 0) {
+            say(QStringLiteral("cannot write %1").arg(o.out));
+            return 1;
+        }
+    }
+    return problems.isEmpty() ? 0 : 1;
+}

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds Dorvane and the benchmark in Release (build-bench/), measures the receive road against
+# baselines of our own in one run, prints the table and writes it to bench/results.md.
+# Needs root for a network namespace of its own (otherwise port 9001 must be free).
+#   bench/run.sh [dorvaneBench options, e.g. --runs 11 --messages 1000]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. tools/packages.sh
+# shellcheck disable=SC2086
+ensure_packages $RUN_PACKAGES || { echo "package installation failed"; exit 1; }
+
+JOBS=${BENCH_JOBS:-$(nproc)}
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDORVANE_TESTS=OFF -DDORVANE_BENCH=ON >/dev/null
+cmake --build build-bench -j "$JOBS" --target dorvaneBench
+
+COMMIT=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
+if [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then COMMIT="$COMMIT (with local changes)"; fi
+build-bench/bench/dorvaneBench --out bench/results.md --commit "$COMMIT" "$@"
+echo "Written to bench/results.md"
