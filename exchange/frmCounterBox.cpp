@@ -3,9 +3,7 @@
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmPassword.h"
 #include "exchange/frmServer.h"
-#if __has_include("folders/frmOpenFile.h")
 #include "folders/frmOpenFile.h"
-#endif
 #include "folders/positionFile.h"
 #include "platform/legacyText.h"
 #include "settings/yourData.h"
@@ -27,23 +25,12 @@ namespace
 const QColor countBlue(0, 0, 192); // &H00C00000
 const QColor countRed(255, 0, 0);
 
-// The start-up window's File menu.
-template <class Server> QMenu *fileMenuOf(Server *server)
-{
-    if constexpr (requires { server->mnuFile; })
-        return server->mnuFile;
-    else
-        return nullptr;
-}
-
 // Opens the message manager afresh, as the File menu's "View Old Messages..." does.
 void reloadMessageManager()
 {
-#if __has_include("folders/frmOpenFile.h")
     if (frmOpenFile *manager = Form::existingSingle<frmOpenFile>())
         manager->unload(CloseReason::Code);
     Form::single<frmOpenFile>()->load();
-#endif
 }
 
 int toPixels(double twips)
@@ -155,7 +142,7 @@ void frmCounterBox::Dragger(int button)
         m_dragging = true;
         m_grabOffset = QCursor::pos() - pos();
     } else if (button == 2) {
-        if (QMenu *menu = fileMenuOf(frmServer::instance()))
+        if (QMenu *menu = frmServer::instance()->mnuFile)
             menu->popup(QCursor::pos());
     }
 }

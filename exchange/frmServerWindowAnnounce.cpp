@@ -6,26 +6,11 @@
 #include "exchange/frmPassword.h"
 #include "exchange/frmServer.h"
 #include "exchange/messageFile.h"
-#include "platform/wavePlayer.h"
 
 #include <QEvent>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QShowEvent>
-
-namespace
-{
-// The program's one wave player, kept by the start-up window.
-template <class Server> void playOnSharedPlayer(Server *server, const QString &file)
-{
-    if constexpr (requires { server->MMControl.PlayWav(file); }) {
-        server->MMControl.PlayWav(file);
-    } else {
-        static WavePlayer player;
-        player.PlayWav(file);
-    }
-}
-} // namespace
 
 void frmServerWindow::ShowMessage()
 {
@@ -57,7 +42,7 @@ void frmServerWindow::PlayWav()
         return;
     if (sound.isEmpty()) // no settings file: nothing to play
         return;
-    playOnSharedPlayer(frmServer::instance(), sound);
+    frmServer::instance()->MMControl.PlayWav(sound);
 }
 
 void frmServerWindow::turnIntoReadFile()

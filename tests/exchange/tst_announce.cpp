@@ -57,20 +57,6 @@ QByteArray waveOf(char sample)
     return w;
 }
 
-// Gives the start-up window's shared wave player a device that writes what it plays into a
-// file. False when the start-up window has no such player yet.
-template <class Server = frmServer> bool playInto(const QString &device)
-{
-    if constexpr (requires { Server::defaultOptions().waveDevice; }) {
-        auto options = Server::defaultOptions();
-        options.waveDevice = device;
-        Server::setDefaultOptions(options);
-        return Server::instance()->MMControl.device() == device;
-    } else {
-        return false;
-    }
-}
-
 const char normalSample = 0x30;
 const char urgentSample = 0x50;
 
@@ -101,7 +87,6 @@ private:
     QString soundPlayed() const;
 
     QTemporaryDir soundDir;
-    bool soundCaptured = false;
     QTemporaryDir *dir = nullptr;
     QString normalWav, urgentWav;
     QList<QPointer<frmServerWindow>> windows;
@@ -110,7 +95,10 @@ private:
 void tst_announce::initTestCase()
 {
     QVERIFY(soundDir.isValid());
-    soundCaptured = playInto(QStringLiteral("file:FILE=%1,FORMAT=wav").arg(played()));
+    frmServerOptions options = frmServer::defaultOptions();
+    options.waveDevice = QStringLiteral("file:FILE=%1,FORMAT=wav").arg(played());
+    frmServer::setDefaultOptions(options);
+    QCOMPARE(frmServer::instance()->MMControl.device(), options.waveDevice);
     normalWav = QDir(soundDir.path()).filePath(QStringLiteral("normal.wav"));
     urgentWav = QDir(soundDir.path()).filePath(QStringLiteral("urgent.wav"));
     QVERIFY(testSupport::writeAll(normalWav, waveOf(normalSample)));
@@ -325,8 +313,7 @@ void tst_announce::styles()
     QVERIFY2(QFile::exists(expected), qPrintable(expected));
     if (ending == ".mes")
         QVERIFY(!QFile::exists(unread));
-    if (soundCaptured)
-        QCOMPARE(soundPlayed(), sound);
+    QCOMPARE(soundPlayed(), sound);
 }
 
 void tst_announce::countsAndBlinks()

@@ -7,9 +7,7 @@
 #include "exchange/frmPassword.h"
 #include "exchange/frmServer.h"
 #include "exchange/frmServerWindow.h"
-#if __has_include("folders/frmOpenFile.h")
 #include "folders/frmOpenFile.h"
-#endif
 #include "folders/positionFile.h"
 #include "platform/legacyText.h"
 #include "settings/yourData.h"
@@ -28,17 +26,6 @@
 using testSupport::ArrivingMessage;
 using testSupport::PromptAnswers;
 using testSupport::YourDataLines;
-
-namespace
-{
-template <class Server> QMenu *fileMenuOf(Server *server)
-{
-    if constexpr (requires { server->mnuFile; })
-        return server->mnuFile;
-    else
-        return nullptr;
-}
-} // namespace
 
 class tst_counterBox : public QObject
 {
@@ -228,9 +215,8 @@ void tst_counterBox::rightPressPopsUpFileMenu()
     frmCounterBox *box = frmCounterBox::instance();
     box->countMessage(false);
     QVERIFY(QTest::qWaitForWindowExposed(box));
-    QMenu *menu = fileMenuOf(frmServer::instance());
-    if (!menu)
-        QSKIP("the start-up window has no File menu yet");
+    QMenu *menu = frmServer::instance()->mnuFile;
+    QVERIFY(menu);
     QTest::mousePress(box->image, Qt::RightButton);
     QTRY_VERIFY(menu->isVisible());
     menu->hide();
@@ -332,13 +318,17 @@ void tst_counterBox::doubleClickReveals()
     QCOMPARE(answers.shown, 0);
     for (const auto &w : windows)
         QVERIFY(w && w->isVisible());
+    // The File menu's "Show New Messages" does the same.
+    const auto more = hiddenWindows(1);
+    QVERIFY(Form::existingSingle<frmCounterBox>());
+    frmServer::instance()->mnuShowMessages_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!Form::existingSingle<frmCounterBox>());
+    QVERIFY(more[0] && more[0]->isVisible());
 }
 
 void tst_counterBox::folderStyleOpensManager()
 {
-#if !__has_include("folders/frmOpenFile.h")
-    QSKIP("no message manager yet");
-#else
     YourDataLines().set(5, "folder").set(6, makePasswordCode(QStringLiteral("Secret"))).writeTo(dir->path());
     QPointer<frmCounterBox> box = frmCounterBox::instance();
     box->countMessage(false);
@@ -352,7 +342,6 @@ void tst_counterBox::folderStyleOpensManager()
     frmOpenFile *manager = Form::existingSingle<frmOpenFile>();
     QVERIFY(manager);
     QVERIFY(!manager->isVisible());
-#endif
 }
 
 QTEST_MAIN(tst_counterBox)
