@@ -2,9 +2,7 @@
 
 #include "compose/frmNewMessage.h"
 #include "exchange/TrayIcon.h"
-#if __has_include("exchange/frmCounterBox.h")
 #include "exchange/frmCounterBox.h"
-#endif
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServerWindow.h"
 #include "exchange/listenerProtocol.h"
@@ -84,7 +82,6 @@ void showNewMessageWindow()
 {
     frmNewMessage::instance()->show();
 }
-#if __has_include("exchange/frmCounterBox.h")
 void showCounterBoxMessages()
 {
     if (frmCounterBox *box = Form::existingSingle<frmCounterBox>())
@@ -95,10 +92,6 @@ void unloadCounterBox()
     if (frmCounterBox *box = Form::existingSingle<frmCounterBox>())
         box->unload(CloseReason::Code);
 }
-#else
-void showCounterBoxMessages() {}
-void unloadCounterBox() {}
-#endif
 
 void reloadMessageManager()
 {

@@ -3,6 +3,7 @@
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
 #include "exchange/TrayIcon.h"
+#include "exchange/frmCounterBox.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
 #include "exchange/frmServerWindow.h"
@@ -422,6 +423,50 @@ private slots:
             server->trayIcon_DblClick();
         QCOMPARE(Form::existingSingle<frmNewMessage>(), loaded);
         QVERIFY(loaded->isVisible());
+    }
+
+    // The File menu of the counter box: "Show New Messages" reveals the waiting windows.
+    void showNewMessagesFromTheFileMenu()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1", "countBox");
+        frmServer *server = harness.start();
+        harness.send(payload(sampleFields("one")));
+        harness.send(payload(sampleFields("two")));
+        QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 2, 10000);
+        QPointer<frmCounterBox> box = Form::existingSingle<frmCounterBox>();
+        QVERIFY(box);
+        QTRY_COMPARE_WITH_TIMEOUT(box->messages->text(), QString("2"), 10000);
+        for (frmServerWindow *w : messageWindows())
+            QVERIFY(!w->isVisible());
+        server->mnuShowMessages->trigger();
+        for (frmServerWindow *w : messageWindows())
+            QVERIFY(w->isVisible());
+        QVERIFY(!box || box->isUnloading());
+    }
+
+    // "View Old Messages..." of the File menu closes the counter box only in the folder style.
+    void oldMessagesFromTheFileMenu_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<bool>("boxStays");
+        QTest::newRow("folder") << "folder" << false;
+        QTest::newRow("countBox") << "countBox" << true;
+    }
+    void oldMessagesFromTheFileMenu()
+    {
+        QFETCH(QString, style);
+        QFETCH(bool, boxStays);
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1", style);
+        frmServer *server = harness.start();
+        harness.send(payload(sampleFields()));
+        QTRY_VERIFY_WITH_TIMEOUT(Form::existingSingle<frmCounterBox>(), 10000);
+        QPointer<frmCounterBox> box = Form::existingSingle<frmCounterBox>();
+        QTRY_COMPARE_WITH_TIMEOUT(box->messages->text(), QString("1"), 10000);
+        server->mnuOpenOldMes->trigger();
+        QCOMPARE(box && !box->isUnloading(), boxStays);
+        QVERIFY(Form::existingSingle<frmOpenFile>() && Form::existingSingle<frmOpenFile>()->isVisible());
     }
 
     void aboutFromTheMenu()
