@@ -225,9 +225,8 @@ void frmServer::Form_Load()
     }
 
     // Messages left unread at the last stop.
-    QDir received(QDir(mainDir).filePath(QStringLiteral("OldMessages")));
-    const QStringList unread =
-        received.entryList({QStringLiteral("*.unr")}, QDir::Files, QDir::Time | QDir::Reversed);
+    // Oldest first, then by name, so the windows come back in a fixed order.
+    const QStringList unread = unreadMessageFiles(mainDir);
     for (const QString &name : unread) {
         curFile = name;
         openMessage();

@@ -10,7 +10,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using testSupport::PdfWord;
 
