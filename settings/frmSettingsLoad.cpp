@@ -53,8 +53,7 @@ WavePlayer &frmSettings::player()
 {
     if (overridePlayer)
         return *overridePlayer;
-    static WavePlayer shared;
-    return shared;
+    return frmServer::instance()->MMControl; // the program's one wave player
 }
 
 QString frmSettings::ownAddressText() const
