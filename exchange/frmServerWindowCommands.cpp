@@ -10,12 +10,16 @@
 #include "exchange/frmSendMessage.h"
 #include "exchange/frmServer.h"
 #include "exchange/messagePayload.h"
+#include "folders/frmOpenFile.h"
 #include "platform/DialogRunner.h"
 #include "platform/legacyText.h"
+#include "platform/webPages.h"
+#include "settings/frmAbout.h"
 #include "toolbar/ImageToolbar.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +29,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTextEdit>
+#include <QUrl>
 #include <functional>
 
 namespace
@@ -304,10 +309,31 @@ void frmServerWindow::mnuNewMessage_Click()
     frmNewMessage::instance()->show();
 }
 
-void frmServerWindow::mnuOpenOldMessage_Click() {}
+void frmServerWindow::mnuOpenOldMessage_Click()
+{
+    QPointer<frmServerWindow> self(this);
+    setCursor(Qt::WaitCursor);
+    if (frmOpenFile *manager = Form::existingSingle<frmOpenFile>(); manager && manager->isLoaded())
+        manager->unload(CloseReason::Code);
+    Form::single<frmOpenFile>()->load();
+    if (self)
+        unsetCursor();
+}
 
-void frmServerWindow::mnuMessageHelp_Click() {}
+void frmServerWindow::mnuMessageHelp_Click()
+{
+    frmServer *server = frmServer::instance();
+    server->cdBox.HelpFile = QDir(server->mainDir).filePath(QStringLiteral("Dorvane.hlp"));
+    server->cdBox.HelpCommand = 3;
+    server->cdBox.ShowHelp();
+}
 
-void frmServerWindow::mnuAboutMessage_Click() {}
+void frmServerWindow::mnuAboutMessage_Click()
+{
+    Form::single<frmAbout>()->show();
+}
 
-void frmServerWindow::brannockLogo_Click() {}
+void frmServerWindow::brannockLogo_Click()
+{
+    webPages::open(QUrl(webPages::makerPage));
+}

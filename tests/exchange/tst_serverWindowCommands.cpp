@@ -12,8 +12,11 @@
 #include "exchange/frmSendMessage.h"
 #include "exchange/frmServer.h"
 #include "exchange/frmServerWindow.h"
+#include "folders/frmOpenFile.h"
 #include "platform/DialogRunner.h"
 #include "platform/legacyText.h"
+#include "platform/webPages.h"
+#include "settings/frmAbout.h"
 #include "toolbar/ImageToolbar.h"
 
 #include <QAction>
@@ -203,12 +206,18 @@ private slots:
     void lineUp();
     void close_data();
     void close();
+    void openOtherWindows();
+    void logoOpensMakerPage();
 };
 
 void tst_serverWindowCommands::initTestCase()
 {
     QString error;
     QVERIFY2(testSupport::enterPrivateNetwork({peerAddress, ownAddress}, &error), qPrintable(error));
+    webPages::setOpener([this](const QUrl &url) {
+        opened.append(url);
+        return true;
+    });
 }
 
 void tst_serverWindowCommands::init()
@@ -282,6 +291,7 @@ void tst_serverWindowCommands::shortcutsWinOverTheText_data()
     QTest::newRow("Ctrl+Q closes") << int(Qt::Key_Q) << int(Qt::ControlModifier) << QStringLiteral("close");
     QTest::newRow("Ctrl+N new message")
         << int(Qt::Key_N) << int(Qt::ControlModifier) << QStringLiteral("new");
+    QTest::newRow("F1 help") << int(Qt::Key_F1) << 0 << QStringLiteral("help");
 }
 
 void tst_serverWindowCommands::shortcutsWinOverTheText()
@@ -759,6 +769,54 @@ void tst_serverWindowCommands::close()
     QCOMPARE(QFile::exists(unread), !becameRead);
     if (!becameRead)
         QCOMPARE(testSupport::readAll(unread), content);
+}
+
+void tst_serverWindowCommands::openOtherWindows()
+{
+    frmServerWindow *w = shownWindow();
+    QVERIFY(w);
+
+    w->mnuNewMessage->trigger();
+    QVERIFY(frmNewMessage::instance()->isVisible());
+    QVERIFY(!frmNewMessage::instance()->parentWidget());
+
+    // The message manager opens afresh every time.
+    w->mnuOpenOldMessage->trigger();
+    QPointer<frmOpenFile> first = Form::existingSingle<frmOpenFile>();
+    QVERIFY(first);
+    QVERIFY(first->isVisible());
+    w->mnuOpenOldMessage_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!first);
+    QVERIFY(Form::existingSingle<frmOpenFile>());
+    QVERIFY(Form::existingSingle<frmOpenFile>()->isVisible());
+    QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
+
+    w->mnuAboutMessage->trigger();
+    QVERIFY(Form::existingSingle<frmAbout>());
+    QVERIFY(Form::existingSingle<frmAbout>()->isVisible());
+    QVERIFY(!Form::existingSingle<frmAbout>()->parentWidget());
+
+    // Help opens the help file of the program directory; a missing one is reported.
+    w->mnuMessageHelp->trigger();
+    QVERIFY(opened.isEmpty());
+    QVERIFY(frmMessageBox::shownText().contains(QStringLiteral("Dorvane.hlp")));
+    QVERIFY(testSupport::writeAll(dir->filePath(QStringLiteral("Dorvane.hlp")), "help"));
+    w->mnuMessageHelp->trigger();
+    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(dir->filePath(QStringLiteral("Dorvane.hlp")))});
+}
+
+void tst_serverWindowCommands::logoOpensMakerPage()
+{
+    frmServerWindow *w = shownWindow();
+    QVERIFY(w);
+    QVERIFY(w->brannockLogo->isVisible());
+    const QPoint centre = w->brannockLogo->rect().center();
+    QCursor::setPos(w->brannockLogo->mapToGlobal(centre));
+    QTest::mouseClick(w->brannockLogo, Qt::LeftButton, Qt::NoModifier, centre);
+    QCOMPARE(opened, QList<QUrl>{QUrl(webPages::makerPage)});
+    QTest::mouseClick(w->brannockLogo, Qt::RightButton, Qt::NoModifier, centre);
+    QCOMPARE(opened.size(), 1);
 }
 
 QTEST_MAIN(tst_serverWindowCommands)
