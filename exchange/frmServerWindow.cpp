@@ -76,6 +76,7 @@ frmServerWindow::frmServerWindow() : Form(QStringLiteral("ServerWindow"))
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(QIcon(QPixmap(QStringLiteral(":/resources/pictures/messageWindow.png"))));
     buildControls();
+    createMenus();
     load();
 }
 

@@ -154,8 +154,7 @@ private:
 
     template <class W = frmServerWindow> W *newWindow(const ArrivingMessage &m = ArrivingMessage())
     {
-        auto *w = new W;
-        w->createMenus();
+        auto *w = new W; // a new window has its menus
         windows.append(w);
         m.fill(w);
         return w;
