@@ -12,12 +12,10 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/inotify.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +32,27 @@ double nowMs()
     return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
 }
 
+namespace
+{
+
+// Runs the "ip" tool with the arguments; true when it succeeded.
+bool runIp(const std::vector<const char *> &args)
+{
+    std::vector<char *> argv{const_cast<char *>("ip")};
+    for (const char *a : args)
+        argv.push_back(const_cast<char *>(a));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execvp("ip", argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
 bool enterOwnNetwork(QString *error)
 {
     if (::unshare(CLONE_NEWNET) != 0) {
@@ -41,18 +60,15 @@ bool enterOwnNetwork(QString *error)
                      .arg(QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
-    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ifreq request{};
-    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    bool up = s >= 0 && ::ioctl(s, SIOCGIFFLAGS, &request) == 0;
-    if (up) {
-        request.ifr_flags |= IFF_UP | IFF_RUNNING;
-        up = ::ioctl(s, SIOCSIFFLAGS, &request) == 0;
-    }
-    if (s >= 0)
-        ::close(s);
+    // Loopback, and a pair of linked interfaces that gives the computer an address of its own
+    // (the program warns at start-up, and waits for an answer, when it finds none).
+    const bool up = runIp({"link", "set", "lo", "up"}) &&
+                    runIp({"link", "add", "benchnet0", "type", "veth", "peer", "name", "benchnet1"}) &&
+                    runIp({"addr", "add", "10.77.0.1/24", "dev", "benchnet0"}) &&
+                    runIp({"link", "set", "benchnet0", "up"}) && runIp({"link", "set", "benchnet1", "up"});
     if (!up)
-        *error = QStringLiteral("the loopback interface of the new namespace stays down");
+        *error = QStringLiteral(
+            "the interfaces of the new namespace could not be set up (ip from iproute2 is needed)");
     return up;
 }
 

@@ -15,9 +15,10 @@ namespace bench
 // Milliseconds on the monotonic clock.
 double nowMs();
 
-// Moves this process into a network namespace of its own with only its loopback interface up,
-// so that the port is ours whatever else runs on the machine. Must run before any thread
-// exists (a namespace is a thread's). False, with the reason, when that is not possible.
+// Moves this process into a network namespace of its own, with loopback and one private address
+// (10.77.0.1 on a veth pair that leads nowhere else), so that the port is ours whatever else runs
+// on the machine and no traffic can leave. Must run before any thread exists (a namespace is a
+// thread's). False, with the reason, when that is not possible.
 bool enterOwnNetwork(QString *error);
 
 struct Process {

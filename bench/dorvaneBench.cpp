@@ -313,7 +313,8 @@ int main(int argc, char *argv[])
     QString networkError;
     if (enterOwnNetwork(&networkError))
         networkNote = QStringLiteral(
-            "Every process ran in a network namespace of the benchmark's own (loopback only).");
+            "Every process ran in a network namespace of the benchmark's own (loopback and one private "
+            "address that leads nowhere).");
     else
         networkNote = QStringLiteral("Ran on the machine's own loopback (%1).").arg(networkError);
 

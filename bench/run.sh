@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
 # shellcheck disable=SC2086
-ensure_packages $RUN_PACKAGES || { echo "package installation failed"; exit 1; }
+ensure_packages $RUN_PACKAGES iproute2 || { echo "package installation failed"; exit 1; }
 
 JOBS=${BENCH_JOBS:-$(nproc)}
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDORVANE_TESTS=OFF -DDORVANE_BENCH=ON >/dev/null
