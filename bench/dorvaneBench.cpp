@@ -464,6 +464,10 @@ int main(int argc, char *argv[])
     more << QStringLiteral(
                 "| Durable baseline connect-to-file time, median / 99th percentile, ms | %1 / %2 |")
                 .arg(show(medianOf(durable.latencies), 2), show(percentileOf(durable.latencies, 99), 2));
+    more << QStringLiteral(
+                "| Dorvane against the durable baseline: throughput ratio / connect-to-file median ratio "
+                "| %1 / %2 |")
+                .arg(ratio(tOurs, medianOf(durable.throughputs)), ratio(mOurs, medianOf(durable.latencies)));
     more << QStringLiteral("| Dorvane start-up to serving (first probe answered), 0 / %1 stored messages, ms "
                            "(fastest) | %2 / %3 |")
                 .arg(o.messages)
