@@ -1,3 +1,4 @@
+#include "common/sampleMessage.h"
 #include "common/netns.h"
 #include "common/programRunner.h"
 #include "common/testSupport.h"
@@ -31,28 +32,7 @@ void writeSettings(const QString &dir, const QString &notifyStyle)
                                                   "TrashFolder", "NoAdd", "SaveSent", "0", "pictures only"}));
 }
 
-QStringList sampleFields()
-{
-    return {"Bob",
-            "127.0.0.1",
-            "1",
-            "0",
-            "Budget",
-            "Carl",
-            "Acme",
-            "A-17",
-            "555-1234",
-            "12",
-            "555-9999",
-            "1",
-            "0",
-            "0",
-            "0",
-            "0",
-            "0",
-            "1",
-            "Line one\r\nLine two"};
-}
+using testSupport::sampleFields;
 
 QByteArray payload(const QStringList &fields)
 {

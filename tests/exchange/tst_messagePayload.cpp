@@ -1,3 +1,4 @@
+#include "common/sampleMessage.h"
 #include "exchange/messagePayload.h"
 #include "platform/legacyText.h"
 
@@ -22,25 +23,7 @@ private slots:
         QTest::addColumn<QString>("request");
         QTest::addColumn<QStringList>("fields"); // empty: no message
 
-        const QStringList bob{"Bob",
-                              "127.0.0.1",
-                              "1",
-                              "0",
-                              "Budget",
-                              "Carl",
-                              "Acme",
-                              "A-17",
-                              "555-1234",
-                              "12",
-                              "555-9999",
-                              "1",
-                              "0",
-                              "0",
-                              "0",
-                              "0",
-                              "0",
-                              "1",
-                              "Line one\r\nLine two"};
+        const QStringList bob = testSupport::sampleFields();
         QTest::newRow("nineteen fields") << bob.join(S) << bob;
 
         QStringList withSeparators = bob;

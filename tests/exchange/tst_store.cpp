@@ -1,3 +1,4 @@
+#include "common/sampleMessage.h"
 #include "common/serverHarness.h"
 #include "common/testSupport.h"
 #include "exchange/frmMessageBox.h"
@@ -29,28 +30,7 @@ QByteArray payload(const QStringList &fields)
     return legacy::toCp1252(fields.join(S));
 }
 
-QStringList sampleFields()
-{
-    return {"Bob",
-            "127.0.0.1",
-            "1",
-            "0",
-            "Budget",
-            "Carl",
-            "Acme",
-            "A-17",
-            "555-1234",
-            "12",
-            "555-9999",
-            "1",
-            "0",
-            "0",
-            "0",
-            "0",
-            "0",
-            "1",
-            "Line one\r\nLine two"};
-}
+using testSupport::sampleFields;
 
 // Lines 3 and 4 of every message the harness's clock dates.
 const QStringList arrival = {"9/4/2026", "10:30:15 AM"};
