@@ -74,7 +74,7 @@ frmServerWindow::frmServerWindow() : Form(QStringLiteral("ServerWindow"))
     setWindowTitle(QStringLiteral("Message from:"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowIcon(QIcon(QPixmap(QStringLiteral(":/resources/pictures/messageWindow.png"))));
+    setWindowIcon(QIcon(frmImages::stored(QStringLiteral(":/resources/pictures/messageWindow.png"))));
     buildControls();
     createMenus();
     load();
@@ -193,10 +193,10 @@ void frmServerWindow::buildControls()
 
     dorvaneImage = new QLabel(client);
     dorvaneImage->setGeometry(253, 56, 60, 81);
-    dorvaneImage->setPixmap(QPixmap(QStringLiteral(":/resources/pictures/dorvaneLogo.png")));
+    dorvaneImage->setPixmap(frmImages::stored(QStringLiteral(":/resources/pictures/dorvaneLogo.png")));
 
-    const QPixmap empty(QStringLiteral(":/resources/pictures/checkEmpty.png"));
-    const QPixmap ticked(QStringLiteral(":/resources/pictures/checkTicked.png"));
+    const QPixmap empty = frmImages::stored(QStringLiteral(":/resources/pictures/checkEmpty.png"));
+    const QPixmap ticked = frmImages::stored(QStringLiteral(":/resources/pictures/checkTicked.png"));
     auto box = [this](const QPixmap &picture, const QPoint &at) {
         QLabel *label = new PictureLabel(client);
         label->setPixmap(picture);

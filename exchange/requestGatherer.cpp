@@ -82,6 +82,7 @@ void RequestGatherer::Close()
     }
     m_connections.clear();
     m_ready.clear();
+    m_waitingBytes = 0;
     m_gathering = 0;
 }
 
@@ -99,9 +100,13 @@ RequestGatherer::Request RequestGatherer::takeRequest()
 {
     if (m_ready.isEmpty())
         return {};
+    const bool wasFull = !hasRoom();
     Request request = m_ready.takeFirst();
+    m_waitingBytes -= request.bytes.size();
     if (Connection *c = find(request.id))
         c->taken = true;
+    if (wasFull && hasRoom())
+        QTimer::singleShot(0, this, &RequestGatherer::acceptPending);
     return request;
 }
 
@@ -115,15 +120,22 @@ void RequestGatherer::acceptPending()
 {
     if (!m_server)
         return;
-    while (m_gathering < m_limits.maxGathering && m_server->hasPendingConnections()) {
+    while (hasRoom() && m_server->hasPendingConnections()) {
         if (QTcpSocket *socket = m_server->nextPendingConnection())
             startGathering(socket);
     }
-    // A full house leaves further connections in the system's backlog.
-    if (m_gathering >= m_limits.maxGathering)
+    // A full house, or a long line of requests not yet served, leaves further connections in
+    // the system's backlog.
+    if (!hasRoom())
         m_server->pauseAccepting();
     else
         m_server->resumeAccepting();
+}
+
+bool RequestGatherer::hasRoom() const
+{
+    return m_gathering < m_limits.maxGathering && m_ready.size() < m_limits.maxWaiting &&
+           m_waitingBytes < m_limits.maxWaitingBytes;
 }
 
 void RequestGatherer::startGathering(QTcpSocket *socket)
@@ -231,6 +243,7 @@ void RequestGatherer::complete(Connection &c)
 {
     leaveGathering(c);
     m_ready.append(Request{c.id, c.bytes, c.peer});
+    m_waitingBytes += c.bytes.size();
     c.bytes.clear();
     announceReady();
 }

@@ -8,8 +8,9 @@
 //  - after idleMs without new bytes, or totalMs after the connection was accepted; it is then
 //    taken as it stands.
 // A request that grows past maxBytes is dropped whole and its connection closed. A connection
-// that ends without a byte is no request. At most maxGathering connections gather at once;
-// later ones wait in the system's backlog until a place is free.
+// that ends without a byte is no request. At most maxGathering connections gather at once,
+// and no new connection is taken while maxWaiting complete requests (or maxWaitingBytes of
+// them) wait to be served; later ones wait in the system's backlog until there is room.
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
@@ -27,6 +28,8 @@ struct GathererLimits {
     int totalMs = 30000;           // this long after the connection came: taken as it stands
     qint64 maxBytes = 1024 * 1024; // a longer request is dropped whole
     int maxGathering = 64;         // connections gathering at once
+    int maxWaiting = 256;          // complete requests waiting to be served
+    qint64 maxWaitingBytes = 32 * 1024 * 1024; // their bytes in all
 };
 
 class RequestGatherer : public QObject
@@ -78,6 +81,7 @@ signals:
 private:
     struct Connection;
     void acceptPending();
+    bool hasRoom() const;
     void startGathering(QTcpSocket *socket);
     void onReadyRead(quint64 id);
     void onEnded(quint64 id);
@@ -94,6 +98,7 @@ private:
     QList<Request> m_ready;
     quint64 m_nextId = 1;
     int m_gathering = 0;
+    qint64 m_waitingBytes = 0;
     bool m_readyAnnounced = false;
     int m_errorNumber = 0;
     QString m_errorText;

@@ -14,6 +14,9 @@ class frmImages : public Form
 public:
     frmImages();
 
+    // A picture of the program's resources, decoded at its first use and shared afterwards.
+    static QPixmap stored(const QString &resourcePath);
+
     std::array<QPixmap, 7> but;      // 27 x 21
     std::array<QPixmap, 7> butOver;  // 31 x 25
     std::array<QPixmap, 7> text;     // 46 x 21

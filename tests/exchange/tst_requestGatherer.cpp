@@ -4,7 +4,9 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 // The listener's gathering of requests over real loopback connections: when a request is
 // complete, what it holds, and that slow, silent or oversized peers never hold up the others.
@@ -275,6 +277,53 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(gatherer.hasRequest(), 10000);
         QCOMPARE(gatherer.takeRequest().bytes, QByteArray("waiting"));
         QCOMPARE(gatherer.gatheringCount(), 1);
+    }
+
+    // Complete requests that nobody takes fill a bounded line: beyond it (by count or by
+    // bytes) further connections wait in the backlog, and each is taken, whole and in order,
+    // once the line gets shorter.
+    void waitingLineIsBounded_data()
+    {
+        QTest::addColumn<int>("maxWaiting");
+        QTest::addColumn<qint64>("maxWaitingBytes");
+        QTest::addColumn<int>("admitted");
+        QTest::newRow("by count") << 2 << qint64(1 << 20) << 2;
+        QTest::newRow("by bytes") << 100 << qint64(25) << 3; // 10 bytes each: 30 >= 25
+    }
+    void waitingLineIsBounded()
+    {
+        QFETCH(int, maxWaiting);
+        QFETCH(qint64, maxWaitingBytes);
+        QFETCH(int, admitted);
+        GathererLimits l = limits();
+        l.maxWaiting = maxWaiting;
+        l.maxWaitingBytes = maxWaitingBytes;
+        RequestGatherer gatherer(0, l);
+        QVERIFY(gatherer.Listen());
+        QList<QByteArray> sent;
+        std::vector<std::unique_ptr<QTcpSocket>> peers;
+        for (int i = 0; i < 5; ++i) {
+            auto peer = connectTo(gatherer);
+            QVERIFY(peer);
+            sent << QByteArray("message ") + QByteArray::number(i) + "!";
+            send(*peer, sent.last());
+            peer->disconnectFromHost();
+            peers.push_back(std::move(peer));
+            // One at a time, so that the order of completion is the order of sending.
+            if (i < admitted)
+                QTRY_COMPARE_WITH_TIMEOUT(gatherer.connectionCount(), i + 1, 10000);
+        }
+        idle(300);
+        QCOMPARE(gatherer.connectionCount(), admitted);
+        QList<QByteArray> got;
+        for (int i = 0; i < 100 && got.size() < sent.size(); ++i) {
+            while (gatherer.hasRequest())
+                got << gatherer.takeRequest().bytes;
+            QTest::qWait(20);
+        }
+        QCOMPARE(got.mid(0, admitted), sent.mid(0, admitted));
+        std::sort(got.begin(), got.end());
+        QCOMPARE(got, sent);
     }
 
     // Nothing is kept for connections that are over: served ones, and a prober that left
