@@ -496,28 +496,25 @@ void frmServer::receiveMessage(const RequestGatherer::Request &request)
     if (f[2] == QLatin1String("1"))
         window->urgent = QStringLiteral("1");
     window->mustReply = f[3];
-    if (window->mustReply == QLatin1String("1")) {
-        window->mustAcknowledgeChecked->setVisible(true);
-        window->mustAcknowledgeLabel->setVisible(true);
+    frmServerWindow::messageContent content;
+    content.mustAcknowledge = window->mustReply == QLatin1String("1");
+    content.subject = f[4];
+    content.name = f[5];
+    content.company = f[6];
+    content.accountNum = f[7];
+    content.phoneNum = f[8];
+    content.ext = f[9];
+    content.faxNum = f[10];
+    for (size_t i = 0; i < 7; ++i) {
+        const bool set = f[11 + qsizetype(i)] == QLatin1String("1");
+        content.checkShown[i] = set;
+        content.checkEnabled[i] = set;
     }
-    window->lblSubject->setText(f[4]);
-    window->lblName->setText(f[5]);
-    window->lblCompany->setText(f[6]);
-    window->lblAccountNum->setText(f[7]);
-    window->lblPhoneNum->setText(f[8]);
-    window->lblExt->setText(f[9]);
-    window->lblFaxNum->setText(f[10]);
-    const auto pictures = window->checkedPictures();
-    for (int i = 0; i < 7; ++i) {
-        if (f[11 + i] == QLatin1String("1")) {
-            pictures[size_t(i)]->setEnabled(true);
-            pictures[size_t(i)]->setVisible(true);
-        }
-    }
-    window->txtMessage->setPlainText(f[18]);
+    content.text = f[18];
 
     const QDateTime now = dates::now();
-    window->lblDateReceived->setText(dates::shortDate(now.date()));
+    content.dateReceived = dates::shortDate(now.date());
+    window->fillMessage(content);
     window->setTimeReceived(dates::longTime(now.time()));
     placeByCascade(window);
 

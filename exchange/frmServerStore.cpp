@@ -85,29 +85,23 @@ void frmServer::openMessage()
     window->fromName = content->peerNames;
     window->setWindowTitle(QStringLiteral("From: ") + content->peerNames);
     window->fromAddress = content->peerAddresses;
-    window->lblDateReceived->setText(content->messageDate);
+    frmServerWindow::messageContent shown;
+    shown.dateReceived = content->messageDate;
     window->setTimeReceived(content->messageTime);
     if (content->urgentSet())
         window->urgent = QStringLiteral("1");
     window->mustReply = content->chkMustReply.trimmed();
-    if (content->mustReplySet()) {
-        window->mustAcknowledgeChecked->setVisible(true);
-        window->mustAcknowledgeLabel->setVisible(true);
-    }
-    window->lblSubject->setText(content->txtSubject);
-    window->lblName->setText(content->txtName);
-    window->lblCompany->setText(content->txtCompany);
-    window->lblAccountNum->setText(content->txtAccountNum);
-    window->lblPhoneNum->setText(content->txtPhoneNum);
-    window->lblExt->setText(content->txtExt);
-    window->lblFaxNum->setText(content->txtFaxNum);
-    const auto set = content->checksSet();
-    const auto pictures = window->checkedPictures();
-    for (size_t i = 0; i < set.size(); ++i) {
-        if (set[i])
-            pictures[i]->setVisible(true);
-    }
-    window->txtMessage->setPlainText(content->txtMessage());
+    shown.mustAcknowledge = content->mustReplySet();
+    shown.subject = content->txtSubject;
+    shown.name = content->txtName;
+    shown.company = content->txtCompany;
+    shown.accountNum = content->txtAccountNum;
+    shown.phoneNum = content->txtPhoneNum;
+    shown.ext = content->txtExt;
+    shown.faxNum = content->txtFaxNum;
+    shown.checkShown = content->checksSet();
+    shown.text = content->txtMessage();
+    window->fillMessage(shown);
 
     placeByCascade(window);
     // The file exists already: nothing is stored, and no sound is played.

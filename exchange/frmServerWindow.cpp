@@ -75,12 +75,98 @@ frmServerWindow::frmServerWindow() : Form(QStringLiteral("ServerWindow"))
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(QIcon(frmImages::stored(QStringLiteral(":/resources/pictures/messageWindow.png"))));
-    buildControls();
-    createMenus();
     load();
 }
 
-frmServerWindow::~frmServerWindow() = default;
+frmServerWindow::~frmServerWindow()
+{
+    // Children that go with the window must not make controls any more.
+    dying = true;
+}
+
+void frmServerWindow::ensureControls()
+{
+    if (controlsBuilt || dying)
+        return;
+    controlsBuilt = true;
+    buildControls();
+    createMenus();
+    std::fill(imageToolbar->hoverFlags.begin(), imageToolbar->hoverFlags.end(), false);
+    if (haveSettings)
+        applyToolbarStyle();
+    lblTimeReceived->setText(timeReceived);
+    if (hasPending) {
+        hasPending = false;
+        applyContent(pending);
+        pending = messageContent();
+    }
+    if (activatedOnce)
+        applyColors();
+}
+
+void frmServerWindow::setVisible(bool visible)
+{
+    if (visible)
+        ensureControls();
+    Form::setVisible(visible);
+}
+
+void frmServerWindow::fillMessage(const messageContent &content)
+{
+    if (controlsBuilt) {
+        applyContent(content);
+    } else {
+        pending = content;
+        hasPending = true;
+    }
+}
+
+void frmServerWindow::applyContent(const messageContent &content)
+{
+    if (content.mustAcknowledge) {
+        mustAcknowledgeChecked->setVisible(true);
+        mustAcknowledgeLabel->setVisible(true);
+    }
+    lblSubject->setText(content.subject);
+    lblName->setText(content.name);
+    lblCompany->setText(content.company);
+    lblAccountNum->setText(content.accountNum);
+    lblPhoneNum->setText(content.phoneNum);
+    lblExt->setText(content.ext);
+    lblFaxNum->setText(content.faxNum);
+    const auto pictures = checkedPictures();
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        if (content.checkEnabled[i])
+            pictures[i]->setEnabled(true);
+        if (content.checkShown[i])
+            pictures[i]->setVisible(true);
+    }
+    txtMessage->setPlainText(content.text);
+    lblDateReceived->setText(content.dateReceived);
+}
+
+frmServerWindow::messageContent frmServerWindow::shownMessage() const
+{
+    if (!controlsBuilt)
+        return hasPending ? pending : messageContent();
+    messageContent c;
+    c.subject = lblSubject->text();
+    c.name = lblName->text();
+    c.company = lblCompany->text();
+    c.accountNum = lblAccountNum->text();
+    c.phoneNum = lblPhoneNum->text();
+    c.ext = lblExt->text();
+    c.faxNum = lblFaxNum->text();
+    c.dateReceived = lblDateReceived->text();
+    const auto pictures = checkedPictures();
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        c.checkShown[i] = !pictures[i]->isHidden();
+        c.checkEnabled[i] = pictures[i]->isEnabledTo(const_cast<frmServerWindow *>(this));
+    }
+    c.mustAcknowledge = !mustAcknowledgeChecked->isHidden();
+    c.text = txtMessage->toPlainText();
+    return c;
+}
 
 void frmServerWindow::buildControls()
 {
@@ -204,8 +290,8 @@ void frmServerWindow::buildControls()
         return label;
     };
     struct Pair {
-        QLabel **unchecked;
-        QLabel **checked;
+        Control<QLabel> *unchecked;
+        Control<QLabel> *checked;
         QPoint at;
     };
     const Pair pairs[] = {
@@ -234,7 +320,7 @@ void frmServerWindow::buildControls()
     setColours(txtMessage->viewport(), Qt::white, Qt::black);
 
     // Everything the toolbar band must not cover lies above it; the pictures come last.
-    for (QLabel *l :
+    for (QLabel *l : std::initializer_list<QLabel *>
          {subjectLabel, nameLabel, companyLabel, accountNumLabel, phoneNumLabel, extLabel, faxNumLabel})
         l->raise();
     ackDisable->raise();
@@ -264,15 +350,17 @@ std::array<QLabel *, 7> frmServerWindow::uncheckedPictures() const
 
 void frmServerWindow::setTimeReceived(const QString &text)
 {
-    if (lblTimeReceived->text() == text)
+    if (timeReceived == text)
         return;
-    lblTimeReceived->setText(text);
+    timeReceived = text;
+    if (controlsBuilt)
+        lblTimeReceived->setText(text);
     lblTimeReceived_Change();
 }
 
 void frmServerWindow::lblTimeReceived_Change()
 {
-    setWindowTitle(windowTitle() + QStringLiteral(" - ") + lblTimeReceived->text());
+    setWindowTitle(windowTitle() + QStringLiteral(" - ") + timeReceived);
 }
 
 void frmServerWindow::Form_Load()
@@ -287,9 +375,8 @@ void frmServerWindow::Form_Load()
             settings = *data;
             haveSettings = true;
         }
-        std::fill(imageToolbar->hoverFlags.begin(), imageToolbar->hoverFlags.end(), false);
-        if (haveSettings)
-            applyToolbarStyle();
+        // The controls, the toolbar pictures for the style and the message come when the
+        // window is first shown or a control is first used.
         applyFixedSize();
     } catch (const std::bad_alloc &) {
         // Too many windows for what the system has left: the caller stores the message
@@ -397,7 +484,7 @@ void frmServerWindow::applyColors()
     QPalette pal = client->palette();
     pal.setColor(QPalette::Window, background);
     client->setPalette(pal);
-    for (QLabel *l :
+    for (QLabel *l : std::initializer_list<QLabel *>
          {lblDateReceived, subjectLabel, nameLabel, companyLabel, accountNumLabel, phoneNumLabel, faxNumLabel,
           messageLabel, telephonedLabel, cameToSeeYouLabel, wantsToSeeYouLabel, pleaseCallLabel,
           returnedYourCallLabel, willCallAgainLabel, manualFaxLabel, extLabel, mustAcknowledgeLabel})

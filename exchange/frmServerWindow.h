@@ -17,6 +17,31 @@ class QMenu;
 class QAction;
 class ImageToolbar;
 class PictureBox;
+class frmServerWindow;
+
+// A child control of the message window. The window's controls are made when something first
+// uses one of them or when the window is first shown, so a window that is only stored and
+// counted (and never shown) costs no controls. Reads like a plain pointer.
+template <class T>
+class Control
+{
+public:
+    explicit Control(frmServerWindow *owner) : m_owner(owner) {}
+    Control(const Control &) = delete;
+    Control &operator=(const Control &) = delete;
+    Control &operator=(T *control)
+    {
+        m_control = control;
+        return *this;
+    }
+    T *operator->() const { return get(); }
+    operator T *() const { return get(); }
+    T *get() const;
+
+private:
+    frmServerWindow *m_owner;
+    T *m_control = nullptr;
+};
 
 class frmServerWindow : public Form
 {
@@ -40,83 +65,100 @@ public:
     QString t, l;        // cascade top and left, twips, as numbers
 
     // Menu bar with the File and Help menus (their entries come with the commands).
-    QMenuBar *menuBar = nullptr;
-    QMenu *mnuFile = nullptr;
-    QMenu *mnuHelp = nullptr;
+    Control<QMenuBar> menuBar{this};
+    Control<QMenu> mnuFile{this};
+    Control<QMenu> mnuHelp{this};
     // The client area: every position below is in its pixels.
-    QWidget *client = nullptr;
+    Control<QWidget> client{this};
 
     // Toolbar band and lines.
-    QFrame *Frame1 = nullptr;
-    QFrame *Line1 = nullptr;
-    QFrame *Line2 = nullptr;
-    QFrame *Line4 = nullptr;
+    Control<QFrame> Frame1{this};
+    Control<QFrame> Line1{this};
+    Control<QFrame> Line2{this};
+    Control<QFrame> Line4{this};
 
     // The toolbar: six buttons, one pair of picture arrays whose pictures the loading
     // takes from the picture store for the toolbar style.
-    ImageToolbar *imageToolbar = nullptr;
+    Control<ImageToolbar> imageToolbar{this};
     PictureBox *but(int i) const;     // rest pictures 1..6
     PictureBox *butOver(int i) const; // hover pictures 1..6, with the tool tips
-    PictureBox *ackDisable = nullptr; // greyed button 6, laid over it once acknowledged
-    PictureBox *brannockLogo = nullptr;
+    Control<PictureBox> ackDisable{this}; // greyed button 6, laid over it once acknowledged
+    Control<PictureBox> brannockLogo{this};
 
     // Captions.
-    QLabel *subjectLabel = nullptr;
-    QLabel *nameLabel = nullptr;
-    QLabel *companyLabel = nullptr;
-    QLabel *accountNumLabel = nullptr;
-    QLabel *phoneNumLabel = nullptr;
-    QLabel *extLabel = nullptr;
-    QLabel *faxNumLabel = nullptr;
-    QLabel *manualFaxLabel = nullptr;
-    QLabel *telephonedLabel = nullptr;
-    QLabel *cameToSeeYouLabel = nullptr;
-    QLabel *returnedYourCallLabel = nullptr;
-    QLabel *pleaseCallLabel = nullptr;
-    QLabel *willCallAgainLabel = nullptr;
-    QLabel *wantsToSeeYouLabel = nullptr;
-    QLabel *messageLabel = nullptr;
+    Control<QLabel> subjectLabel{this};
+    Control<QLabel> nameLabel{this};
+    Control<QLabel> companyLabel{this};
+    Control<QLabel> accountNumLabel{this};
+    Control<QLabel> phoneNumLabel{this};
+    Control<QLabel> extLabel{this};
+    Control<QLabel> faxNumLabel{this};
+    Control<QLabel> manualFaxLabel{this};
+    Control<QLabel> telephonedLabel{this};
+    Control<QLabel> cameToSeeYouLabel{this};
+    Control<QLabel> returnedYourCallLabel{this};
+    Control<QLabel> pleaseCallLabel{this};
+    Control<QLabel> willCallAgainLabel{this};
+    Control<QLabel> wantsToSeeYouLabel{this};
+    Control<QLabel> messageLabel{this};
 
     // Value boxes.
-    QLabel *lblSubject = nullptr;
-    QLabel *lblName = nullptr;
-    QLabel *lblCompany = nullptr;
-    QLabel *lblAccountNum = nullptr;
-    QLabel *lblPhoneNum = nullptr;
-    QLabel *lblExt = nullptr;
-    QLabel *lblFaxNum = nullptr;
-    QLabel *lblDateReceived = nullptr;
+    Control<QLabel> lblSubject{this};
+    Control<QLabel> lblName{this};
+    Control<QLabel> lblCompany{this};
+    Control<QLabel> lblAccountNum{this};
+    Control<QLabel> lblPhoneNum{this};
+    Control<QLabel> lblExt{this};
+    Control<QLabel> lblFaxNum{this};
+    Control<QLabel> lblDateReceived{this};
     // Never shown; use setTimeReceived() so that the title follows.
-    QLabel *lblTimeReceived = nullptr;
-    QTextEdit *txtMessage = nullptr;
-    QLabel *dorvaneImage = nullptr;
+    Control<QLabel> lblTimeReceived{this};
+    Control<QTextEdit> txtMessage{this};
+    Control<QLabel> dorvaneImage{this};
 
     // Ticked check-box pictures (hidden and disabled until a caller sets the flag), in
     // payload order: telephoned, came to see you, wants to see you, please call, returned
     // your call, will call again, manual fax.
-    QLabel *telephonedChecked = nullptr;
-    QLabel *cameToSeeYouChecked = nullptr;
-    QLabel *wantsToSeeYouChecked = nullptr;
-    QLabel *pleaseCallChecked = nullptr;
-    QLabel *returnedYourCallChecked = nullptr;
-    QLabel *willCallAgainChecked = nullptr;
-    QLabel *manualFaxChecked = nullptr;
+    Control<QLabel> telephonedChecked{this};
+    Control<QLabel> cameToSeeYouChecked{this};
+    Control<QLabel> wantsToSeeYouChecked{this};
+    Control<QLabel> pleaseCallChecked{this};
+    Control<QLabel> returnedYourCallChecked{this};
+    Control<QLabel> willCallAgainChecked{this};
+    Control<QLabel> manualFaxChecked{this};
     std::array<QLabel *, 7> checkedPictures() const;
     // The empty boxes beneath them, always shown, same order.
-    QLabel *telephonedUnchecked = nullptr;
-    QLabel *cameToSeeYouUnchecked = nullptr;
-    QLabel *wantsToSeeYouUnchecked = nullptr;
-    QLabel *pleaseCallUnchecked = nullptr;
-    QLabel *returnedYourCallUnchecked = nullptr;
-    QLabel *willCallAgainUnchecked = nullptr;
-    QLabel *manualFaxUnchecked = nullptr;
+    Control<QLabel> telephonedUnchecked{this};
+    Control<QLabel> cameToSeeYouUnchecked{this};
+    Control<QLabel> wantsToSeeYouUnchecked{this};
+    Control<QLabel> pleaseCallUnchecked{this};
+    Control<QLabel> returnedYourCallUnchecked{this};
+    Control<QLabel> willCallAgainUnchecked{this};
+    Control<QLabel> manualFaxUnchecked{this};
     std::array<QLabel *, 7> uncheckedPictures() const;
-    QLabel *mustAcknowledgeChecked = nullptr;
-    QLabel *mustAcknowledgeLabel = nullptr;
+    Control<QLabel> mustAcknowledgeChecked{this};
+    Control<QLabel> mustAcknowledgeLabel{this};
 
     // Sets lblTimeReceived's text; a change appends " - " and the text to the title.
     void setTimeReceived(const QString &text);
     void lblTimeReceived_Change();
+
+    // The message a caller puts into the window: its value boxes, the flags shown as ticked
+    // pictures, the must-acknowledge mark and the text. fillMessage() puts it into the controls
+    // (at once when they exist, else when they are made); shownMessage() reads it back.
+    struct messageContent {
+        QString subject, name, company, accountNum, phoneNum, ext, faxNum, dateReceived, text;
+        std::array<bool, 7> checkShown{};   // payload order, as checkedPictures()
+        std::array<bool, 7> checkEnabled{}; // the flag that came as "1" on arrival
+        bool mustAcknowledge = false;
+    };
+    void fillMessage(const messageContent &content);
+    messageContent shownMessage() const;
+    // Makes the controls now (once); every use of a control does this by itself.
+    void ensureControls();
+    bool hasControls() const { return controlsBuilt; }
+    // Showing the window makes its controls first.
+    void setVisible(bool visible) override;
 
     // Settings read once at load and kept for the window's life (empty when yourdata.dat
     // is missing).
@@ -142,19 +184,19 @@ public:
     // window's background), the logo's click and the read-only message text. Runs once;
     // later calls do nothing.
     void createMenus();
-    QAction *mnuNewMessage = nullptr;
-    QAction *mnuOpenOldMessage = nullptr;
-    QAction *mnuBreak1 = nullptr;
-    QAction *mnuForwardTo = nullptr;
-    QAction *mnuReplyTo = nullptr;
-    QAction *mnuAcknowledge = nullptr;
-    QAction *mnuBreak2 = nullptr;
-    QAction *mnuPrintMessage = nullptr;
-    QAction *mnuLineUp = nullptr;
-    QAction *mnuBreak3 = nullptr;
-    QAction *mnuClose = nullptr;
-    QAction *mnuMessageHelp = nullptr;
-    QAction *mnuAboutMessage = nullptr;
+    Control<QAction> mnuNewMessage{this};
+    Control<QAction> mnuOpenOldMessage{this};
+    Control<QAction> mnuBreak1{this};
+    Control<QAction> mnuForwardTo{this};
+    Control<QAction> mnuReplyTo{this};
+    Control<QAction> mnuAcknowledge{this};
+    Control<QAction> mnuBreak2{this};
+    Control<QAction> mnuPrintMessage{this};
+    Control<QAction> mnuLineUp{this};
+    Control<QAction> mnuBreak3{this};
+    Control<QAction> mnuClose{this};
+    Control<QAction> mnuMessageHelp{this};
+    Control<QAction> mnuAboutMessage{this};
 
     // The other commands.
     void mnuLineUp_Click();
@@ -203,4 +245,17 @@ private:
     bool activatedOnce = false;
     bool loadingWindow = false;
     bool inResize = false;
+    bool controlsBuilt = false;
+    bool dying = false;
+    messageContent pending; // what fillMessage() keeps until the controls exist
+    bool hasPending = false;
+    void applyContent(const messageContent &content);
+    QString timeReceived = QStringLiteral("12:00:00 AM");
 };
+
+template <class T>
+T *Control<T>::get() const
+{
+    m_owner->ensureControls();
+    return m_control;
+}

@@ -36,6 +36,34 @@ QString storedText(const QTextEdit *box)
     return out;
 }
 
+// The same for a text not yet put into a text box: the line breaks that the box would make
+// of it (CR LF, LF, CR and the Unicode paragraph, line and frame marks) become CR LF.
+QString storedText(const QString &plain)
+{
+    QString out;
+    out.reserve(plain.size() + plain.size() / 16);
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        const QChar c = plain.at(i);
+        switch (c.unicode()) {
+        case u'\r':
+            if (i + 1 < plain.size() && plain.at(i + 1) == u'\n')
+                ++i;
+            out += QStringLiteral("\r\n");
+            break;
+        case u'\n':
+        case 0x2029:
+        case 0x2028:
+        case 0xfdd0:
+        case 0xfdd1:
+            out += QStringLiteral("\r\n");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 void frmServerWindow::SaveNewMessage()
@@ -43,22 +71,21 @@ void frmServerWindow::SaveNewMessage()
     messageFile::receivedMessage message;
     message.fromName = fromName;
     message.fromAddress = fromAddress;
-    message.lblDateReceived = lblDateReceived->text();
-    message.lblTimeReceived = lblTimeReceived->text();
+    const messageContent content = shownMessage();
+    message.lblDateReceived = content.dateReceived;
+    message.lblTimeReceived = timeReceived;
     message.urgent = urgent;
     message.mustReply = mustReply;
-    message.lblSubject = lblSubject->text();
-    message.lblName = lblName->text();
-    message.lblCompany = lblCompany->text();
-    message.lblAccountNum = lblAccountNum->text();
-    message.lblPhoneNum = lblPhoneNum->text();
-    message.lblExt = lblExt->text();
-    message.lblFaxNum = lblFaxNum->text();
+    message.lblSubject = content.subject;
+    message.lblName = content.name;
+    message.lblCompany = content.company;
+    message.lblAccountNum = content.accountNum;
+    message.lblPhoneNum = content.phoneNum;
+    message.lblExt = content.ext;
+    message.lblFaxNum = content.faxNum;
     // The listener switches a picture on (enabled and shown) for every flag that came as "1".
-    const auto pictures = checkedPictures();
-    for (size_t i = 0; i < pictures.size(); ++i)
-        message.checked[i] = pictures[i]->isEnabledTo(this);
-    message.txtMessage = storedText(txtMessage);
+    message.checked = content.checkEnabled;
+    message.txtMessage = hasControls() ? storedText(txtMessage) : storedText(content.text);
 
     frmServer *server = frmServer::instance();
     const messageFile::saveResult result = messageFile::saveNewMessage(server->mainDir, message);

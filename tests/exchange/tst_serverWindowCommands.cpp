@@ -414,7 +414,7 @@ void tst_serverWindowCommands::popUpOnBackground()
         QTRY_VERIFY(w->mnuFile->isVisible());
     else
         QVERIFY(!w->mnuFile->isVisible());
-    QVERIFY(QApplication::activePopupWidget() == (pops ? w->mnuFile : nullptr));
+    QVERIFY(QApplication::activePopupWidget() == (pops ? w->mnuFile.get() : nullptr));
     w->mnuFile->close();
 }
 

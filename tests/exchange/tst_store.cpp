@@ -234,6 +234,54 @@ private slots:
         QCOMPARE(messageWindows().first()->outfile, path);
     }
 
+    // A window that is only stored and counted never makes its controls; the text it stores
+    // must be byte for byte what the text box would have given.
+    void storedTextWithOrWithoutControls_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("CR LF, LF, CR") << QStringLiteral("a\r\nb\nc\rd");
+        QTest::newRow("LF CR, CR CR LF") << QStringLiteral("a\n\rb\r\r\nc");
+        QTest::newRow("ends in CR") << QStringLiteral("end\r");
+        QTest::newRow("only breaks") << QStringLiteral("\r\n\r\n\n");
+        QTest::newRow("Unicode line and paragraph marks")
+            << QStringLiteral("a") + QChar(0x2028) + "b" + QChar(0x2029) + "c";
+        QTest::newRow("frame marks") << QStringLiteral("a") + QChar(0xfdd0) + "b" + QChar(0xfdd1) + "c";
+        QTest::newRow("NUL, tab, no-break space, object mark")
+            << QStringLiteral("a") + QChar(0) + "\tb" + QChar(0xA0) + QChar(0xfffc) + "c";
+        QTest::newRow("empty") << QString();
+    }
+    void storedTextWithOrWithoutControls()
+    {
+        QFETCH(QString, text);
+        Harness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        harness.start();
+        QByteArray stored[2];
+        for (int built = 0; built < 2; ++built) {
+            QPointer<frmServerWindow> w = new frmServerWindow();
+            if (built)
+                w->ensureControls();
+            frmServerWindow::messageContent content;
+            content.subject = QStringLiteral("Budget");
+            content.dateReceived = QStringLiteral("9/4/2026");
+            content.checkShown[2] = content.checkEnabled[2] = true;
+            content.text = text;
+            w->fillMessage(content);
+            w->setTimeReceived(QStringLiteral("10:30:15 AM"));
+            w->SaveNewMessage();
+            QCOMPARE(w->hasControls(), bool(built));
+            QVERIFY(!w->outfile.isEmpty());
+            stored[built] = testSupport::readAll(w->outfile);
+            // Making the controls afterwards shows what was filled in.
+            QCOMPARE(w->lblSubject->text(), QStringLiteral("Budget"));
+            QCOMPARE(w->lblTimeReceived->text(), QStringLiteral("10:30:15 AM"));
+            QVERIFY(!w->wantsToSeeYouChecked->isHidden());
+            QVERIFY(w->telephonedChecked->isHidden());
+            w->unload(CloseReason::Code);
+        }
+        QCOMPARE(stored[0], stored[1]);
+    }
+
     // Two messages from one address within one second: the second takes the next second's name.
     void sameSecondGivesTwoFiles()
     {
