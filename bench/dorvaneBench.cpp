@@ -427,6 +427,17 @@ int main(int argc, char *argv[])
     table << QStringLiteral("| Connect-to-file time, median, ms | %1 | %2 | %3 | ratio ≤ 2 | %4 |")
                  .arg(show(mOurs, 2), show(mBase, 2), ratio(mOurs, mBase),
                       met(mOurs && mBase, [&] { return *mOurs <= 2 * *mBase; }));
+    // The same two figures against a baseline that stores each message as durably as Dorvane
+    // does (a temporary file, fsync, a rename into place): the cost of the program's own work.
+    const Figure tDurable = medianOf(durable.throughputs), mDurable = medianOf(durable.latencies);
+    table << QStringLiteral("| Storing throughput against the durable baseline (temporary file, fsync, rename), "
+                            "messages/s | %1 | %2 | %3 | ratio ≥ 0.5 | %4 |")
+                 .arg(show(tOurs, 0), show(tDurable, 0), ratio(tOurs, tDurable),
+                      met(tOurs && tDurable, [&] { return *tOurs >= 0.5 * *tDurable; }));
+    table << QStringLiteral("| Connect-to-file time against the durable baseline, median, ms | %1 | %2 | %3 | "
+                            "ratio ≤ 2 | %4 |")
+                 .arg(show(mOurs, 2), show(mDurable, 2), ratio(mOurs, mDurable),
+                      met(mOurs && mDurable, [&] { return *mOurs <= 2 * *mDurable; }));
     table << QStringLiteral("| Connect-to-file time, 99th percentile, ms | %1 | %2 | %3 | | |")
                  .arg(show(percentileOf(ours.latencies, 99), 2), show(percentileOf(base.latencies, 99), 2),
                       ratio(percentileOf(ours.latencies, 99), percentileOf(base.latencies, 99)));
@@ -459,15 +470,8 @@ int main(int argc, char *argv[])
                 "| Dorvane storing throughput, all %1 messages from one sender address, messages/s | %2 |")
                 .arg(o.messages)
                 .arg(show(medianOf(oneSender.throughputs), 0));
-    more << QStringLiteral("| Durable baseline (temporary file, fsync, rename) throughput, messages/s | %1 |")
-                .arg(show(medianOf(durable.throughputs), 0));
-    more << QStringLiteral(
-                "| Durable baseline connect-to-file time, median / 99th percentile, ms | %1 / %2 |")
-                .arg(show(medianOf(durable.latencies), 2), show(percentileOf(durable.latencies, 99), 2));
-    more << QStringLiteral(
-                "| Dorvane against the durable baseline: throughput ratio / connect-to-file median ratio "
-                "| %1 / %2 |")
-                .arg(ratio(tOurs, medianOf(durable.throughputs)), ratio(mOurs, medianOf(durable.latencies)));
+    more << QStringLiteral("| Durable baseline connect-to-file time, 99th percentile, ms | %1 |")
+                .arg(show(percentileOf(durable.latencies, 99), 2));
     more << QStringLiteral("| Dorvane start-up to serving (first probe answered), 0 / %1 stored messages, ms "
                            "(fastest) | %2 / %3 |")
                 .arg(o.messages)
@@ -496,7 +500,10 @@ int main(int argc, char *argv[])
       << "a message counts as stored when its read file (`.mes`) arrives in `OldMessages/`. The baseline is "
          "a "
       << "Qt server of our own that accepts, reads each connection to its end and writes one file per "
-         "message.\n"
+         "message; the durable baseline is the same server writing each file as Dorvane does: under a "
+         "temporary name, fsync, then renamed into place. Dorvane stores every message that way, so that "
+         "a message it has taken is not lost to a crash or a power cut; the plain baseline's files may "
+         "still be in the page cache when it counts them as stored.\n"
       << "- Throughput: " << o.messages << " messages of about 400 bytes from a loopback sender, one "
       << "connection per message closed after its send, with at most " << o.window << " messages sent and "
       << "not yet stored at any time (a window that keeps the port's backlog from overflowing), from the "

@@ -70,6 +70,7 @@ public:
     // How many connections are gathering now, and how many are known at all (gathering,
     // waiting to be served, or being served).
     int gatheringCount() const { return m_gathering; }
+    int waitingCount() const { return int(m_ready.size()); }
     int connectionCount() const { return int(m_connections.size()); }
 
 signals:

@@ -309,9 +309,10 @@ private slots:
             send(*peer, sent.last());
             peer->disconnectFromHost();
             peers.push_back(std::move(peer));
-            // One at a time, so that the order of completion is the order of sending.
+            // One at a time, each complete before the next comes, so that the order of
+            // completion is the order of sending and the line is full when the rest come.
             if (i < admitted)
-                QTRY_COMPARE_WITH_TIMEOUT(gatherer.connectionCount(), i + 1, 10000);
+                QTRY_COMPARE_WITH_TIMEOUT(gatherer.waitingCount(), i + 1, 10000);
         }
         idle(300);
         QCOMPARE(gatherer.connectionCount(), admitted);
