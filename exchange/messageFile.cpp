@@ -1,6 +1,7 @@
 #include "exchange/messageFile.h"
 
 #include "exchange/messagePayload.h"
+#include "exchange/nameHints.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
 
@@ -23,7 +24,8 @@ namespace
 {
 
 constexpr int addressPartLimit = 100;
-// How far the time in a name may be raised to find a free name (one hour).
+// How many names one search may find taken, one after the other, before it gives up (an
+// hour's worth of seconds).
 constexpr int maxNameAttempts = 3600;
 
 bool allowedInName(QChar c)
@@ -173,17 +175,21 @@ bool nameTaken(const QDir &dir, const QString &fileName, const QString &self)
 }
 
 // Moves the source into the folder under firstName or, while that is taken, under
-// "<date>-<time>-<rest>" with the time of raiseFrom raised one second at a time.
+// "<date>-<time>-<rest>" with the time of raiseFrom raised one second at a time. *placedAt
+// gets the time in the name it was given (raiseFrom's time when it kept firstName).
 saveResult placeFile(const QString &source, const QDir &dir, const QString &firstName,
-                     const std::optional<nameParts> &raiseFrom, const QString &self)
+                     const std::optional<nameParts> &raiseFrom, const QString &self,
+                     QDateTime *placedAt = nullptr)
 {
     QString error;
     for (int attempt = 0; attempt < maxNameAttempts; ++attempt) {
         QString name = firstName;
+        QDateTime t;
+        if (raiseFrom)
+            t = raiseFrom->when.addSecs(attempt);
         if (attempt > 0) {
             if (!raiseFrom)
                 return {{}, QStringLiteral("%1 exists").arg(dir.filePath(firstName))};
-            const QDateTime t = raiseFrom->when.addSecs(attempt);
             name = dateTimePrefix(t.date(), t.time()) + QLatin1Char('-') + raiseFrom->rest;
         }
         if (nameTaken(dir, name, self))
@@ -191,6 +197,8 @@ saveResult placeFile(const QString &source, const QDir &dir, const QString &firs
         const QString target = dir.filePath(name);
         switch (moveWithoutReplacing(source, target, &error)) {
         case MoveOutcome::Moved:
+            if (placedAt)
+                *placedAt = t;
             return {target, {}};
         case MoveOutcome::Taken:
             continue;
@@ -267,10 +275,23 @@ saveResult storeMessage(const QString &folder, const QDateTime &when, const QStr
     QString error;
     if (!writeTemporary(folder, fileBytes(lines1to20, text), &tempPath, &error))
         return {{}, QStringLiteral("A message could not be written in %1: %2").arg(folder, error)};
-    const QString rest = fileNameAddressPart(addresses) + (unread ? unreadExtension : readExtension);
-    const QString firstName = dateTimePrefix(when.date(), when.time()) + QLatin1Char('-') + rest;
-    saveResult result = placeFile(tempPath, dir, firstName, nameParts{when, rest}, QString());
-    if (!result.ok())
+    // The search starts at the message's own second or, when earlier messages of this
+    // address part took that second and the ones after it, right after them. The hints are
+    // kept per address part, whatever the ending: a read and an unread file of one stem
+    // take the same name.
+    const QDateTime own = when.addMSecs(-when.time().msec());
+    const QString addressPart = fileNameAddressPart(addresses);
+    const QString rest = addressPart + (unread ? unreadExtension : readExtension);
+    const QString folderKey = QDir::cleanPath(dir.absolutePath());
+    nameHints &hints = processNameHints();
+    const nameHints::searchStart start =
+        own.isValid() ? hints.startFor(folderKey, addressPart, own) : nameHints::searchStart{own, own};
+    const QString firstName = dateTimePrefix(start.at.date(), start.at.time()) + QLatin1Char('-') + rest;
+    QDateTime placedAt;
+    saveResult result = placeFile(tempPath, dir, firstName, nameParts{start.at, rest}, QString(), &placedAt);
+    if (result.ok())
+        hints.remember(folderKey, addressPart, start.runFrom, placedAt, dates::now());
+    else
         QFile::remove(tempPath);
     return result;
 }
@@ -353,7 +374,9 @@ saveResult markRead(const QString &unreadPath)
     const QFileInfo info(unreadPath);
     if (!present(unreadPath))
         return {{}, QStringLiteral("%1 does not exist").arg(unreadPath)};
-    // Only the ending changes; when that name is taken, the time in it goes up.
+    // Only the ending changes; when that name is taken, the time in it goes up. The writers'
+    // hints play no part here: the file keeps its stem whenever that is free (its own
+    // unread file does not take it).
     const QString firstName = info.fileName().chopped(3) + QStringLiteral("mes");
     saveResult result = placeFile(unreadPath, info.dir(), firstName, splitName(firstName), unreadPath);
     if (!result.ok())

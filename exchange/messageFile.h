@@ -7,8 +7,10 @@
 //
 // Every writer writes the file under a temporary name in the target folder and moves it
 // into place without ever replacing a stored file: when the name is taken, the time in
-// the name goes up one second at a time until the name is free. Values of lines 1-20 keep
-// to their line (a CR or LF in them becomes a blank).
+// the name goes up one second at a time until the name is free. A burst from one address
+// continues after the seconds its earlier messages took (see nameHints.h), so it does not
+// walk past them again. Values of lines 1-20 keep to their line (a CR or LF in them
+// becomes a blank).
 #include <QDate>
 #include <QDateTime>
 #include <QString>

@@ -1,16 +1,21 @@
 #include "common/testSupport.h"
 #include "exchange/messageFile.h"
 #include "exchange/messagePayload.h"
+#include "exchange/nameHints.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
+#include <thread>
+#include <vector>
 
 using messageFile::saveResult;
 using Writer = std::function<saveResult(const QString &mainDir)>;
@@ -87,6 +92,15 @@ messageFile::receivedMessage fromAddress(const QString &address, const QString &
     r.fromAddress = address;
     r.txtMessage = text;
     return r;
+}
+
+// The received message from an address as stored read (the low-memory road).
+QString requestFrom(const QString &address, const QString &text)
+{
+    QStringList f = bobRequest().split(S);
+    f[1] = address;
+    f[18] = text;
+    return f.join(S);
 }
 
 // Every file under a folder, relative to it (hidden ones included).
@@ -397,6 +411,226 @@ private slots:
         // Another sender in the same second has a name of its own.
         const saveResult other = messageFile::saveNewMessage(mainDir, fromAddress("10.0.0.6"));
         QCOMPARE(QFileInfo(other.path).fileName(), prefix + "10.0.0.6.unr");
+    }
+
+    // A burst from one address in one second: every message gets the next second, also past
+    // an hour of names (a peer flooding under a colleague's address must not make the
+    // colleague's next message fail), whichever ending the message after the burst has.
+    void burstFromOneAddress_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("nextStoredRead"); // the message after the burst is stored read
+        QTest::newRow("2,000 in one second") << 2000 << false;
+        QTest::newRow("a flood past an hour of names") << 4000 << false;
+        QTest::newRow("a flood of unread, then one stored read") << 4000 << true;
+    }
+    void burstFromOneAddress()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, nextStoredRead);
+        const QString a = QStringLiteral("10.0.0.5");
+        for (int i = 0; i < count; ++i) {
+            const saveResult r = messageFile::saveNewMessage(mainDir, fromAddress(a, QString::number(i)));
+            QVERIFY2(r.ok(), qPrintable(QStringLiteral("message %1: %2").arg(i).arg(r.error)));
+            QCOMPARE(r.path, received(messageFile::messageFileName(when.addSecs(i), a, true)));
+        }
+        // The same address in the same second once more, then another address.
+        const saveResult next =
+            nextStoredRead ? messageFile::lowMemSave(mainDir, requestFrom(a, QString::number(count)))
+                           : messageFile::saveNewMessage(mainDir, fromAddress(a, QString::number(count)));
+        QVERIFY2(next.ok(), qPrintable(next.error));
+        QCOMPARE(next.path, received(messageFile::messageFileName(when.addSecs(count), a, !nextStoredRead)));
+        const saveResult other = messageFile::saveNewMessage(mainDir, fromAddress("10.0.0.6", "B"));
+        QVERIFY2(other.ok(), qPrintable(other.error));
+        QCOMPARE(other.path, received(prefix + "10.0.0.6.unr"));
+
+        // Nothing replaced: one file per message, each name reads back as date, time and
+        // address, each file holds its own message.
+        const QStringList names = QDir(received("")).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(names.size(), count + 2);
+        QSet<int> seconds;
+        for (const QString &name : names) {
+            const auto at = messageFile::dateTimeOfFileName(name);
+            QVERIFY2(at, qPrintable(name));
+            const auto c = messageFile::readMessageFile(received(name));
+            QVERIFY2(c, qPrintable(name));
+            if (name.endsWith(QStringLiteral("-10.0.0.6.unr"))) {
+                QCOMPARE(c->txtMessage(), QStringLiteral("B"));
+                continue;
+            }
+            QVERIFY2(name.endsWith(QStringLiteral("-10.0.0.5.unr")) ||
+                         name.endsWith(QStringLiteral("-10.0.0.5.mes")),
+                     qPrintable(name));
+            const int second = int(when.secsTo(*at));
+            QCOMPARE(c->txtMessage(), QString::number(second));
+            seconds.insert(second);
+        }
+        QCOMPARE(seconds.size(), count + 1);
+    }
+
+    // The memory of handed-out names only skips seconds it knows taken: a message whose own
+    // second lies outside the remembered run (a clock set back, a Trash copy named from an
+    // earlier schedule) keeps its own second when that is free.
+    void ownSecondOutsideTheRun_data()
+    {
+        QTest::addColumn<QList<int>>("own");   // each message's own second after `when`
+        QTest::addColumn<QList<int>>("named"); // the second in its name after `when`
+        QTest::newRow("one second") << QList<int>{0, 0, 0} << QList<int>{0, 1, 2};
+        QTest::newRow("clock moves on inside the run")
+            << QList<int>{0, 0, 0, 1, 2} << QList<int>{0, 1, 2, 3, 4};
+        QTest::newRow("clock moves on past the run") << QList<int>{0, 0, 5, 5} << QList<int>{0, 1, 5, 6};
+        QTest::newRow("run meets the next second") << QList<int>{0, 0, 0, 3, 1} << QList<int>{0, 1, 2, 3, 4};
+        QTest::newRow("clock set back before the run")
+            << QList<int>{10, 10, 10, 0, 0, 10} << QList<int>{10, 11, 12, 0, 1, 13};
+        QTest::newRow("earlier second after a later one") << QList<int>{3600, 0} << QList<int>{3600, 0};
+    }
+    void ownSecondOutsideTheRun()
+    {
+        QFETCH(QList<int>, own);
+        QFETCH(QList<int>, named);
+        const QString folder = QDir(mainDir).filePath(messageFile::sentFolder);
+        for (int i = 0; i < own.size(); ++i) {
+            const saveResult r = messageFile::storeMessage(folder, when.addSecs(own[i]), "10.0.0.5,10.0.0.7",
+                                                           false, QStringList(20, "x"), QString::number(i));
+            QVERIFY2(r.ok(), qPrintable(r.error));
+            QCOMPARE(QFileInfo(r.path).fileName(),
+                     messageFile::messageFileName(when.addSecs(named[i]), "10.0.0.5,10.0.0.7", false));
+        }
+        QCOMPARE(allFiles(folder).size(), own.size());
+    }
+
+    void trashCopiesKeepTheirSchedule()
+    {
+        // Deleting a later queued message first does not move the earlier one's name.
+        const QStringList fields(16, " 0 ");
+        const saveResult later = messageFile::saveTrashCopy(mainDir, "Me", "10.0.0.5", "9/4/2026",
+                                                            "9:05:00 AM", fields, {"later"});
+        const saveResult earlier = messageFile::saveTrashCopy(mainDir, "Me", "10.0.0.5", "9/4/2026",
+                                                              "9:00:00 AM", fields, {"earlier"});
+        QVERIFY(later.ok() && earlier.ok());
+        QCOMPARE(QFileInfo(later.path).fileName(), QStringLiteral("9_4_2026-9_05_00_AM-10.0.0.5.mes"));
+        QCOMPARE(QFileInfo(earlier.path).fileName(), QStringLiteral("9_4_2026-9_00_00_AM-10.0.0.5.mes"));
+    }
+
+    // After a burst, names taken by another writer are walked past, names freed inside the
+    // burst never lead to a replaced file, and marking a message read keeps its stem.
+    void burstMeetsOtherWriters()
+    {
+        const QString a = QStringLiteral("10.0.0.5");
+        const auto nameAt = [&](int second, bool unread) {
+            return messageFile::messageFileName(when.addSecs(second), a, unread);
+        };
+        QHash<QString, QByteArray> expected; // file name -> bytes
+        for (int i = 0; i < 5; ++i) {
+            const saveResult r = messageFile::saveNewMessage(mainDir, fromAddress(a, QString::number(i)));
+            QVERIFY2(r.ok(), qPrintable(r.error));
+            QCOMPARE(r.path, received(nameAt(i, true)));
+            expected.insert(nameAt(i, true), testSupport::readAll(r.path));
+        }
+
+        // Read in any order: each keeps its own stem (its unread file does not take it).
+        for (int second : {2, 0, 4}) {
+            const saveResult r = messageFile::markRead(received(nameAt(second, true)));
+            QVERIFY2(r.ok(), qPrintable(r.error));
+            QCOMPARE(r.path, received(nameAt(second, false)));
+            expected.insert(nameAt(second, false), expected.take(nameAt(second, true)));
+        }
+
+        // Another writer took the next two seconds, one read and one unread.
+        for (const QString &name : {nameAt(5, false), nameAt(6, true)}) {
+            QVERIFY(testSupport::writeAll(received(name), name.toLatin1()));
+            expected.insert(name, name.toLatin1());
+        }
+        saveResult r = messageFile::saveNewMessage(mainDir, fromAddress(a, "after"));
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QCOMPARE(r.path, received(nameAt(7, true)));
+        expected.insert(nameAt(7, true), testSupport::readAll(r.path));
+
+        // Names freed inside the burst and at its end: the next message still gets a name of
+        // its own and replaces nothing.
+        for (const QString &name : {nameAt(3, true), nameAt(7, true)}) {
+            QVERIFY(QFile::remove(received(name)));
+            expected.remove(name);
+        }
+        r = messageFile::saveNewMessage(mainDir, fromAddress(a, "freed"));
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QVERIFY2(!expected.contains(QFileInfo(r.path).fileName()), qPrintable(r.path));
+        QVERIFY(messageFile::dateTimeOfFileName(r.path));
+        QCOMPARE(messageFile::readMessageFile(r.path)->txtMessage(), QStringLiteral("freed"));
+        expected.insert(QFileInfo(r.path).fileName(), testSupport::readAll(r.path));
+
+        // The message of the freed read name is marked read under its own stem.
+        const saveResult read = messageFile::markRead(received(nameAt(1, true)));
+        QVERIFY2(read.ok(), qPrintable(read.error));
+        QCOMPARE(read.path, received(nameAt(1, false)));
+        expected.insert(nameAt(1, false), expected.take(nameAt(1, true)));
+
+        QStringList names = expected.keys();
+        for (QString &name : names)
+            name.prepend(QStringLiteral("OldMessages/"));
+        names.sort();
+        QCOMPARE(allFiles(mainDir), names);
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QCOMPARE(testSupport::readAll(received(it.key())), it.value());
+    }
+
+    void concurrentWritersNeverReplace()
+    {
+        // Four threads store messages from one address in one second: every second from the
+        // message's own on is used once, and every file holds its own message.
+        constexpr int threads = 4;
+        constexpr int perThread = 200;
+        std::vector<QStringList> failures(threads);
+        {
+            std::vector<std::thread> workers;
+            for (int t = 0; t < threads; ++t) {
+                workers.emplace_back([&, t] {
+                    for (int i = 0; i < perThread; ++i) {
+                        const saveResult r = messageFile::saveNewMessage(
+                            mainDir, fromAddress("10.0.0.5", QStringLiteral("%1-%2").arg(t).arg(i)));
+                        if (!r.ok())
+                            failures[t] << r.error;
+                    }
+                });
+            }
+            for (std::thread &w : workers)
+                w.join();
+        }
+        for (const QStringList &f : failures)
+            QVERIFY2(f.isEmpty(), qPrintable(f.join(u'\n')));
+        const QStringList names = QDir(received("")).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(names.size(), threads * perThread);
+        QSet<QString> texts;
+        for (int second = 0; second < threads * perThread; ++second) {
+            const QString name = messageFile::messageFileName(when.addSecs(second), "10.0.0.5", true);
+            const auto c = messageFile::readMessageFile(received(name));
+            QVERIFY2(c, qPrintable(name));
+            texts.insert(c->txtMessage());
+        }
+        QCOMPARE(texts.size(), threads * perThread);
+    }
+
+    void nameHintsStayBounded()
+    {
+        // A small memory: runs in the past go first, then the runs that reach least far
+        // ahead, so a flood's long run outlives many short ones. Folders are kept apart.
+        messageFile::nameHints hints(8);
+        const QString folder = QStringLiteral("/f");
+        hints.remember(folder, "flood", when, when.addSecs(4000), when);
+        hints.remember(folder, "old", when.addSecs(-600), when.addSecs(-590), when);
+        for (int i = 0; i < 100; ++i) {
+            hints.remember(folder, QString::number(i), when, when.addSecs(i % 3), when);
+            QVERIFY(hints.size() <= 8);
+        }
+        const auto flood = hints.startFor(folder, "flood", when.addSecs(10));
+        QCOMPARE(flood.at, when.addSecs(4001));
+        QCOMPARE(flood.runFrom, when);
+        QCOMPARE(hints.startFor(folder, "old", when.addSecs(-595)).at, when.addSecs(-595));
+        QCOMPARE(hints.startFor(QStringLiteral("/g"), "flood", when.addSecs(10)).at, when.addSecs(10));
+        // A run that meets the remembered one extends it.
+        hints.remember(folder, "flood", when.addSecs(4001), when.addSecs(4002), when);
+        QCOMPARE(hints.startFor(folder, "flood", when).at, when.addSecs(4003));
+        QCOMPARE(hints.startFor(folder, "flood", when).runFrom, when);
     }
 
     void sameSecondAcrossMidnight()
