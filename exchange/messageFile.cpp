@@ -166,8 +166,11 @@ bool nameTaken(const QDir &dir, const QString &fileName, const QString &self)
 {
     const QString stem = stemOf(fileName);
     const QString selfPath = self.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(self).absoluteFilePath());
-    for (const QString &candidate :
-         {dir.filePath(fileName), dir.filePath(stem + unreadExtension), dir.filePath(stem + readExtension)}) {
+    QStringList names{stem + unreadExtension, stem + readExtension};
+    if (!names.contains(fileName))
+        names.prepend(fileName);
+    for (const QString &name : std::as_const(names)) {
+        const QString candidate = dir.filePath(name);
         if (present(candidate) && QDir::cleanPath(QFileInfo(candidate).absoluteFilePath()) != selfPath)
             return true;
     }
