@@ -486,7 +486,11 @@ void HostilePeers::attack()
         Connection first{Kind::Good, good(make.goodMessage(0)), false, {}};
         runConnection(first);
         QVERIFY(first.sent);
-        QTRY_COMPARE_WITH_TIMEOUT(storedFiles().size(), 1, 30000);
+        // Done when its read file stands (not only the temporary file it is written to) and
+        // the counter box has made position.dat.
+        QTRY_VERIFY_WITH_TIMEOUT(storedFiles().size() == 1 && storedFiles().first().endsWith(".mes") &&
+                                     QFile::exists(QDir(m_mainDir).filePath(QStringLiteral("position.dat"))),
+                                 30000);
     }
     m_before = snapshot(m_root.path());
     m_residentAfterStart = residentMiB(m_copy.processId()).value_or(0);
