@@ -5,39 +5,17 @@
 #include "exchange/frmServer.h"
 #include "exchange/messageFile.h"
 
-#include <QLabel>
 #include <QTextDocument>
 #include <QTextEdit>
 
 namespace
 {
 
-// The text box's plain text with each of its line breaks as CR LF. The raw text is used so
-// that characters such as the no-break space are stored as they came.
-QString storedText(const QTextEdit *box)
-{
-    QString text = box->document()->toRawText();
-    QString out;
-    out.reserve(text.size() + text.size() / 16);
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case 0x2029: // paragraph separator: a line break of the text
-        case 0x2028: // line separator
-        case u'\n':
-            out += QStringLiteral("\r\n");
-            break;
-        case 0xfdd0: // frame markers hold nothing of the text
-        case 0xfdd1:
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-// The same for a text not yet put into a text box: the line breaks that the box would make
-// of it (CR LF, LF, CR and the Unicode paragraph, line and frame marks) become CR LF.
+// A message text as it is stored: every line break becomes CR LF. Breaks are what the text
+// box makes a break of (CR LF, LF, CR, the Unicode paragraph and line separators and the
+// frame marks), so a text taken from the box (its raw text, in which characters such as the
+// no-break space stand as they came) and the same text before it went into the box give the
+// same bytes.
 QString storedText(const QString &plain)
 {
     QString out;
@@ -85,7 +63,7 @@ void frmServerWindow::SaveNewMessage()
     message.lblFaxNum = content.faxNum;
     // The listener switches a picture on (enabled and shown) for every flag that came as "1".
     message.checked = content.checkEnabled;
-    message.txtMessage = hasControls() ? storedText(txtMessage) : storedText(content.text);
+    message.txtMessage = storedText(hasControls() ? txtMessage->document()->toRawText() : content.text);
 
     frmServer *server = frmServer::instance();
     const messageFile::saveResult result = messageFile::saveNewMessage(server->mainDir, message);
