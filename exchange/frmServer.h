@@ -140,6 +140,7 @@ protected:
 private:
     void buildMenus();
     void startupFailure(const QString &text);
+    void listenerFailure();
     void copyDefaultSounds();
     void serveRequests();
     void receiveMessage(const RequestGatherer::Request &request);

@@ -6,6 +6,7 @@
 #include "exchange/frmServerWindow.h"
 #include "exchange/windowCascade.h"
 #include "platform/Form.h"
+#include "platform/PlainTextView.h"
 #include "platform/legacyText.h"
 
 #include <QDateTime>
@@ -179,34 +180,20 @@ private slots:
                                        "A `~` B, \"C\"",
                                        ""});
 
-        // Every line break of the text becomes CR LF; the no-break space (0xA0) stays as it came.
+        // The text is stored exactly as it came: a lone line feed or carriage return stays inside
+        // the line, and so does the no-break space (0xA0).
         f = sample;
         f[18] = QStringLiteral("one\ntwo\rthree") + QChar(0xA0) + QStringLiteral("end");
         QTest::newRow("line feeds, carriage returns, no-break space")
             << f
-            << testSupport::crlfLines({"Bob",
-                                       "127.0.0.1",
-                                       "9/4/2026",
-                                       "10:30:15 AM",
-                                       "1",
-                                       "0",
-                                       "Budget",
-                                       "Carl",
-                                       "Acme",
-                                       "A-17",
-                                       "555-1234",
-                                       "12",
-                                       "555-9999",
-                                       " 1 ",
-                                       " 0 ",
-                                       " 0 ",
-                                       " 0 ",
-                                       " 0 ",
-                                       " 0 ",
-                                       " 1 ",
-                                       "one",
-                                       "two",
-                                       QStringLiteral("three") + QChar(0xA0) + "end"});
+            << testSupport::crlfLines(
+                   {"Bob",         "127.0.0.1", "9/4/2026",
+                    "10:30:15 AM", "1",         "0",
+                    "Budget",      "Carl",      "Acme",
+                    "A-17",        "555-1234",  "12",
+                    "555-9999",    " 1 ",       " 0 ",
+                    " 0 ",         " 0 ",       " 0 ",
+                    " 0 ",         " 1 ",       QStringLiteral("one\ntwo\rthree") + QChar(0xA0) + "end"});
 
         // Line breaks inside a field would move every later line: they become blanks.
         f = sample;
@@ -234,8 +221,8 @@ private slots:
         QCOMPARE(messageWindows().first()->outfile, path);
     }
 
-    // A window that is only stored and counted never makes its controls; the text it stores
-    // must be byte for byte what the text box would have given.
+    // A window that is only stored and counted never makes its controls; with or without them the
+    // text is stored byte for byte as it was given.
     void storedTextWithOrWithoutControls_data()
     {
         QTest::addColumn<QString>("text");
@@ -272,6 +259,8 @@ private slots:
             QCOMPARE(w->hasControls(), bool(built));
             QVERIFY(!w->outfile.isEmpty());
             stored[built] = testSupport::readAll(w->outfile);
+            // Line 21 on holds the text exactly as it was given, then CR LF.
+            QVERIFY(stored[built].endsWith(" 0 \r\n" + legacy::toCp1252(text) + "\r\n"));
             // Making the controls afterwards shows what was filled in.
             QCOMPARE(w->lblSubject->text(), QStringLiteral("Budget"));
             QCOMPARE(w->lblTimeReceived->text(), QStringLiteral("10:30:15 AM"));
@@ -617,7 +606,8 @@ private slots:
         QCOMPARE(again.time, first.time);
         QCOMPARE(again.subject, first.subject);
         QCOMPARE(again.company, first.company);
-        QCOMPARE(again.text, first.text);
+        // Reopened, the text's lines are joined by line feeds.
+        QCOMPARE(again.text, QString(first.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         QCOMPARE(again.ticks, first.ticks);
         QCOMPARE(receivedFiles(harness.dir()), QStringList{QFileInfo(path).fileName()});
     }
