@@ -3,6 +3,7 @@
 #include "common/testSupport.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
+#include "exchange/frmCounterBox.h"
 #include "exchange/frmServerWindow.h"
 #include "exchange/windowCascade.h"
 #include "platform/Form.h"
@@ -342,11 +343,21 @@ private slots:
         }
     }
 
-    // A message that cannot be stored is reported once and still shown; no partial file stays.
+    // A message that cannot be stored is reported once and shown in its window whatever the
+    // style (its window holds the only copy); no partial file stays.
+    void writeFailureIsReported_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::newRow("popUp") << "popUp";
+        QTest::newRow("min") << "min";
+        QTest::newRow("countBox") << "countBox";
+        QTest::newRow("folder") << "folder";
+    }
     void writeFailureIsReported()
     {
+        QFETCH(QString, style);
         Harness harness;
-        harness.writeSettings("Ann", "127.0.0.1");
+        harness.writeSettings("Ann", "127.0.0.1", style);
         harness.start();
         QVERIFY(blockFolder(harness.path("OldMessages")));
         harness.send(payload(sampleFields()));
@@ -354,6 +365,10 @@ private slots:
         frmServerWindow *window = messageWindows().first();
         QVERIFY(window->outfile.isEmpty());
         QVERIFY(window->isVisible());
+        QVERIFY(!window->isMinimized());
+        QCOMPARE(window->txtMessage->toPlainText(), QStringLiteral("Line one\r\nLine two"));
+        // Not counted: the counter box is for messages that are stored.
+        QVERIFY(!Form::existingSingle<frmCounterBox>());
         QVERIFY2(frmMessageBox::shownText().startsWith("The message from Bob could not be saved.\n"),
                  qPrintable(frmMessageBox::shownText()));
         QCOMPARE(messageBoxes(), 1);
