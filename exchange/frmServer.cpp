@@ -223,6 +223,7 @@ void frmServer::Form_Load()
     nextDate = dates::parseShortDate(QStringLiteral("12/31/2099")).value_or(QDate(2099, 12, 31));
     nextTime = dates::parseTime(QStringLiteral("12:59:59 PM")).value_or(QTime(12, 59, 59));
 
+    checkStoredFiles();
     // Messages left unread at the last stop.
     // Oldest first, then by name, so the windows come back in a fixed order.
     const QStringList unread = unreadMessageFiles(mainDir);
@@ -302,8 +303,10 @@ void frmServer::copyDefaultSounds()
 {
     const QDir sounds(QDir(mainDir).filePath(QStringLiteral("Sounds")));
     for (const QString &name : defaultSounds) {
+        // Whatever stands at the name is left alone: a file of the user's, or a link, also one
+        // that leads nowhere (writing through it would write outside the program directory).
         const QString target = sounds.filePath(name);
-        if (QFileInfo::exists(target))
+        if (legacy::entryExists(target))
             continue;
         QFile resource(QStringLiteral(":/resources/sounds/") + name);
         if (!resource.open(QIODevice::ReadOnly))

@@ -66,8 +66,8 @@ public:
     bool pEntered = false;
     QString closeFlag; // "close" once a close request came over the network
     QString curFile;   // the unread file that openMessage reopens
-    // Unread files that openMessage found damaged during this start-up (one notice names them).
-    QStringList damagedUnread;
+    // Files that start-up had to leave as they are (one notice names them).
+    QStringList damagedFiles;
 
     // Scheduled sending's cached look-ahead.
     QDate nextDate;
@@ -123,6 +123,9 @@ public:
     // The unread files of OldMessages/ in the order start-up reopens them: oldest modification
     // time first, then by name.
     static QStringList unreadMessageFiles(const QString &mainDir);
+    // Recovers what a stop cut off and names damaged files (start-up, before openMessage).
+    void checkStoredFiles();
+    void noteDamaged(const QString &description);
 
     // Scheduled sending.
     void sendTimer_Timer();
