@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -247,6 +248,24 @@ private slots:
         QVERIFY(testSupport::writeAll(harness.path("Sounds/NewMailF.wav"), "mine"));
         harness.start();
         QCOMPARE(testSupport::readAll(harness.path("Sounds/NewMailF.wav")), QByteArray("mine"));
+    }
+
+    // A link in Sounds/ (also one that leads nowhere) is the user's: start-up writes nothing
+    // through it and leaves it as it is; the missing sounds are still made.
+    void soundLinksAreLeftAlone()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        QTemporaryDir outside;
+        const QString target = outside.filePath("elsewhere.wav");
+        QVERIFY(QDir().mkpath(harness.path("Sounds")));
+        QVERIFY(QFile::link(target, harness.path("Sounds/NewMailF.wav")));
+        harness.start();
+        QVERIFY(!frmServer::programEnded());
+        QVERIFY(QFileInfo(harness.path("Sounds/NewMailF.wav")).isSymLink());
+        QCOMPARE(QFileInfo(harness.path("Sounds/NewMailF.wav")).symLinkTarget(), target);
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(QFileInfo(harness.path("Sounds/Urgent1.wav")).isFile());
     }
 
     void agreementDeclined_data()

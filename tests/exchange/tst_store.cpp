@@ -1,10 +1,11 @@
 #include "common/sampleMessage.h"
 #include "common/serverHarness.h"
 #include "common/testSupport.h"
+#include "exchange/frmCounterBox.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
-#include "exchange/frmCounterBox.h"
 #include "exchange/frmServerWindow.h"
+#include "exchange/messageFile.h"
 #include "exchange/windowCascade.h"
 #include "platform/Form.h"
 #include "platform/PlainTextView.h"
@@ -20,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -721,6 +725,62 @@ private slots:
         QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
         QTest::qWait(100);
         QCOMPARE(frmMessageBox::shownText(), notice);
+    }
+
+    // Start-up reads nothing without bound and skips nothing silently: files that are no regular
+    // files, files past their limit and stored files whose names are not valid in the file-name
+    // encoding are named in the notice and left as they are. A message that a stop cut off after
+    // it was written whole comes back unread; one cut off while it was written is removed.
+    void startUpNamesWhatItCannotRead()
+    {
+        Harness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        const QString zeroLink = harness.path("OldMessages/9_3_2026-10_30_10_AM-10.0.0.5.unr");
+        const QString tooLong = harness.path("OldMessages/9_3_2026-10_30_11_AM-10.0.0.6.unr");
+        const QByteArray badName =
+            QFile::encodeName(harness.path("OldMessages/9_3_2026-10_30_12_AM-")) + "\xff.unr";
+        QVERIFY(QDir().mkpath(harness.path("OldMessages")));
+        QVERIFY(QFile::link("/dev/zero", zeroLink));
+        const QByteArray longFile =
+            storedFile(standardLines("Bob", "long"), {QString(messageFile::fileLimit, 'x')});
+        QVERIFY(testSupport::writeAll(tooLong, longFile));
+        const int fd = ::open(badName.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        QVERIFY(
+            testSupport::writeAll(harness.path("employee.dat"), QByteArray(legacy::dataFileLimit + 1, 'x')));
+        QVERIFY(QFile::link("/dev/zero", harness.path("position.dat")));
+        const QByteArray whole = storedFile(standardLines("Dora", "recovered"), {"text"});
+        const QString intended = "9_3_2026-10_30_13_AM-10.0.0.9.unr";
+        QVERIFY(testSupport::writeAll(
+            harness.path("OldMessages/" +
+                         messageFile::temporaryName("0123456789abcdef", whole.size(), intended)),
+            whole));
+        QVERIFY(testSupport::writeAll(
+            harness.path("OldMessages/" +
+                         messageFile::temporaryName("1123456789abcdef", whole.size(), intended)),
+            whole.left(40)));
+
+        frmServer *server = harness.start();
+        QVERIFY(!frmServer::programEnded());
+        QVERIFY(server->winsock->isListening());
+        const auto windows = messageWindows();
+        QCOMPARE(windows.size(), 1);
+        QCOMPARE(windows[0]->lblSubject->text(), QString("recovered"));
+        QCOMPARE(windows[0]->outfile, harness.path("OldMessages/" + intended));
+        QTRY_COMPARE_WITH_TIMEOUT(messageBoxes(), 1, 5000);
+        const QString notice = frmMessageBox::shownText();
+        for (const QString &named :
+             {zeroLink, tooLong, harness.path("employee.dat"), harness.path("position.dat"),
+              harness.path("OldMessages/9_3_2026-10_30_12_AM-")})
+            QVERIFY2(notice.contains(named), qPrintable(named + " not in: " + notice));
+        QVERIFY(QFileInfo(zeroLink).isSymLink());
+        QCOMPARE(testSupport::readAll(tooLong), longFile);
+        QCOMPARE(QFileInfo(harness.path("employee.dat")).size(), legacy::dataFileLimit + 1);
+        QVERIFY(QDir(harness.path("OldMessages"))
+                    .entryList({".dorvane-*"}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
+        QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
     }
 
     // A window that cannot be set up leaves its message unread for the next start.
