@@ -10,9 +10,12 @@
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QTextOption>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 namespace
 {
@@ -20,6 +23,7 @@ namespace
 constexpr int margin = 4;            // between the frame and the text, as a text box has it
 constexpr int longestLine = 512;     // characters one drawn line holds at most
 constexpr qreal wrapAllowance = 2.0; // pixels kept free at the right for rounding of advances
+constexpr int piece = 65536;         // characters laid out at a time
 
 bool isBreak(char16_t c)
 {
@@ -49,6 +53,10 @@ PlainTextView::PlainTextView(QWidget *parent) : QAbstractScrollArea(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setCursor(Qt::IBeamCursor);
     verticalScrollBar()->setSingleStep(1);
+    m_wrapTimer = new QTimer(this);
+    m_wrapTimer->setSingleShot(true);
+    m_wrapTimer->setInterval(0);
+    connect(m_wrapTimer, &QTimer::timeout, this, &PlainTextView::wrapMore);
 }
 
 PlainTextView::~PlainTextView() = default;
@@ -65,19 +73,49 @@ void PlainTextView::setPlainText(const QString &text)
 void PlainTextView::invalidateLayout()
 {
     m_laidOut = false;
-    m_lineStarts.clear();
-    m_lineStarts.shrink_to_fit();
+    m_complete = false;
+    m_starts.reset();
+    m_startCount = m_startCapacity = 0;
     // A view that is not shown lays its text out when it is shown.
     if (isVisible())
         updateScrollBar();
     viewport()->update();
 }
 
+// Starts laying out afresh when the width has changed (or the text), with a first piece that
+// fills the view; the rest follows piece by piece from the event loop.
 void PlainTextView::ensureLayout() const
 {
     if (m_laidOut && m_layoutWidth == viewport()->width())
         return;
-    wrapLines();
+    const QFontMetricsF metrics(drawingFont(font()));
+    for (size_t c = 0; c < m_advances.size(); ++c)
+        m_advances[c] = isBreak(char16_t(c)) ? 0.0 : metrics.horizontalAdvance(QChar(char16_t(c)));
+    m_otherAdvances.clear();
+    m_tabStop = QTextOption().tabStopDistance();
+    m_layoutWidth = viewport()->width();
+    m_laidOut = true;
+    m_complete = false;
+    m_caretLine = -1;
+    m_startCapacity = size_t(std::min<qsizetype>(m_text.size() / 16 + 16, piece));
+    m_starts.reset(new int[m_startCapacity]);
+    m_startCount = 0;
+    addLineStart(0);
+    m_wrapFrom = 0;
+    m_wrap = {};
+    wrapPiece();
+}
+
+void PlainTextView::addLineStart(int start) const
+{
+    if (m_startCount == m_startCapacity) {
+        // Grown by doubling, without filling: a text of a million line breaks has a million lines.
+        std::unique_ptr<int[]> larger(new int[m_startCapacity * 2]);
+        std::memcpy(larger.get(), m_starts.get(), m_startCapacity * sizeof(int));
+        m_starts = std::move(larger);
+        m_startCapacity *= 2;
+    }
+    m_starts[m_startCount++] = start;
 }
 
 qreal PlainTextView::advance(char16_t c) const
@@ -92,38 +130,27 @@ qreal PlainTextView::advance(char16_t c) const
     return *it;
 }
 
-// One pass over the text: where each drawn line starts.
-void PlainTextView::wrapLines() const
+// Lays out the text from m_wrapFrom on, about `piece` characters at a time; when text is left,
+// the next piece follows from the event loop.
+void PlainTextView::wrapPiece() const
 {
-    const QFontMetricsF metrics(drawingFont(font()));
-    for (size_t c = 0; c < m_advances.size(); ++c)
-        m_advances[c] = isBreak(char16_t(c)) ? 0.0 : metrics.horizontalAdvance(QChar(char16_t(c)));
-    m_otherAdvances.clear();
-    m_tabStop = QTextOption().tabStopDistance();
-    m_layoutWidth = viewport()->width();
     const qreal width = std::max<qreal>(1.0, m_layoutWidth - 2 * margin - wrapAllowance);
-
-    // Written through a plain pointer and grown by doubling: a text of a million line breaks has a
-    // million lines.
-    std::vector<int> starts(size_t(m_text.size() / 32 + 16));
-    size_t count = 0;
-    auto add = [&starts, &count](int start) {
-        if (count == starts.size())
-            starts.resize(starts.size() * 2);
-        starts.data()[count++] = start;
-    };
-    add(0);
     const char16_t *data = reinterpret_cast<const char16_t *>(m_text.constData());
     const int size = int(m_text.size());
-    int i = 0;
+    int i = m_wrapFrom;
+    const int until = int(std::min<qint64>(qint64(i) + piece, size));
+    // Where the drawn line being laid out starts, just after its last blank, its width so far
+    // and the width since that blank.
+    int start = m_wrap.start;
+    int breakAt = m_wrap.breakAt;
+    qreal x = m_wrap.x;
+    qreal wordX = m_wrap.wordX;
     for (;;) {
         // One line of the text, up to its line break: wrapped at blanks (which may hang past the
         // edge), or anywhere when a word is wider than the view.
-        int start = i;
-        int breakAt = -1; // just after the last blank of this drawn line
-        qreal x = 0;
-        qreal wordX = 0; // width since breakAt
         for (; i < size && !isBreak(data[i]); ++i) {
+            if (i >= until && !QChar::isLowSurrogate(data[i]))
+                break;
             const char16_t c = data[i];
             if (isBlank(c)) {
                 x += c == u'\t' ? m_tabStop - std::fmod(x, m_tabStop) : m_advances[u' '];
@@ -141,32 +168,66 @@ void PlainTextView::wrapLines() const
                     x = wordX = 0;
                 }
                 breakAt = -1;
-                add(start);
+                addLineStart(start);
                 if (x + w > width && i > start) { // the word alone is wider than the view
                     start = i;
                     x = wordX = 0;
-                    add(start);
+                    addLineStart(start);
                 }
             }
             x += w;
             wordX += w;
         }
-        if (i >= size)
+        if (i >= size) {
+            m_complete = true;
             break;
+        }
+        if (!isBreak(data[i]))
+            break; // the piece is done in the middle of a line
         // The line break: CR LF, CR or LF.
         i += (data[i] == u'\r' && i + 1 < size && data[i + 1] == u'\n') ? 2 : 1;
-        add(i);
+        addLineStart(i);
+        start = i;
+        breakAt = -1;
+        x = wordX = 0;
+        if (i >= until)
+            break;
     }
-    starts.resize(count);
-    m_lineStarts.swap(starts);
-    m_laidOut = true;
-    m_caretLine = -1;
+    m_wrapFrom = i;
+    m_wrap = {start, breakAt, x, wordX};
+    if (!m_complete && !m_wrapTimer->isActive())
+        m_wrapTimer->start();
+}
+
+void PlainTextView::wrapMore()
+{
+    if (!m_laidOut || m_complete)
+        return;
+    wrapPiece();
+    updateScrollBar();
+    viewport()->update();
+}
+
+bool PlainTextView::haveLine(int line) const
+{
+    ensureLayout();
+    while (size_t(line) >= m_startCount && !m_complete)
+        wrapPiece();
+    return line >= 0 && size_t(line) < m_startCount;
 }
 
 int PlainTextView::lineCount() const
 {
     ensureLayout();
-    return int(m_lineStarts.size());
+    while (!m_complete)
+        wrapPiece();
+    return int(m_startCount);
+}
+
+int PlainTextView::linesSoFar() const
+{
+    ensureLayout();
+    return int(m_startCount);
 }
 
 int PlainTextView::firstVisibleLine() const
@@ -189,24 +250,28 @@ void PlainTextView::updateScrollBar() const
     QScrollBar *bar = verticalScrollBar();
     const int visible = visibleLineCount();
     bar->setPageStep(visible);
-    bar->setRange(0, std::max(0, lineCount() - visible));
+    bar->setRange(0, std::max(0, linesSoFar() - visible));
 }
 
 int PlainTextView::lineOf(int position) const
 {
     ensureLayout();
-    const auto it = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), position);
-    return int(std::max<std::ptrdiff_t>(0, it - m_lineStarts.begin() - 1));
+    while (!m_complete && position >= m_wrapFrom)
+        wrapPiece();
+    const int *starts = m_starts.get();
+    const int *it = std::upper_bound(starts, starts + m_startCount, position);
+    return int(std::max<std::ptrdiff_t>(0, it - starts - 1));
 }
 
 int PlainTextView::lineStart(int line) const
 {
-    return m_lineStarts[size_t(line)];
+    return m_starts[size_t(line)];
 }
 
 int PlainTextView::lineEnd(int line) const
 {
-    int end = size_t(line) + 1 < m_lineStarts.size() ? m_lineStarts[size_t(line) + 1] : int(m_text.size());
+    haveLine(line + 1);
+    int end = size_t(line) + 1 < m_startCount ? m_starts[size_t(line) + 1] : int(m_text.size());
     const int start = lineStart(line);
     if (end > start && m_text.at(end - 1) == u'\n')
         --end;
@@ -241,7 +306,7 @@ void PlainTextView::paintEvent(QPaintEvent *)
     ensureLayout();
     const int height = lineHeight();
     const int first = verticalScrollBar()->value();
-    const int last = std::min(lineCount() - 1, first + visibleLineCount());
+    const int last = std::min(linesSoFar() - 1, first + visibleLineCount());
     const int selectionStart = std::min(m_caret, m_anchor);
     const int selectionEnd = std::max(m_caret, m_anchor);
     QTextCharFormat selected;
@@ -268,8 +333,6 @@ void PlainTextView::paintEvent(QPaintEvent *)
 void PlainTextView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    if (viewport()->width() != m_layoutWidth)
-        m_laidOut = false;
     updateScrollBar();
 }
 
@@ -311,7 +374,7 @@ void PlainTextView::setCursorPosition(int position, bool keepAnchor)
 int PlainTextView::caretLine() const
 {
     ensureLayout();
-    if (m_caretLine >= 0 && size_t(m_caretLine) < m_lineStarts.size() && lineStart(m_caretLine) <= m_caret &&
+    if (m_caretLine >= 0 && size_t(m_caretLine) < m_startCount && lineStart(m_caretLine) <= m_caret &&
         m_caret <= lineEnd(m_caretLine))
         return m_caretLine;
     return lineOf(m_caret);
@@ -383,7 +446,7 @@ qreal PlainTextView::xOf(int position, int line) const
 int PlainTextView::lineAt(const QPoint &point) const
 {
     return std::clamp(firstVisibleLine() + int(std::floor(qreal(point.y() - margin) / lineHeight())), 0,
-                      lineCount() - 1);
+                      linesSoFar() - 1);
 }
 
 void PlainTextView::ensureCaretVisible()
@@ -450,7 +513,7 @@ void PlainTextView::keyPressEvent(QKeyEvent *event)
         const int target = line + lines;
         if (target < 0) {
             position = 0;
-        } else if (target >= lineCount()) {
+        } else if (!haveLine(target)) {
             position = int(m_text.size());
         } else {
             position = positionInLine(target, m_goalX);

@@ -2,21 +2,23 @@
 // A read-only view of a plain text, for texts of any length the program takes in (a message of
 // one line of a million characters, or of a million line breaks, included).
 //
-// The text is kept exactly as it was given. Only the lines in view are laid out and drawn, so
-// setting and showing a long text costs no more than a pass over its characters: the lines are
-// wrapped once per width, at blanks (anywhere when a word is wider than the view), by the
-// advances of the font's characters; CR LF, CR and LF each end a line. The view scrolls by
-// lines. The caret and the selection move by keyboard (arrows, Home, End, Page Up/Down, with
-// Shift to select) and by mouse (a double click selects a word), the selection is copied by the
-// copy key; nothing typed changes the text.
+// The text is kept exactly as it was given. Only the lines in view are drawn, and setting a long
+// text costs nothing until it is shown: the lines are wrapped once per width, at blanks
+// (anywhere when a word is wider than the view), by the advances of the font's characters, in
+// pieces of a bounded number of characters, the first when the view is shown and the others from
+// the event loop, so that the program goes on meanwhile; CR LF, CR and LF each end a line. The view scrolls
+// by lines. The caret and the selection move by keyboard (arrows, Home, End, Page Up/Down, with Shift to
+// select) and by mouse (a double click selects a word), the selection is copied by the copy key; nothing
+// typed changes the text.
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QString>
 
 #include <array>
-#include <vector>
+#include <memory>
 
 class QTextLayout;
+class QTimer;
 
 class PlainTextView : public QAbstractScrollArea
 {
@@ -39,7 +41,7 @@ public:
     QString selectedText() const;
     void copy() const;
 
-    // Lines as laid out at the present width (lays them out when needed).
+    // Lines at the present width (lays the whole text out).
     int lineCount() const;
     int firstVisibleLine() const;
 
@@ -59,7 +61,12 @@ protected:
 private:
     void invalidateLayout();
     void ensureLayout() const;
-    void wrapLines() const;
+    void addLineStart(int start) const;
+    void wrapPiece() const;
+    void wrapMore();
+    // Lays out until the line exists (false: the text has fewer lines).
+    bool haveLine(int line) const;
+    int linesSoFar() const;
     qreal advance(char16_t c) const;
     void updateScrollBar() const;
     int visibleLineCount() const;
@@ -86,11 +93,23 @@ private:
     qreal m_goalX = -1; // the x that up and down keep (-1: the caret's own)
     mutable int m_caretLine = -1;
 
-    // Layout, made on demand for a width and a font.
+    // Layout, made on demand for a width and a font: where each drawn line starts.
     mutable bool m_laidOut = false;
+    mutable bool m_complete = false;
     mutable int m_layoutWidth = -1;
-    mutable std::vector<int> m_lineStarts;
+    mutable int m_wrapFrom = 0; // where laying out goes on
+    struct WrapState {
+        int start = 0;
+        int breakAt = -1;
+        qreal x = 0;
+        qreal wordX = 0;
+    };
+    mutable WrapState m_wrap;
+    mutable std::unique_ptr<int[]> m_starts;
+    mutable size_t m_startCount = 0;
+    mutable size_t m_startCapacity = 0;
     mutable std::array<qreal, 256> m_advances{};
     mutable QHash<char16_t, qreal> m_otherAdvances;
     mutable qreal m_tabStop = 80;
+    QTimer *m_wrapTimer = nullptr;
 };

@@ -29,36 +29,38 @@ const char16_t kHigh[32] = {
 };
 } // namespace
 
+// The loops below work on plain pointers: they run over whole messages of a mebibyte.
 QString fromCp1252(const QByteArray &bytes)
 {
-    QString out;
-    out.resize(bytes.size());
-    QChar *dst = out.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        dst[i] = (b >= 0x80 && b < 0xA0) ? QChar(kHigh[b - 0x80]) : QChar(b);
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
+    const auto *src = reinterpret_cast<const unsigned char *>(bytes.constData());
+    for (qsizetype i = 0, n = bytes.size(); i < n; ++i) {
+        const unsigned b = src[i];
+        dst[i] = b - 0x80u < 0x20u ? kHigh[b - 0x80u] : char16_t(b);
     }
     return out;
 }
 
 QByteArray toCp1252(const QString &text)
 {
-    QByteArray out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char *dst = out.data();
+    const auto *src = reinterpret_cast<const char16_t *>(text.constData());
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+        const char16_t u = src[i];
         if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out.append(static_cast<char>(u));
+            dst[i] = static_cast<char>(u);
             continue;
         }
         char mapped = '?';
-        for (int i = 0; i < 32; ++i) {
-            if (kHigh[i] == u) {
-                mapped = static_cast<char>(0x80 + i);
+        for (int k = 0; k < 32; ++k) {
+            if (kHigh[k] == u) {
+                mapped = static_cast<char>(0x80 + k);
                 break;
             }
         }
-        out.append(mapped);
+        dst[i] = mapped;
     }
     return out;
 }
@@ -66,23 +68,19 @@ QByteArray toCp1252(const QString &text)
 QStringList splitLines(const QString &text)
 {
     QStringList lines;
-    QString current;
-    bool pending = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'\r') {
-            lines.append(current);
-            current.clear();
-            pending = false;
-            if (i + 1 < text.size() && text[i + 1] == u'\n')
+    const auto *data = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (data[i] == u'\r') {
+            lines.append(text.mid(start, i - start));
+            if (i + 1 < n && data[i + 1] == u'\n')
                 ++i;
-        } else {
-            current.append(c);
-            pending = true;
+            start = i + 1;
         }
     }
-    if (pending)
-        lines.append(current);
+    if (start < n)
+        lines.append(text.mid(start));
     return lines;
 }
 
