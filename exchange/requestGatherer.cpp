@@ -12,6 +12,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
@@ -89,6 +90,7 @@ struct RequestGatherer::Connection {
     qint64 answerSent = 0;
     bool answering = false;
     bool finishing = false; // served: closes once its answer has gone out
+    bool served = false;    // finish() was called: the close is an orderly one
     qint64 finishBy = 0;
 };
 
@@ -108,6 +110,13 @@ RequestGatherer::RequestGatherer(quint16 port, Limits limits, QObject *parent)
     m_sweepTimer = new QTimer(this);
     m_sweepTimer->setSingleShot(true);
     connect(m_sweepTimer, &QTimer::timeout, this, &RequestGatherer::sweep);
+    m_releaseTimer = new QTimer(this);
+    m_releaseTimer->setSingleShot(true);
+    m_releaseTimer->setInterval(1000);
+    connect(m_releaseTimer, &QTimer::timeout, this, [this] {
+        if (m_held == 0 && m_ready.isEmpty())
+            ::malloc_trim(0);
+    });
     m_acceptTimer = new QTimer(this);
     m_acceptTimer->setSingleShot(true);
     connect(m_acceptTimer, &QTimer::timeout, this, [this] {
@@ -335,6 +344,10 @@ void RequestGatherer::startGathering(int fd, const QHostAddress &peer)
     c.peer = peer;
     c.started = c.lastBytes = now();
     c.watched = EPOLLIN | EPOLLRDHUP;
+    // Until it has been served, a connection that ends (the program stops, or drops it) is reset,
+    // not closed: a sender never takes an end of the program for a delivery.
+    const linger reset{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     epoll_event event{};
     event.events = c.watched;
     event.data.u64 = c.id;
@@ -418,12 +431,14 @@ void RequestGatherer::readRequest(Connection &c, bool peerGone)
     }
     const quint64 id = c.id;
     for (;;) {
+        // Read into one buffer of the gatherer's and kept at the size that came, so that a
+        // request holds no more memory than its bytes.
         const qint64 room = std::min(readPiece, m_limits.maxBytes + 1 - c.bytes.size());
-        const qsizetype before = c.bytes.size();
-        c.bytes.resize(before + std::max<qint64>(room, 1));
-        const ssize_t n = ::recv(c.fd, c.bytes.data() + before, size_t(c.bytes.size() - before), 0);
-        c.bytes.resize(before + std::max<ssize_t>(n, 0));
+        if (m_readBuffer.size() < readPiece)
+            m_readBuffer.resize(readPiece);
+        const ssize_t n = ::recv(c.fd, m_readBuffer.data(), size_t(std::max<qint64>(room, 1)), 0);
         if (n > 0) {
+            c.bytes.append(m_readBuffer.constData(), n);
             Peer &p = peerOf(c);
             p.held += n;
             m_held += n;
@@ -505,10 +520,20 @@ void RequestGatherer::leaveGathering(Connection &c)
     --m_gathering;
 }
 
+// Requests of up to a mebibyte each come and go; once nothing is held any more, the memory they
+// took goes back to the system instead of staying with the program.
+void RequestGatherer::releaseMemoryWhenIdle()
+{
+    if (m_held > 0 || !m_ready.isEmpty() || m_releaseTimer->isActive())
+        return;
+    m_releaseTimer->start();
+}
+
 void RequestGatherer::complete(Connection &c)
 {
     leaveGathering(c);
     c.stage = Stage::Waiting;
+    c.bytes.squeeze();
     m_ready.append(Request{c.id, c.bytes, c.peer});
     m_waitingBytes += c.bytes.size();
     c.bytes.clear();
@@ -521,6 +546,11 @@ void RequestGatherer::complete(Connection &c)
 void RequestGatherer::closeConnection(Connection &c)
 {
     if (c.fd >= 0) {
+        if (c.served) {
+            // Served: an orderly close, after anything still going out.
+            const linger orderly{0, 0};
+            ::setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &orderly, sizeof orderly);
+        }
         ::close(c.fd);
         c.fd = -1;
     }
@@ -543,6 +573,7 @@ void RequestGatherer::drop(quint64 id)
     closeConnection(c);
     m_connections.erase(it);
     resumePaused();
+    releaseMemoryWhenIdle();
     if (m_listening && !m_accepting && lineHasRoom() && !m_acceptTimer->isActive()) {
         setAccepting(true);
         QTimer::singleShot(0, this, &RequestGatherer::acceptPending);
@@ -677,6 +708,7 @@ void RequestGatherer::finish(quint64 id)
     Connection *c = find(id);
     if (!c)
         return;
+    c->served = true;
     for (qsizetype i = 0; i < m_ready.size(); ++i) {
         if (m_ready[i].id == id) {
             m_waitingBytes -= m_ready[i].bytes.size();

@@ -88,7 +88,8 @@ public:
     // out. False (and nothing happens) when the connection is gone.
     bool SendData(quint64 id, const QByteArray &bytes);
     // The request has been served: its connection is closed (an answer still going out is
-    // sent first).
+    // sent first). Every other end of a connection (dropped, or the program ends) resets it, so
+    // that a sender never takes it for a delivery.
     void finish(quint64 id);
 
     // How many connections are gathering now, how many complete requests wait, and how many
@@ -137,6 +138,7 @@ private:
     void sweep();
     void scheduleSweep(qint64 deadline);
     void announceReady();
+    void releaseMemoryWhenIdle();
     Connection *find(quint64 id);
     Peer &peerOf(const Connection &c);
 
@@ -149,12 +151,14 @@ private:
     QSocketNotifier *m_notifier = nullptr;
     QTimer *m_sweepTimer = nullptr;
     QTimer *m_acceptTimer = nullptr;
+    QTimer *m_releaseTimer = nullptr;
     bool m_listening = false;
     bool m_accepting = false;
     std::map<quint64, std::unique_ptr<Connection>> m_connections;
     QHash<QHostAddress, Peer> m_peers;
     std::set<quint64> m_paused; // gathering connections not read for now, oldest first
     QList<Request> m_ready;
+    QByteArray m_readBuffer;
     quint64 m_nextId = 1;
     int m_gathering = 0;
     int m_finishing = 0;    // served connections still sending their answer
