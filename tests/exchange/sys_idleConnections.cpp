@@ -117,7 +117,8 @@ private slots:
             fields[4] = QStringLiteral("meanwhile %1").arg(i);
             QElapsedTimer timer;
             timer.start();
-            const auto sent = tcpExchange(net->here(), loopback, 9001, legacy::toCp1252(fields.join("`~`")), true);
+            const auto sent =
+                tcpExchange(net->here(), loopback, 9001, legacy::toCp1252(fields.join("`~`")), true);
             QVERIFY(sent.connected && sent.closedByPeer); // closed once stored
             QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
         }

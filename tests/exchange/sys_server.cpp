@@ -1,7 +1,7 @@
 #include "common/netns.h"
 #include "common/programRunner.h"
-#include "common/serverHarness.h"
 #include "common/sampleMessage.h"
+#include "common/serverHarness.h"
 #include "common/testSupport.h"
 #include "platform/legacyText.h"
 
@@ -276,8 +276,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!portIsFree(), 20000);
         // ... and for as long as start-up waits, every sender is refused.
         for (int i = 0; i < 10; ++i) {
-            const auto sent = tcpExchange(net->here(), loopback, 9001,
-                                          legacy::toCp1252(testSupport::sampleFields().join("`~`")), true, 2000);
+            const auto sent =
+                tcpExchange(net->here(), loopback, 9001,
+                            legacy::toCp1252(testSupport::sampleFields().join("`~`")), true, 2000);
             QVERIFY(!sent.connected);
             QTest::qWait(100);
         }
@@ -301,7 +302,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(target));
         QVERIFY(QFileInfo(dir.filePath("Sounds/NewMailF.wav")).isSymLink());
         QVERIFY(QFileInfo(dir.filePath("Sounds/Urgent1.wav")).isFile());
-        QVERIFY(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+        QVERIFY(
+            QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     }
 
 private:

@@ -47,7 +47,8 @@ QByteArray longWave()
     QByteArray data(rate * seconds, '\0');
     for (qsizetype i = 0; i < data.size(); ++i)
         data[i] = char(128 + ((i / 10) % 2 ? 40 : -40));
-    const QByteArray format = QByteArray::fromHex("01000100") + le32(rate) + le32(rate) + QByteArray::fromHex("01000800");
+    const QByteArray format =
+        QByteArray::fromHex("01000100") + le32(rate) + le32(rate) + QByteArray::fromHex("01000800");
     const QByteArray chunks = "fmt " + le32(16) + format + "data" + le32(quint32(data.size())) + data;
     return "RIFF" + le32(quint32(4 + chunks.size())) + "WAVE" + chunks;
 }
@@ -76,18 +77,20 @@ private slots:
         QTemporaryDir dir;
         const QString wave = dir.filePath("long.wav");
         QVERIFY(testSupport::writeAll(wave, longWave()));
-        testSupport::writeAll(dir.filePath("yourdata.dat"),
-                              testSupport::crlfLines({"Ann", "127.0.0.1", wave, wave, "popUp", "noPasswordForUser",
-                                                      "16777215", "0", "255", "16777215", "TrashFolder", "NoAdd",
-                                                      "SaveSent", "0", "pictures only"}));
+        testSupport::writeAll(
+            dir.filePath("yourdata.dat"),
+            testSupport::crlfLines({"Ann", "127.0.0.1", wave, wave, "popUp", "noPasswordForUser", "16777215",
+                                    "0", "255", "16777215", "TrashFolder", "NoAdd", "SaveSent", "0",
+                                    "pictures only"}));
         // The program's "default" sound device: a file device writing into a pipe.
         const QString pipe = dir.filePath("device");
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-        QVERIFY(testSupport::writeAll(dir.filePath(".home/.asoundrc"),
-                                      QStringLiteral("pcm.!default {\n type file\n slave.pcm \"null\"\n file \"%1\"\n"
-                                                     " format \"raw\"\n}\n")
-                                          .arg(pipe)
-                                          .toUtf8()));
+        QVERIFY(testSupport::writeAll(
+            dir.filePath(".home/.asoundrc"),
+            QStringLiteral("pcm.!default {\n type file\n slave.pcm \"null\"\n file \"%1\"\n"
+                           " format \"raw\"\n}\n")
+                .arg(pipe)
+                .toUtf8()));
         const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
         QVERIFY(reader >= 0);
         QVERIFY(::fcntl(reader, F_SETPIPE_SZ, 4096) > 0);
@@ -101,7 +104,8 @@ private slots:
             while (!stop) {
                 const qint64 due = clock.isValid() ? clock.elapsed() * rate / 1000 + 512 : 512;
                 if (played < due) {
-                    const ssize_t n = ::read(reader, buffer, size_t(std::min<qint64>(sizeof buffer, due - played)));
+                    const ssize_t n =
+                        ::read(reader, buffer, size_t(std::min<qint64>(sizeof buffer, due - played)));
                     if (n > 0) {
                         if (!clock.isValid()) {
                             clock.start();
@@ -129,8 +133,8 @@ private slots:
 
         ProgramRunner program(dir.path(), net->here());
         QVERIFY2(program.start(), qPrintable(program.output()));
-        QVERIFY(tcpExchange(net->here(), loopback, 9001, legacy::toCp1252(testSupport::sampleFields().join("`~`")),
-                            true)
+        QVERIFY(tcpExchange(net->here(), loopback, 9001,
+                            legacy::toCp1252(testSupport::sampleFields().join("`~`")), true)
                     .closedByPeer);
         QTRY_VERIFY_WITH_TIMEOUT(played > 0, 10000);
         QVERIFY(storedBeforeSound);
@@ -147,7 +151,8 @@ private slots:
                 fields[4] = QStringLiteral("during the sound %1").arg(i);
                 QElapsedTimer timer;
                 timer.start();
-                if (tcpExchange(net->here(), loopback, 9001, legacy::toCp1252(fields.join("`~`")), true, 15000)
+                if (tcpExchange(net->here(), loopback, 9001, legacy::toCp1252(fields.join("`~`")), true,
+                                15000)
                         .closedByPeer)
                     took[size_t(i)] = timer.elapsed();
             });
@@ -170,8 +175,8 @@ private slots:
         // All that time the sound went on, at its own speed, and has not ended.
         QVERIFY(!ended);
         QVERIFY2(played < qint64(rate) * seconds / 2, qPrintable(QString::number(played)));
-        qInfo("%d messages stored in %lld ms while the sound played (%lld of %d bytes)", burst, during.elapsed(),
-              qint64(played), rate * seconds);
+        qInfo("%d messages stored in %lld ms while the sound played (%lld of %d bytes)", burst,
+              during.elapsed(), qint64(played), rate * seconds);
         QVERIFY(program.isRunning());
     }
 };

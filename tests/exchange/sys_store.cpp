@@ -1,6 +1,6 @@
-#include "common/sampleMessage.h"
 #include "common/netns.h"
 #include "common/programRunner.h"
+#include "common/sampleMessage.h"
 #include "common/testSupport.h"
 #include "exchange/messageFile.h"
 #include "platform/dates.h"
@@ -244,7 +244,8 @@ private slots:
         const int before = 30, after = 3600 + 120;
         for (int i = -before; i < after; ++i)
             QVERIFY(testSupport::writeAll(
-                QDir(dir.path()).filePath("OldMessages/" + messageFile::messageFileName(now.addSecs(i), claimed, false)),
+                QDir(dir.path())
+                    .filePath("OldMessages/" + messageFile::messageFileName(now.addSecs(i), claimed, false)),
                 "taken"));
         for (int round = 0; round < 2; ++round) {
             ProgramRunner program(dir.path(), net->here());
@@ -288,7 +289,8 @@ private slots:
                 QStringList fields = sampleFields();
                 fields[4] = QStringLiteral("stream %1").arg(n);
                 // Some long texts, so that a kill finds files being written.
-                fields[18] = n % 3 ? QStringLiteral("short %1").arg(n) : QString(300000, QChar(u'a' + n % 26));
+                fields[18] =
+                    n % 3 ? QStringLiteral("short %1").arg(n) : QString(300000, QChar(u'a' + n % 26));
                 if (sendOnce(net->here(), payload(fields)) == Outcome::Delivered) {
                     const std::lock_guard lock(deliveredMutex);
                     delivered << n;
@@ -318,7 +320,8 @@ private slots:
         QStringList planted = sampleFields();
         planted[4] = QStringLiteral("stream 1000000");
         planted[18] = QStringLiteral("short 1000000");
-        const QString plantedName = messageFile::messageFileName(QDateTime::currentDateTime(), "127.0.0.1", false);
+        const QString plantedName =
+            messageFile::messageFileName(QDateTime::currentDateTime(), "127.0.0.1", false);
         {
             QTemporaryDir scratch;
             QVERIFY(QDir().mkpath(scratch.filePath("OldMessages")));
@@ -326,10 +329,12 @@ private slots:
             QVERIFY2(result.ok(), qPrintable(result.error));
             const QByteArray whole = testSupport::readAll(result.path);
             QVERIFY(testSupport::writeAll(
-                dir.filePath("OldMessages/" + messageFile::temporaryName("00000000000000aa", whole.size(), plantedName)),
+                dir.filePath("OldMessages/" +
+                             messageFile::temporaryName("00000000000000aa", whole.size(), plantedName)),
                 whole));
             QVERIFY(testSupport::writeAll(
-                dir.filePath("OldMessages/" + messageFile::temporaryName("00000000000000bb", whole.size(), plantedName)),
+                dir.filePath("OldMessages/" +
+                             messageFile::temporaryName("00000000000000bb", whole.size(), plantedName)),
                 whole.left(whole.size() / 2)));
         }
         {
@@ -345,16 +350,20 @@ private slots:
             const auto content = messageFile::readMessageFile(QDir(dir.path()).filePath(name), &error);
             QVERIFY2(content, qPrintable(error));
             const int n = content->txtSubject.mid(7).toInt();
-            const QString expected = n % 3 ? QStringLiteral("short %1").arg(n) : QString(300000, QChar(u'a' + n % 26));
+            const QString expected =
+                n % 3 ? QStringLiteral("short %1").arg(n) : QString(300000, QChar(u'a' + n % 26));
             QCOMPARE(content->txtMessage(), expected);
             ++stored[n];
         }
         for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-            QVERIFY2(it.value() == 1, qPrintable(QStringLiteral("message %1 stored %2 times").arg(it.key()).arg(it.value())));
+            QVERIFY2(it.value() == 1,
+                     qPrintable(QStringLiteral("message %1 stored %2 times").arg(it.key()).arg(it.value())));
         for (int n : std::as_const(delivered))
-            QVERIFY2(stored.contains(n), qPrintable(QStringLiteral("delivered message %1 was not stored").arg(n)));
+            QVERIFY2(stored.contains(n),
+                     qPrintable(QStringLiteral("delivered message %1 was not stored").arg(n)));
         QVERIFY2(stored.contains(1000000), "the whole temporary file was not recovered");
-        qInfo("%d messages sent, %lld delivered, %lld stored", int(next), qint64(delivered.size()), qint64(stored.size()));
+        qInfo("%d messages sent, %lld delivered, %lld stored", int(next), qint64(delivered.size()),
+              qint64(stored.size()));
         QVERIFY(!delivered.isEmpty());
     }
 

@@ -189,7 +189,8 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("new"));
         if (before == "a file")
-            QCOMPARE(written.permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner); // owner, group, others
+            QCOMPARE(written.permissions() & 0x7077,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner); // owner, group, others
         if (before == "a link to a file") {
             QFile theirs(target);
             QVERIFY(theirs.open(QIODevice::ReadOnly));
