@@ -80,6 +80,8 @@ void setColours(QWidget *w, const QColor &background, const QColor &text)
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, background);
     pal.setColor(QPalette::WindowText, text);
+    pal.setColor(QPalette::Button, background); // a check box fills its background with it
+    pal.setColor(QPalette::ButtonText, text);
     w->setPalette(pal);
     w->setAutoFillBackground(true);
 }
@@ -210,6 +212,9 @@ void frmReply::buildControls()
     chkUrgent->setGeometry(240, 32, 57, 17);
     chkMustReply = new QCheckBox(QStringLiteral("Must Reply"), client);
     chkMustReply->setGeometry(240, 50, 73, 17);
+    // A caption is never cut off: a check box is as wide as its caption needs.
+    for (QCheckBox *c : {chkUrgent, chkMustReply})
+        c->resize(qMax(c->width(), c->sizeHint().width()), c->height());
     messageLabel = caption("Message:", QRect(8, 56, 49, 17));
     txtMessage = new QTextEdit(client);
     txtMessage->setAcceptRichText(false);

@@ -254,8 +254,8 @@ void tst_frmReply::loading()
     QCOMPARE(reply->client->palette().color(QPalette::Window), red);
     for (QWidget *w : std::initializer_list<QWidget *>{reply->chkUrgent, reply->chkMustReply,
                                                        reply->subjectLabel, reply->messageLabel}) {
-        QCOMPARE(w->palette().color(QPalette::Window), red);
-        QCOMPARE(w->palette().color(QPalette::WindowText), green);
+        QCOMPARE(w->palette().color(w->backgroundRole()), red);
+        QCOMPARE(w->palette().color(w->foregroundRole()), green);
     }
     QVERIFY(reply->txtMessage->palette().color(QPalette::Base) != red);
     QVERIFY(!reply->chkUrgent->isChecked());
@@ -352,8 +352,16 @@ void tst_frmReply::toolbarStyle()
     QCOMPARE(reply->Line4->geometry(), QRect(0, 27 + shift, 320, 1));
     QCOMPARE(reply->subjectLabel->geometry(), QRect(8, 34 + shift, 41, 17));
     QCOMPARE(reply->txtSubject->geometry(), QRect(56, 34 + shift, 161, 19));
-    QCOMPARE(reply->chkUrgent->geometry(), QRect(240, 32 + shift, 57, 17));
-    QCOMPARE(reply->chkMustReply->geometry(), QRect(240, 50 + shift, 73, 17));
+    QCOMPARE(reply->chkUrgent->pos(), QPoint(240, 32 + shift));
+    QCOMPARE(reply->chkMustReply->pos(), QPoint(240, 50 + shift));
+    for (QCheckBox *c : {reply->chkUrgent, reply->chkMustReply}) {
+        // As designed, or as wide as the caption needs, within the window.
+        QVERIFY(c->width() >= c->sizeHint().width());
+        QVERIFY(c->geometry().right() < 320);
+        QCOMPARE(c->height(), 17);
+    }
+    QVERIFY(reply->chkUrgent->width() >= 57);
+    QVERIFY(reply->chkMustReply->width() >= 73);
     QCOMPARE(reply->messageLabel->geometry(), QRect(8, 56 + shift, 49, 17));
     QCOMPARE(reply->txtMessage->geometry(), QRect(8, 72 + shift, 305, 89));
     // The window holds exactly the menu bar and the client area.
