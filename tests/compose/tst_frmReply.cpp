@@ -7,6 +7,7 @@
 #include "common/recipient.h"
 #include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
+#include "common/settingsWindowSupport.h"
 #include "common/testSupport.h"
 #include "compose/frmReply.h"
 #include "exchange/frmMessageBox.h"
@@ -117,7 +118,6 @@ private:
 
     QTemporaryDir *dir = nullptr;
     testSupport::FixedClock clock;
-    QList<QPointer<frmServerWindow>> windows;
     QList<QUrl> opened;
 };
 
@@ -153,16 +153,7 @@ void tst_frmReply::init()
 
 void tst_frmReply::cleanup()
 {
-    for (const auto &w : std::as_const(windows))
-        if (w) {
-            w->mustReply.clear();
-            w->unload(CloseReason::Code);
-        }
-    windows.clear();
-    for (Form *f : Form::forms())
-        if (f != frmServer::instance())
-            f->unload(CloseReason::Code);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testSupport::unloadAllForms();
     delete dir;
     dir = nullptr;
 }
@@ -185,7 +176,6 @@ frmServerWindow *tst_frmReply::messageFrom(const QString &name, const QString &a
     m.fromAddress = address;
     m.subject = subject;
     auto *w = new frmServerWindow;
-    windows.append(w);
     m.fill(w);
     w->show();
     return w;
