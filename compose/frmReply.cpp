@@ -28,7 +28,6 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPalette>
-#include <QPointer>
 #include <QTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
