@@ -54,6 +54,8 @@ void frmServerWindow::turnIntoReadFile()
     const messageFile::saveResult result = messageFile::markRead(outfile);
     if (!result.ok())
         frmMessageBox::Mes(result.error);
+    else if (storedFile)
+        *storedFile = result.path;
 }
 
 void frmServerWindow::Form_QueryUnload(bool &cancel, CloseReason reason)
