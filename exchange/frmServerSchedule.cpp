@@ -4,6 +4,7 @@
 
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmSendMessage.h"
+#include "exchange/queueMessage.h"
 #include "platform/dates.h"
 #include "settings/yourData.h"
 
@@ -32,8 +33,8 @@ void frmServer::SendQueuedMessage()
     frmSendMessage *sender = frmSendMessage::handOff();
     sender->load();
     sender->laterMessage = QStringLiteral("later");
-    sender->txtData = queuedEntry.toMessage(settings ? settings->ownName : QString(),
-                                            settings ? settings->ownAddress : QString())
+    sender->txtData = queueFile::toMessage(queuedEntry, settings ? settings->ownName : QString(),
+                                           settings ? settings->ownAddress : QString())
                           .join();
     if (!settings) {
         // The entry has left the queue: without a sender's name it goes back to the user.

@@ -3,7 +3,6 @@
 #include "platform/dates.h"
 #include "platform/legacyText.h"
 
-#include <QRegularExpression>
 
 namespace queueFile
 {
@@ -37,22 +36,6 @@ QList<rawLine> rawLines(const QString &text)
     if (start < size)
         lines.append({text.mid(start), start, size, size});
     return lines;
-}
-
-// Blanks removed at both ends (how a flag line is read).
-QString withoutBlanks(const QString &line)
-{
-    qsizetype from = 0, to = line.size();
-    while (from < to && line[from] == u' ')
-        ++from;
-    while (to > from && line[to - 1] == u' ')
-        --to;
-    return line.mid(from, to - from);
-}
-
-QString printedFlag(const QString &flag)
-{
-    return legacy::printedNumber(legacy::flagSet(flag) ? 1 : 0);
 }
 
 const QByteArray crLf("\r\n");
@@ -105,59 +88,6 @@ QStringList queueEntry::entryLines() const
         out << line;
     out << textLines;
     return out;
-}
-
-payload::messagePayload queueEntry::toMessage(const QString &ownName, const QString &ownAddress) const
-{
-    payload::messagePayload m;
-    m.fromName = ownName;
-    m.fromAddress = ownAddress;
-    m.chkUrgent = withoutBlanks(fieldLines[0]);
-    m.chkMustReply = withoutBlanks(fieldLines[1]);
-    m.txtSubject = fieldLines[2];
-    m.txtName = fieldLines[3];
-    m.txtCompany = fieldLines[4];
-    m.txtAccountNum = fieldLines[5];
-    m.txtPhoneNum = fieldLines[6];
-    m.txtExt = fieldLines[7];
-    m.txtFaxNum = fieldLines[8];
-    m.chkTelephoned = withoutBlanks(fieldLines[9]);
-    m.chkCameToSeeYou = withoutBlanks(fieldLines[10]);
-    m.chkWantsToSeeYou = withoutBlanks(fieldLines[11]);
-    m.chkPleaseCall = withoutBlanks(fieldLines[12]);
-    m.chkReturnedYourCall = withoutBlanks(fieldLines[13]);
-    m.chkWillCallAgain = withoutBlanks(fieldLines[14]);
-    m.chkManualFax = withoutBlanks(fieldLines[15]);
-    m.txtMessage = textLines.join(QLatin1Char('\n'));
-    return m;
-}
-
-queueEntry queueEntry::fromMessage(const payload::messagePayload &message, const QString &scheduleLine,
-                                   const QString &recipientLine)
-{
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    const payload::messagePayload m = payload::cleaned(message);
-    queueEntry e;
-    e.scheduleLine = scheduleLine;
-    e.recipientLine = recipientLine;
-    e.fieldLines = {printedFlag(m.chkUrgent),
-                    printedFlag(m.chkMustReply),
-                    m.txtSubject,
-                    m.txtName,
-                    m.txtCompany,
-                    m.txtAccountNum,
-                    m.txtPhoneNum,
-                    m.txtExt,
-                    m.txtFaxNum,
-                    printedFlag(m.chkTelephoned),
-                    printedFlag(m.chkCameToSeeYou),
-                    printedFlag(m.chkWantsToSeeYou),
-                    printedFlag(m.chkPleaseCall),
-                    printedFlag(m.chkReturnedYourCall),
-                    printedFlag(m.chkWillCallAgain),
-                    printedFlag(m.chkManualFax)};
-    e.textLines = m.txtMessage.split(lineBreak);
-    return e;
 }
 
 QString refusal(const queueEntry &entry)

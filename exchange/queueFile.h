@@ -15,8 +15,7 @@
 // newMessageDateTag first, or it has too few lines) is damaged: it is no entry, it hides none
 // of the entries after it, and it is kept byte for byte, as are stray lines between entries.
 // The pure functions here build the new file content of every change; queueStore writes it.
-#include "exchange/messagePayload.h"
-
+// queueMessage.h converts between an entry and the message it carries.
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -62,15 +61,6 @@ struct queueEntry {
     // The lines from the recipient line to the last text line: what identifies an entry for
     // a reader whose list may be out of date (the schedule line is not part of it).
     QStringList entryLines() const;
-
-    // The message to send, with the sender's own name and address: flags with the blanks
-    // around them removed, the other fields as stored, the text lines joined by LF.
-    payload::messagePayload toMessage(const QString &ownName, const QString &ownAddress) const;
-    // The entry that queues a message (its fields 3 to 19; the sender is not stored): flags
-    // as " 1 " or " 0 ", line breaks inside the single-line fields as blanks, one text line
-    // per line of the text (CR LF, CR or LF each end one; an empty text gives one empty line).
-    static queueEntry fromMessage(const payload::messagePayload &message, const QString &scheduleLine,
-                                  const QString &recipientLine);
 
     bool operator==(const queueEntry &) const = default;
 };

@@ -11,7 +11,7 @@
 // the file stay byte for byte.
 //
 // Typical use:
-//   store.append(queueFile::queueEntry::fromMessage(message, "9/4/2026,2:05:00 PM", ",10.0.0.5"));
+//   store.append(queueFile::fromMessage(message, "9/4/2026,2:05:00 PM", ",10.0.0.5"));
 //   auto queue = store.read();                 // entries numbered from 0: queue->entries[n]
 //   store.replaceSchedule(queueFile::entryLocator::matching(n, lines), "9/5/2026,9:00:00 AM");
 //   store.takeOut(queueFile::entryLocator::matching(n, lines), writeTrashCopy);
