@@ -40,6 +40,15 @@ QList<rawLine> rawLines(const QString &text)
 
 const QByteArray crLf("\r\n");
 
+// Joins the pieces of a file so that each keeps its lines: a line ended by a lone CR before
+// a piece that starts with LF gets that LF as its own, so that the next line keeps its LF.
+void appendPiece(QByteArray &out, const QByteArray &piece)
+{
+    if (out.endsWith('\r') && piece.startsWith('\n'))
+        out += '\n';
+    out += piece;
+}
+
 } // namespace
 
 QString queueEntry::scheduleDate() const
@@ -228,7 +237,7 @@ QByteArray withoutEntry(const queueContent &content, int n)
     QByteArray out;
     for (const segment &s : content.segments)
         if (s.kind != segment::Kind::Entry || s.entryNumber != n)
-            out += s.bytes;
+            appendPiece(out, s.bytes);
     return out;
 }
 

@@ -118,7 +118,8 @@ struct entryLocator {
 // The new content of the file after a change; everything else stays byte for byte.
 // The entry at the end (a last line without its line end first gets CR LF).
 QByteArray withAppended(const QByteArray &bytes, const queueEntry &entry);
-// Entry n without its lines.
+// Entry n without its lines. (Where a line ended by a lone CR comes to stand before a line
+// that starts with LF, the CR gets an LF, so that neither line changes.)
 QByteArray withoutEntry(const queueContent &content, int n);
 // Entry n with another schedule line (the line end it had stays).
 QByteArray withScheduleLine(const queueContent &content, int n, const QString &scheduleLine);

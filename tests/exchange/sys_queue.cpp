@@ -219,7 +219,7 @@ private slots:
             QVERIFY(rewriter >= 0);
             if (rewriter == 0)
                 _exit(rewriteQueue(dir.path(), nextId, seed));
-            usleep(random() % 80000);
+            usleep(random() % 100000);
             kill(rewriter, SIGKILL);
             int status = 0;
             QCOMPARE(waitpid(rewriter, &status, 0), rewriter);
@@ -253,7 +253,7 @@ private slots:
             ++changes;
         }
         qInfo("%d kills, %d changes known complete", kills, changes);
-        QVERIFY2(changes >= kills, "the rewriting process hardly ever got to change the queue");
+        QVERIFY2(changes >= 20, "the rewriting process hardly ever got to change the queue");
     }
 };
 

@@ -450,6 +450,9 @@ void tst_queueFile::takeOut_data()
                                                  << "junk\r" + a + damaged + "\r\n" + c + tail;
     QTest::newRow("last entry before a damaged tail") << a + b + tail << 1 << "B" << a + tail;
     QTest::newRow("moved since the list was read") << b + c << 2 << "C" << b;
+    // "x" ends with a lone CR, the line after the entry starts with LF: joined as they are,
+    // the CR and LF would become one line end and "\nfoo" would lose its LF.
+    QTest::newRow("lines around it stay apart") << "x\r" + a + "\nfoo\r\n" << 0 << "A" << QByteArray("x\r\n\nfoo\r\n");
 }
 
 void tst_queueFile::takeOut()
