@@ -3,7 +3,6 @@
 #include "platform/dates.h"
 #include "platform/legacyText.h"
 
-
 namespace queueFile
 {
 

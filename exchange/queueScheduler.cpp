@@ -121,7 +121,8 @@ queueScheduler::tickResult queueScheduler::tick(const QDateTime &now)
             result.taken = taken.entry;
         } else if (!taken.error.isEmpty() && firstReport(QStringLiteral("write:") + taken.error)) {
             const QString text =
-                QStringLiteral("A message due to be sent could not be taken out of the queue and waits there.\n") +
+                QStringLiteral(
+                    "A message due to be sent could not be taken out of the queue and waits there.\n") +
                 taken.error;
             result.notice = result.notice.isEmpty() ? text : result.notice + QStringLiteral("\n\n") + text;
         }

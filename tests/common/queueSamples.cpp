@@ -30,8 +30,9 @@ QStringList queueEntryLines(const QString &schedule, const QString &recipientLin
 QByteArray queuePayload(const QString &subject, const QStringList &text, const QString &fromName,
                         const QString &fromAddress)
 {
-    const QStringList fields{fromName, fromAddress, "0", "1", subject, "Carl", "Acme", "", "", "", "555-1212",
-                             "1",      "0",         "0", "0", "0",     "0",    "0",    text.join(u'\n')};
+    const QStringList fields{
+        fromName, fromAddress, "0", "1", subject, "Carl", "Acme",          "", "", "", "555-1212", "1",
+        "0",      "0",         "0", "0", "0",     "0",    text.join(u'\n')};
     return legacy::toCp1252(fields.join(QStringLiteral("`~`")));
 }
 

@@ -42,9 +42,9 @@ QByteArray numberedEntry(int id, const QString &schedule)
     QStringList text;
     for (int line = 0; line <= id % 7; ++line)
         text << QStringLiteral("Line %1 of entry %2 ").arg(line).arg(id).repeated(id % 10 == 0 ? 20 : 1);
-    return crlfLines(testSupport::queueEntryLines(
-        schedule, QStringLiteral(",10.0.%1.%2").arg(id / 250).arg(id % 250 + 1), QStringLiteral("Entry %1").arg(id),
-        text));
+    return crlfLines(
+        testSupport::queueEntryLines(schedule, QStringLiteral(",10.0.%1.%2").arg(id / 250).arg(id % 250 + 1),
+                                     QStringLiteral("Entry %1").arg(id), text));
 }
 
 int idOf(const queueFile::queueEntry &entry)
@@ -54,7 +54,8 @@ int idOf(const queueFile::queueEntry &entry)
 
 QString randomSchedule(std::mt19937 &random)
 {
-    const QDateTime when(QDate(2030, 1, 1).addDays(int(random() % 400)), QTime(int(random() % 24), int(random() % 60)));
+    const QDateTime when(QDate(2030, 1, 1).addDays(int(random() % 400)),
+                         QTime(int(random() % 24), int(random() % 60)));
     return testSupport::scheduleLineAt(when);
 }
 
@@ -159,14 +160,14 @@ private slots:
     void dueEntryGoesOutAfterTheStart()
     {
         QTemporaryDir dir;
-        QVERIFY(testSupport::writeAll(
-            dir.filePath("yourdata.dat"),
-            crlfLines({"Ann", "127.0.0.1", "noSound", "noUrgentSound", "popUp", "noPasswordForUser", "16777215", "0",
-                       "255", "16777215", "TrashFolder", "NoAdd", "SaveSent", "0", "pictures only"})));
+        QVERIFY(testSupport::writeAll(dir.filePath("yourdata.dat"),
+                                      crlfLines({"Ann", "127.0.0.1", "noSound", "noUrgentSound", "popUp",
+                                                 "noPasswordForUser", "16777215", "0", "255", "16777215",
+                                                 "TrashFolder", "NoAdd", "SaveSent", "0", "pictures only"})));
         const QString schedule = testSupport::scheduleLineAt(QDateTime::currentDateTime().addSecs(-60));
-        QVERIFY(testSupport::writeAll(
-            dir.filePath("fMessage.dat"),
-            crlfLines(testSupport::queueEntryLines(schedule, ",127.0.0.1", "Scheduled", {"Due", "a minute ago"}))));
+        QVERIFY(testSupport::writeAll(dir.filePath("fMessage.dat"),
+                                      crlfLines(testSupport::queueEntryLines(
+                                          schedule, ",127.0.0.1", "Scheduled", {"Due", "a minute ago"}))));
 
         QElapsedTimer clock;
         clock.start();
@@ -181,7 +182,8 @@ private slots:
                                                      .arg(clock.elapsed())
                                                      .arg(arrived.join(u' '), program.output())));
         QStringList lines;
-        QTRY_VERIFY(legacy::readLines(dir.filePath("OldMessages/" + arrived.first()), lines) && lines.size() >= 22);
+        QTRY_VERIFY(legacy::readLines(dir.filePath("OldMessages/" + arrived.first()), lines) &&
+                    lines.size() >= 22);
         QCOMPARE(lines.mid(0, 2), (QStringList{"Ann", "127.0.0.1"}));
         QCOMPARE(lines[6], QString("Scheduled"));
         QCOMPARE(lines.mid(20), (QStringList{"Due", "a minute ago"}));
@@ -224,7 +226,8 @@ private slots:
             int status = 0;
             QCOMPARE(waitpid(rewriter, &status, 0), rewriter);
             // Killed, not ended by a failure of its own.
-            QVERIFY2(WIFSIGNALED(status), qPrintable(QStringLiteral("exit code %1").arg(WEXITSTATUS(status))));
+            QVERIFY2(WIFSIGNALED(status),
+                     qPrintable(QStringLiteral("exit code %1").arg(WEXITSTATUS(status))));
             ++kills;
 
             // Every change noted but the last is complete; the last one may or may not be.
@@ -246,9 +249,10 @@ private slots:
                 continue;
             queueModel after = model;
             QVERIFY2(!last.isEmpty() && apply(after, last) && stored == bytesOf(after),
-                     qPrintable(QStringLiteral("kill %1: fMessage.dat is neither the queue before nor after \"%2\"")
-                                    .arg(kills)
-                                    .arg(last)));
+                     qPrintable(
+                         QStringLiteral("kill %1: fMessage.dat is neither the queue before nor after \"%2\"")
+                             .arg(kills)
+                             .arg(last)));
             model = after;
             ++changes;
         }

@@ -38,7 +38,8 @@ public:
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
                 auto bytes = std::make_shared<QByteArray>();
-                connect(socket, &QTcpSocket::readyRead, socket, [socket, bytes] { *bytes += socket->readAll(); });
+                connect(socket, &QTcpSocket::readyRead, socket,
+                        [socket, bytes] { *bytes += socket->readAll(); });
                 connect(socket, &QTcpSocket::disconnected, socket, [this, socket, bytes] {
                     messages << *bytes + socket->readAll();
                     socket->deleteLater();
@@ -89,7 +90,8 @@ private:
 void tst_frmServerSchedule::initTestCase()
 {
     QString error;
-    QVERIFY2(testSupport::enterPrivateNetwork({"10.0.0.5", "10.0.0.7", "10.0.0.9"}, &error), qPrintable(error));
+    QVERIFY2(testSupport::enterPrivateNetwork({"10.0.0.5", "10.0.0.7", "10.0.0.9"}, &error),
+             qPrintable(error));
 }
 
 void tst_frmServerSchedule::cleanup()
@@ -193,8 +195,9 @@ void tst_frmServerSchedule::unreadableSettingsGiveTheMessageBack()
 void tst_frmServerSchedule::damagedEntryBetweenGoodOnes()
 {
     const QByteArray damaged = crlfLines(queueEntryLines("9/4/2026,9:00:00 AM").mid(0, 9));
-    frmServer *server = start(crlfLines(queueEntryLines("9/4/2026,9:00:00 AM", ",127.0.0.1", "First")) + damaged +
-                              crlfLines(queueEntryLines("9/4/2026,9:30:00 AM", ",127.0.0.1", "Second")));
+    frmServer *server =
+        start(crlfLines(queueEntryLines("9/4/2026,9:00:00 AM", ",127.0.0.1", "First")) + damaged +
+              crlfLines(queueEntryLines("9/4/2026,9:30:00 AM", ",127.0.0.1", "Second")));
     m_harness->writeSettings("Ann", "127.0.0.1");
     Listener recipient;
     QVERIFY(recipient.listen("127.0.0.1"));

@@ -27,7 +27,8 @@ namespace
 const QString startTag = QStringLiteral("`~`NewMessageDate`~`");
 const QString endTag = QStringLiteral("`~`EndMessage`~`");
 
-QByteArray entryBytes(const QString &subject, const QString &schedule = QStringLiteral("9/4/2026,10:30:00 AM"))
+QByteArray entryBytes(const QString &subject,
+                      const QString &schedule = QStringLiteral("9/4/2026,10:30:00 AM"))
 {
     return crlfLines(queueEntryLines(schedule, QStringLiteral(",10.0.0.5"), subject));
 }
@@ -53,8 +54,8 @@ QStringList subjects(const QList<queueEntry> &entries)
 queueEntry sampleEntry(const QString &subject,
                        const QStringList &text = {QStringLiteral("line A"), QStringLiteral("line B")})
 {
-    const auto content =
-        queueFile::parse(crlfLines(queueEntryLines(QStringLiteral("9/4/2026,10:30:00 AM"), ",10.0.0.5", subject, text)));
+    const auto content = queueFile::parse(
+        crlfLines(queueEntryLines(QStringLiteral("9/4/2026,10:30:00 AM"), ",10.0.0.5", subject, text)));
     Q_ASSERT(content.entries.size() == 1);
     return content.entries.first();
 }
@@ -152,7 +153,7 @@ void tst_queueFile::parse_data()
     QTest::newRow("empty") << QByteArray() << "" << QStringList();
     QTest::newRow("two entries") << a + b << "EE" << QStringList{"A", "B"};
     QTest::newRow("stray lines between and after") << a + "\r\n  \r\n" + b + "junk\r\n"
-                                                    << "ESES" << QStringList{"A", "B"};
+                                                   << "ESES" << QStringList{"A", "B"};
     QTest::newRow("lines before the first entry") << "junk\r\n" + a << "SE" << QStringList{"A"};
     QTest::newRow("entry cut short at the end") << a + crlfLines(cut) << "ED" << QStringList{"A"};
     QTest::newRow("cut short, no last line end") << a + crlfLines(cut).chopped(2) << "ED" << QStringList{"A"};
@@ -169,15 +170,14 @@ void tst_queueFile::parse_data()
         QStringList split = queueEntryLines("9/4/2026,10:30:00 AM", ",10.0.0.5", "Split", text);
         for (int i = 0; i < 17; ++i)
             split.insert(split.size() - 1, QString::number(i));
-        QTest::newRow("start tag inside the text") << crlfLines(split) + b << "DEE"
-                                                   << QStringList{"2", "B"};
+        QTest::newRow("start tag inside the text") << crlfLines(split) + b << "DEE" << QStringList{"2", "B"};
     }
     QTest::newRow("end tag alone") << (crlfLines({endTag}) + a) << "SE" << QStringList{"A"};
     {
         QByteArray crOnly = a;
         crOnly.replace("\r\n", "\r");
-        QTest::newRow("CR line ends, none after the last line") << crOnly + b.chopped(2) << "EE"
-                                                                 << QStringList{"A", "B"};
+        QTest::newRow("CR line ends, none after the last line")
+            << crOnly + b.chopped(2) << "EE" << QStringList{"A", "B"};
     }
     {
         // A lone LF stays inside its line: here it makes the start tag no tag.
@@ -227,9 +227,11 @@ void tst_queueFile::scheduledAt_data()
     QTest::addColumn<QDateTime>("expected");
     QTest::newRow("four-digit year") << "1/2/2020,9:05:00 AM" << QDateTime(QDate(2020, 1, 2), QTime(9, 5));
     QTest::newRow("two-digit year") << "1/2/20,9:05:00 AM" << QDateTime(QDate(2020, 1, 2), QTime(9, 5));
-    QTest::newRow("half past midnight") << "12/31/2026,12:30:00 AM" << QDateTime(QDate(2026, 12, 31), QTime(0, 30));
+    QTest::newRow("half past midnight")
+        << "12/31/2026,12:30:00 AM" << QDateTime(QDate(2026, 12, 31), QTime(0, 30));
     QTest::newRow("after noon") << "9/4/2026,12:05:00 PM" << QDateTime(QDate(2026, 9, 4), QTime(12, 5));
-    QTest::newRow("blanks around the parts") << " 9/4/2026 , 2:05:00 PM " << QDateTime(QDate(2026, 9, 4), QTime(14, 5));
+    QTest::newRow("blanks around the parts")
+        << " 9/4/2026 , 2:05:00 PM " << QDateTime(QDate(2026, 9, 4), QTime(14, 5));
     QTest::newRow("no comma") << "9/4/2026 10:30:00 AM" << QDateTime();
     QTest::newRow("no date") << "September,10:30:00 AM" << QDateTime();
     QTest::newRow("no time") << "9/4/2026,25:00:00 AM" << QDateTime();
@@ -251,10 +253,18 @@ void tst_queueFile::recipients_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("all");
     QTest::addColumn<QString>("first");
-    QTest::newRow("one") << ",127.0.0.1" << "127.0.0.1" << "127.0.0.1";
-    QTest::newRow("two") << ",10.0.0.5,10.0.0.7" << "10.0.0.5,10.0.0.7" << "10.0.0.5";
-    QTest::newRow("three") << ",10.0.0.5,10.0.0.7,10.0.0.9" << "10.0.0.5,10.0.0.7,10.0.0.9" << "10.0.0.5";
-    QTest::newRow("none") << "" << "" << "";
+    QTest::newRow("one") << ",127.0.0.1"
+                         << "127.0.0.1"
+                         << "127.0.0.1";
+    QTest::newRow("two") << ",10.0.0.5,10.0.0.7"
+                         << "10.0.0.5,10.0.0.7"
+                         << "10.0.0.5";
+    QTest::newRow("three") << ",10.0.0.5,10.0.0.7,10.0.0.9"
+                           << "10.0.0.5,10.0.0.7,10.0.0.9"
+                           << "10.0.0.5";
+    QTest::newRow("none") << ""
+                          << ""
+                          << "";
 }
 
 void tst_queueFile::recipients()
@@ -273,11 +283,13 @@ void tst_queueFile::recipients()
 void tst_queueFile::payloadOfAnEntry()
 {
     const auto content = queueFile::parse(crlfLines(queueEntryLines("1/2/2020,9:05:00 AM")));
-    QCOMPARE(legacy::toCp1252(queueFile::toMessage(content.entries.first(), "Ann", "127.0.0.1").join()),
-             QByteArray("Ann`~`127.0.0.1`~`0`~`1`~`Hello`~`Carl`~`Acme`~``~``~``~`555-1212`~`1`~`0`~`0`~`0`~`0`~`"
-                        "0`~`0`~`line A\nline B"));
+    QCOMPARE(
+        legacy::toCp1252(queueFile::toMessage(content.entries.first(), "Ann", "127.0.0.1").join()),
+        QByteArray("Ann`~`127.0.0.1`~`0`~`1`~`Hello`~`Carl`~`Acme`~``~``~``~`555-1212`~`1`~`0`~`0`~`0`~`0`~`"
+                   "0`~`0`~`line A\nline B"));
     QCOMPARE(queueFile::toMessage(sampleEntry(" Lunch"), "Ann", "127.0.0.1").txtSubject, QString(" Lunch"));
-    QCOMPARE(queueFile::toMessage(sampleEntry("x", {"a", "", "c"}), "Ann", "127.0.0.1").txtMessage, QString("a\n\nc"));
+    QCOMPARE(queueFile::toMessage(sampleEntry("x", {"a", "", "c"}), "Ann", "127.0.0.1").txtMessage,
+             QString("a\n\nc"));
 }
 
 void tst_queueFile::entryOfAMessage_data()
@@ -299,11 +311,28 @@ void tst_queueFile::entryOfAMessage()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, lines);
-    const queueEntry e = queueFile::fromMessage(sampleMessage(text), "9/5/2026,2:05:00 PM", ",10.0.0.5,10.0.0.7");
+    const queueEntry e =
+        queueFile::fromMessage(sampleMessage(text), "9/5/2026,2:05:00 PM", ",10.0.0.5,10.0.0.7");
     QCOMPARE(e.textLines, lines);
-    QStringList expected{startTag, "9/5/2026,2:05:00 PM", ",10.0.0.5,10.0.0.7", " 1 ", " 0 ", "Lunch", "Carl",
-                         "Acme \"Widgets\", Inc.", "A-17", "555-1212", "12", "555-1213", " 1 ", " 0 ", " 0 ",
-                         " 1 ", " 0 ", " 0 ", " 1 "};
+    QStringList expected{startTag,
+                         "9/5/2026,2:05:00 PM",
+                         ",10.0.0.5,10.0.0.7",
+                         " 1 ",
+                         " 0 ",
+                         "Lunch",
+                         "Carl",
+                         "Acme \"Widgets\", Inc.",
+                         "A-17",
+                         "555-1212",
+                         "12",
+                         "555-1213",
+                         " 1 ",
+                         " 0 ",
+                         " 0 ",
+                         " 1 ",
+                         " 0 ",
+                         " 0 ",
+                         " 1 "};
     expected << lines << endTag;
     QCOMPARE(queueFile::serialise(e), crlfLines(expected));
     QVERIFY(queueFile::refusal(e).isEmpty());
@@ -311,7 +340,9 @@ void tst_queueFile::entryOfAMessage()
     payload::messagePayload back = sampleMessage(lines.join(u'\n'));
     back.fromName = "Ann";
     back.fromAddress = "10.0.0.1";
-    QCOMPARE(queueFile::toMessage(queueFile::parse(queueFile::serialise(e)).entries.value(0), "Ann", "10.0.0.1"), back);
+    QCOMPARE(
+        queueFile::toMessage(queueFile::parse(queueFile::serialise(e)).entries.value(0), "Ann", "10.0.0.1"),
+        back);
 }
 
 void tst_queueFile::refusal_data()
@@ -322,7 +353,8 @@ void tst_queueFile::refusal_data()
     QTest::newRow("plain") << QStringList{"a", "b"} << "Lunch" << false;
     QTest::newRow("text line is the end tag") << QStringList{"a", endTag, "b"} << "Lunch" << true;
     QTest::newRow("text line is the start tag") << QStringList{startTag} << "Lunch" << true;
-    QTest::newRow("end tag with more on the line") << QStringList{endTag + " ", "x" + startTag} << "Lunch" << false;
+    QTest::newRow("end tag with more on the line")
+        << QStringList{endTag + " ", "x" + startTag} << "Lunch" << false;
     QTest::newRow("subject is the end tag") << QStringList{"a"} << endTag << true;
     QTest::newRow("CR inside a line") << QStringList{"a\rb"} << "Lunch" << true;
     QTest::newRow("no text line") << QStringList() << "Lunch" << true;
@@ -452,7 +484,8 @@ void tst_queueFile::takeOut_data()
     QTest::newRow("moved since the list was read") << b + c << 2 << "C" << b;
     // "x" ends with a lone CR, the line after the entry starts with LF: joined as they are,
     // the CR and LF would become one line end and "\nfoo" would lose its LF.
-    QTest::newRow("lines around it stay apart") << "x\r" + a + "\nfoo\r\n" << 0 << "A" << QByteArray("x\r\n\nfoo\r\n");
+    QTest::newRow("lines around it stay apart") << "x\r" + a + "\nfoo\r\n"
+                                                << 0 << "A" << QByteArray("x\r\n\nfoo\r\n");
 }
 
 void tst_queueFile::takeOut()
@@ -480,7 +513,8 @@ void tst_queueFile::takeOutNothingFound()
     writeQueue(before);
     queueStore store(m_dir->path());
     QSignalSpy changed(&store, &queueStore::changed);
-    QCOMPARE(store.takeOut(entryLocator::matching(0, sampleEntry("C").entryLines())).status, Status::NotFound);
+    QCOMPARE(store.takeOut(entryLocator::matching(0, sampleEntry("C").entryLines())).status,
+             Status::NotFound);
     QCOMPARE(store.takeOut(entryLocator::at(2)).status, Status::NotFound);
     QCOMPARE(queueBytes(), before);
     QVERIFY(!QFileInfo::exists(path("temp.dat")));
@@ -535,7 +569,8 @@ void tst_queueFile::replaceSchedule_data()
         newCrOnly.replace("\r\n", "\r");
         QTest::newRow("its line end stays") << a + crOnly << false << 1 << a + newCrOnly;
     }
-    QTest::newRow("stray lines stay") << "x\r\n" + a + "\r\n" + b << false << 1 << "x\r\n" + a + "\r\n" + newB;
+    QTest::newRow("stray lines stay")
+        << "x\r\n" + a + "\r\n" + b << false << 1 << "x\r\n" + a + "\r\n" + newB;
 }
 
 void tst_queueFile::replaceSchedule()
