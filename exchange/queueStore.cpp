@@ -100,7 +100,19 @@ writeResult queueStore::readForChange(queueContent &content) const
     return {Status::Done, {}, std::nullopt};
 }
 
-writeResult queueStore::commit(const QByteArray &bytes, const std::function<bool(QString *)> &beforeReplace)
+writeResult queueStore::locate(const queueFile::entryLocator &which, queueContent &content, int &n) const
+{
+    if (writeResult r = readForChange(content); !r.ok())
+        return r;
+    const std::optional<int> found = which.find(content.entries);
+    if (!found)
+        return {Status::NotFound, {}, std::nullopt};
+    n = *found;
+    return {Status::Done, {}, std::nullopt};
+}
+
+writeResult queueStore::commit(const QByteArray &bytes, const queueEntry &entry,
+                               const std::function<bool(QString *)> &beforeReplace)
 {
     const QString temp = tempPath();
     const QString target = queuePath();
@@ -127,56 +139,42 @@ writeResult queueStore::commit(const QByteArray &bytes, const std::function<bool
     }
     syncFolder(QFileInfo(target).absolutePath());
     emit changed();
-    return {Status::Done, {}, std::nullopt};
+    return {Status::Done, {}, entry};
 }
 
 writeResult queueStore::append(const queueEntry &entry)
 {
     if (const QString refused = queueFile::refusal(entry); !refused.isEmpty())
         return {Status::Refused, refused, std::nullopt};
-    // Read as raw bytes: a file that cannot be read is never replaced by one holding only
-    // the new entry.
+    // A file that cannot be read is never replaced by one holding only the new entry.
     queueContent content;
     if (writeResult r = readForChange(content); !r.ok())
         return r;
-    writeResult result = commit(queueFile::withAppended(content.bytes(), entry));
-    if (result.ok())
-        result.entry = entry;
-    return result;
+    return commit(queueFile::withAppended(content.bytes(), entry), entry);
 }
 
 writeResult queueStore::replaceSchedule(const queueFile::entryLocator &which, const QString &scheduleLine)
 {
     queueContent content;
-    if (writeResult r = readForChange(content); !r.ok())
+    int n = -1;
+    if (writeResult r = locate(which, content, n); !r.ok())
         return r;
-    const std::optional<int> n = which.find(content.entries);
-    if (!n)
-        return {Status::NotFound, {}, std::nullopt};
-    queueEntry changed = content.entries[*n];
+    queueEntry changed = content.entries[n];
     changed.scheduleLine = scheduleLine;
     if (const QString refused = queueFile::refusal(changed); !refused.isEmpty())
         return {Status::Refused, refused, std::nullopt};
-    writeResult result = commit(queueFile::withScheduleLine(content, *n, scheduleLine));
-    if (result.ok())
-        result.entry = changed;
-    return result;
+    return commit(queueFile::withScheduleLine(content, n, scheduleLine), changed);
 }
 
 writeResult queueStore::takeOut(const queueFile::entryLocator &which, const beforeReplaceCheck &beforeReplace)
 {
     queueContent content;
-    if (writeResult r = readForChange(content); !r.ok())
+    int n = -1;
+    if (writeResult r = locate(which, content, n); !r.ok())
         return r;
-    const std::optional<int> n = which.find(content.entries);
-    if (!n)
-        return {Status::NotFound, {}, std::nullopt};
-    const queueEntry entry = content.entries[*n];
+    const queueEntry entry = content.entries[n];
     std::function<bool(QString *)> check;
     if (beforeReplace)
         check = [&](QString *error) { return beforeReplace(entry, error); };
-    writeResult result = commit(queueFile::withoutEntry(content, *n), check);
-    if (result.ok())
-        result.entry = entry;
-    return result;
+    return commit(queueFile::withoutEntry(content, n), entry, check);
 }

@@ -70,8 +70,11 @@ signals:
 
 private:
     writeResult readForChange(queueFile::queueContent &content) const;
-    // temp.dat, then the rename over fMessage.dat.
-    writeResult commit(const QByteArray &bytes, const std::function<bool(QString *)> &beforeReplace = {});
+    // Reads the queue and finds the entry meant (its number in n).
+    writeResult locate(const queueFile::entryLocator &which, queueFile::queueContent &content, int &n) const;
+    // The new content into temp.dat, then the rename over fMessage.dat; entry is the result's.
+    writeResult commit(const QByteArray &bytes, const queueFile::queueEntry &entry,
+                       const std::function<bool(QString *)> &beforeReplace = {});
 
     std::function<QString()> m_directory;
 };
