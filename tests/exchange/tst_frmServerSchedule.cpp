@@ -4,6 +4,7 @@
 // back in a compose window.
 #include "common/privateNetwork.h"
 #include "common/queueSamples.h"
+#include "common/recipient.h"
 #include "common/serverHarness.h"
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
@@ -14,8 +15,6 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -24,35 +23,11 @@
 using testSupport::crlfLines;
 using testSupport::queueEntryLines;
 using testSupport::queuePayload;
+using testSupport::Recipient;
 using testSupport::ServerHarness;
 
 namespace
 {
-
-// Port 9001 of one address: keeps what each connection brought once the sender closed it.
-class Listener : public QObject
-{
-public:
-    bool listen(const QString &address)
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                auto bytes = std::make_shared<QByteArray>();
-                connect(socket, &QTcpSocket::readyRead, socket,
-                        [socket, bytes] { *bytes += socket->readAll(); });
-                connect(socket, &QTcpSocket::disconnected, socket, [this, socket, bytes] {
-                    messages << *bytes + socket->readAll();
-                    socket->deleteLater();
-                });
-            }
-        });
-        return m_server.listen(QHostAddress(address), 9001);
-    }
-    QList<QByteArray> messages;
-
-private:
-    QTcpServer m_server;
-};
 
 // Compose windows other than the default one.
 QList<frmNewMessage *> givenBack()
@@ -117,7 +92,7 @@ void tst_frmServerSchedule::queuedMessageIsDelivered()
     frmServer *server = start(crlfLines(queueEntryLines("1/2/2020,9:05:00 AM")));
     QVERIFY(server);
     m_harness->writeSettings("Ann", "127.0.0.1");
-    Listener recipient;
+    Recipient recipient;
     QVERIFY(recipient.listen("127.0.0.1"));
 
     server->sendTimer_Timer();
@@ -125,7 +100,8 @@ void tst_frmServerSchedule::queuedMessageIsDelivered()
     QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), QByteArray());
     QVERIFY(QFileInfo::exists(m_harness->path("fMessage.dat")));
     QVERIFY(!QFileInfo::exists(m_harness->path("temp.dat")));
-    QTRY_COMPARE(recipient.messages, QList<QByteArray>{queuePayload()});
+    QTRY_VERIFY(recipient.finished(1));
+    QCOMPARE(recipient.received(), QList<QByteArray>{queuePayload()});
 
     server->sendTimer_Timer();
     QCOMPARE(server->sendTimer->interval(), 60000);
@@ -138,7 +114,7 @@ void tst_frmServerSchedule::everyRecipientOfTheLine()
 {
     frmServer *server = start(crlfLines(queueEntryLines("9/4/2026,10:30:00 AM", ",10.0.0.5,10.0.0.7")));
     m_harness->writeSettings("Ann", "127.0.0.1");
-    Listener first, second;
+    Recipient first, second;
     QVERIFY(first.listen("10.0.0.5"));
     QVERIFY(second.listen("10.0.0.7"));
 
@@ -148,8 +124,9 @@ void tst_frmServerSchedule::everyRecipientOfTheLine()
     QCOMPARE(sender->toAddress, QString("10.0.0.5,10.0.0.7"));
     QCOMPARE(sender->sendAddress, QString("10.0.0.5"));
     QCOMPARE(sender->laterMessage, QString("later"));
-    QTRY_COMPARE(second.messages, QList<QByteArray>{queuePayload()});
-    QCOMPARE(first.messages, QList<QByteArray>{queuePayload()});
+    QTRY_VERIFY(first.finished(1) && second.finished(1));
+    QCOMPARE(first.received(), QList<QByteArray>{queuePayload()});
+    QCOMPARE(second.received(), QList<QByteArray>{queuePayload()});
 }
 
 // Nobody listens at the address: the entry is gone from the queue and comes back in a compose
@@ -176,7 +153,7 @@ void tst_frmServerSchedule::unreachableRecipientGetsAComposeWindow()
 void tst_frmServerSchedule::unreadableSettingsGiveTheMessageBack()
 {
     frmServer *server = start(crlfLines(queueEntryLines("9/4/2026,10:30:00 AM")));
-    Listener recipient;
+    Recipient recipient;
     QVERIFY(recipient.listen("127.0.0.1"));
     QVERIFY(QFile::remove(m_harness->path("yourdata.dat")));
 
@@ -188,7 +165,7 @@ void tst_frmServerSchedule::unreadableSettingsGiveTheMessageBack()
     QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), QByteArray());
     QVERIFY(!frmSendMessage::existingShared() || !frmSendMessage::existingShared()->isLoaded());
     QTest::qWait(200);
-    QVERIFY(recipient.messages.isEmpty());
+    QVERIFY(recipient.connections.isEmpty());
 }
 
 // Both good entries go out, one per tick; the damaged lines stay; one notice.
@@ -199,18 +176,18 @@ void tst_frmServerSchedule::damagedEntryBetweenGoodOnes()
         start(crlfLines(queueEntryLines("9/4/2026,9:00:00 AM", ",127.0.0.1", "First")) + damaged +
               crlfLines(queueEntryLines("9/4/2026,9:30:00 AM", ",127.0.0.1", "Second")));
     m_harness->writeSettings("Ann", "127.0.0.1");
-    Listener recipient;
+    Recipient recipient;
     QVERIFY(recipient.listen("127.0.0.1"));
 
     server->sendTimer_Timer();
     QVERIFY2(frmMessageBox::shownText().contains("damaged"), qPrintable(frmMessageBox::shownText()));
-    QTRY_COMPARE(recipient.messages.size(), 1);
+    QTRY_VERIFY(recipient.finished(1));
     Form::single<frmMessageBox>()->cmdOk_Click();
 
     for (int tick = 0; tick < 3; ++tick)
         server->sendTimer_Timer();
-    QTRY_COMPARE(recipient.messages.size(), 2);
-    QCOMPARE(recipient.messages, (QList<QByteArray>{queuePayload("First"), queuePayload("Second")}));
+    QTRY_VERIFY(recipient.finished(2));
+    QCOMPARE(recipient.received(), (QList<QByteArray>{queuePayload("First"), queuePayload("Second")}));
     QCOMPARE(frmMessageBox::shownText(), QString());
     QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), damaged);
 }
