@@ -5,6 +5,7 @@
 #include "exchange/frmServer.h"
 #include "exchange/messagePayload.h"
 #include "platform/legacyText.h"
+#include "platform/socketControl.h"
 #include "settings/addressBook.h"
 #include "settings/yourData.h"
 
@@ -533,12 +534,7 @@ void frmNewMessage::lstgroups_Click()
 
 QString frmNewMessage::messageText() const
 {
-    // The raw text keeps every character (the plain-text view would turn non-breaking blanks
-    // into blanks); its block and line separators become CR LF.
-    QString raw = txtMessage->document()->toRawText();
-    raw.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    raw.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
-    return raw;
+    return legacy::plainTextCrLf(txtMessage->document());
 }
 
 void frmNewMessage::mnuSendNow_Click()
@@ -554,23 +550,37 @@ void frmNewMessage::mnuSendNow_Click()
     SendMessage();
 }
 
-QStringList frmNewMessage::recipientAddresses() const
+QStringList frmNewMessage::recipientAddresses(QStringList *withoutAddress) const
 {
     QStringList addresses;
+    QList<int> noAddress; // rows of entries without an address, each once
+    auto add = [&](int i) {
+        if (employeeAddresses[i].isEmpty()) {
+            if (!noAddress.contains(i))
+                noAddress.append(i);
+        } else if (!addresses.contains(employeeAddresses[i])) {
+            addresses.append(employeeAddresses[i]);
+        }
+    };
     const int count = qMin(lstEmployees->count(), maxEntries);
     for (int i = 0; i < count; ++i)
-        if (lstEmployees->item(i)->isSelected() && !addresses.contains(employeeAddresses[i]))
-            addresses.append(employeeAddresses[i]);
+        if (lstEmployees->item(i)->isSelected())
+            add(i);
     for (int g = 0; g < lstGroups->count(); ++g) {
         if (!lstGroups->item(g)->isSelected())
             continue;
         const int digit = groupDigitOfRow(g);
         for (int i = 0; i < count; ++i) {
             for (int k = 1; k <= 10 && memberGroups[i][k] != -1; ++k) {
-                if (memberGroups[i][k] == digit && !addresses.contains(employeeAddresses[i]))
-                    addresses.append(employeeAddresses[i]);
+                if (memberGroups[i][k] == digit)
+                    add(i);
             }
         }
+    }
+    if (withoutAddress) {
+        withoutAddress->clear();
+        for (int i : std::as_const(noAddress))
+            withoutAddress->append(employeeNames[i]);
     }
     return addresses;
 }
@@ -589,16 +599,27 @@ void frmNewMessage::SendMessage()
     }
     setCursor(Qt::WaitCursor);
     addressList.clear();
-    const QStringList addresses = recipientAddresses();
-    if (addresses.isEmpty()) {
+    QStringList withoutAddress;
+    const QStringList addresses = recipientAddresses(&withoutAddress);
+    if (addresses.isEmpty() && withoutAddress.isEmpty()) {
         frmMessageBox::Mes(QStringLiteral("There are no employees in that group!"));
         show();
         unsetCursor();
         return;
     }
-    firstAddress = addresses.first();
-    addressList = addresses.join(QLatin1Char(','));
-    SendData();
+    if (!addresses.isEmpty()) {
+        firstAddress = addresses.first();
+        addressList = addresses.join(QLatin1Char(','));
+        SendData();
+    }
+    // A recipient whose address-book entry has no address cannot be reached: reported as the
+    // sender reports a wrong address, and the window comes back so that the message is not lost.
+    if (!withoutAddress.isEmpty()) {
+        for (const QString &name : std::as_const(withoutAddress))
+            frmMessageBox::Mes(frmSendMessage::errorReport(
+                frmSendMessage::Refusal::sender, SocketControl::errHostNotFound, QString(), name, QString()));
+        show();
+    }
     unsetCursor();
 }
 

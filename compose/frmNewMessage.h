@@ -157,7 +157,8 @@ public:
     void SendData();
     // The chosen recipients' addresses: the chosen colleagues in list order, then the
     // members of each chosen group, group by group; each address once (compared as a whole).
-    QStringList recipientAddresses() const;
+    // Entries without an address are left out; their names go to *withoutAddress.
+    QStringList recipientAddresses(QStringList *withoutAddress = nullptr) const;
     // The address-book group digit a row of lstGroups stands for.
     int groupDigitOfRow(int row) const;
 

@@ -65,6 +65,14 @@ public:
         txtFaxNum, chkTelephoned, chkCameToSeeYou, chkWantsToSeeYou, chkPleaseCall, chkReturnedYourCall,
         chkWillCallAgain, chkManualFax, txtMessage;
 
+    // The report of a recipient that could not be reached: the socket error with the
+    // recipient's address-book name (the address when the book has no name for it) and
+    // address. The sender and the reply window word a refused connection each in their own
+    // way; the other reports read the same.
+    enum class Refusal { sender, reply };
+    static QString errorReport(Refusal wording, int number, const QString &description, const QString &name,
+                               const QString &address);
+
     // Whether the chain has ended (the sender then unloads itself).
     bool chainEnded() const { return m_chainEnded; }
 
@@ -78,6 +86,9 @@ public:
     void SendLaterOpen();
 
 signals:
+    // A recipient has been served: delivered (the payload was handed to the network) or not
+    // (reported already). Emitted once per recipient, in list order.
+    void recipientServed(const QString &address, bool delivered);
     // The chain is over (emitted once, just before the sender unloads itself).
     void chainFinished();
 

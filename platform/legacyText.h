@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+class QTextDocument;
+
 namespace legacy {
 
 // Windows-1252. Every byte maps to one character and back (the five bytes the code
@@ -32,6 +34,9 @@ bool readLines(const QString &path, QStringList &lines, qint64 maxBytes = dataFi
                QString *error = nullptr);
 // Each line followed by CR LF.
 QString joinCrLf(const QStringList &lines);
+// The text of a text box's document as the old text boxes gave it: every character kept
+// (non-breaking blanks too), each paragraph or line break as CR LF.
+QString plainTextCrLf(const QTextDocument *document);
 // Writes the whole file under a temporary name in its folder, flushes it to disk and renames it
 // into place: either the new content is complete or the old file is left as it was. A link at
 // the path is replaced, never followed. Returns false (and leaves the old file) on any failure,

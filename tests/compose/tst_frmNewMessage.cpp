@@ -587,6 +587,48 @@ private slots:
         QCOMPARE(w->messageText(), (prefixed ? prefix : QString()) + "hello");
     }
 
+    // An address-book entry without an address is left out of the recipients' addresses (the
+    // list keeps its form: no empty place, no comma at either end) and reported by name as a
+    // recipient whose setting is wrong; the window comes back so that the message is not lost.
+    void entryWithoutAddress_data()
+    {
+        QTest::addColumn<QList<int>>("colleagues");
+        QTest::addColumn<QList<int>>("groups");
+        QTest::addColumn<QString>("addresses"); // empty: nothing is handed over
+        QTest::newRow("after a colleague") << QList<int>{0, 1} << QList<int>{} << "10.0.0.1";
+        QTest::newRow("before a colleague") << QList<int>{1, 2} << QList<int>{} << "10.0.0.2";
+        QTest::newRow("alone") << QList<int>{1} << QList<int>{} << "";
+        QTest::newRow("member of the chosen group") << QList<int>{} << QList<int>{0} << "10.0.0.1";
+        QTest::newRow("chosen and member") << QList<int>{1} << QList<int>{0} << "10.0.0.1";
+    }
+    void entryWithoutAddress()
+    {
+        QFETCH(QList<int>, colleagues);
+        QFETCH(QList<int>, groups);
+        QFETCH(QString, addresses);
+        writeBook({"Ann,10.0.0.1,0", "Eve,,0", "Bob,10.0.0.2,X"});
+        auto *w = shownWindow();
+        w->txtMessage->setPlainText("hello");
+        select(w->lstEmployees, colleagues);
+        select(w->lstGroups, groups);
+        w->mnuSendNow_Click();
+
+        QCOMPARE(
+            frmMessageBox::shownText(),
+            QStringLiteral("Your setting for Eve are incorrect or their IP address is not on the network!"));
+        if (addresses.isEmpty()) {
+            QVERIFY(handOffs.isEmpty());
+        } else {
+            QCOMPARE(handOffs.size(), 1);
+            QCOMPARE(handOffs[0].toAddress, addresses);
+            QCOMPARE(handOffs[0].sendAddress, addresses.section(',', 0, 0));
+            QCOMPARE(w->addressList, addresses);
+        }
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(w->messageText().endsWith("hello"));
+    }
+
     void prefixNeverAddedTwice()
     {
         writeBook({"Ann,10.0.0.1,X", "Bob,10.0.0.2,1"});
