@@ -147,6 +147,7 @@ Exchange tcpExchange(const QString &ns, const QHostAddress &to, quint16 port, co
             result.answer.append(buffer, int(n));
         } else {
             result.closedByPeer = true;
+            result.reset = n < 0 && errno == ECONNRESET;
             break;
         }
     }

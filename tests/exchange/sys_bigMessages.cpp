@@ -5,6 +5,7 @@
 #include "common/netns.h"
 #include "common/programRunner.h"
 #include "common/sampleMessage.h"
+#include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
 #include "exchange/messageFile.h"
 #include "platform/legacyText.h"
@@ -30,14 +31,6 @@ const QString S = QStringLiteral("`~`");
 constexpr qint64 requestLimit = 1024 * 1024;
 constexpr qint64 probeLimitMs = 200;
 constexpr qint64 storeLimitMs = 1000;
-
-void writeSettings(const QString &dir)
-{
-    testSupport::writeAll(QDir(dir).filePath("yourdata.dat"),
-                          testSupport::crlfLines({"Ann", "127.0.0.1", "noSound", "noUrgentSound", "popUp",
-                                                  "noPasswordForUser", "16777215", "0", "255", "16777215",
-                                                  "TrashFolder", "NoAdd", "SaveSent", "0", "pictures only"}));
-}
 
 QStringList stored(const QString &dir)
 {
@@ -112,7 +105,7 @@ private slots:
         QVERIFY(request.size() <= requestLimit);
 
         QTemporaryDir dir;
-        writeSettings(dir.path());
+        QVERIFY(testSupport::YourDataLines().set(1, "Ann").set(2, "127.0.0.1").writeTo(dir.path()));
         {
             ProgramRunner program(dir.path(), net->here());
             QVERIFY2(program.start(), qPrintable(program.output()));

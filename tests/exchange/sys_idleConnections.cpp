@@ -4,6 +4,7 @@
 #include "common/netns.h"
 #include "common/programRunner.h"
 #include "common/sampleMessage.h"
+#include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
 #include "platform/legacyText.h"
 
@@ -30,14 +31,6 @@ namespace
 {
 constexpr int idleCount = 5000;
 const QHostAddress loopback(QHostAddress::LocalHost);
-
-void writeSettings(const QString &dir)
-{
-    testSupport::writeAll(QDir(dir).filePath("yourdata.dat"),
-                          testSupport::crlfLines({"Ann", "127.0.0.1", "noSound", "noUrgentSound", "popUp",
-                                                  "noPasswordForUser", "16777215", "0", "255", "16777215",
-                                                  "TrashFolder", "NoAdd", "SaveSent", "0", "pictures only"}));
-}
 
 // Connections of this process, closed on every way out of the test.
 struct Sockets : std::vector<int> {
@@ -75,7 +68,7 @@ private slots:
     void othersAreServedMeanwhile()
     {
         QTemporaryDir dir;
-        writeSettings(dir.path());
+        QVERIFY(testSupport::YourDataLines().set(1, "Ann").set(2, "127.0.0.1").writeTo(dir.path()));
         ProgramRunner program(dir.path(), net->here());
         QVERIFY2(program.start(), qPrintable(program.output()));
 

@@ -5,6 +5,7 @@
 #include "common/netns.h"
 #include "common/programRunner.h"
 #include "common/sampleMessage.h"
+#include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
 #include "platform/legacyText.h"
 
@@ -77,11 +78,12 @@ private slots:
         QTemporaryDir dir;
         const QString wave = dir.filePath("long.wav");
         QVERIFY(testSupport::writeAll(wave, longWave()));
-        testSupport::writeAll(
-            dir.filePath("yourdata.dat"),
-            testSupport::crlfLines({"Ann", "127.0.0.1", wave, wave, "popUp", "noPasswordForUser", "16777215",
-                                    "0", "255", "16777215", "TrashFolder", "NoAdd", "SaveSent", "0",
-                                    "pictures only"}));
+        QVERIFY(testSupport::YourDataLines()
+                    .set(1, "Ann")
+                    .set(2, "127.0.0.1")
+                    .set(3, wave)
+                    .set(4, wave)
+                    .writeTo(dir.path()));
         // The program's "default" sound device: a file device writing into a pipe.
         const QString pipe = dir.filePath("device");
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);

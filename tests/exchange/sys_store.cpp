@@ -23,12 +23,6 @@
 #include <random>
 #include <thread>
 
-#include <arpa/inet.h>
-#include <cerrno>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using testSupport::NetnsPair;
 using testSupport::ProgramRunner;
 using testSupport::tcpExchange;
@@ -56,39 +50,6 @@ QByteArray payload(const QStringList &fields)
 QStringList received(const QString &dir, const QString &pattern)
 {
     return QDir(QDir(dir).filePath("OldMessages")).entryList({pattern}, QDir::Files, QDir::Name);
-}
-
-// What a sender learns of one message: refused, delivered (the copy closed the connection once
-// it had stored it) or broken (reset: the copy ended before it had stored it).
-enum class Outcome { Refused, Delivered, Broken };
-Outcome sendOnce(const QString &ns, const QByteArray &bytes)
-{
-    int fd = -1;
-    testSupport::runInNamespace(ns, [&] { fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); });
-    if (fd < 0)
-        return Outcome::Refused;
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(9001);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    timeval limit{20, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    if (::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0) {
-        ::close(fd);
-        return Outcome::Refused;
-    }
-    qsizetype sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
-        if (n <= 0)
-            break;
-        sent += n;
-    }
-    ::shutdown(fd, SHUT_WR);
-    char byte;
-    const ssize_t n = ::recv(fd, &byte, 1, 0);
-    ::close(fd);
-    return sent == bytes.size() && n == 0 ? Outcome::Delivered : Outcome::Broken;
 }
 
 // Every file below dir (relative names), the test home of the program left out.
@@ -291,7 +252,10 @@ private slots:
                 // Some long texts, so that a kill finds files being written.
                 fields[18] =
                     n % 3 ? QStringLiteral("short %1").arg(n) : QString(300000, QChar(u'a' + n % 26));
-                if (sendOnce(net->here(), payload(fields)) == Outcome::Delivered) {
+                // Delivered: the copy closed the connection once it had stored the message (a copy
+                // that ends before resets it).
+                const auto sent = tcpExchange(net->here(), loopback, 9001, payload(fields), true);
+                if (sent.closedByPeer && !sent.reset) {
                     const std::lock_guard lock(deliveredMutex);
                     delivered << n;
                 }
