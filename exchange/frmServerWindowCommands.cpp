@@ -28,8 +28,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QTextEdit>
 #include <QUrl>
 #include <functional>
@@ -271,13 +269,8 @@ void frmServerWindow::mnuForwardTo_Click()
 void frmServerWindow::mnuPrintMessage_Click()
 {
     QPointer<frmServerWindow> self(this);
-    QPrinter *printer = frmPrint::Printer();
-    printer->setCopyCount(1);
-    QPrintDialog dialog(printer);
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     // Cancel ends the command without a word.
-    if (runDialog(&dialog, QStringLiteral("print")) != QDialog::Accepted || !self)
+    if (!frmPrint::choosePrinter(this) || !self)
         return;
 
     frmPrint *form = frmPrint::instance();
@@ -302,7 +295,7 @@ void frmServerWindow::mnuPrintMessage_Click()
     form->chk[5] = flagOf(willCallAgainChecked);
     form->manual = flagOf(manualFaxChecked);
     form->message = txtMessage->toPlainText();
-    // A printer failure ends the command silently; the print form is gone either way.
+    // A printer failure is reported by the print form, which is gone either way.
     form->PrintMessage();
 }
 

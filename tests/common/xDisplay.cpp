@@ -65,25 +65,38 @@ XDisplay *XDisplay::current()
     return currentDisplay;
 }
 
+std::unique_ptr<QProcess> XDisplay::startHelper(const QString &name, const QStringList &args)
+{
+    const QString program = QStandardPaths::findExecutable(name);
+    if (program.isEmpty()) {
+        m_error = name + QStringLiteral(" is not installed");
+        return nullptr;
+    }
+    auto process = std::make_unique<QProcess>();
+    endWithParent(process.get());
+    if (!m_name.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_name);
+        process->setProcessEnvironment(env);
+    }
+    process->start(program, args);
+    if (!process->waitForStarted(5000)) {
+        m_error = name + QStringLiteral(" did not start: ") + process->errorString();
+        return nullptr;
+    }
+    return process;
+}
+
 bool XDisplay::startServer()
 {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty()) {
-        m_error = QStringLiteral("Xvfb is not installed");
-        return false;
-    }
-    m_server = std::make_unique<QProcess>();
-    endWithParent(m_server.get());
-    m_server->setProcessChannelMode(QProcess::SeparateChannels);
     // -displayfd: the server takes the first free display number and writes it to stdout once
     // it accepts connections, so tests running side by side never race for a number.
-    m_server->start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                           QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                           QStringLiteral("tcp"), QStringLiteral("-noreset")});
-    if (!m_server->waitForStarted(5000)) {
-        m_error = QStringLiteral("Xvfb did not start: ") + m_server->errorString();
+    m_server = startHelper(QStringLiteral("Xvfb"),
+                           {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                            QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                            QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    if (!m_server)
         return false;
-    }
     QByteArray number;
     QDeadlineTimer deadline(15000);
     while (!number.contains('\n') && !deadline.hasExpired()) {
@@ -103,22 +116,9 @@ bool XDisplay::startServer()
 
 bool XDisplay::startWindowManager()
 {
-    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-    if (openbox.isEmpty()) {
-        m_error = QStringLiteral("openbox is not installed");
+    m_windowManager = startHelper(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!m_windowManager)
         return false;
-    }
-    m_windowManager = std::make_unique<QProcess>();
-    endWithParent(m_windowManager.get());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_name);
-    m_windowManager->setProcessEnvironment(env);
-    m_windowManager->setProcessChannelMode(QProcess::MergedChannels);
-    m_windowManager->start(openbox, {QStringLiteral("--sm-disable")});
-    if (!m_windowManager->waitForStarted(5000)) {
-        m_error = QStringLiteral("openbox did not start: ") + m_windowManager->errorString();
-        return false;
-    }
     // The window manager is ready once it has announced itself on the root window.
     QDeadlineTimer deadline(15000);
     while (!deadline.hasExpired() && m_windowManager->state() == QProcess::Running) {
@@ -130,7 +130,7 @@ bool XDisplay::startWindowManager()
         QThread::msleep(100);
     }
     m_error = QStringLiteral("openbox did not take the display: ") +
-              QString::fromLocal8Bit(m_windowManager->readAll());
+              QString::fromLocal8Bit(m_windowManager->readAllStandardError());
     return false;
 }
 

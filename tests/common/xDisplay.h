@@ -55,6 +55,9 @@ public:
     static bool waitForManaged(QWidget *window);
 
 private:
+    // Starts a helper program (on this display once it has a name); nullptr, with the reason
+    // in m_error, when it cannot start.
+    std::unique_ptr<QProcess> startHelper(const QString &name, const QStringList &args);
     bool startServer();
     bool startWindowManager();
     bool runTool(const QString &program, const QStringList &args, QByteArray *out = nullptr) const;

@@ -34,6 +34,7 @@
 #include <QMenuBar>
 #include <QPageLayout>
 #include <QPointer>
+#include <QComboBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSignalSpy>
@@ -64,9 +65,10 @@ public:
     bool accept = true;
     QString pdf;
     int asked = 0;
-    bool printToFileOffered = true;
+    bool printToFileOffered = false;
     bool selectionOffered = true;
     int copies = 0;
+    QStringList printersListed; // what the dialog offers to print on, as it shows it
     QStringList otherPurposes;
 
     int run(QDialog *dialog, const QString &purpose) override
@@ -80,6 +82,12 @@ public:
         printToFileOffered = print->testOption(QAbstractPrintDialog::PrintToFile);
         selectionOffered = print->testOption(QAbstractPrintDialog::PrintSelection);
         copies = print->printer()->copyCount();
+        print->show();
+        QCoreApplication::processEvents();
+        if (auto *printers = print->findChild<QComboBox *>(QStringLiteral("printers")))
+            for (int i = 0; i < printers->count(); ++i)
+                printersListed << printers->itemText(i);
+        print->hide();
         if (!accept)
             return QDialog::Rejected;
         QPrinter *printer = print->printer();
@@ -679,7 +687,10 @@ void tst_serverWindowCommands::print()
     w->manualFaxChecked->setVisible(true);
     w->mnuPrintMessage->trigger();
     QCOMPARE(answers.asked, 1);
-    QVERIFY(!answers.printToFileOffered);
+    // The PDF file output stays offered, so a computer with no printer set up can print.
+    QVERIFY(answers.printToFileOffered);
+    QVERIFY2(answers.printersListed.contains(QStringLiteral("Print to File (PDF)")),
+             qPrintable(answers.printersListed.join(QStringLiteral(", "))));
     QVERIFY(!answers.selectionOffered);
     QCOMPARE(answers.copies, 1);
     QVERIFY(QFile::exists(pdfPath()));
@@ -749,7 +760,9 @@ void tst_serverWindowCommands::printCancelledOrFailing()
     w->mnuPrintMessage_Click();
     QCOMPARE(answers.asked, 1);
     QVERIFY(!QFile::exists(answers.pdf));
-    QCOMPARE(frmMessageBox::shownText(), QString());
+    // A cancel ends the command without a word; a failing print is reported.
+    QCOMPARE(frmMessageBox::shownText(),
+             cancel ? QString() : QStringLiteral("Unable to print the message to %1!").arg(answers.pdf));
     QVERIFY(!Form::existingSingle<frmPrint>());
     QVERIFY(answers.otherPurposes.isEmpty());
     // The next print starts from empty fields and works.
