@@ -2,7 +2,11 @@
 // writes them as PNG files below the given resources folder:
 //   toolbar/serverWindow/{but,butOver,text,textOver,tp,tpOver}1..6.png,
 //   toolbar/serverWindow/{ackButDis,ackTextDis,ackTpDis}.png,
-//   pictures/{checkEmpty,checkTicked,dorvaneLogo,brannockLogo,messageWindow,counterBox}.png
+//   pictures/{checkEmpty,checkTicked,dorvaneLogo,brannockLogo,messageWindow,counterBox}.png,
+// and the message manager's toolbar and pictures:
+//   toolbar/openFile/{but,butOver,text,textOver,tp,tpOver}1..7.png,
+//   toolbar/openFile/{butDisable,textDisable,tpDisable}2..7.png,
+//   pictures/{brannockLogoBig,dragGrip}.png
 // Usage: QT_QPA_PLATFORM=offscreen makePictures <resources folder>
 #include <QColor>
 #include <QDir>
@@ -134,6 +138,29 @@ void drawIcon(QPainter &p, int i)
         p.drawLine(QPointF(15.0, 8.0), QPointF(8.0, 12.5));
         break;
     }
+    case 7: { // a folder with a page going in
+        p.setRenderHint(QPainter::Antialiasing, false);
+        pixelRect(p, 1, 4, 7, 3, QColor(230, 190, 60));
+        pixelRect(p, 5, 0, 8, 9, Qt::white);
+        p.fillRect(7, 2, 4, 1, QColor(130, 130, 130));
+        p.fillRect(7, 4, 4, 1, QColor(130, 130, 130));
+        pixelRect(p, 1, 6, 15, 10, QColor(250, 214, 90));
+        p.fillRect(2, 7, 13, 1, QColor(255, 236, 160));
+        break;
+    }
+    case 8: { // a waste basket with a red cross
+        p.setRenderHint(QPainter::Antialiasing, false);
+        pixelRect(p, 2, 3, 12, 2, QColor(170, 170, 170));
+        p.fillRect(6, 1, 4, 2, outline);
+        pixelRect(p, 3, 5, 10, 11, QColor(214, 214, 214));
+        for (int x = 5; x <= 11; x += 3)
+            p.fillRect(x, 7, 1, 7, QColor(120, 120, 120));
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(QColor(210, 20, 20), 2.2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(4.5, 6.5), QPointF(11.5, 13.5));
+        p.drawLine(QPointF(11.5, 6.5), QPointF(4.5, 13.5));
+        break;
+    }
     }
     p.restore();
 }
@@ -148,10 +175,9 @@ QFont labelFont(int pixelSize, bool bold)
     return f;
 }
 
-// The word of button i centred in rect, shrunk until it fits.
-void drawWord(QPainter &p, int i, const QRect &rect, int pixelSize, const QColor &colour)
+// A button's word centred in rect, shrunk until it fits.
+void drawWord(QPainter &p, const QString &word, const QRect &rect, int pixelSize, const QColor &colour)
 {
-    QString word = QString::fromLatin1(words[i]);
     QFont f = labelFont(pixelSize, true);
     while (QFontMetrics(f).horizontalAdvance(word) > rect.width() - 4 && f.pixelSize() > 7)
         f.setPixelSize(f.pixelSize() - 1);
@@ -162,34 +188,44 @@ void drawWord(QPainter &p, int i, const QRect &rect, int pixelSize, const QColor
 
 enum Look { Pictures, Words, PicturesAndWords };
 
-// The content of button i (icon, word or both) for a rest picture of the look, transparent
+// The content of a button (icon, word or both) for a rest picture of the look, transparent
 // background; size is the rest size.
-QImage content(Look look, int i, const QColor &wordColour)
+QImage content(Look look, int icon, const QString &word, const QColor &wordColour)
 {
     QImage img = look == Pictures ? blank(27, 21) : look == Words ? blank(46, 21) : blank(46, 32);
     QPainter p(&img);
     if (look == Pictures) {
         p.translate(5, 2);
-        drawIcon(p, i);
+        drawIcon(p, icon);
     } else if (look == Words) {
-        drawWord(p, i, QRect(0, 0, 46, 21), 11, wordColour);
+        drawWord(p, word, QRect(0, 0, 46, 21), 11, wordColour);
     } else {
         p.save();
         p.translate(15, 1);
-        drawIcon(p, i);
+        drawIcon(p, icon);
         p.restore();
-        drawWord(p, i, QRect(0, 17, 46, 14), 10, wordColour);
+        drawWord(p, word, QRect(0, 17, 46, 14), 10, wordColour);
     }
+    return img;
+}
+
+// The message window's button i.
+QImage content(Look look, int i, const QColor &wordColour)
+{
+    return content(look, i, QString::fromLatin1(words[i]), wordColour);
+}
+
+QImage restOf(const QImage &c)
+{
+    QImage img = blank(c.width(), c.height(), toolbarGrey);
+    QPainter p(&img);
+    p.drawImage(0, 0, c);
     return img;
 }
 
 QImage rest(Look look, int i)
 {
-    QImage c = content(look, i, darkLabel);
-    QImage img = blank(c.width(), c.height(), toolbarGrey);
-    QPainter p(&img);
-    p.drawImage(0, 0, c);
-    return img;
+    return restOf(content(look, i, darkLabel));
 }
 
 // A raised button face (light top and left edge, dark bottom and right edge).
@@ -208,9 +244,8 @@ void raisedFace(QImage &img)
 
 // Hover pictures are 4 px wider and taller than the rest ones and overhang them by 1 px on
 // the left and top: the content stays where the rest picture shows it.
-QImage hover(Look look, int i)
+QImage hoverOf(const QImage &c)
 {
-    QImage c = content(look, i, hoverLabel);
     QImage img = blank(c.width() + 4, c.height() + 4);
     raisedFace(img);
     QPainter p(&img);
@@ -218,11 +253,15 @@ QImage hover(Look look, int i)
     return img;
 }
 
-// Button 6 greyed out and flat, at the hover size: every dark stroke becomes a grey one with
-// a white shadow below and to the right.
-QImage greyed(Look look)
+QImage hover(Look look, int i)
 {
-    QImage c = content(look, 6, darkLabel);
+    return hoverOf(content(look, i, hoverLabel));
+}
+
+// A button greyed out and flat, at the hover size: every dark stroke becomes a grey one with
+// a white shadow below and to the right.
+QImage greyedOf(const QImage &c)
+{
     QImage img = blank(c.width() + 4, c.height() + 4, toolbarGrey);
     auto ink = [&](int x, int y) {
         if (x < 0 || y < 0 || x >= c.width() || y >= c.height())
@@ -239,6 +278,12 @@ QImage greyed(Look look)
             if (ink(x, y))
                 img.setPixel(x + 1, y + 1, qRgb(128, 128, 128));
     return img;
+}
+
+// The message window's acknowledge button, greyed.
+QImage greyed(Look look)
+{
+    return greyedOf(content(look, 6, darkLabel));
 }
 
 QImage checkBox(bool ticked)
@@ -334,6 +379,42 @@ QImage brannockLogo()
     return img;
 }
 
+// The logo at 40 x 36, for the taller toolbar of the "pictures and text" style.
+QImage brannockLogoBig()
+{
+    QImage img = blank(40, 36, toolbarGrey);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    QLinearGradient g(0, 0, 0, 36);
+    g.setColorAt(0.0, QColor(30, 130, 90));
+    g.setColorAt(1.0, QColor(0, 80, 55));
+    p.setPen(QPen(QColor(0, 50, 35), 1.0));
+    p.setBrush(g);
+    p.drawRoundedRect(QRectF(1.5, 1.5, 37, 33), 5, 5);
+    QFont f(QStringLiteral("Liberation Serif"));
+    f.setPixelSize(25);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(QColor(255, 215, 90));
+    p.drawText(QRect(1, 0, 38, 33), Qt::AlignCenter, QStringLiteral("B"));
+    p.fillRect(QRectF(11, 28, 18, 1.5), QColor(255, 215, 90));
+    return img;
+}
+
+// The grip of the bar between the message list and the view: two rows of raised dots.
+QImage dragGrip()
+{
+    QImage img = blank(18, 12, toolbarGrey);
+    QPainter p(&img);
+    for (int x = 1; x < 18; x += 4)
+        for (int y : {3, 7}) {
+            p.fillRect(x, y, 2, 2, Qt::white);
+            p.fillRect(x + 1, y + 1, 2, 2, QColor(128, 128, 128));
+            p.fillRect(x + 1, y + 1, 1, 1, toolbarGrey);
+        }
+    return img;
+}
+
 QImage envelopeIcon(int size)
 {
     QImage img = blank(size, size);
@@ -354,6 +435,37 @@ bool save(const QImage &img, const QString &path)
         return false;
     }
     return true;
+}
+
+// The message manager's seven buttons: icon and word of each.
+struct ManagerButton {
+    int icon;
+    const char *word;
+};
+const ManagerButton managerButtons[8] = {{0, ""},        {1, "New"},   {6, "Open"}, {4, "Reply"},
+                                         {5, "Forward"}, {3, "Print"}, {7, "File"}, {8, "Delete"}};
+
+bool saveManagerToolbar(const QString &folder)
+{
+    const struct {
+        Look look;
+        const char *rest, *over, *disable;
+    } families[] = {{Pictures, "but", "butOver", "butDisable"},
+                    {Words, "text", "textOver", "textDisable"},
+                    {PicturesAndWords, "tp", "tpOver", "tpDisable"}};
+    bool ok = true;
+    for (const auto &f : families)
+        for (int i = 1; i <= 7; ++i) {
+            const QString word = QString::fromLatin1(managerButtons[i].word);
+            const int icon = managerButtons[i].icon;
+            const QString n = QString::number(i) + QStringLiteral(".png");
+            ok &= save(restOf(content(f.look, icon, word, darkLabel)), folder + QLatin1String(f.rest) + n);
+            ok &= save(hoverOf(content(f.look, icon, word, hoverLabel)), folder + QLatin1String(f.over) + n);
+            if (i >= 2)
+                ok &= save(greyedOf(content(f.look, icon, word, darkLabel)),
+                           folder + QLatin1String(f.disable) + n);
+        }
+    return ok;
 }
 
 } // namespace
@@ -385,5 +497,8 @@ int main(int argc, char **argv)
     ok &= save(dorvaneLogo(), pics + QStringLiteral("dorvaneLogo.png"));
     ok &= save(brannockLogo(), pics + QStringLiteral("brannockLogo.png"));
     ok &= save(envelopeIcon(32), pics + QStringLiteral("messageWindow.png"));
+    ok &= saveManagerToolbar(out.filePath(QStringLiteral("toolbar/openFile/")));
+    ok &= save(brannockLogoBig(), pics + QStringLiteral("brannockLogoBig.png"));
+    ok &= save(dragGrip(), pics + QStringLiteral("dragGrip.png"));
     return ok ? 0 : 1;
 }
