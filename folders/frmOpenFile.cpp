@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QHash>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QLabel>

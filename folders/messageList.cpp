@@ -86,7 +86,8 @@ std::optional<QDateTime> dateTimeOf(const QString &date, const QString &time)
     const auto t = dates::parseTime(time);
     if (!d || !t)
         return std::nullopt;
-    return QDateTime(*d, *t);
+    // A time of the wall clock, without a zone (no daylight-saving step moves it).
+    return QDateTime(*d, *t, Qt::UTC);
 }
 
 // ---- Subject ----
@@ -116,30 +117,44 @@ QString subjectOfFile(const QStringList &firstLines)
 std::optional<QStringList> readFirstLines(const QString &path, int count)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return std::nullopt;
-    // A line ends at CR, so count lines are complete once count CRs have been read.
-    QByteArray bytes;
-    qsizetype lineEnds = 0;
+    // A line ends at CR (an LF right after it is swallowed); a lone LF stays in the line.
+    QStringList lines;
+    QByteArray current;
+    bool pending = false; // the current line has text (a last line without its end counts)
+    bool afterCr = false; // the byte before was a CR: an LF now is swallowed
     char block[4096];
-    while (lineEnds < count) {
+    while (lines.size() < count) {
         const qint64 got = file.read(block, sizeof block);
         if (got < 0)
             return std::nullopt;
         if (got == 0)
             break;
-        for (qint64 i = 0; i < got && lineEnds < count; ++i) {
-            if (block[i] == '\r' && ++lineEnds == count) {
-                bytes.append(block, i + 1);
-                break;
+        qint64 from = 0;
+        for (qint64 i = 0; i < got && lines.size() < count; ++i) {
+            if (afterCr && block[i] == '\n' && i == from) {
+                from = i + 1;
+                afterCr = false;
+                continue;
             }
+            afterCr = false;
+            if (block[i] != '\r')
+                continue;
+            current.append(block + from, i - from);
+            lines.append(legacy::fromCp1252(current));
+            current.clear();
+            pending = false;
+            afterCr = true;
+            from = i + 1;
         }
-        if (lineEnds < count)
-            bytes.append(block, got);
+        if (lines.size() < count && from < got) {
+            current.append(block + from, got - from);
+            pending = true;
+        }
     }
-    QStringList lines = legacy::splitLines(legacy::fromCp1252(bytes));
-    if (lines.size() > count)
-        lines.resize(count);
+    if (pending && lines.size() < count)
+        lines.append(legacy::fromCp1252(current));
     return lines;
 }
 
@@ -300,7 +315,7 @@ std::vector<row> queueRows(const std::vector<queueEntryLines> &entries, const ad
         if (time)
             r.time = dates::longTime(*time);
         if (date && time)
-            r.when = QDateTime(*date, *time);
+            r.when = QDateTime(*date, *time, Qt::UTC);
         rows.push_back(std::move(r));
     }
     return rows;

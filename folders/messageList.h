@@ -45,7 +45,8 @@ struct row {
     QString time;      // column 4: "10:30:15 AM"
     // Column 5: the file name within its folder, or the queue entry's number in file order.
     QString key;
-    // The date and time as one value; empty when they cannot be read.
+    // The date and time as one value of the wall clock (UTC, no zone); empty when they cannot
+    // be read.
     std::optional<QDateTime> when;
     // Queue rows: the entry's lines from its recipient line to the line before its end tag.
     QStringList entryLines;
@@ -67,7 +68,8 @@ struct fileNameFields {
 // Reads a stored message's name month_day_year-hour_minutes_seconds_AM-addresses.mes (any
 // four-character extension). std::nullopt for a name of another form.
 std::optional<fileNameFields> parseFileName(const QString &fileName);
-// The date and time texts read as one value (two-digit years are 1930-2029).
+// The date and time texts read as one value of the wall clock, in UTC (two-digit years are
+// 1930-2029).
 std::optional<QDateTime> dateTimeOf(const QString &date, const QString &time);
 
 // ---- Subject ----

@@ -159,6 +159,10 @@ private slots:
         // Fewer lines than asked: all of them, the last one without its line end too.
         QVERIFY(testSupport::writeAll(path, "a\r\nb\r\nc"));
         QCOMPARE(*readFirstLines(path, listedLineCount), (QStringList{"a", "b", "c"}));
+        // A CR LF split by the reader's 4096-byte blocks ends one line, not two.
+        const QByteArray longLine(4095, 'a');
+        QVERIFY(testSupport::writeAll(path, longLine + "\r\nb\nc\r\r\n"));
+        QCOMPARE(*readFirstLines(path, listedLineCount), (QStringList{QString(longLine), "b\nc", ""}));
         QVERIFY(!readFirstLines(dir.filePath("missing.mes"), listedLineCount));
     }
 
@@ -324,7 +328,7 @@ private slots:
         QCOMPARE(listLine(rows[0]),
                  "Lunch\tFront Desk, Cid\t10.0.0.5, 10.0.0.8, 10.0.0.9\t9/4/2026 10:30:15 AM");
         QCOMPARE(rows[0].key, sent);
-        QCOMPARE(rows[0].when, QDateTime(QDate(2026, 9, 4), QTime(10, 30, 15)));
+        QCOMPARE(rows[0].when, QDateTime(QDate(2026, 9, 4), QTime(10, 30, 15), Qt::UTC));
         // A file of another name is listed with empty fields.
         QCOMPARE(listLine(rows[1]), "(no subject)\t\t\t ");
         QCOMPARE(rows[1].key, "notes.mes");
