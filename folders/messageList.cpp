@@ -338,7 +338,8 @@ std::vector<queueEntryLines> readQueueEntries(const QString &mainDir)
         } else if (!open) {
             continue;
         } else if (line == endTag) {
-            if (haveSchedule)
+            // Recipients, the sixteen field lines and at least one text line.
+            if (haveSchedule && open->lines.size() >= 18)
                 entries.push_back(std::move(*open));
             open.reset();
         } else if (!haveSchedule) {

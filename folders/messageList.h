@@ -152,7 +152,8 @@ std::vector<row> queueRows(const std::vector<queueEntryLines> &entries, const ad
 // The entries of fMessage.dat in the program directory, in file order; a missing or unreadable
 // file has none. Each entry runs from a "`~`NewMessageDate`~`" line over its schedule line to
 // the next "`~`EndMessage`~`" line; an entry cut short (by the end of the file or by the next
-// entry's first line) is left out, and lines outside entries are passed over.
+// entry's first line, or without its recipient line, sixteen field lines and one text line) is
+// left out, and lines outside entries are passed over.
 std::vector<queueEntryLines> readQueueEntries(const QString &mainDir);
 
 } // namespace messageList

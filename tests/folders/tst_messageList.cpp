@@ -369,19 +369,23 @@ private slots:
         QTest::newRow("group text, empty text")
             << testSupport::crlfLines(
                    entry("9/4/1998,9:05:00 AM", ",10.0.0.5", "", {"GROUP MESSAGE:", "", "Call the bank"}) +
-                   entry("9/4/2026,9:05:00 PM", ",10.0.0.6", "", {}))
+                   entry("9/4/2026,9:05:00 PM", ",10.0.0.6", "", {""}))
             << QStringList{"Call the bank\tFront Desk\t10.0.0.5\t9/4/1998 9:05:00 AM",
                            "(no subject)\t\t10.0.0.6\t9/4/2026 9:05:00 PM"};
         // The subject fallback reads only lines of its own entry.
-        QStringList shortEntry{start, "9/4/2026,9:05:00 AM", ",10.0.0.5", " 0 ", " 0 ", "", end};
-        QTest::newRow("entry without text lines")
-            << testSupport::crlfLines(shortEntry + entry("9/4/2026,9:06:00 AM", ",10.0.0.7", "Next", {"x"}))
-            << QStringList{"(no subject)\tFront Desk\t10.0.0.5\t9/4/2026 9:05:00 AM",
+        QTest::newRow("group prefix as the only text line")
+            << testSupport::crlfLines(entry("9/4/2026,9:05:00 AM", ",10.0.0.5", "", {"GROUP MESSAGE:"}) +
+                                      entry("9/4/2026,9:06:00 AM", ",10.0.0.7", "Next", {"x"}))
+            << QStringList{"GROUP MESSAGE:\tFront Desk\t10.0.0.5\t9/4/2026 9:05:00 AM",
                            "Next\tBob\t10.0.0.7\t9/4/2026 9:06:00 AM"};
+        QStringList shortEntry{start, "9/4/2026,9:05:00 AM", ",10.0.0.5", " 0 ", " 0 ", "", end};
+        QTest::newRow("entry without its field and text lines")
+            << testSupport::crlfLines(shortEntry + entry("9/4/2026,9:06:00 AM", ",10.0.0.7", "Next", {"x"}))
+            << QStringList{"Next\tBob\t10.0.0.7\t9/4/2026 9:06:00 AM"};
         QTest::newRow("damaged schedule, entry cut short, stray lines")
-            << testSupport::crlfLines(QStringList{"stray"} + entry("soon", ",10.0.0.5", "A", {}) +
+            << testSupport::crlfLines(QStringList{"stray"} + entry("soon", ",10.0.0.5", "A", {"t"}) +
                                       QStringList{start, "9/4/2026,9:05:00 AM", ",10.0.0.7"} +
-                                      entry("9/4/2026,9:06:00 AM", ",10.0.0.9", "C", {}) +
+                                      entry("9/4/2026,9:06:00 AM", ",10.0.0.9", "C", {"t"}) +
                                       QStringList{start, "9/4/2026,9:07:00 AM"})
             << QStringList{"A\tFront Desk\t10.0.0.5\t ", "C\tCid\t10.0.0.9\t9/4/2026 9:06:00 AM"};
         QTest::newRow("empty file") << QByteArray() << QStringList{};
@@ -408,13 +412,16 @@ private slots:
     void queueEntryLinesAreKept()
     {
         QTemporaryDir dir;
-        const QStringList entry{"`~`NewMessageDate`~`", "9/4/2026,9:05:00 AM", ",10.0.0.5", "a", "b",
-                                "`~`EndMessage`~`"};
+        QStringList lines{",10.0.0.5"};
+        for (int i = 4; i <= 21; ++i)
+            lines.append(QStringLiteral("line %1").arg(i));
+        const QStringList entry = QStringList{"`~`NewMessageDate`~`", "9/4/2026,9:05:00 AM"} + lines +
+                                  QStringList{"`~`EndMessage`~`"};
         QVERIFY(testSupport::writeAll(dir.filePath("fMessage.dat"), testSupport::crlfLines(entry)));
         const auto entries = readQueueEntries(dir.path());
         QCOMPARE(entries.size(), size_t(1));
         QCOMPARE(entries[0].scheduleLine, "9/4/2026,9:05:00 AM");
-        QCOMPARE(entries[0].lines, (QStringList{",10.0.0.5", "a", "b"}));
+        QCOMPARE(entries[0].lines, lines);
         QVERIFY(readQueueEntries(dir.filePath("nowhere")).empty());
     }
 };
