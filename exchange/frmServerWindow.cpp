@@ -2,6 +2,7 @@
 
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
+#include "platform/FilledFrame.h"
 #include "platform/legacyText.h"
 #include "toolbar/ImageToolbar.h"
 #include "toolbar/frmImages.h"
@@ -42,17 +43,6 @@ protected:
         p.drawPixmap(0, 0, pixmap());
     }
 };
-
-QFrame *line(QWidget *parent, const QRect &geometry, const QColor &colour)
-{
-    auto *f = new QFrame(parent);
-    f->setGeometry(geometry);
-    f->setAutoFillBackground(true);
-    QPalette pal = f->palette();
-    pal.setColor(QPalette::Window, colour);
-    f->setPalette(pal);
-    return f;
-}
 
 void setColours(QWidget *w, const QColor &background, const QColor &text)
 {
@@ -191,10 +181,10 @@ void frmServerWindow::buildControls()
     }
 
     // Toolbar band and lines, beneath the pictures.
-    Frame1 = line(client, QRect(0, 2, 345, 25), QColor(192, 192, 192));
-    Line1 = line(client, QRect(0, 0, 489, 1), QColor(128, 128, 128));
-    Line2 = line(client, QRect(0, 1, 489, 1), Qt::white);
-    Line4 = line(client, QRect(0, 27, 449, 1), QColor(128, 128, 128));
+    Frame1 = filledFrame(client, QRect(0, 2, 345, 25), QColor(192, 192, 192));
+    Line1 = filledFrame(client, QRect(0, 0, 489, 1), QColor(128, 128, 128));
+    Line2 = filledFrame(client, QRect(0, 1, 489, 1), Qt::white);
+    Line4 = filledFrame(client, QRect(0, 27, 449, 1), QColor(128, 128, 128));
 
     imageToolbar = new ImageToolbar(client, 6);
     imageToolbar->addFamily(ButtonFamily::but, {6, 40, 74, 108, 142, 176});

@@ -4,6 +4,7 @@
 #include "exchange/frmPassword.h"
 #include "exchange/frmServer.h"
 #include "folders/positionFile.h"
+#include "platform/FilledFrame.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
 #include "settings/yourData.h"
@@ -49,17 +50,6 @@ const std::vector<int> textLefts{3, 56, 109, 162, 215, 268, 321};
 QPixmap toolbarPicture(const QString &name)
 {
     return frmImages::stored(QStringLiteral(":/resources/toolbar/openFile/") + name + QStringLiteral(".png"));
-}
-
-QFrame *strip(QWidget *parent, const QRect &geometry, const QColor &colour)
-{
-    auto *f = new QFrame(parent);
-    f->setGeometry(geometry);
-    f->setAutoFillBackground(true);
-    QPalette pal = f->palette();
-    pal.setColor(QPalette::Window, colour);
-    f->setPalette(pal);
-    return f;
 }
 
 // The frame margins the window system gave the manager last; the outer sizes of a new window
@@ -154,10 +144,10 @@ void frmOpenFile::buildControls()
     menuBar = new QMenuBar(this);
     client = new QWidget(this);
 
-    toolLine[1] = strip(client, QRect(0, 0, 513, 1), QColor(128, 128, 128));
-    toolLine[2] = strip(client, QRect(0, 1, 513, 1), Qt::white);
-    toolBar = strip(client, QRect(0, 2, 513, 25), toolbarGrey);
-    toolLine[0] = strip(client, QRect(0, 27, 513, 1), QColor(128, 128, 128));
+    toolLine[1] = filledFrame(client, QRect(0, 0, 513, 1), QColor(128, 128, 128));
+    toolLine[2] = filledFrame(client, QRect(0, 1, 513, 1), Qt::white);
+    toolBar = filledFrame(client, QRect(0, 2, 513, 25), toolbarGrey);
+    toolLine[0] = filledFrame(client, QRect(0, 27, 513, 1), QColor(128, 128, 128));
 
     lblTotalMessages = new QLabel(QStringLiteral("Total Messages: 999"), toolBar);
     lblTotalMessages->setTextFormat(Qt::PlainText);

@@ -88,6 +88,13 @@ class tst_frmOpenFile : public QObject
     {
         QVERIFY(testSupport::writeAll(path(relative), bytes));
     }
+    void writeWrittenAt(const QString &relative, const QByteArray &bytes, const QDateTime &written)
+    {
+        write(relative, bytes);
+        QFile file(path(relative));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(written, QFileDevice::FileModificationTime));
+    }
     void writeSettings(const QString &style,
                        const QString &passwordCode = QStringLiteral("noPasswordForUser"),
                        const QString &trashDays = QStringLiteral("0"))
@@ -476,19 +483,10 @@ private slots:
         clock.at = QDateTime(QDate(2026, 12, 13), QTime(10, 0));
         dates::setClock(&clock);
         writeSettings("pictures only", makePasswordCode("Secret"), "3");
-        write("OldMessages/Trash/old.mes", stored("old"));
-        QFile trashed(path("OldMessages/Trash/old.mes"));
-        QVERIFY(trashed.open(QIODevice::ReadWrite));
-        QVERIFY(trashed.setFileTime(QDateTime(QDate(2026, 12, 1), QTime(12, 0)),
-                                    QFileDevice::FileModificationTime));
-        trashed.close();
+        writeWrittenAt("OldMessages/Trash/old.mes", stored("old"),
+                       QDateTime(QDate(2026, 12, 1), QTime(12, 0)));
         PromptAnswers answers;
-        if (answer.startsWith("ok:"))
-            answers.typeAndOk(answer.mid(3));
-        else if (answer == "cancel")
-            answers.cancel();
-        else
-            answers.closeByFrame();
+        answers.answer(answer);
         frmOpenFile *m = open();
         QCOMPARE(answers.shown, 1);
         QCOMPARE(m->isVisible(), opens);
@@ -526,12 +524,8 @@ private slots:
                      {"after.mes", QDateTime(QDate(2026, 12, 10), QTime(0, 0, 1))},
                      {"old.unr", QDateTime(QDate(2026, 11, 1), QTime(0, 0))},
                      {"old.txt", QDateTime(QDate(2026, 11, 1), QTime(0, 0))}};
-        for (const auto &f : files) {
-            write(QStringLiteral("OldMessages/Trash/") + f.name, stored(f.name));
-            QFile file(path(QStringLiteral("OldMessages/Trash/") + f.name));
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.setFileTime(f.written, QFileDevice::FileModificationTime));
-        }
+        for (const auto &f : files)
+            writeWrittenAt(QStringLiteral("OldMessages/Trash/") + f.name, stored(f.name), f.written);
         open();
         QCOMPARE(QDir(path("OldMessages/Trash")).entryList(QDir::Files, QDir::Name), kept);
     }

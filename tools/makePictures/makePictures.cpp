@@ -358,47 +358,46 @@ QImage dorvaneLogo()
     return img;
 }
 
-QImage brannockLogo()
+// The maker's logo: a green tile with a golden "B" and a line beneath it.
+struct LogoShape {
+    QSize size;
+    QRectF tile;
+    qreal radius;
+    int letterPixels;
+    QRect letter;
+    QRectF underline;
+};
+
+QImage logo(const LogoShape &shape)
 {
-    QImage img = blank(31, 25, toolbarGrey);
+    QImage img = blank(shape.size.width(), shape.size.height(), toolbarGrey);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);
-    QLinearGradient g(0, 0, 0, 25);
+    QLinearGradient g(0, 0, 0, shape.size.height());
     g.setColorAt(0.0, QColor(30, 130, 90));
     g.setColorAt(1.0, QColor(0, 80, 55));
     p.setPen(QPen(QColor(0, 50, 35), 1.0));
     p.setBrush(g);
-    p.drawRoundedRect(QRectF(1.5, 1.5, 28, 22), 4, 4);
+    p.drawRoundedRect(shape.tile, shape.radius, shape.radius);
     QFont f(QStringLiteral("Liberation Serif"));
-    f.setPixelSize(17);
+    f.setPixelSize(shape.letterPixels);
     f.setBold(true);
     p.setFont(f);
     p.setPen(QColor(255, 215, 90));
-    p.drawText(QRect(1, 0, 29, 23), Qt::AlignCenter, QStringLiteral("B"));
-    p.fillRect(QRectF(9, 19, 13, 1.2), QColor(255, 215, 90));
+    p.drawText(shape.letter, Qt::AlignCenter, QStringLiteral("B"));
+    p.fillRect(shape.underline, QColor(255, 215, 90));
     return img;
+}
+
+QImage brannockLogo()
+{
+    return logo({{31, 25}, {1.5, 1.5, 28, 22}, 4, 17, {1, 0, 29, 23}, {9, 19, 13, 1.2}});
 }
 
 // The logo at 40 x 36, for the taller toolbar of the "pictures and text" style.
 QImage brannockLogoBig()
 {
-    QImage img = blank(40, 36, toolbarGrey);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    QLinearGradient g(0, 0, 0, 36);
-    g.setColorAt(0.0, QColor(30, 130, 90));
-    g.setColorAt(1.0, QColor(0, 80, 55));
-    p.setPen(QPen(QColor(0, 50, 35), 1.0));
-    p.setBrush(g);
-    p.drawRoundedRect(QRectF(1.5, 1.5, 37, 33), 5, 5);
-    QFont f(QStringLiteral("Liberation Serif"));
-    f.setPixelSize(25);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(QColor(255, 215, 90));
-    p.drawText(QRect(1, 0, 38, 33), Qt::AlignCenter, QStringLiteral("B"));
-    p.fillRect(QRectF(11, 28, 18, 1.5), QColor(255, 215, 90));
-    return img;
+    return logo({{40, 36}, {1.5, 1.5, 37, 33}, 5, 25, {1, 0, 38, 33}, {11, 28, 18, 1.5}});
 }
 
 // The grip of the bar between the message list and the view: two rows of raised dots.
