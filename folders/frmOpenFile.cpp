@@ -31,6 +31,7 @@
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWindowStateChangeEvent>
 
 #include <algorithm>
@@ -135,6 +136,15 @@ frmOpenFile::frmOpenFile() : Form(QStringLiteral("OpenFile"))
     buildControls();
     buildMenus();
     resize(590, 424);
+    m_frameWait = new QTimer(this);
+    m_frameWait->setInterval(25);
+    connect(m_frameWait, &QTimer::timeout, this, [this] {
+        takeFrame();
+        if (m_pending && ++m_frameWaits >= 80) {
+            m_pending.reset();
+            m_frameWait->stop();
+        }
+    });
 }
 
 frmOpenFile::~frmOpenFile() = default;
@@ -410,10 +420,11 @@ void frmOpenFile::applySavedPlace()
     m_frame = knownFrame();
     const QSize outer(std::max(0, pixelsOfTwips(p.managerWidth)),
                       std::max(0, pixelsOfTwips(p.managerHeight)));
+    const QPoint topLeft(pixelsOfTwips(p.managerLeft), pixelsOfTwips(p.managerTop));
     if (m_frame.isNull())
-        m_pendingOuter = outer;
+        m_pending = outerPlace{outer, topLeft};
     resize(outer - QSize(m_frame.left() + m_frame.right(), m_frame.top() + m_frame.bottom()));
-    move(pixelsOfTwips(p.managerLeft), pixelsOfTwips(p.managerTop));
+    move(topLeft);
     // A hidden window gets no resize event yet: lay it out for the new size now.
     if (!isVisible())
         placeMenuAndClient();
@@ -455,11 +466,16 @@ void frmOpenFile::Reopen()
 
 // ---- Outer size and frame ----
 
-QMargins frmOpenFile::frameMargins() const
+QMargins frmOpenFile::realFrame() const
 {
     const QRect outer = frameGeometry(), inner = geometry();
-    const QMargins real(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                        outer.bottom() - inner.bottom());
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
+QMargins frmOpenFile::frameMargins() const
+{
+    const QMargins real = realFrame();
     return isVisible() && !real.isNull() ? real : m_frame;
 }
 
@@ -467,15 +483,33 @@ void frmOpenFile::takeFrame()
 {
     if (!isVisible())
         return;
-    const QMargins frame = frameMargins();
-    if (frame.isNull() || frame == m_frame)
+    const QRect outer = frameGeometry(), inner = geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    if (frame.isNull())
         return;
     knownFrame() = frame;
     m_frame = frame;
-    if (m_pendingOuter) {
-        const QSize outer = *m_pendingOuter;
-        m_pendingOuter.reset();
-        resize(outer - QSize(frame.left() + frame.right(), frame.top() + frame.bottom()));
+    if (!m_pending)
+        return;
+    const outerPlace place = *m_pending;
+    m_pending.reset();
+    m_frameWait->stop();
+    // Size and place together: a resize alone may put the window back where the window
+    // system had not yet placed it.
+    setGeometry(QRect(place.topLeft + QPoint(frame.left(), frame.top()),
+                      place.size - QSize(frame.left() + frame.right(), frame.top() + frame.bottom())));
+}
+
+void frmOpenFile::showEvent(QShowEvent *event)
+{
+    Form::showEvent(event);
+    takeFrame();
+    // The window system tells its frame a little after the window appears (or never, without
+    // a window manager): ask again for a while.
+    if (m_pending && !m_frameWait->isActive()) {
+        m_frameWaits = 0;
+        m_frameWait->start();
     }
 }
 

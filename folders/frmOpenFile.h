@@ -28,6 +28,7 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QTextEdit;
+class QTimer;
 struct yourData;
 
 class frmOpenFile : public Form
@@ -143,6 +144,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // Everything the window reads of the program: its directory and the settings file.
@@ -159,15 +161,26 @@ private:
     void placeMenuAndClient();
     // Selects one row from code; the list's click handling runs as for a user's click.
     void selectRow(int row);
-    // The outer size asked for before the window system's frame was known.
+    // Learns the window system's frame once the window is shown; a window placed before any
+    // frame was known then gets its outer size and place.
     void takeFrame();
+    // The frame around the window now (none while it is hidden), and the one outer sizes
+    // count with.
+    QMargins realFrame() const;
     QMargins frameMargins() const;
     ButtonFamily family() const { return familyForStyle(toolbarStyle); }
     void showRows(std::vector<messageList::row> rows);
     void emptyListState();
     void setListCommands(bool available);
 
-    QMargins m_frame;                    // the frame the outer sizes count with
-    std::optional<QSize> m_pendingOuter; // pixels, until the frame is known
+    QMargins m_frame; // the frame the outer sizes count with
+    // The outer size and place (pixels) from position.dat, until the frame is known.
+    struct outerPlace {
+        QSize size;
+        QPoint topLeft;
+    };
+    std::optional<outerPlace> m_pending;
+    QTimer *m_frameWait = nullptr; // asks the window system for its frame while one is pending
+    int m_frameWaits = 0;
     bool m_inResize = false;
 };
