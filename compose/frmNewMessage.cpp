@@ -533,12 +533,7 @@ void frmNewMessage::lstgroups_Click()
 
 QString frmNewMessage::messageText() const
 {
-    // The raw text keeps every character (the plain-text view would turn non-breaking blanks
-    // into blanks); its block and line separators become CR LF.
-    QString raw = txtMessage->document()->toRawText();
-    raw.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    raw.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
-    return raw;
+    return legacy::plainTextCrLf(txtMessage->document());
 }
 
 void frmNewMessage::mnuSendNow_Click()

@@ -65,6 +65,13 @@ public:
         txtFaxNum, chkTelephoned, chkCameToSeeYou, chkWantsToSeeYou, chkPleaseCall, chkReturnedYourCall,
         chkWillCallAgain, chkManualFax, txtMessage;
 
+    // The report of a recipient that could not be reached: the socket error with the
+    // recipient's address-book name and address. The sender and the reply window word a
+    // refused connection each in their own way; the other reports read the same.
+    enum class Refusal { sender, reply };
+    static QString errorReport(Refusal wording, int number, const QString &description, const QString &name,
+                               const QString &address);
+
     // Whether the chain has ended (the sender then unloads itself).
     bool chainEnded() const { return m_chainEnded; }
 

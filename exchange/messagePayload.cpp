@@ -115,15 +115,16 @@ QString searchNetAnswer(const QString &ownName, const QString &ownAddress)
     return ownName + QStringLiteral(" <") + ownAddress + QLatin1Char('>');
 }
 
-messagePayload ackMessage(const QString &ownName, const QString &ownAddress, const QString &subject)
+messagePayload replyMessage(const QString &ownName, const QString &ownAddress, bool urgent, bool mustReply,
+                            const QString &subject, const QString &text)
 {
     const QString zero = QStringLiteral("0");
     messagePayload m;
     m.fromName = ownName;
     m.fromAddress = ownAddress;
-    m.chkUrgent = zero;
-    m.chkMustReply = zero;
-    m.txtSubject = QStringLiteral("Ack: ") + subject;
+    m.chkUrgent = urgent ? QStringLiteral("1") : zero;
+    m.chkMustReply = mustReply ? QStringLiteral("1") : zero;
+    m.txtSubject = subject;
     m.chkTelephoned = zero;
     m.chkCameToSeeYou = zero;
     m.chkWantsToSeeYou = zero;
@@ -131,8 +132,14 @@ messagePayload ackMessage(const QString &ownName, const QString &ownAddress, con
     m.chkReturnedYourCall = zero;
     m.chkWillCallAgain = zero;
     m.chkManualFax = zero;
-    m.txtMessage = QStringLiteral("Message acknowledged.");
+    m.txtMessage = text;
     return m;
+}
+
+messagePayload ackMessage(const QString &ownName, const QString &ownAddress, const QString &subject)
+{
+    return replyMessage(ownName, ownAddress, false, false, QStringLiteral("Ack: ") + subject,
+                        QStringLiteral("Message acknowledged."));
 }
 
 QString ackPayload(const QString &ownName, const QString &ownAddress, const QString &subject)

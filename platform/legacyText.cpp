@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QSaveFile>
 #include <QScreen>
+#include <QTextDocument>
 
 namespace legacy {
 
@@ -97,6 +98,16 @@ QString joinCrLf(const QStringList &lines)
         out += QStringLiteral("\r\n");
     }
     return out;
+}
+
+QString plainTextCrLf(const QTextDocument *document)
+{
+    // The raw text keeps every character (the plain-text view would turn non-breaking blanks
+    // into blanks); its block and line separators become CR LF.
+    QString raw = document->toRawText();
+    raw.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    raw.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+    return raw;
 }
 
 bool writeFileAtomic(const QString &path, const QByteArray &bytes)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class QTextDocument;
+
 namespace legacy {
 
 // Windows-1252. Every byte maps to one character and back (the five bytes the code
@@ -22,6 +24,9 @@ QStringList splitLines(const QString &text);
 bool readLines(const QString &path, QStringList &lines);
 // Each line followed by CR LF.
 QString joinCrLf(const QStringList &lines);
+// The text of a text box's document as the old text boxes gave it: every character kept
+// (non-breaking blanks too), each paragraph or line break as CR LF.
+QString plainTextCrLf(const QTextDocument *document);
 // Writes the whole file through QSaveFile: either the new content is complete or the old
 // file is left as it was. Returns false (and leaves the old file) on any failure.
 bool writeFileAtomic(const QString &path, const QByteArray &bytes);

@@ -1,12 +1,13 @@
-// Draws the pictures of the message window's toolbar and the window's other pictures, and
-// writes them as PNG files below the given resources folder:
+// Draws the pictures of the message window's and the reply window's toolbars and the windows'
+// other pictures, and writes them as PNG files below the given resources folder:
 //   toolbar/serverWindow/{but,butOver,text,textOver,tp,tpOver}1..6.png,
 //   toolbar/serverWindow/{ackButDis,ackTextDis,ackTpDis}.png,
-//   pictures/{checkEmpty,checkTicked,dorvaneLogo,brannockLogo,messageWindow,counterBox}.png,
-// and the message manager's toolbar and pictures:
+//   toolbar/reply/{but,butOver,text,textOver,tp,tpOver}1.png,
+//   pictures/{checkEmpty,checkTicked,dorvaneLogo,brannockLogo,brannockLogoBig,messageWindow}.png,
+// and the message manager's toolbar and its splitter grip:
 //   toolbar/openFile/{but,butOver,text,textOver,tp,tpOver}1..7.png,
 //   toolbar/openFile/{butDisable,textDisable,tpDisable}2..7.png,
-//   pictures/{brannockLogoBig,dragGrip}.png
+//   pictures/dragGrip.png
 // Usage: QT_QPA_PLATFORM=offscreen makePictures <resources folder>
 #include <QColor>
 #include <QDir>
@@ -32,7 +33,8 @@ const QColor darkLabel(0, 0, 0);
 const QColor hoverLabel(200, 0, 200);
 const QColor outline(0, 0, 0);
 
-const char *const words[7] = {"", "New Msg", "View Old", "Print", "Reply", "Forward", "Ack."};
+// Buttons 1 to 6 are the message window's, 7 the reply window's.
+const char *const words[8] = {"", "New Msg", "View Old", "Print", "Reply", "Forward", "Ack.", "Send"};
 
 QImage blank(int w, int h, const QColor &fill = Qt::transparent)
 {
@@ -48,7 +50,7 @@ void pixelRect(QPainter &p, int x, int y, int w, int h, const QColor &fill, cons
     p.fillRect(x + 1, y + 1, w - 2, h - 2, fill);
 }
 
-// The six toolbar icons, drawn on a 16 x 16 grid with its top left at (0, 0).
+// The toolbar icons, drawn on a 16 x 16 grid with its top left at (0, 0).
 void drawIcon(QPainter &p, int i)
 {
     p.save();
@@ -138,7 +140,25 @@ void drawIcon(QPainter &p, int i)
         p.drawLine(QPointF(15.0, 8.0), QPointF(8.0, 12.5));
         break;
     }
-    case 7: { // a folder with a page going in
+    case 7: { // an arrow curving into a desktop computer
+        pixelRect(p, 5, 1, 11, 9, QColor(214, 214, 214));
+        p.fillRect(6, 2, 9, 7, QColor(0, 90, 160));
+        p.fillRect(9, 10, 3, 2, QColor(128, 128, 128));
+        pixelRect(p, 6, 12, 9, 3, QColor(214, 214, 214));
+        p.fillRect(12, 13, 2, 1, QColor(0, 170, 0));
+        p.setRenderHint(QPainter::Antialiasing, true);
+        QPainterPath path;
+        path.moveTo(1.5, 15.0);
+        path.cubicTo(1.5, 8.0, 3.5, 5.5, 8.0, 5.5);
+        p.setPen(QPen(QColor(250, 200, 40), 2.4, Qt::SolidLine, Qt::FlatCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(250, 200, 40));
+        p.drawPolygon(QPolygonF({QPointF(12.5, 5.5), QPointF(7.8, 1.8), QPointF(7.8, 9.2)}));
+        break;
+    }
+    case 8: { // a folder with a page going in
         p.setRenderHint(QPainter::Antialiasing, false);
         pixelRect(p, 1, 4, 7, 3, QColor(230, 190, 60));
         pixelRect(p, 5, 0, 8, 9, Qt::white);
@@ -148,7 +168,7 @@ void drawIcon(QPainter &p, int i)
         p.fillRect(2, 7, 13, 1, QColor(255, 236, 160));
         break;
     }
-    case 8: { // a waste basket with a red cross
+    case 9: { // a waste basket with a red cross
         p.setRenderHint(QPainter::Antialiasing, false);
         pixelRect(p, 2, 3, 12, 2, QColor(170, 170, 170));
         p.fillRect(6, 1, 4, 2, outline);
@@ -358,46 +378,35 @@ QImage dorvaneLogo()
     return img;
 }
 
-// The maker's logo: a green tile with a golden "B" and a line beneath it.
-struct LogoShape {
-    QSize size;
-    QRectF tile;
-    qreal radius;
-    int letterPixels;
-    QRect letter;
-    QRectF underline;
-};
-
-QImage logo(const LogoShape &shape)
+QImage brannockLogo()
 {
-    QImage img = blank(shape.size.width(), shape.size.height(), toolbarGrey);
+    QImage img = blank(31, 25, toolbarGrey);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);
-    QLinearGradient g(0, 0, 0, shape.size.height());
+    QLinearGradient g(0, 0, 0, 25);
     g.setColorAt(0.0, QColor(30, 130, 90));
     g.setColorAt(1.0, QColor(0, 80, 55));
     p.setPen(QPen(QColor(0, 50, 35), 1.0));
     p.setBrush(g);
-    p.drawRoundedRect(shape.tile, shape.radius, shape.radius);
+    p.drawRoundedRect(QRectF(1.5, 1.5, 28, 22), 4, 4);
     QFont f(QStringLiteral("Liberation Serif"));
-    f.setPixelSize(shape.letterPixels);
+    f.setPixelSize(17);
     f.setBold(true);
     p.setFont(f);
     p.setPen(QColor(255, 215, 90));
-    p.drawText(shape.letter, Qt::AlignCenter, QStringLiteral("B"));
-    p.fillRect(shape.underline, QColor(255, 215, 90));
+    p.drawText(QRect(1, 0, 29, 23), Qt::AlignCenter, QStringLiteral("B"));
+    p.fillRect(QRectF(9, 19, 13, 1.2), QColor(255, 215, 90));
     return img;
 }
 
-QImage brannockLogo()
-{
-    return logo({{31, 25}, {1.5, 1.5, 28, 22}, 4, 17, {1, 0, 29, 23}, {9, 19, 13, 1.2}});
-}
-
-// The logo at 40 x 36, for the taller toolbar of the "pictures and text" style.
+// The large logo of the taller "pictures and text" toolbars: the small one, scaled up.
 QImage brannockLogoBig()
 {
-    return logo({{40, 36}, {1.5, 1.5, 37, 33}, 5, 25, {1, 0, 38, 33}, {11, 28, 18, 1.5}});
+    QImage img = blank(40, 36, toolbarGrey);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.drawImage(QRect(2, 1, 36, 34), brannockLogo().copy(1, 1, 29, 23));
+    return img;
 }
 
 // The grip of the bar between the message list and the view: two rows of raised dots.
@@ -442,7 +451,7 @@ struct ManagerButton {
     const char *word;
 };
 const ManagerButton managerButtons[8] = {{0, ""},        {1, "New"},   {6, "Open"}, {4, "Reply"},
-                                         {5, "Forward"}, {3, "Print"}, {7, "File"}, {8, "Delete"}};
+                                         {5, "Forward"}, {3, "Print"}, {8, "File"}, {9, "Delete"}};
 
 bool saveManagerToolbar(const QString &folder)
 {
@@ -488,6 +497,13 @@ int main(int argc, char **argv)
         ok &= save(rest(PicturesAndWords, i), tb + QStringLiteral("tp%1.png").arg(i));
         ok &= save(hover(PicturesAndWords, i), tb + QStringLiteral("tpOver%1.png").arg(i));
     }
+    const QString reply = out.filePath(QStringLiteral("toolbar/reply/"));
+    ok &= save(rest(Pictures, 7), reply + QStringLiteral("but1.png"));
+    ok &= save(hover(Pictures, 7), reply + QStringLiteral("butOver1.png"));
+    ok &= save(rest(Words, 7), reply + QStringLiteral("text1.png"));
+    ok &= save(hover(Words, 7), reply + QStringLiteral("textOver1.png"));
+    ok &= save(rest(PicturesAndWords, 7), reply + QStringLiteral("tp1.png"));
+    ok &= save(hover(PicturesAndWords, 7), reply + QStringLiteral("tpOver1.png"));
     ok &= save(greyed(Pictures), tb + QStringLiteral("ackButDis.png"));
     ok &= save(greyed(Words), tb + QStringLiteral("ackTextDis.png"));
     ok &= save(greyed(PicturesAndWords), tb + QStringLiteral("ackTpDis.png"));
@@ -495,9 +511,9 @@ int main(int argc, char **argv)
     ok &= save(checkBox(true), pics + QStringLiteral("checkTicked.png"));
     ok &= save(dorvaneLogo(), pics + QStringLiteral("dorvaneLogo.png"));
     ok &= save(brannockLogo(), pics + QStringLiteral("brannockLogo.png"));
+    ok &= save(brannockLogoBig(), pics + QStringLiteral("brannockLogoBig.png"));
     ok &= save(envelopeIcon(32), pics + QStringLiteral("messageWindow.png"));
     ok &= saveManagerToolbar(out.filePath(QStringLiteral("toolbar/openFile/")));
-    ok &= save(brannockLogoBig(), pics + QStringLiteral("brannockLogoBig.png"));
     ok &= save(dragGrip(), pics + QStringLiteral("dragGrip.png"));
     return ok ? 0 : 1;
 }
