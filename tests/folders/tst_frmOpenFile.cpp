@@ -560,7 +560,19 @@ private slots:
         m = open();
         QCOMPARE(m->pos(), QPoint(20, -10));
         QCOMPARE(m->frameGeometry().size(), QSize(600, 267));
+        // A file that became unreadable meanwhile is written whole: the counter box's
+        // defaults and the manager's place.
+        write("position.dat", "damaged\r\n");
+        const QSize outerNow = m->frameGeometry().size() * 15;
+        m->unload(CloseReason::User);
+        QCOMPARE(testSupport::readAll(path("position.dat")),
+                 testSupport::crlfLines({" 700 ", QStringLiteral(" %1 ").arg(sw - 1500),
+                                         QStringLiteral(" %1 ").arg(outerNow.height()),
+                                         QStringLiteral(" %1 ").arg(outerNow.width()), "-150 ", " 300 "}));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
         // Closing a minimised window leaves the file as it is.
+        m = open();
         const QByteArray before = testSupport::readAll(path("position.dat"));
         m->showMinimized();
         m->resize(650, 300);

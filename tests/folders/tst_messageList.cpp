@@ -338,6 +338,30 @@ private slots:
         QVERIFY(readFolderRows(dir.filePath("OldMessages/Gone"), book).empty());
     }
 
+    void everyFileIsListed()
+    {
+        // More files than the 1001 rows the list once had.
+        QTemporaryDir dir;
+        const QByteArray bytes = messageBytes("Same", {});
+        for (int i = 0; i < 1002; ++i)
+            QVERIFY(testSupport::writeAll(dir.filePath(QStringLiteral("1_1_2026-1_%1_%2_AM-10.0.0.5.mes")
+                                                           .arg(i / 60, 2, 10, QChar(u'0'))
+                                                           .arg(i % 60, 2, 10, QChar(u'0'))),
+                                          bytes));
+        const std::vector<row> rows = readFolderRows(dir.path(), book);
+        QCOMPARE(rows.size(), size_t(1002));
+        // Each row exactly once in both orders, newest first.
+        for (sortKey key : {sortKey::date, sortKey::subject}) {
+            std::vector<int> order = displayOrder(rows, key, sortDirection::ascending);
+            QCOMPARE(order.size(), rows.size());
+            if (key == sortKey::date)
+                QCOMPARE(rows[size_t(order[0])].time, "1:16:41 AM");
+            std::sort(order.begin(), order.end());
+            for (size_t i = 0; i < order.size(); ++i)
+                QCOMPARE(order[i], int(i));
+        }
+    }
+
     void folderPaths()
     {
         const QString m = QStringLiteral("/p");
