@@ -5,6 +5,7 @@
 #include "exchange/frmServer.h"
 #include "exchange/messageFile.h"
 #include "exchange/messagePayload.h"
+#include "platform/FilledFrame.h"
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
 #include "platform/webPages.h"
@@ -61,17 +62,6 @@ QPixmap toolbarPicture(const char *name)
 {
     return frmImages::stored(QStringLiteral(":/resources/toolbar/reply/") + QLatin1String(name) +
                              QStringLiteral(".png"));
-}
-
-QFrame *rule(QWidget *parent, const QRect &geometry, const QColor &colour)
-{
-    auto *f = new QFrame(parent);
-    f->setGeometry(geometry);
-    f->setAutoFillBackground(true);
-    QPalette pal = f->palette();
-    pal.setColor(QPalette::Window, colour);
-    f->setPalette(pal);
-    return f;
 }
 
 void setColours(QWidget *w, const QColor &background, const QColor &text)
@@ -166,10 +156,10 @@ void frmReply::buildControls()
 {
     // The toolbar band and its rules lie beneath the pictures.
     const QColor grey(128, 128, 128);
-    Line1 = rule(client, QRect(0, 0, clientWidth, 1), grey);
-    Line2 = rule(client, QRect(0, 1, clientWidth, 1), Qt::white);
-    Frame1 = rule(client, QRect(0, 2, clientWidth, 25), QColor(192, 192, 192));
-    Line4 = rule(client, QRect(0, 27, clientWidth, 1), grey);
+    Line1 = filledFrame(client, QRect(0, 0, clientWidth, 1), grey);
+    Line2 = filledFrame(client, QRect(0, 1, clientWidth, 1), Qt::white);
+    Frame1 = filledFrame(client, QRect(0, 2, clientWidth, 25), QColor(192, 192, 192));
+    Line4 = filledFrame(client, QRect(0, 27, clientWidth, 1), grey);
 
     imageToolbar = new ImageToolbar(client, 1);
     for (const buttonLook &look : sendButton) {
