@@ -9,6 +9,7 @@
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
 #include "platform/wavePlayer.h"
+#include "settings/frmSearchNetwork.h"
 #include "settings/yourData.h"
 
 #include <QCheckBox>
@@ -315,7 +316,8 @@ void frmSettings::cmdSearchNetwork_Click()
         return;
     if (!writeAddressBook())
         return;
-    // The network search window would open here, modeless, in front of this window.
+    // One search window at a time: while one is open it only comes to the front.
+    Form::single<frmSearchNetwork>()->show();
     emptyUserFields();
 }
 
