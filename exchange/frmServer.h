@@ -3,6 +3,8 @@
 // starts the program; it holds the program-wide state that the other windows read and write,
 // the listener on port 9001, the scheduled-send timer, the shared wave player and common
 // dialog, and the notification-area icon's menu and the counter box's File menu.
+#include "exchange/queueScheduler.h"
+#include "exchange/queueStore.h"
 #include "exchange/requestGatherer.h"
 #include "platform/Form.h"
 #include "platform/wavePlayer.h"
@@ -69,10 +71,12 @@ public:
     // Unread files that openMessage found damaged during this start-up (one notice names them).
     QStringList damagedUnread;
 
-    // Scheduled sending's cached look-ahead.
-    QDate nextDate;
-    QTime nextTime;
-    qint32 lastQueueLen = 0;
+    // Scheduled sending: the queue of messages to send later (every writer of fMessage.dat
+    // goes through it), the scheduler with its cached look-ahead (nextDate, nextTime,
+    // lastQueueLen), and the entry taken out between the tick and SendQueuedMessage.
+    queueStore unsentQueue{[this] { return mainDir; }};
+    queueScheduler scheduler{unsentQueue};
+    queueFile::queueEntry queuedEntry;
 
     // Controls.
     RequestGatherer *winsock = nullptr; // the listener
@@ -126,6 +130,7 @@ public:
 
     // Scheduled sending.
     void sendTimer_Timer();
+    void SendQueuedMessage();
 
     // Ends the program at once, without the shut-down steps.
     void endProgram();
