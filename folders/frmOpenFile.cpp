@@ -124,6 +124,11 @@ std::optional<yourData> frmOpenFile::settingsNow()
     return loadYourData(programDir());
 }
 
+const queueStore &frmOpenFile::unsentQueue()
+{
+    return frmServer::instance()->unsentQueue;
+}
+
 // ---- Design ----
 
 frmOpenFile::frmOpenFile() : Form(QStringLiteral("OpenFile"))
@@ -779,7 +784,9 @@ void frmOpenFile::MakeList()
 
 void frmOpenFile::MakeUnsentList()
 {
-    showRows(messageList::queueRows(messageList::readQueueEntries(programDir()), employees));
+    // A queue that cannot be read lists as an empty one.
+    const std::optional<queueFile::queueContent> queue = unsentQueue().read();
+    showRows(messageList::queueRows(queue ? queue->entries : QList<queueFile::queueEntry>(), employees));
 }
 
 void frmOpenFile::showRows(std::vector<messageList::row> rows)

@@ -29,6 +29,7 @@ class QMenuBar;
 class QPushButton;
 class QTextEdit;
 class QTimer;
+class queueStore;
 struct yourData;
 
 class frmOpenFile : public Form
@@ -147,9 +148,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // Everything the window reads of the program: its directory and the settings file.
+    // Everything the window reads of the program: its directory, the settings file and the
+    // queue of messages to be sent later.
     static QString programDir();
     static std::optional<yourData> settingsNow();
+    static const queueStore &unsentQueue();
 
     void buildControls();
     void buildMenus();

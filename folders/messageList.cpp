@@ -292,24 +292,21 @@ std::vector<row> readFolderRows(const QString &folder, const addressBook &book)
     return rows;
 }
 
-std::vector<row> queueRows(const std::vector<queueEntryLines> &entries, const addressBook &book)
+std::vector<row> queueRows(const QList<queueFile::queueEntry> &entries, const addressBook &book)
 {
-    // Entry lines from the recipient line: 0 recipients, 3 subject, 17 the first text line.
-    constexpr qsizetype subjectAt = 3, textAt = 17;
     std::vector<row> rows;
-    rows.reserve(entries.size());
-    for (size_t n = 0; n < entries.size(); ++n) {
-        const queueEntryLines &e = entries[n];
+    rows.reserve(size_t(entries.size()));
+    for (qsizetype n = 0; n < entries.size(); ++n) {
+        const queueFile::queueEntry &e = entries[n];
         row r;
         r.key = QString::number(n);
-        r.entryLines = e.lines;
-        const QString recipients = e.lines.value(0);
-        r.addresses = recipients.mid(1);
-        r.subject = subjectOf(e.lines.value(subjectAt), e.lines.mid(textAt, 3));
+        r.entryLines = e.entryLines();
+        r.addresses = e.recipients();
+        r.subject = subjectOf(e.subject(), e.textLines.mid(0, 3));
         r.names = namesFor(r.addresses, book);
-        const qsizetype comma = e.scheduleLine.indexOf(u',');
-        const auto date = dates::parseShortDate(comma < 0 ? e.scheduleLine : e.scheduleLine.left(comma));
-        const auto time = comma < 0 ? std::nullopt : dates::parseTime(e.scheduleLine.mid(comma + 1));
+        const bool comma = e.scheduleLine.contains(u',');
+        const auto date = dates::parseShortDate(e.scheduleDate());
+        const auto time = comma ? dates::parseTime(e.scheduleTime()) : std::nullopt;
         if (date)
             r.date = dates::shortDate(*date);
         if (time)
@@ -319,37 +316,6 @@ std::vector<row> queueRows(const std::vector<queueEntryLines> &entries, const ad
         rows.push_back(std::move(r));
     }
     return rows;
-}
-
-std::vector<queueEntryLines> readQueueEntries(const QString &mainDir)
-{
-    static const QString startTag = QStringLiteral("`~`NewMessageDate`~`");
-    static const QString endTag = QStringLiteral("`~`EndMessage`~`");
-    QStringList lines;
-    if (!legacy::readLines(QDir(mainDir).filePath(QStringLiteral("fMessage.dat")), lines))
-        return {};
-    std::vector<queueEntryLines> entries;
-    std::optional<queueEntryLines> open;
-    bool haveSchedule = false;
-    for (const QString &line : std::as_const(lines)) {
-        if (line == startTag) {
-            open = queueEntryLines();
-            haveSchedule = false;
-        } else if (!open) {
-            continue;
-        } else if (line == endTag) {
-            // Recipients, the sixteen field lines and at least one text line.
-            if (haveSchedule && open->lines.size() >= 18)
-                entries.push_back(std::move(*open));
-            open.reset();
-        } else if (!haveSchedule) {
-            open->scheduleLine = line;
-            haveSchedule = true;
-        } else {
-            open->lines.append(line);
-        }
-    }
-    return entries;
 }
 
 } // namespace messageList

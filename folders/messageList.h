@@ -11,6 +11,8 @@
 // entry's schedule, recipient and subject lines. Names come from the address book.
 //
 // Listing only reads: no file is ever written, moved or created.
+#include "exchange/queueFile.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -139,21 +141,10 @@ std::vector<int> displayOrder(const std::vector<row> &rows, sortKey key, sortDir
 // empty date, time and addresses.
 std::vector<row> readFolderRows(const QString &folder, const addressBook &book);
 
-// One entry of the queue file, as a listing reads it.
-struct queueEntryLines {
-    QString scheduleLine;
-    QStringList lines; // from the recipient line to the line before the end tag
-};
-// One row per entry in file order, key = the entry's number: subject (subject line, then the
-// entry's own text lines), addresses = the recipient line less its first character, names from
-// the book, the scheduled date and time in short-date and long-time form (empty when they
-// cannot be read), nothing cut.
-std::vector<row> queueRows(const std::vector<queueEntryLines> &entries, const addressBook &book);
-// The entries of fMessage.dat in the program directory, in file order; a missing or unreadable
-// file has none. Each entry runs from a "`~`NewMessageDate`~`" line over its schedule line to
-// the next "`~`EndMessage`~`" line; an entry cut short (by the end of the file or by the next
-// entry's first line, or without its recipient line, sixteen field lines and one text line) is
-// left out, and lines outside entries are passed over.
-std::vector<queueEntryLines> readQueueEntries(const QString &mainDir);
+// One row per entry of the queue in file order, key = the entry's number: subject (subject
+// line, then the entry's own text lines), addresses = the recipient line less its first
+// character, names from the book, the scheduled date and time in short-date and long-time form
+// (empty when they cannot be read), entryLines as the entry's, nothing cut.
+std::vector<row> queueRows(const QList<queueFile::queueEntry> &entries, const addressBook &book);
 
 } // namespace messageList

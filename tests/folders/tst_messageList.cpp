@@ -418,10 +418,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, lines);
-        QTemporaryDir dir;
-        const QString path = dir.filePath("fMessage.dat");
-        QVERIFY(testSupport::writeAll(path, bytes));
-        const std::vector<row> rows = queueRows(readQueueEntries(dir.path()), book);
+        const std::vector<row> rows = queueRows(queueFile::parse(bytes).entries, book);
         QStringList shown;
         for (size_t i = 0; i < rows.size(); ++i) {
             shown.append(listLine(rows[i]));
@@ -429,24 +426,21 @@ private slots:
             QVERIFY(rows[i].entryLines.value(0).startsWith(u','));
         }
         QCOMPARE(shown, lines);
-        QCOMPARE(testSupport::readAll(path), bytes);
-        QVERIFY(!QFileInfo::exists(dir.filePath("temp.dat")));
     }
 
     void queueEntryLinesAreKept()
     {
-        QTemporaryDir dir;
+        // A row keeps its entry's lines from the recipient line to the last text line.
         QStringList lines{",10.0.0.5"};
         for (int i = 4; i <= 21; ++i)
             lines.append(QStringLiteral("line %1").arg(i));
         const QStringList entry = QStringList{"`~`NewMessageDate`~`", "9/4/2026,9:05:00 AM"} + lines +
                                   QStringList{"`~`EndMessage`~`"};
-        QVERIFY(testSupport::writeAll(dir.filePath("fMessage.dat"), testSupport::crlfLines(entry)));
-        const auto entries = readQueueEntries(dir.path());
-        QCOMPARE(entries.size(), size_t(1));
-        QCOMPARE(entries[0].scheduleLine, "9/4/2026,9:05:00 AM");
-        QCOMPARE(entries[0].lines, lines);
-        QVERIFY(readQueueEntries(dir.filePath("nowhere")).empty());
+        const std::vector<row> rows =
+            queueRows(queueFile::parse(testSupport::crlfLines(entry)).entries, book);
+        QCOMPARE(rows.size(), size_t(1));
+        QCOMPARE(rows[0].entryLines, lines);
+        QCOMPARE(rows[0].key, "0");
     }
 };
 
