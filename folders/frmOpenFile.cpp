@@ -4,7 +4,6 @@
 #include "exchange/frmPassword.h"
 #include "exchange/frmServer.h"
 #include "folders/positionFile.h"
-#include "platform/FilledFrame.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
 #include "settings/yourData.h"
@@ -42,7 +41,6 @@ namespace
 
 constexpr int toolbarShift = 11; // the taller pictures of "pictures and text"
 constexpr int labelTopTwips = 85;
-const QColor toolbarGrey(192, 192, 192);
 const QString captionTail = QStringLiteral(" - Messages - Dorvane(tm)");
 
 const std::vector<int> butLefts{11, 45, 79, 113, 147, 181, 215};
@@ -159,17 +157,17 @@ void frmOpenFile::buildControls()
     menuBar = new QMenuBar(this);
     client = new QWidget(this);
 
-    toolLine[1] = filledFrame(client, QRect(0, 0, 513, 1), QColor(128, 128, 128));
-    toolLine[2] = filledFrame(client, QRect(0, 1, 513, 1), Qt::white);
-    toolBar = filledFrame(client, QRect(0, 2, 513, 25), toolbarGrey);
-    toolLine[0] = filledFrame(client, QRect(0, 27, 513, 1), QColor(128, 128, 128));
+    buildToolbar();
+    const ImageToolbar::Band &band = imageToolbar->band();
+    toolLine[1] = band.darkRule;
+    toolLine[2] = band.lightRule;
+    toolBar = band.strip;
+    toolLine[0] = band.bottomRule;
 
     lblTotalMessages = new QLabel(QStringLiteral("Total Messages: 999"), toolBar);
     lblTotalMessages->setTextFormat(Qt::PlainText);
     lblTotalMessages->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblTotalMessages->setGeometry(pixelsOfTwips(5450), pixelsOfTwips(labelTopTwips), 105, 17);
-
-    buildToolbar();
 
     cboType = new QComboBox(client);
     cboType->setGeometry(250, 4, 137, 21);
@@ -214,16 +212,12 @@ void frmOpenFile::buildControls()
     txtMessage->setGeometry(0, 126, 590, 255);
     txtMessage->setReadOnly(true);
     txtMessage->setAcceptRichText(false);
-
-    // The strip and its lines lie beneath everything on them.
-    toolBar->lower();
-    for (QFrame *l : toolLine)
-        l->lower();
 }
 
 void frmOpenFile::buildToolbar()
 {
     imageToolbar = new ImageToolbar(client, 7);
+    imageToolbar->addBand(513, 513, 513);
     imageToolbar->addFamily(ButtonFamily::but, butLefts, true);
     imageToolbar->addFamily(ButtonFamily::text, textLefts, true);
     imageToolbar->addFamily(ButtonFamily::tp, textLefts, true);
@@ -386,8 +380,7 @@ void frmOpenFile::applyToolbarStyle()
         return;
     brannockLogo->hide();
     brannockLogoBig->show();
-    toolBar->resize(toolBar->width(), toolBar->height() + toolbarShift);
-    toolLine[0]->move(0, toolLine[0]->y() + toolbarShift);
+    imageToolbar->growBand(toolbarShift);
     cboType->move(cboType->x(), 10); // 5.5 pixels lower
     lblTotalMessages->move(lblTotalMessages->x(), pixelsOfTwips(labelTopTwips + 80));
     for (QWidget *w : std::initializer_list<QWidget *>{cmdSubject, cmdSenderName, cmdSenderAddress,
