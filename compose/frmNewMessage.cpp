@@ -539,6 +539,12 @@ QString frmNewMessage::messageText() const
 void frmNewMessage::mnuSendNow_Click()
 {
     hide();
+    addGroupMessagePrefix();
+    SendMessage();
+}
+
+void frmNewMessage::addGroupMessagePrefix()
+{
     const int chosenColleagues = lstEmployees->selectedItems().size();
     const bool groupMessage = chosenColleagues > 1 || !lstGroups->selectedItems().isEmpty();
     if (groupMessage && !payload::startsWithGroupMessagePrefix(messageText())) {
@@ -546,7 +552,6 @@ void frmNewMessage::mnuSendNow_Click()
         cursor.movePosition(QTextCursor::Start);
         cursor.insertText(QStringLiteral("GROUP MESSAGE:\n\n"));
     }
-    SendMessage();
 }
 
 QStringList frmNewMessage::recipientAddresses() const
@@ -597,7 +602,7 @@ void frmNewMessage::SendMessage()
     unsetCursor();
 }
 
-void frmNewMessage::SendData()
+payload::messagePayload frmNewMessage::message() const
 {
     auto flag = [](const QCheckBox *box) {
         return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
@@ -622,9 +627,13 @@ void frmNewMessage::SendData()
     message.chkWillCallAgain = flag(chkWillCallAgain);
     message.chkManualFax = flag(chkManualFax);
     message.txtMessage = messageText();
+    return message;
+}
 
+void frmNewMessage::SendData()
+{
     SenderHandOff handOff;
-    handOff.txtData = message.join();
+    handOff.txtData = message().join();
     handOff.toAddress = addressList;
     handOff.sendAddress = firstAddress;
     handOff.origin = this;
