@@ -66,6 +66,21 @@ void setColours(QWidget *w, const QColor &background, const QColor &text)
     w->setAutoFillBackground(true);
 }
 
+// The change rule of the hour and minute boxes: at most two characters; a value above high
+// becomes aboveHigh, one below 0 belowZero. Setting the text runs the rule once more, on a
+// value it keeps.
+void keepInRange(QLineEdit *box, int high, const QString &aboveHigh, const QString &belowZero)
+{
+    QString text = box->text().left(2);
+    const int value = legacy::leadingNumber(text);
+    if (value > high)
+        text = aboveHigh;
+    else if (value < 0)
+        text = belowZero;
+    if (text != box->text())
+        box->setText(text);
+}
+
 QColor buttonText()
 {
     return legacy::systemColor(legacy::ButtonText);
@@ -351,26 +366,12 @@ void frmSendTime::min_KeyPress(int &KeyAscii)
 
 void frmSendTime::hr_Change()
 {
-    QString text = hr->text().left(2);
-    const int value = legacy::leadingNumber(text);
-    if (value > 12)
-        text = QStringLiteral("1");
-    else if (value < 0)
-        text = QStringLiteral("12");
-    if (text != hr->text())
-        hr->setText(text); // runs this rule once more, on a value it keeps
+    keepInRange(hr, 12, QStringLiteral("1"), QStringLiteral("12"));
 }
 
 void frmSendTime::min_Change()
 {
-    QString text = min->text().left(2);
-    const int value = legacy::leadingNumber(text);
-    if (value > 59)
-        text = QStringLiteral("00");
-    else if (value < 0)
-        text = QStringLiteral("59");
-    if (text != min->text())
-        min->setText(text);
+    keepInRange(min, 59, QStringLiteral("00"), QStringLiteral("59"));
 }
 
 void frmSendTime::hr_LostFocus()
