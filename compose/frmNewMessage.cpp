@@ -1,4 +1,5 @@
 #include "compose/frmNewMessage.h"
+#include "compose/frmNewMessageContent.h"
 
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmSendMessage.h"
@@ -602,38 +603,38 @@ void frmNewMessage::SendMessage()
     unsetCursor();
 }
 
-payload::messagePayload frmNewMessage::message() const
+payload::messagePayload composedMessage(const frmNewMessage &window)
 {
     auto flag = [](const QCheckBox *box) {
         return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     };
     payload::messagePayload message;
-    message.fromName = ownName;
-    message.fromAddress = ownAddress;
-    message.chkUrgent = flag(chkUrgent);
-    message.chkMustReply = flag(chkMustReply);
-    message.txtSubject = txtSubject->text();
-    message.txtName = txtName->text();
-    message.txtCompany = txtCompany->text();
-    message.txtAccountNum = txtAccountNum->text();
-    message.txtPhoneNum = txtPhoneNum->text();
-    message.txtExt = txtExt->text();
-    message.txtFaxNum = txtFaxNum->text();
-    message.chkTelephoned = flag(chkTelephoned);
-    message.chkCameToSeeYou = flag(chkCameToSeeYou);
-    message.chkWantsToSeeYou = flag(chkWantsToSeeYou);
-    message.chkPleaseCall = flag(chkPleaseCall);
-    message.chkReturnedYourCall = flag(chkReturnedYourCall);
-    message.chkWillCallAgain = flag(chkWillCallAgain);
-    message.chkManualFax = flag(chkManualFax);
-    message.txtMessage = messageText();
+    message.fromName = window.ownName;
+    message.fromAddress = window.ownAddress;
+    message.chkUrgent = flag(window.chkUrgent);
+    message.chkMustReply = flag(window.chkMustReply);
+    message.txtSubject = window.txtSubject->text();
+    message.txtName = window.txtName->text();
+    message.txtCompany = window.txtCompany->text();
+    message.txtAccountNum = window.txtAccountNum->text();
+    message.txtPhoneNum = window.txtPhoneNum->text();
+    message.txtExt = window.txtExt->text();
+    message.txtFaxNum = window.txtFaxNum->text();
+    message.chkTelephoned = flag(window.chkTelephoned);
+    message.chkCameToSeeYou = flag(window.chkCameToSeeYou);
+    message.chkWantsToSeeYou = flag(window.chkWantsToSeeYou);
+    message.chkPleaseCall = flag(window.chkPleaseCall);
+    message.chkReturnedYourCall = flag(window.chkReturnedYourCall);
+    message.chkWillCallAgain = flag(window.chkWillCallAgain);
+    message.chkManualFax = flag(window.chkManualFax);
+    message.txtMessage = window.messageText();
     return message;
 }
 
 void frmNewMessage::SendData()
 {
     SenderHandOff handOff;
-    handOff.txtData = message().join();
+    handOff.txtData = composedMessage(*this).join();
     handOff.toAddress = addressList;
     handOff.sendAddress = firstAddress;
     handOff.origin = this;

@@ -5,7 +5,6 @@
 // command; further instances hold scheduled messages that did not reach a recipient.
 // Each activation re-reads the settings and rebuilds both recipient lists; the caption,
 // the message fields and the text keep whatever a caller (Forward ...) put into them.
-#include "exchange/messagePayload.h"
 #include "platform/Form.h"
 
 #include <QList>
@@ -173,8 +172,6 @@ public:
 
     // The plain text of txtMessage with its line breaks as CR LF.
     QString messageText() const;
-    // The window's message: own name and address, the boxes ("1" or "0") and messageText().
-    payload::messagePayload message() const;
     // Puts "GROUP MESSAGE:" and an empty line in front of the text of a message to more than
     // one colleague or to a group, unless the text starts with them already (Send Now, and
     // the send-time dialog's OK).

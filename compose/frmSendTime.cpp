@@ -1,6 +1,7 @@
 #include "compose/frmSendTime.h"
 
 #include "compose/frmNewMessage.h"
+#include "compose/frmNewMessageContent.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
 #include "exchange/queueMessage.h"
@@ -528,7 +529,7 @@ void frmSendTime::appendEntry(const QString &scheduleLine)
         return;
     }
     const queueStore::writeResult result = programState()->unsentQueue.append(
-        queueFile::fromMessage(served->message(), scheduleLine, txtToAddress));
+        queueFile::fromMessage(composedMessage(*served), scheduleLine, txtToAddress));
     if (result.status == queueStore::writeResult::Status::Refused) {
         frmMessageBox::Mes(result.error);
         return;
