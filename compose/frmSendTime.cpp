@@ -605,9 +605,11 @@ bool frmSendTime::eventFilter(QObject *watched, QEvent *event)
             break;
         const auto *key = static_cast<QKeyEvent *>(event);
         const QString text = key->text();
-        // Keys that move the focus or press a button, and keys that type nothing, pass.
-        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Return ||
-            key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape || text.isEmpty())
+        // Keys that move the focus or press a button, and keys that type no character (Delete
+        // and the cursor keys), pass.
+        static const QList<int> passing{Qt::Key_Tab,   Qt::Key_Backtab, Qt::Key_Return,
+                                        Qt::Key_Enter, Qt::Key_Escape,  Qt::Key_Delete};
+        if (passing.contains(key->key()) || text.isEmpty())
             break;
         int KeyAscii = text.size() == 1 ? text.at(0).unicode() : 0;
         if (watched == hr)

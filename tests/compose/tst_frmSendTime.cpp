@@ -228,24 +228,12 @@ private slots:
     void timeAtLoading_data()
     {
         QTest::addColumn<QTime>("now");
-        QTest::addColumn<QString>("hour");
-        QTest::addColumn<QString>("minute");
-        QTest::addColumn<QString>("amPm");
-        QTest::newRow("0:07") << QTime(0, 7) << "12"
-                              << "07"
-                              << "AM";
-        QTest::newRow("9:59") << QTime(9, 59) << "9"
-                              << "59"
-                              << "AM";
-        QTest::newRow("12:30") << QTime(12, 30) << "12"
-                               << "30"
-                               << "PM";
-        QTest::newRow("13:00") << QTime(13, 0, 59) << "1"
-                               << "00"
-                               << "PM";
-        QTest::newRow("23:05") << QTime(23, 5) << "11"
-                               << "05"
-                               << "PM";
+        QTest::addColumn<QStringList>("shown"); // hour, minute, AM/PM
+        QTest::newRow("0:07") << QTime(0, 7) << QStringList{"12", "07", "AM"};
+        QTest::newRow("9:59") << QTime(9, 59) << QStringList{"9", "59", "AM"};
+        QTest::newRow("12:30") << QTime(12, 30) << QStringList{"12", "30", "PM"};
+        QTest::newRow("13:00") << QTime(13, 0, 59) << QStringList{"1", "00", "PM"};
+        QTest::newRow("23:05") << QTime(23, 5) << QStringList{"11", "05", "PM"};
     }
     void timeAtLoading()
     {
@@ -253,85 +241,58 @@ private slots:
         clock.at = QDateTime(friday.date(), now);
         frmSendTime *dialog = frmSendTime::instance();
         dialog->show();
-        QTEST(dialog->hr->text(), "hour");
-        QTEST(dialog->min->text(), "minute");
-        QTEST(dialog->am_pm->text(), "amPm");
+        QTEST((QStringList{dialog->hr->text(), dialog->min->text(), dialog->am_pm->text()}), "shown");
         QCOMPARE(dialog->timeField, QString());
     }
 
-    // Typing into an emptied box, then leaving it with Tab.
+    // Typing into an emptied box ("\b" Backspace, "^" Home, "\x7f" Delete with the character
+    // the X keyboard gives it), then leaving it with Tab.
     void boxRules_data()
     {
         QTest::addColumn<bool>("hourBox");
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("whileTyping");
-        QTest::addColumn<QString>("afterLeaving");
-        QTest::newRow("hour 7") << true << "7"
-                                << "7"
-                                << "7";
-        QTest::newRow("hour 1 then 5") << true << "15"
-                                       << "1"
-                                       << "1";
-        QTest::newRow("hour 12") << true << "12"
-                                 << "12"
-                                 << "12";
-        QTest::newRow("hour third digit") << true << "123"
-                                          << "12"
-                                          << "12";
-        QTest::newRow("hour leading zero") << true << "05"
-                                           << "05"
-                                           << "05";
-        QTest::newRow("hour 0") << true << "0"
-                                << "0"
-                                << "1";
-        QTest::newRow("hour 00") << true << "00"
-                                 << "00"
-                                 << "1";
-        QTest::newRow("hour empty") << true << ""
-                                    << ""
-                                    << "1";
-        QTest::newRow("hour letters dropped") << true << "a-b 9."
-                                              << "9"
-                                              << "9";
-        QTest::newRow("minute 7") << false << "7"
-                                  << "7"
-                                  << "07";
-        QTest::newRow("minute 59") << false << "59"
-                                   << "59"
-                                   << "59";
-        QTest::newRow("minute 75") << false << "75"
-                                   << "00"
-                                   << "00";
-        QTest::newRow("minute empty") << false << ""
-                                      << ""
-                                      << "00";
-        QTest::newRow("minute letters dropped") << false << "x5:9"
-                                                << "59"
-                                                << "59";
-        QTest::newRow("minute backspace") << false << "34\b"
-                                          << "3"
-                                          << "03";
+        QTest::addColumn<QStringList>("keys"); // typed, shown while typing, shown after leaving
+        QTest::newRow("hour 7") << true << QStringList{"7", "7", "7"};
+        QTest::newRow("hour 1 then 5") << true << QStringList{"15", "1", "1"};
+        QTest::newRow("hour 12") << true << QStringList{"12", "12", "12"};
+        QTest::newRow("hour third digit") << true << QStringList{"123", "12", "12"};
+        QTest::newRow("hour leading zero") << true << QStringList{"05", "05", "05"};
+        QTest::newRow("hour 0") << true << QStringList{"0", "0", "1"};
+        QTest::newRow("hour 00") << true << QStringList{"00", "00", "1"};
+        QTest::newRow("hour empty") << true << QStringList{"", "", "1"};
+        QTest::newRow("hour letters dropped") << true << QStringList{"a-b 9.", "9", "9"};
+        QTest::newRow("minute 7") << false << QStringList{"7", "7", "07"};
+        QTest::newRow("minute 59") << false << QStringList{"59", "59", "59"};
+        QTest::newRow("minute 75") << false << QStringList{"75", "00", "00"};
+        QTest::newRow("minute empty") << false << QStringList{"", "", "00"};
+        QTest::newRow("minute letters dropped") << false << QStringList{"x5:9", "59", "59"};
+        QTest::newRow("minute backspace") << false << QStringList{"34\b", "3", "03"};
+        QTest::newRow("minute delete") << false << QStringList{"34^\x7f", "4", "04"};
     }
     void boxRules()
     {
         QFETCH(bool, hourBox);
-        QFETCH(QString, typed);
+        QFETCH(QStringList, keys);
         frmSendTime *dialog = frmSendTime::instance();
         dialog->show();
         QTRY_VERIFY(dialog->isActiveWindow());
         QLineEdit *box = hourBox ? dialog->hr : dialog->min;
         box->setFocus();
         box->clear();
-        for (QChar c : typed) {
+        for (QChar c : keys[0]) {
             if (c == u'\b')
                 QTest::keyClick(box, Qt::Key_Backspace);
+            else if (c == u'\x7f')
+                QTest::sendKeyEvent(QTest::Click, box, Qt::Key_Delete, QStringLiteral("\x7f"),
+                                    Qt::NoModifier);
+            else if (c == u'^')
+                QTest::keyClick(box, Qt::Key_Home);
             else
                 QTest::keyClicks(box, QString(c));
         }
-        QTEST(box->text(), "whileTyping");
+        QCOMPARE(box->text(), keys[1]);
         QTest::keyClick(box, Qt::Key_Tab);
         QVERIFY(!box->hasFocus());
-        QTEST(box->text(), "afterLeaving");
+        QCOMPARE(box->text(), keys[2]);
     }
 
     void spinner_data()
@@ -341,32 +302,25 @@ private slots:
         QTest::addColumn<QStringList>("start"); // hour, minute, AM/PM
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("hour 12 up wraps to 1")
-            << "hr"
-            << "u" << QStringList{"12", "30", "AM"} << QStringList{"1", "30", "AM"};
+            << "hr" << QStringLiteral("u") << QStringList{"12", "30", "AM"} << QStringList{"1", "30", "AM"};
         QTest::newRow("hour 11 up up")
-            << "hr"
-            << "uu" << QStringList{"11", "30", "PM"} << QStringList{"1", "30", "PM"};
+            << "hr" << QStringLiteral("uu") << QStringList{"11", "30", "PM"} << QStringList{"1", "30", "PM"};
         QTest::newRow("hour 1 down wraps to 12")
-            << "hr"
-            << "d" << QStringList{"1", "30", "AM"} << QStringList{"12", "30", "AM"};
-        QTest::newRow("hour empty up") << "hr"
-                                       << "u" << QStringList{"", "30", "AM"} << QStringList{"1", "30", "AM"};
+            << "hr" << QStringLiteral("d") << QStringList{"1", "30", "AM"} << QStringList{"12", "30", "AM"};
+        QTest::newRow("hour empty up")
+            << "hr" << QStringLiteral("u") << QStringList{"", "30", "AM"} << QStringList{"1", "30", "AM"};
         QTest::newRow("minute 59 up wraps to 00")
-            << "min"
-            << "u" << QStringList{"9", "59", "AM"} << QStringList{"9", "00", "AM"};
+            << "min" << QStringLiteral("u") << QStringList{"9", "59", "AM"} << QStringList{"9", "00", "AM"};
         QTest::newRow("minute 00 down wraps to 59")
-            << "min"
-            << "d" << QStringList{"9", "00", "AM"} << QStringList{"9", "59", "AM"};
-        QTest::newRow("minute 09 up") << "min"
-                                      << "u" << QStringList{"9", "09", "AM"} << QStringList{"9", "10", "AM"};
-        QTest::newRow("minute 1 down") << "min"
-                                       << "d" << QStringList{"9", "1", "AM"} << QStringList{"9", "00", "AM"};
-        QTest::newRow("AM/PM each step")
-            << "am_pm"
-            << "udu" << QStringList{"9", "05", "AM"} << QStringList{"9", "05", "PM"};
+            << "min" << QStringLiteral("d") << QStringList{"9", "00", "AM"} << QStringList{"9", "59", "AM"};
+        QTest::newRow("minute 09 up")
+            << "min" << QStringLiteral("u") << QStringList{"9", "09", "AM"} << QStringList{"9", "10", "AM"};
+        QTest::newRow("minute 1 down")
+            << "min" << QStringLiteral("d") << QStringList{"9", "1", "AM"} << QStringList{"9", "00", "AM"};
+        QTest::newRow("AM/PM each step") << "am_pm" << QStringLiteral("udu") << QStringList{"9", "05", "AM"}
+                                         << QStringList{"9", "05", "PM"};
         QTest::newRow("no part chosen")
-            << ""
-            << "uddu" << QStringList{"9", "05", "AM"} << QStringList{"9", "05", "AM"};
+            << "" << QStringLiteral("uddu") << QStringList{"9", "05", "AM"} << QStringList{"9", "05", "AM"};
     }
     void spinner()
     {
@@ -499,25 +453,26 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("dialogStays");
-        QTest::newRow("the current minute") << "now"
-                                            << "The date and/or time must be in the future!" << true;
-        QTest::newRow("earlier today") << "earlier"
-                                       << "The date and/or time must be in the future!" << true;
+        const QString future = QStringLiteral("The date and/or time must be in the future!");
+        QTest::newRow("the current minute") << "now" << future << true;
+        QTest::newRow("earlier today") << "earlier" << future << true;
         QTest::newRow("hour not a number")
             << "hour"
-            << "The hour must be a number from 1 to 12 and the minute a number from 00 to 59!" << true;
-        QTest::newRow("no address") << "noAddress"
-                                    << "There are no employees in that group!" << true;
+            << QStringLiteral("The hour must be a number from 1 to 12 and the minute a number from 00 to 59!")
+            << true;
+        QTest::newRow("no address") << "noAddress" << QStringLiteral("There are no employees in that group!")
+                                    << true;
         QTest::newRow("a text line that ends an entry")
             << "tag"
-            << "A line of the message reads \"`~`EndMessage`~`\", which the queue of messages to send later "
-               "cannot hold."
+            << QStringLiteral("A line of the message reads \"`~`EndMessage`~`\", which the queue of messages "
+                              "to send later cannot hold.")
             << true;
-        QTest::newRow("queue cannot be written") << "unwritable"
-                                                 << "The message was not queued: " << true;
+        QTest::newRow("queue cannot be written")
+            << "unwritable" << QStringLiteral("The message was not queued: ") << true;
         QTest::newRow("draft closed")
             << "closed"
-            << "The message to be sent later has been closed, so nothing was queued." << false;
+            << QStringLiteral("The message to be sent later has been closed, so nothing was queued.")
+            << false;
     }
     void refusals()
     {
