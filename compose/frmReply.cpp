@@ -63,17 +63,6 @@ QPixmap toolbarPicture(const char *name)
                              QStringLiteral(".png"));
 }
 
-QFrame *rule(QWidget *parent, const QRect &geometry, const QColor &colour)
-{
-    auto *f = new QFrame(parent);
-    f->setGeometry(geometry);
-    f->setAutoFillBackground(true);
-    QPalette pal = f->palette();
-    pal.setColor(QPalette::Window, colour);
-    f->setPalette(pal);
-    return f;
-}
-
 void setColours(QWidget *w, const QColor &background, const QColor &text)
 {
     QPalette pal = w->palette();
@@ -165,13 +154,12 @@ void frmReply::buildMenus()
 void frmReply::buildControls()
 {
     // The toolbar band and its rules lie beneath the pictures.
-    const QColor grey(128, 128, 128);
-    Line1 = rule(client, QRect(0, 0, clientWidth, 1), grey);
-    Line2 = rule(client, QRect(0, 1, clientWidth, 1), Qt::white);
-    Frame1 = rule(client, QRect(0, 2, clientWidth, 25), QColor(192, 192, 192));
-    Line4 = rule(client, QRect(0, 27, clientWidth, 1), grey);
-
     imageToolbar = new ImageToolbar(client, 1);
+    const ImageToolbar::Band &band = imageToolbar->addBand(clientWidth, clientWidth, clientWidth);
+    Line1 = band.darkRule;
+    Line2 = band.lightRule;
+    Frame1 = band.strip;
+    Line4 = band.bottomRule;
     for (const buttonLook &look : sendButton) {
         imageToolbar->addFamily(look.family, {look.restLeft});
         imageToolbar->rest(look.family, 1)->setPicture(toolbarPicture(look.rest));
@@ -267,8 +255,7 @@ void frmReply::applyToolbarStyle()
 void frmReply::toolbarShift()
 {
     client->setFixedSize(clientWidth, clientHeight + tallShift);
-    Frame1->resize(Frame1->width(), Frame1->height() + tallShift);
-    Line4->move(Line4->x(), Line4->y() + tallShift);
+    imageToolbar->growBand(tallShift);
     for (QWidget *w : std::initializer_list<QWidget *>{txtSubject, subjectLabel, chkMustReply, chkUrgent,
                                                        messageLabel, txtMessage})
         w->move(w->x(), w->y() + tallShift);

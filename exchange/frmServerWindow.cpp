@@ -43,17 +43,6 @@ protected:
     }
 };
 
-QFrame *line(QWidget *parent, const QRect &geometry, const QColor &colour)
-{
-    auto *f = new QFrame(parent);
-    f->setGeometry(geometry);
-    f->setAutoFillBackground(true);
-    QPalette pal = f->palette();
-    pal.setColor(QPalette::Window, colour);
-    f->setPalette(pal);
-    return f;
-}
-
 void setColours(QWidget *w, const QColor &background, const QColor &text)
 {
     QPalette pal = w->palette();
@@ -190,13 +179,12 @@ void frmServerWindow::buildControls()
         client->setPalette(pal);
     }
 
-    // Toolbar band and lines, beneath the pictures.
-    Frame1 = line(client, QRect(0, 2, 345, 25), QColor(192, 192, 192));
-    Line1 = line(client, QRect(0, 0, 489, 1), QColor(128, 128, 128));
-    Line2 = line(client, QRect(0, 1, 489, 1), Qt::white);
-    Line4 = line(client, QRect(0, 27, 449, 1), QColor(128, 128, 128));
-
     imageToolbar = new ImageToolbar(client, 6);
+    const ImageToolbar::Band &band = imageToolbar->addBand(489, 345, 449);
+    Frame1 = band.strip;
+    Line1 = band.darkRule;
+    Line2 = band.lightRule;
+    Line4 = band.bottomRule;
     imageToolbar->addFamily(ButtonFamily::but, {6, 40, 74, 108, 142, 176});
     static const char *const tips[7] = {"",
                                         "Create a New Message",
@@ -219,9 +207,7 @@ void frmServerWindow::buildControls()
     imageToolbar->setAction(6, [this] { mnuAcknowledge_Click(); });
     imageToolbar->setPolledFamily(ButtonFamily::but);
 
-    ackDisable = new PictureBox(client);
-    ackDisable->setGeometry(175, 2, 31, 25);
-    ackDisable->hide();
+    ackDisable = imageToolbar->addOverlay(QRect(175, 2, 31, 25), QStringLiteral("ackDisable"));
     brannockLogo = new PictureBox(client);
     brannockLogo->setGeometry(285, 2, 31, 25);
     brannockLogo->setCursor(Qt::PointingHandCursor);
@@ -323,7 +309,6 @@ void frmServerWindow::buildControls()
     for (QLabel *l : std::initializer_list<QLabel *>
          {subjectLabel, nameLabel, companyLabel, accountNumLabel, phoneNumLabel, extLabel, faxNumLabel})
         l->raise();
-    ackDisable->raise();
     brannockLogo->raise();
 }
 
@@ -425,9 +410,9 @@ void frmServerWindow::applyToolbarStyle()
     case ButtonFamily::tp:
         ackDisable->setPicture(images->ackTpDis);
         ackDisable->move(267, ackDisable->y());
-        for (QWidget *w : std::initializer_list<QWidget *>{Frame1,
-                                                           Line4,
-                                                           lblSubject,
+        // The band grows with the taller pictures, so it stays behind all of them.
+        imageToolbar->growBand(toolbarShift);
+        for (QWidget *w : std::initializer_list<QWidget *>{lblSubject,
                                                            subjectLabel,
                                                            lblName,
                                                            nameLabel,

@@ -54,6 +54,8 @@ void frmServerWindow::turnIntoReadFile()
     const messageFile::saveResult result = messageFile::markRead(outfile);
     if (!result.ok())
         frmMessageBox::Mes(result.error);
+    else if (storedFile)
+        *storedFile = result.path;
 }
 
 void frmServerWindow::Form_QueryUnload(bool &cancel, CloseReason reason)
@@ -108,18 +110,21 @@ void frmServerWindow::Form_Resize()
     frmServer *server = frmServer::instance();
     if (settings.notifyStyle == QLatin1String("min") &&
         settings.passwordCode != QLatin1String("noPasswordForUser") && !server->pEntered) {
-        hide();
+        // The message stays out of sight while the prompt asks: back into the taskbar at once.
+        // The window is minimised rather than hidden, so that the window manager's own state
+        // follows: a window hidden after a restore keeps the window system's "start minimised"
+        // mark, and the window manager would minimise it again when it is shown.
+        setWindowState(windowState() | Qt::WindowMinimized);
         const GateResult result =
             passwordGate(settings.passwordCode, PasswordMode::exactCase, CancelWord::AlwaysCancels);
         if (!self)
             return;
         if (result == GateResult::Passed || result == GateResult::NoGate) {
-            show();
             frmServer::instance()->pEntered = true;
-        } else {
-            setWindowState(windowState() | Qt::WindowMinimized);
+            setWindowState(windowState() & ~Qt::WindowMinimized);
             show();
         }
+        // Otherwise it stays minimised, its taskbar button in place.
     }
     if (self && !isMinimized())
         applyFixedSize();

@@ -103,6 +103,12 @@ saveResult storeMessage(const QString &folder, const QDateTime &when, const QStr
 // replaced: the time in the name goes up one second at a time until the name is free.
 saveResult markRead(const QString &unreadPath);
 
+// Records that the message has been acknowledged: line 6 (must acknowledge) becomes "0" and
+// every other byte stays as it was; the file is replaced in one step and keeps its name and
+// modification time. A file whose line 6 is not set is left alone. Fails, changing nothing,
+// when the file cannot be read, ends before its text or cannot be replaced.
+saveResult markAcknowledged(const QString &path);
+
 // A stored message, read back line by line (commas and quotes are ordinary characters).
 struct fileContent {
     QString peerNames, peerAddresses, messageDate, messageTime;

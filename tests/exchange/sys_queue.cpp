@@ -215,7 +215,10 @@ private slots:
         int nextId = 200, kills = 0, changes = 0;
         QElapsedTimer clock;
         clock.start();
-        while (kills < 60 || (clock.elapsed() < 3000 && kills < 300)) {
+        // At least 60 kills and 20 completed changes (a loaded machine may need more kills
+        // before the rewriter gets far enough), more while time allows.
+        while (kills < 60 || (changes < 20 && clock.elapsed() < 60000) ||
+               (clock.elapsed() < 3000 && kills < 300)) {
             const unsigned seed = random();
             const pid_t rewriter = fork();
             QVERIFY(rewriter >= 0);
