@@ -5,6 +5,7 @@
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
 #include "exchange/queueMessage.h"
+#include "platform/DialogKeys.h"
 #include "platform/UpDown.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
@@ -203,6 +204,7 @@ void frmSendTime::buildControls()
     connect(upDown, &UpDown::Change, this, [this] { upDown_Change(); });
     connect(cmdOk, &QPushButton::clicked, this, [this] { cmdOk_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+    DialogKeys::install(this, cmdCancel);
 }
 
 // ---- Loading: the time fields and the calendar ----
@@ -607,9 +609,7 @@ bool frmSendTime::eventFilter(QObject *watched, QEvent *event)
         const QString text = key->text();
         // Keys that move the focus or press a button, and keys that type no character (Delete
         // and the cursor keys), pass.
-        static const QList<int> passing{Qt::Key_Tab,   Qt::Key_Backtab, Qt::Key_Return,
-                                        Qt::Key_Enter, Qt::Key_Escape,  Qt::Key_Delete};
-        if (passing.contains(key->key()) || text.isEmpty())
+        if (DialogKeys::isNavigationKey(key->key()) || key->key() == Qt::Key_Delete || text.isEmpty())
             break;
         int KeyAscii = text.size() == 1 ? text.at(0).unicode() : 0;
         if (watched == hr)
@@ -634,24 +634,4 @@ bool frmSendTime::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return Form::eventFilter(watched, event);
-}
-
-// Esc presses Cancel; Enter presses the button that has the focus.
-void frmSendTime::keyPressEvent(QKeyEvent *event)
-{
-    if (event->modifiers() & ~Qt::KeypadModifier) {
-        Form::keyPressEvent(event);
-        return;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        cmdCancel->click();
-        return;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (auto *button = qobject_cast<QPushButton *>(focusWidget())) {
-            button->click();
-            return;
-        }
-    }
-    Form::keyPressEvent(event);
 }

@@ -118,7 +118,6 @@ public:
 protected:
     void Form_Load() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     // The program-wide state the dialog uses (the queue store and the scheduled-send timer).

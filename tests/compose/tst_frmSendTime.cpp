@@ -553,31 +553,42 @@ private slots:
     // ---- OK: changing a send time ----
 
     // The manager listed five entries and points at the third (E2). Meanwhile entries may have
-    // left the queue; only E2's schedule line changes, wherever it stands now; when E2 is gone
-    // nothing is written. No new-message window is touched.
+    // left the queue (also while the dialog stands open, taken out by the scheduled sender);
+    // only E2's schedule line changes, wherever it stands now; when E2 is gone nothing is
+    // written. No new-message window is touched.
     void changeSendTime_data()
     {
         QTest::addColumn<QList<int>>("queued");
+        QTest::addColumn<int>("takenOutWhileOpen"); // entry number taken out; -1 none
         QTest::addColumn<bool>("found");
-        QTest::newRow("queue as listed") << QList<int>{0, 1, 2, 3, 4} << true;
-        QTest::newRow("first entry sent meanwhile") << QList<int>{1, 2, 3, 4} << true;
-        QTest::newRow("the only entry left") << QList<int>{2} << true;
-        QTest::newRow("entry sent meanwhile") << QList<int>{0, 1, 3, 4} << false;
-        QTest::newRow("queue gone") << QList<int>{} << false;
+        QTest::newRow("queue as listed") << QList<int>{0, 1, 2, 3, 4} << -1 << true;
+        QTest::newRow("first entry sent meanwhile") << QList<int>{1, 2, 3, 4} << -1 << true;
+        QTest::newRow("first entry sent while open") << QList<int>{0, 1, 2, 3, 4} << 0 << true;
+        QTest::newRow("the only entry left") << QList<int>{2} << -1 << true;
+        QTest::newRow("entry sent meanwhile") << QList<int>{0, 1, 3, 4} << -1 << false;
+        QTest::newRow("entry sent while open") << QList<int>{0, 1, 2, 3, 4} << 2 << false;
+        QTest::newRow("queue gone") << QList<int>{} << -1 << false;
     }
     void changeSendTime()
     {
         QFETCH(QList<int>, queued);
+        QFETCH(int, takenOutWhileOpen);
         QFETCH(bool, found);
-        const QByteArray before = crlfLines(fiveEntries(queued));
         if (!queued.isEmpty())
-            QVERIFY(testSupport::writeAll(queuePath(), before));
+            QVERIFY(testSupport::writeAll(queuePath(), crlfLines(fiveEntries(queued))));
         QPointer<frmNewMessage> typing = draft({0, 2}, {}, "draft");
         QPointer<frmSendTime> dialog = frmSendTime::instance();
         dialog->changeSendTime(2, entryLinesOf(2));
         QCOMPARE(dialog->txtChangeDateTime, QStringLiteral("change"));
         QCOMPARE(dialog->txtToAddress, QStringLiteral("2"));
         choose(dialog, QDate(2026, 9, 5), "9", "05", "AM");
+        if (takenOutWhileOpen >= 0) {
+            const auto taken = frmServer::instance()->unsentQueue.takeOut(
+                queueFile::entryLocator::matching(takenOutWhileOpen, entryLinesOf(takenOutWhileOpen)));
+            QVERIFY(taken.ok());
+            queued.removeOne(takenOutWhileOpen);
+        }
+        const QByteArray before = queue();
         dialog->cmdOk->click();
 
         QVERIFY(!dialog || dialog->isUnloading());
