@@ -3,10 +3,11 @@
 // Folder). Each command does its work, then lists the folder again and selects a row near the
 // old selection. None asks for confirmation; a file that could not be copied, erased or moved
 // stays as it was, and the failures of one command are reported once.
+#include "folders/frmOpenFile.h"
+
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
 #include "exchange/queueStore.h"
-#include "folders/frmOpenFile.h"
 #include "folders/messageFiling.h"
 #include "platform/InputBox.h"
 
@@ -146,7 +147,7 @@ void frmOpenFile::mnuDeleteMessage_Click()
     txtMessage->clear();
     const QString folder = cboType->currentText();
     const bool unsent = folder == messageList::unsentEntry;
-    const QString from = messageList::folderPath(programDir(), unsent ? messageList::trashEntry : folder);
+    const QString from = messageList::folderPath(programDir(), folder);
     const QString trash = messageList::folderPath(programDir(), messageList::trashEntry);
     const bool toTrash = deleteMode == QLatin1String("TrashFolder");
     failureReport failures;
