@@ -417,6 +417,19 @@ recoveryResult recoverTemporaryFiles(const QString &folder, bool asUnread)
     return result;
 }
 
+moveOutcome moveFile(const QString &from, const QString &to, QString *error)
+{
+    switch (moveWithoutReplacing(from, to, error)) {
+    case MoveOutcome::Moved:
+        return moveOutcome::Moved;
+    case MoveOutcome::Taken:
+        return moveOutcome::Taken;
+    case MoveOutcome::Failed:
+        break;
+    }
+    return moveOutcome::Failed;
+}
+
 saveResult markRead(const QString &unreadPath)
 {
     if (!unreadPath.endsWith(QStringLiteral("unr")))
