@@ -441,15 +441,36 @@ void frmServer::mnuSet_Click()
     reloadSettingsWindow();
 }
 
-// Listener.
+// Listener. The requests ready in one pass are served in the order they arrived: a probe is
+// answered at once; the messages are written and then stored together, one sync for all of
+// them, and only then announced, each in its turn, and their connections closed, so that a
+// sender that sees its connection closed knows its message is stored.
 void frmServer::serveRequests()
 {
     if (m_serving || !m_startupDone)
         return;
     QPointer<frmServer> self(this);
+    const auto serving = [&] { return self && !isUnloading() && winsock && winsock->isListening(); };
     m_serving = true;
-    while (self && !isUnloading() && winsock && winsock->isListening() && winsock->hasRequest())
-        winsock_DataArrival(winsock->takeRequest());
+    while (serving() && winsock->hasRequest()) {
+        messageFile::storeGroup group;
+        QList<arrival> arrivals;
+        while (serving() && winsock->hasRequest()) {
+            const RequestGatherer::Request request = winsock->takeRequest();
+            const listener::RequestKind kind = listener::requestKind(request.bytes);
+            if (kind == listener::RequestKind::Message) {
+                arrivals << receiveMessage(request, group);
+                continue;
+            }
+            // The close request may end the program: what came before it is stored first.
+            if (kind == listener::RequestKind::CloseRequest)
+                announceReceived(group, arrivals);
+            if (self)
+                winsock_DataArrival(request);
+        }
+        if (self)
+            announceReceived(group, arrivals);
+    }
     if (self)
         m_serving = false;
 }
@@ -470,11 +491,12 @@ void frmServer::winsock_DataArrival(const RequestGatherer::Request &request)
         closeFlag = QStringLiteral("close");
         mnuStopMessageServer_Click();
         return;
-    case listener::RequestKind::Message:
-        receiveMessage(request);
-        if (winsock)
-            winsock->finish(request.id);
+    case listener::RequestKind::Message: {
+        messageFile::storeGroup group;
+        QList<arrival> arrivals{receiveMessage(request, group)};
+        announceReceived(group, arrivals);
         return;
+    }
     }
 }
 
@@ -484,13 +506,17 @@ void frmServer::winsock_SendComplete(quint64 id)
         winsock->finish(id);
 }
 
-void frmServer::receiveMessage(const RequestGatherer::Request &request)
+// Makes, fills and places the message's window and writes its file into the group; the
+// announcement waits until the group is stored.
+frmServer::arrival frmServer::receiveMessage(const RequestGatherer::Request &request,
+                                             messageFile::storeGroup &group)
 {
+    arrival received{request.id, {}, -1};
     const QString payload = legacy::fromCp1252(request.bytes);
     pEntered = false;
     const auto fields = listener::receivedFields(payload);
     if (!fields)
-        return; // no message: nothing is stored, shown or played
+        return received; // no message: nothing is stored, shown or played
     const QStringList &f = *fields;
 
     QPointer<frmServerWindow> window = new frmServerWindow();
@@ -499,7 +525,7 @@ void frmServer::receiveMessage(const RequestGatherer::Request &request)
             window->unload(CloseReason::Code);
         lowMemory.clear();
         LowMemSave(payload);
-        return;
+        return received;
     }
     window->setWindowTitle(QStringLiteral("From: ") + f[0]);
     window->fromName = f[0];
@@ -529,13 +555,35 @@ void frmServer::receiveMessage(const RequestGatherer::Request &request)
     window->setTimeReceived(dates::longTime(now.time()));
     placeByCascade(window);
 
-    window->SaveNewMessage();
-    if (!window)
+    received.stored = group.size();
+    window->SaveNewMessage(group);
+    received.window = window;
+    return received;
+}
+
+// Stores the group, then announces its messages in the order they arrived and closes their
+// connections.
+void frmServer::announceReceived(messageFile::storeGroup &group, QList<arrival> &arrivals)
+{
+    if (arrivals.isEmpty())
         return;
-    window->ShowMessage();
-    if (!window)
-        return;
-    window->PlayWav();
+    const QList<messageFile::saveResult> results = group.commit();
+    QPointer<frmServer> self(this);
+    for (const arrival &received : std::as_const(arrivals)) {
+        if (!self)
+            return;
+        QPointer<frmServerWindow> window = received.window;
+        if (window && received.stored >= 0 && received.stored < results.size()) {
+            window->messageStored(results[received.stored]);
+            if (window)
+                window->ShowMessage();
+            if (window)
+                window->PlayWav();
+        }
+        if (self && winsock)
+            winsock->finish(received.id);
+    }
+    arrivals.clear();
 }
 
 void frmServer::placeByCascade(frmServerWindow *window)

@@ -3,6 +3,7 @@
 // starts the program; it holds the program-wide state that the other windows read and write,
 // the listener on port 9001, the scheduled-send timer, the shared wave player and common
 // dialog, and the notification-area icon's menu and the counter box's File menu.
+#include "exchange/messageFile.h"
 #include "exchange/queueScheduler.h"
 #include "exchange/queueStore.h"
 #include "exchange/requestGatherer.h"
@@ -12,6 +13,7 @@
 #include <QDate>
 #include <QHostAddress>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -151,7 +153,15 @@ private:
     void listenerFailure();
     void copyDefaultSounds();
     void serveRequests();
-    void receiveMessage(const RequestGatherer::Request &request);
+    // A message taken in a serve pass: its connection, its window (none when nothing is to be
+    // announced) and its place in the pass's store group.
+    struct arrival {
+        quint64 id = 0;
+        QPointer<frmServerWindow> window;
+        qsizetype stored = -1;
+    };
+    arrival receiveMessage(const RequestGatherer::Request &request, messageFile::storeGroup &group);
+    void announceReceived(messageFile::storeGroup &group, QList<arrival> &arrivals);
     bool haveSettingsFile() const;
     QList<QHostAddress> ownAddresses() const;
 

@@ -2,6 +2,7 @@
 // The window of one received or stored message. Callers create it (the loading runs in
 // the constructor's load() call), fill its fields, place it and announce or show it.
 // The contents are laid out in pixels on the client area below the menu bar.
+#include "exchange/messageFile.h"
 #include "platform/Form.h"
 #include "settings/yourData.h"
 
@@ -219,6 +220,10 @@ public:
 
     // Storing and announcing (the listener calls them in this order).
     void SaveNewMessage();
+    // SaveNewMessage in two steps, for messages stored together: the file is written into the
+    // group, and messageStored() takes the group's outcome for it.
+    void SaveNewMessage(messageFile::storeGroup &group);
+    void messageStored(const messageFile::saveResult &result);
     void ShowMessage();
     void PlayWav();
     // After every change of size or state: the password on restoring a minimised window

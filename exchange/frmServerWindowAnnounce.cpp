@@ -52,7 +52,8 @@ void frmServerWindow::PlayWav()
 
 void frmServerWindow::turnIntoReadFile()
 {
-    if (outfile.isEmpty())
+    // A file stored as read from the start ("folder" style) has nothing to turn.
+    if (outfile.isEmpty() || !outfile.endsWith(messageFile::unreadExtension))
         return;
     // A file that cannot be renamed (gone already, say) is reported; the window goes on
     // and can still be closed.

@@ -7,6 +7,13 @@
 
 void frmServerWindow::SaveNewMessage()
 {
+    messageFile::storeGroup group;
+    SaveNewMessage(group);
+    messageStored(group.commit().constFirst());
+}
+
+void frmServerWindow::SaveNewMessage(messageFile::storeGroup &group)
+{
     messageFile::receivedMessage message;
     message.fromName = fromName;
     message.fromAddress = fromAddress;
@@ -27,8 +34,13 @@ void frmServerWindow::SaveNewMessage()
     // The text is stored exactly as it came (its line breaks as they are).
     message.txtMessage = content.text;
 
-    frmServer *server = frmServer::instance();
-    const messageFile::saveResult result = messageFile::saveNewMessage(server->mainDir, message);
+    // In the "folder" style the message is filed as read at once.
+    const bool asRead = settings.notifyStyle == QLatin1String("folder");
+    messageFile::addNewMessage(group, frmServer::instance()->mainDir, message, asRead);
+}
+
+void frmServerWindow::messageStored(const messageFile::saveResult &result)
+{
     if (!result.ok()) {
         // Nothing was stored: the window, shown whatever the style, holds the only copy, and with
         // no file named in outfile no rename is tried later.

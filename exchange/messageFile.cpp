@@ -83,36 +83,42 @@ MoveOutcome moveWithoutReplacing(const QString &from, const QString &to, QString
 }
 
 // Writes the bytes completely to a new temporary file in the folder, named by temporaryName
-// for the name it is meant to get. Its name never ends in ".unr" or ".mes", so no reader takes
-// it for a message.
+// for the name it is meant to get, and starts writing its data out to the disk; the file stays
+// open (*fd) for the sync that makes it durable. Its name never ends in ".unr" or ".mes", so no
+// reader takes it for a message.
 bool writeTemporary(const QString &folder, const QByteArray &bytes, const QString &intendedName,
-                    QString *tempPath, QString *error)
+                    QString *tempPath, int *fd, QString *error)
 {
     const QDir dir(folder);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString token =
             QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
         const QString path = dir.filePath(temporaryName(token, bytes.size(), intendedName));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (legacy::entryExists(path))
+        const QByteArray encoded = QFile::encodeName(path);
+        const int handle = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (handle < 0) {
+            if (errno == EEXIST)
                 continue;
-            *error = file.errorString();
-            return false;
-        }
-        bool written = file.write(bytes) == bytes.size() && file.flush();
-        if (!written) {
-            *error = file.errorString();
-        } else if (::fsync(file.handle()) != 0) {
             *error = systemError(errno);
-            written = false;
-        }
-        file.close();
-        if (!written) {
-            QFile::remove(path);
             return false;
         }
+        qint64 done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(handle, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                *error = n < 0 ? systemError(errno) : QStringLiteral("nothing could be written");
+                ::close(handle);
+                ::unlink(encoded.constData());
+                return false;
+            }
+            done += n;
+        }
+        // The data starts on its way now; the group's sync waits for it.
+        ::sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE);
         *tempPath = path;
+        *fd = handle;
         return true;
     }
     *error = QStringLiteral("no free temporary name");
@@ -276,43 +282,112 @@ std::optional<QDateTime> dateTimeOfFileName(const QString &fileName)
 saveResult storeMessage(const QString &folder, const QDateTime &when, const QString &addresses, bool unread,
                         const QStringList &lines1to20, const QString &text)
 {
-    if (lines1to20.size() != 20)
-        return {{}, QStringLiteral("A message file needs 20 lines before its text")};
-    const QDir dir(folder);
-    // The search starts at the message's own second or, when earlier messages of this
-    // address part took that second and the ones after it, right after them. The hints are
-    // kept per address part, whatever the ending: a read and an unread file of one stem
-    // take the same name.
-    const QDateTime own = when.addMSecs(-when.time().msec());
-    const QString addressPart = fileNameAddressPart(addresses);
-    const QString rest = addressPart + (unread ? unreadExtension : readExtension);
-    const QString folderKey = QDir::cleanPath(dir.absolutePath());
-    nameHints &hints = processNameHints();
-    const nameHints::searchStart start =
-        own.isValid() ? hints.startFor(folderKey, addressPart, own) : nameHints::searchStart{own, own};
-    const QString firstName = dateTimePrefix(start.at.date(), start.at.time()) + QLatin1Char('-') + rest;
-    QString tempPath;
-    QString error;
-    if (!writeTemporary(folder, fileBytes(lines1to20, text), firstName, &tempPath, &error))
-        return {{}, QStringLiteral("A message could not be written in %1: %2").arg(folder, error)};
-    QDateTime placedAt;
-    saveResult result = placeFile(tempPath, dir, firstName, nameParts{start.at, rest}, QString(), &placedAt);
-    if (result.ok())
-        hints.remember(folderKey, addressPart, start.runFrom, placedAt, dates::now());
-    else
-        QFile::remove(tempPath);
-    return result;
+    storeGroup group;
+    group.add(folder, when, addresses, unread, lines1to20, text);
+    return group.commit().constFirst();
 }
 
-saveResult saveNewMessage(const QString &mainDir, const receivedMessage &m)
+storeGroup::~storeGroup()
+{
+    for (const pending &file : m_files) {
+        if (file.fd >= 0) {
+            ::close(file.fd);
+            QFile::remove(file.tempPath);
+        }
+    }
+}
+
+qsizetype storeGroup::add(const QString &folder, const QDateTime &when, const QString &addresses, bool unread,
+                          const QStringList &lines1to20, const QString &text)
+{
+    pending file;
+    file.folder = folder;
+    // The search for a free name starts at the message's own second, or, when earlier messages
+    // of this address part took that second and the ones after it, right after them. The hints
+    // are kept per address part, whatever the ending: a read and an unread file of one stem take
+    // the same name.
+    file.own = when.addMSecs(-when.time().msec());
+    file.addressPart = fileNameAddressPart(addresses);
+    file.rest = file.addressPart + (unread ? unreadExtension : readExtension);
+    QString error;
+    if (lines1to20.size() != 20) {
+        file.error = QStringLiteral("A message file needs 20 lines before its text");
+    } else {
+        const QString intended = dateTimePrefix(file.own.date(), file.own.time()) + QLatin1Char('-') + file.rest;
+        if (!writeTemporary(folder, fileBytes(lines1to20, text), intended, &file.tempPath, &file.fd, &error))
+            file.error = QStringLiteral("A message could not be written in %1: %2").arg(folder, error);
+    }
+    m_files.push_back(std::move(file));
+    return qsizetype(m_files.size()) - 1;
+}
+
+QList<saveResult> storeGroup::commit()
+{
+    // The data of every file first: each file's writing has been started when it was added, so
+    // the syncs after the first find little left to wait for.
+    for (pending &file : m_files) {
+        if (file.fd < 0)
+            continue;
+        if (::fdatasync(file.fd) != 0)
+            file.error = QStringLiteral("A message could not be written in %1: %2").arg(file.folder, systemError(errno));
+        ::close(file.fd);
+        file.fd = -1;
+        if (!file.error.isEmpty())
+            QFile::remove(file.tempPath);
+    }
+    // Then the names, in the order of the group, and one sync of each folder for them all.
+    QList<saveResult> results;
+    QStringList folders;
+    nameHints &hints = processNameHints();
+    for (const pending &file : m_files) {
+        if (!file.error.isEmpty()) {
+            results.append({{}, file.error});
+            continue;
+        }
+        const QDir dir(file.folder);
+        const QString folderKey = QDir::cleanPath(dir.absolutePath());
+        const nameHints::searchStart start = file.own.isValid() ? hints.startFor(folderKey, file.addressPart, file.own)
+                                                                : nameHints::searchStart{file.own, file.own};
+        const QString firstName = dateTimePrefix(start.at.date(), start.at.time()) + QLatin1Char('-') + file.rest;
+        QDateTime placedAt;
+        saveResult result = placeFile(file.tempPath, dir, firstName, nameParts{start.at, file.rest}, QString(), &placedAt);
+        if (result.ok()) {
+            hints.remember(folderKey, file.addressPart, start.runFrom, placedAt, dates::now());
+            if (!folders.contains(file.folder))
+                folders << file.folder;
+        } else {
+            QFile::remove(file.tempPath);
+        }
+        results.append(result);
+    }
+    m_files.clear();
+    for (const QString &folder : std::as_const(folders)) {
+        const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd < 0)
+            continue;
+        // A folder that cannot be synced still holds the files: they are stored, as far as the
+        // system lets anything be.
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return results;
+}
+
+qsizetype addNewMessage(storeGroup &group, const QString &mainDir, const receivedMessage &m, bool asRead)
 {
     QStringList lines{m.fromName,    m.fromAddress, m.lblDateReceived, m.lblTimeReceived, m.urgent,
                       m.mustReply,   m.lblSubject,  m.lblName,         m.lblCompany,      m.lblAccountNum,
                       m.lblPhoneNum, m.lblExt,      m.lblFaxNum};
     for (bool checked : m.checked)
         lines << legacy::printedNumber(checked ? 1 : 0);
-    return storeMessage(folderOf(mainDir, receivedFolder), dates::now(), m.fromAddress, true, lines,
-                        m.txtMessage);
+    return group.add(folderOf(mainDir, receivedFolder), dates::now(), m.fromAddress, !asRead, lines, m.txtMessage);
+}
+
+saveResult saveNewMessage(const QString &mainDir, const receivedMessage &m)
+{
+    storeGroup group;
+    addNewMessage(group, mainDir, m);
+    return group.commit().constFirst();
 }
 
 saveResult lowMemSave(const QString &mainDir, const QString &request)
