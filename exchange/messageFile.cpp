@@ -95,7 +95,8 @@ bool writeTemporary(const QString &folder, const QByteArray &bytes, const QStrin
             QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
         const QString path = dir.filePath(temporaryName(token, bytes.size(), intendedName));
         const QByteArray encoded = QFile::encodeName(path);
-        const int handle = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        const int handle =
+            ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (handle < 0) {
             if (errno == EEXIST)
                 continue;
@@ -313,7 +314,8 @@ qsizetype storeGroup::add(const QString &folder, const QDateTime &when, const QS
     if (lines1to20.size() != 20) {
         file.error = QStringLiteral("A message file needs 20 lines before its text");
     } else {
-        const QString intended = dateTimePrefix(file.own.date(), file.own.time()) + QLatin1Char('-') + file.rest;
+        const QString intended =
+            dateTimePrefix(file.own.date(), file.own.time()) + QLatin1Char('-') + file.rest;
         if (!writeTemporary(folder, fileBytes(lines1to20, text), intended, &file.tempPath, &file.fd, &error))
             file.error = QStringLiteral("A message could not be written in %1: %2").arg(folder, error);
     }
@@ -329,7 +331,8 @@ QList<saveResult> storeGroup::commit()
         if (file.fd < 0)
             continue;
         if (::fdatasync(file.fd) != 0)
-            file.error = QStringLiteral("A message could not be written in %1: %2").arg(file.folder, systemError(errno));
+            file.error = QStringLiteral("A message could not be written in %1: %2")
+                             .arg(file.folder, systemError(errno));
         ::close(file.fd);
         file.fd = -1;
         if (!file.error.isEmpty())
@@ -346,11 +349,14 @@ QList<saveResult> storeGroup::commit()
         }
         const QDir dir(file.folder);
         const QString folderKey = QDir::cleanPath(dir.absolutePath());
-        const nameHints::searchStart start = file.own.isValid() ? hints.startFor(folderKey, file.addressPart, file.own)
-                                                                : nameHints::searchStart{file.own, file.own};
-        const QString firstName = dateTimePrefix(start.at.date(), start.at.time()) + QLatin1Char('-') + file.rest;
+        const nameHints::searchStart start = file.own.isValid()
+                                                 ? hints.startFor(folderKey, file.addressPart, file.own)
+                                                 : nameHints::searchStart{file.own, file.own};
+        const QString firstName =
+            dateTimePrefix(start.at.date(), start.at.time()) + QLatin1Char('-') + file.rest;
         QDateTime placedAt;
-        saveResult result = placeFile(file.tempPath, dir, firstName, nameParts{start.at, file.rest}, QString(), &placedAt);
+        saveResult result =
+            placeFile(file.tempPath, dir, firstName, nameParts{start.at, file.rest}, QString(), &placedAt);
         if (result.ok()) {
             hints.remember(folderKey, file.addressPart, start.runFrom, placedAt, dates::now());
             if (!folders.contains(file.folder))
@@ -380,7 +386,8 @@ qsizetype addNewMessage(storeGroup &group, const QString &mainDir, const receive
                       m.lblPhoneNum, m.lblExt,      m.lblFaxNum};
     for (bool checked : m.checked)
         lines << legacy::printedNumber(checked ? 1 : 0);
-    return group.add(folderOf(mainDir, receivedFolder), dates::now(), m.fromAddress, !asRead, lines, m.txtMessage);
+    return group.add(folderOf(mainDir, receivedFolder), dates::now(), m.fromAddress, !asRead, lines,
+                     m.txtMessage);
 }
 
 saveResult saveNewMessage(const QString &mainDir, const receivedMessage &m)
