@@ -223,15 +223,10 @@ void frmServer::Form_Load()
     scheduler.resetCache();
 
     checkStoredFiles();
-    // Messages left unread at the last stop.
-    // Oldest first, then by name, so the windows come back in a fixed order.
-    const QStringList unread = unreadMessageFiles(mainDir);
-    for (const QString &name : unread) {
-        curFile = name;
-        openMessage();
-        if (programEnded())
-            return;
-    }
+    // Messages left unread at the last stop, oldest first, then by name, so the windows come
+    // back in a fixed order. They are listed now, before anything new arrives, and reopened once
+    // the listener serves (see reopenUnread).
+    m_unreadToReopen = unreadMessageFiles(mainDir);
 
     AddTrayIcon(this, mnuTray);
     SetTrayTip(QStringLiteral("Dorvane"));
@@ -267,6 +262,8 @@ void frmServer::Form_Load()
     }
     sendTimer->start();
     m_startupDone = true;
+    if (!m_unreadToReopen.isEmpty())
+        QTimer::singleShot(0, this, &frmServer::reopenUnread);
 }
 
 void frmServer::listenerFailure()

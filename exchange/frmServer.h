@@ -129,6 +129,9 @@ public:
     // The unread files of OldMessages/ in the order start-up reopens them: oldest modification
     // time first, then by name.
     static QStringList unreadMessageFiles(const QString &mainDir);
+    // True while unread messages of the last run are still to be reopened (start-up reopens
+    // them from the event loop once the listener serves).
+    bool reopeningUnread() const { return !m_unreadToReopen.isEmpty(); }
     // Recovers what a stop cut off and names damaged files (start-up, before openMessage).
     void checkStoredFiles();
     void noteDamaged(const QString &description);
@@ -166,6 +169,9 @@ private:
     QList<QHostAddress> ownAddresses() const;
 
     frmServerOptions m_options;
+    void reopenUnread();
+
     bool m_startupDone = false;
+    QStringList m_unreadToReopen; // unread messages of the last run not reopened yet
     bool m_serving = false;
 };

@@ -8,6 +8,7 @@
 #include "platform/legacyText.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
@@ -45,19 +46,30 @@ QStringList frmServer::unreadMessageFiles(const QString &mainDir)
     return names;
 }
 
-// Names a file that start-up had to leave as it is; all of one start-up are named in one notice
-// once start-up is over.
+namespace
+{
+
+// One notice names every file that start-up had to leave as it is, once the unread messages of
+// the last run have all come back.
+void showDamagedNotice(frmServer *server)
+{
+    if (frmServer::programEnded() || server->damagedFiles.isEmpty() || server->reopeningUnread())
+        return;
+    QStringList lines{QStringLiteral("Some files could not be opened. They were left as they are:")};
+    lines << server->damagedFiles;
+    server->damagedFiles.clear();
+    frmMessageBox::Mes(lines.join(QLatin1Char('\n')));
+}
+
+} // namespace
+
 void frmServer::noteDamaged(const QString &description)
 {
     if (damagedFiles.isEmpty()) {
         QPointer<frmServer> self(this);
         QTimer::singleShot(0, this, [self]() {
-            if (!self || programEnded() || self->damagedFiles.isEmpty())
-                return;
-            QStringList lines{QStringLiteral("Some files could not be opened. They were left as they are:")};
-            lines << self->damagedFiles;
-            self->damagedFiles.clear();
-            frmMessageBox::Mes(lines.join(QLatin1Char('\n')));
+            if (self)
+                showDamagedNotice(self);
         });
     }
     damagedFiles << QDir::toNativeSeparators(description);
@@ -119,6 +131,32 @@ void frmServer::checkStoredFiles()
     }
     for (const QString &path : unreadableNames(dir.filePath(messageFile::receivedFolder), 1))
         noteDamaged(QStringLiteral("%1 has a name that is not valid in the file-name encoding").arg(path));
+}
+
+// The listener serves first: the unread messages of the last run come back from the event loop,
+// a few at a time, so that probes are answered and messages stored meanwhile.
+void frmServer::reopenUnread()
+{
+    constexpr qint64 sliceMs = 15;
+    QElapsedTimer slice;
+    slice.start();
+    QPointer<frmServer> self(this);
+    while (!m_unreadToReopen.isEmpty() && slice.elapsed() < sliceMs) {
+        if (programEnded() || isUnloading()) {
+            m_unreadToReopen.clear();
+            return;
+        }
+        curFile = m_unreadToReopen.takeFirst();
+        openMessage();
+        if (!self)
+            return;
+    }
+    if (programEnded())
+        return;
+    if (!m_unreadToReopen.isEmpty())
+        QTimer::singleShot(0, this, &frmServer::reopenUnread);
+    else
+        showDamagedNotice(this);
 }
 
 // Reopens the unread file named in curFile in a message window of its own and announces it

@@ -491,7 +491,7 @@ private slots:
         harness.writeSettings("Ann", "127.0.0.1");
         const QString path = harness.path("OldMessages/9_3_2026-4_05_09_PM-10.0.0.5.unr");
         QVERIFY(testSupport::writeAll(path, file));
-        frmServer *server = harness.start();
+        frmServer *server = harness.startAndReopen();
         QVERIFY(!frmServer::programEnded());
         QCOMPARE(messageWindows().size(), 1);
         frmServerWindow *window = messageWindows().first();
@@ -537,7 +537,7 @@ private slots:
         const QString path = harness.path("OldMessages/9_3_2026-10_30_15_AM-10.0.0.5.unr");
         const QByteArray bytes = storedFile(standardLines("Bob", "ack me", "10:30:15 AM", "1"), {"text"});
         QVERIFY(testSupport::writeAll(path, bytes));
-        harness.start();
+        harness.startAndReopen();
         QCOMPARE(messageWindows().size(), 1);
         QPointer<frmServerWindow> window = messageWindows().first();
         QVERIFY(window->isVisible());
@@ -562,7 +562,7 @@ private slots:
             contents << storedFile(standardLines("Bob", name, "10:30:15 AM", "1"), {"text"});
             QVERIFY(testSupport::writeAll(harness.path("OldMessages/" + name + ".unr"), contents.last()));
         }
-        harness.start();
+        harness.startAndReopen();
         QVERIFY(!frmServer::programEnded());
         QCOMPARE(receivedFiles(harness.dir()), (QStringList{names[0] + ".mes", names[1] + ".mes"}));
         for (int i = 0; i < names.size(); ++i)
@@ -604,7 +604,7 @@ private slots:
         {
             Harness harness(dir.path());
             harness.writeSettings("Ann", "127.0.0.1");
-            harness.start();
+            harness.startAndReopen();
             harness.send(payload(fields));
             QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 1, 10000);
             first = seen(messageWindows().first());
@@ -613,7 +613,7 @@ private slots:
         QVERIFY(QFileInfo::exists(path));
         Harness harness(dir.path());
         harness.clock.at = harness.clock.at.addDays(1);
-        harness.start();
+        harness.startAndReopen();
         QCOMPARE(messageWindows().size(), 1);
         const Seen again = seen(messageWindows().first());
         QCOMPARE(again.title, first.title);
@@ -664,7 +664,7 @@ private slots:
             QVERIFY(testSupport::writeAll(path, storedFile(standardLines("Bob", subjects[i]), {"text"})));
             QVERIFY(setModified(path, base.addSecs(-ages[i])));
         }
-        frmServer *server = harness.start();
+        frmServer *server = harness.startAndReopen();
         const auto windows = messageWindows();
         QCOMPARE(windows.size(), 3);
         QCOMPARE(windows[0]->lblSubject->text(), QString("oldest"));
@@ -678,6 +678,38 @@ private slots:
         harness.send(payload(sampleFields()));
         QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 4, 10000);
         QCOMPARE(messageWindows().last()->t, numberText(900 + SH * topFactor));
+    }
+
+    // The listener serves before the unread messages come back: when start-up is over no
+    // unread window is open yet, a probe is answered and a message stored while they are being
+    // reopened, and in the end every unread message and the new one have one window each.
+    void startUpServesBeforeReopening()
+    {
+        Harness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        constexpr int unread = 200;
+        for (int i = 0; i < unread; ++i) {
+            const QString path = harness.path(
+                QStringLiteral("OldMessages/9_3_2026-10_%1_%2_AM-10.0.0.5.unr").arg(10 + i / 60).arg(i % 60, 2, 10, QChar(u'0')));
+            QVERIFY(testSupport::writeAll(path, storedFile(standardLines("Bob", QStringLiteral("old %1").arg(i)), {"text"})));
+        }
+        frmServer *server = harness.start();
+        QVERIFY(server->reopeningUnread());
+        QVERIFY(messageWindows().isEmpty());
+        QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
+        QStringList fields = sampleFields();
+        fields[4] = "new";
+        harness.send(payload(fields));
+        QTRY_VERIFY_WITH_TIMEOUT(!server->reopeningUnread(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), unread + 1, 10000);
+        QStringList subjects;
+        for (frmServerWindow *w : messageWindows())
+            subjects << w->lblSubject->text();
+        subjects.sort();
+        subjects.removeDuplicates();
+        QCOMPARE(subjects.size(), unread + 1);
+        QVERIFY(subjects.contains("new"));
+        QCOMPARE(receivedFiles(harness.path(".")).filter(".unr").size(), unread + 1);
     }
 
     // Damaged unread files stay as they are, one notice names them all, and start-up goes on.
@@ -700,7 +732,7 @@ private slots:
             times << base.addSecs(i);
             QVERIFY(setModified(harness.path("OldMessages/" + names[i]), times.last()));
         }
-        frmServer *server = harness.start();
+        frmServer *server = harness.startAndReopen();
         QVERIFY(!frmServer::programEnded());
         QVERIFY(server->winsock->isListening());
         QVERIFY(server->startSettings);
@@ -761,7 +793,7 @@ private slots:
                          messageFile::temporaryName("1123456789abcdef", whole.size(), intended)),
             whole.left(40)));
 
-        frmServer *server = harness.start();
+        frmServer *server = harness.startAndReopen();
         QVERIFY(!frmServer::programEnded());
         QVERIFY(server->winsock->isListening());
         const auto windows = messageWindows();
@@ -796,7 +828,7 @@ private slots:
         QVERIFY(setModified(first, base));
         QVERIFY(setModified(second, base.addSecs(1)));
         frmServerWindow::failNextLoads(1);
-        frmServer *server = harness.start();
+        frmServer *server = harness.startAndReopen();
         QVERIFY(!frmServer::programEnded());
         QCOMPARE(messageWindows().size(), 1);
         QCOMPARE(messageWindows().first()->lblSubject->text(), QString("second"));
