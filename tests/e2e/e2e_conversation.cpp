@@ -78,7 +78,7 @@ class e2e_conversation : public QObject
 private slots:
     void initTestCase()
     {
-        network = std::make_unique<OfficeNetwork>(3);
+        network = std::make_unique<OfficeNetwork>(QList<int>{1, 2, 3});
         if (!network->ok())
             QSKIP(qPrintable(QStringLiteral("no network namespaces: ") + network->error()));
         ann = std::make_unique<Computer>(QStringLiteral("Ann"), *network, 0);

@@ -12,8 +12,9 @@ namespace
 const QString subnet = QStringLiteral("10.231.0.");
 }
 
-OfficeNetwork::OfficeNetwork(int computers)
+OfficeNetwork::OfficeNetwork(const QList<int> &hosts) : m_hosts(hosts)
 {
+    const int computers = int(hosts.size());
     const QString id = QString::number(QCoreApplication::applicationPid());
     m_hub = QStringLiteral("dve") + id + QStringLiteral("hub");
     for (int i = 0; i < computers; ++i)
@@ -50,7 +51,7 @@ OfficeNetwork::~OfficeNetwork()
 
 QHostAddress OfficeNetwork::address(int i) const
 {
-    return QHostAddress(subnet + QString::number(i + 1));
+    return QHostAddress(subnet + QString::number(m_hosts.value(i)));
 }
 
 bool OfficeNetwork::run(const QStringList &args)

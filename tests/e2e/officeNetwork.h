@@ -2,10 +2,11 @@
 // The office's network for end-to-end tests: one network namespace per computer, each with one
 // address on a private test link (a bridge in a namespace of its own), made by the constructor
 // and removed by the destructor, also when a test fails. Computer i (from 0) has the address
-// 10.231.0.(i + 1). Each computer reaches the others' addresses over the link, while every other
+// 10.231.0.hosts[i]. Each computer reaches the others' addresses over the link, while every other
 // address of 10.231.0.0/24 is unreachable at once, so a search of the whole range takes no waiting.
 // Names are unique per test process. Needs root and the "ip" tool.
 #include <QHostAddress>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -15,7 +16,7 @@ namespace e2e
 class OfficeNetwork
 {
 public:
-    explicit OfficeNetwork(int computers);
+    explicit OfficeNetwork(const QList<int> &hosts);
     ~OfficeNetwork();
     OfficeNetwork(const OfficeNetwork &) = delete;
     OfficeNetwork &operator=(const OfficeNetwork &) = delete;
@@ -34,6 +35,7 @@ private:
 
     QString m_hub;
     QStringList m_namespaces;
+    QList<int> m_hosts;
     bool m_ok = false;
     QString m_error;
 };
