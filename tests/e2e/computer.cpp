@@ -130,9 +130,20 @@ bool Computer::trayCommand(int item) const
 {
     // No notification area under openbox: the small "Dorvane" window stands in for the icon.
     const QString standIn = waitForWindow(QStringLiteral("^Dorvane$"));
+    auto programWindows = [this] {
+        QByteArray out;
+        m_display->runTool(QStringLiteral("xdotool"),
+                           {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                            QStringLiteral("--class"), QStringLiteral("dorvane")},
+                           &out);
+        return out.count('\n');
+    };
+    const qsizetype before = programWindows();
     if (standIn.isEmpty() || !click(standIn, QPoint(40, 30), 3))
         return false;
-    QTest::qWait(300); // the menu opens
+    // The menu is open once it is on screen.
+    if (!QTest::qWaitFor([&] { return programWindows() > before; }, 10000))
+        return false;
     QStringList presses(item + 1, QStringLiteral("Down"));
     presses << QStringLiteral("Return");
     return m_display->xdotool(

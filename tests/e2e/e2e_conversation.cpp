@@ -49,32 +49,6 @@ class e2e_conversation : public QObject
     std::unique_ptr<Computer> ann, bob, cid;
     QDateTime caseStart;
 
-    // The files of a folder that are not in before.
-    static QStringList added(const QStringList &now, const QStringList &before)
-    {
-        QStringList result;
-        for (const QString &name : now)
-            if (!before.contains(name))
-                result << name;
-        return result;
-    }
-
-    // The stored file, byte for byte: peer, date and time of this case, then the lines given.
-    void verifyStored(const Computer &computer, const QString &file, const QString &peerName,
-                      const QString &peerAddress, const QStringList &rest)
-    {
-        const QStringList lines = fileLines(computer.path(file));
-        const QDateTime stored = storedDateTime(lines);
-        QVERIFY2(stored.isValid() && stored.addSecs(1) >= caseStart.toLocalTime() &&
-                     stored <= QDateTime::currentDateTime(),
-                 qPrintable(file + QStringLiteral(": ") + lines.mid(2, 2).join(u' ')));
-        QString name = lines[2] + u'-' + lines[3] + u'-' + peerAddress;
-        name.replace(QRegularExpression(QStringLiteral("[/: ]")), QStringLiteral("_"));
-        QCOMPARE(QFileInfo(file).completeBaseName(), name);
-        QCOMPARE(testSupport::readAll(computer.path(file)),
-                 testSupport::crlfLines(QStringList{peerName, peerAddress, lines[2], lines[3]} + rest));
-    }
-
 private slots:
     void initTestCase()
     {
@@ -119,15 +93,10 @@ private slots:
         bob->keepScreen(QStringLiteral("received"));
         QVERIFY(ann->waitForGone(QStringLiteral("New Message$")));
 
-        const QStringList stored = bob->files(QStringLiteral("OldMessages"), QStringLiteral("*.unr"));
-        QCOMPARE(stored.size(), 1);
-        verifyStored(*bob, QStringLiteral("OldMessages/") + stored[0], QStringLiteral("Ann"),
-                     ann->address().toString(), receivedLines(slip));
-
-        QVERIFY(ann->waitForFiles(QStringLiteral("OldMessages/Sent"), QStringLiteral("*.mes"), 1));
-        const QString sent =
-            QStringLiteral("OldMessages/Sent/") + ann->files(QStringLiteral("OldMessages/Sent"))[0];
-        verifyStored(*ann, sent, QStringLiteral("Bob"), bob->address().toString(), sentLines(slip));
+        verifyStoredMessage(*bob, waitForNewFile(*bob, QStringLiteral("OldMessages"), {}), *ann, caseStart,
+                            receivedLines(slip));
+        verifyStoredMessage(*ann, waitForNewFile(*ann, QStringLiteral("OldMessages/Sent"), {}), *bob,
+                            caseStart, sentLines(slip));
         ann->keepScreen(QStringLiteral("sent"));
     }
 
@@ -137,19 +106,15 @@ private slots:
     {
         const QString window = bob->waitForWindow(QStringLiteral("^From: Ann - .* Order 4711$"));
         QVERIFY(!window.isEmpty());
-        const QStringList before = ann->files(QStringLiteral("OldMessages"), QStringLiteral("*.unr"));
+        const QStringList before = ann->files(QStringLiteral("OldMessages"));
         QVERIFY(bob->keys(window, {QStringLiteral("ctrl+a")}));
 
         QVERIFY(!ann->waitForWindow(QStringLiteral("^From: Bob - .* Ack: Order 4711$")).isEmpty());
         ann->keepScreen(QStringLiteral("acknowledgement"));
-        const QStringList stored =
-            added(ann->files(QStringLiteral("OldMessages"), QStringLiteral("*.unr")), before);
-        QCOMPARE(stored.size(), 1);
-        QStringList rest{QString(), QStringLiteral("0"), QStringLiteral("Ack: Order 4711")};
-        rest << QStringList(6, QString()) << QStringList(7, QStringLiteral(" 0 "))
-             << QStringLiteral("Message acknowledged.");
-        verifyStored(*ann, QStringLiteral("OldMessages/") + stored[0], QStringLiteral("Bob"),
-                     bob->address().toString(), rest);
+        verifyStoredMessage(*ann, waitForNewFile(*ann, QStringLiteral("OldMessages"), before), *bob,
+                            caseStart,
+                            receivedLines(answerSlip(QStringLiteral("Ack: Order 4711"),
+                                                     QStringLiteral("Message acknowledged."))));
 
         const QStringList bobs = bob->files(QStringLiteral("OldMessages"), QStringLiteral("*.unr"));
         QCOMPARE(bobs.size(), 1);
@@ -165,7 +130,7 @@ private slots:
     {
         const QString message = bob->waitForWindow(QStringLiteral("^From: Ann - .* Order 4711$"));
         QVERIFY(!message.isEmpty());
-        const QStringList before = ann->files(QStringLiteral("OldMessages"), QStringLiteral("*.unr"));
+        const QStringList before = ann->files(QStringLiteral("OldMessages"));
         QVERIFY(bob->keys(message, {QStringLiteral("alt+f"), QStringLiteral("r")}));
         const QString reply = bob->waitForWindow(QStringLiteral("^Reply To: Ann$"));
         QVERIFY(!reply.isEmpty());
@@ -178,14 +143,10 @@ private slots:
 
         QVERIFY(!ann->waitForWindow(QStringLiteral("^From: Bob - .* Re: Order 4711$")).isEmpty());
         ann->keepScreen(QStringLiteral("reply-received"));
-        const QStringList stored =
-            added(ann->files(QStringLiteral("OldMessages"), QStringLiteral("*.unr")), before);
-        QCOMPARE(stored.size(), 1);
-        QStringList rest{QString(), QStringLiteral("0"), QStringLiteral("Re: Order 4711")};
-        rest << QStringList(6, QString()) << QStringList(7, QStringLiteral(" 0 "))
-             << QStringLiteral("Done, they ship today.");
-        verifyStored(*ann, QStringLiteral("OldMessages/") + stored[0], QStringLiteral("Bob"),
-                     bob->address().toString(), rest);
+        verifyStoredMessage(*ann, waitForNewFile(*ann, QStringLiteral("OldMessages"), before), *bob,
+                            caseStart,
+                            receivedLines(answerSlip(QStringLiteral("Re: Order 4711"),
+                                                     QStringLiteral("Done, they ship today."))));
 
         QVERIFY(bob->keys(message, {QStringLiteral("alt+F4")}));
         QVERIFY(bob->waitForGone(QStringLiteral("^From: Ann")));
@@ -202,7 +163,7 @@ private slots:
         slip.subject = QStringLiteral("Lunch");
         slip.textLines = QStringList{QStringLiteral("At one?")};
         slip.recipientRows = {0, 1}; // Bob and Cid
-        const QStringList bobBefore = bob->files(QStringLiteral("OldMessages"), QStringLiteral("*.unr"));
+        const QStringList bobBefore = bob->files(QStringLiteral("OldMessages"));
         const QStringList sentBefore = ann->files(QStringLiteral("OldMessages/Sent"));
         const QString window = composeMessage(*ann, slip);
         QVERIFY(!window.isEmpty());
@@ -216,21 +177,12 @@ private slots:
         ann->keepScreen(QStringLiteral("cid-not-reached"));
         bob->keepScreen(QStringLiteral("group-message"));
 
-        const QStringList stored =
-            added(bob->files(QStringLiteral("OldMessages"), QStringLiteral("*.unr")), bobBefore);
-        QCOMPARE(stored.size(), 1);
         Slip asReceived = slip;
         asReceived.textLines = QStringList{QStringLiteral("GROUP MESSAGE:"), QString()} + slip.textLines;
-        verifyStored(*bob, QStringLiteral("OldMessages/") + stored[0], QStringLiteral("Ann"),
-                     ann->address().toString(), receivedLines(asReceived));
-
-        QVERIFY(QTest::qWaitFor(
-            [&] { return ann->files(QStringLiteral("OldMessages/Sent")).size() > sentBefore.size(); },
-            10000));
-        const QStringList sent = added(ann->files(QStringLiteral("OldMessages/Sent")), sentBefore);
-        QCOMPARE(sent.size(), 1);
-        verifyStored(*ann, QStringLiteral("OldMessages/Sent/") + sent[0], QStringLiteral("Bob"),
-                     bob->address().toString(), sentLines(asReceived));
+        verifyStoredMessage(*bob, waitForNewFile(*bob, QStringLiteral("OldMessages"), bobBefore), *ann,
+                            caseStart, receivedLines(asReceived));
+        verifyStoredMessage(*ann, waitForNewFile(*ann, QStringLiteral("OldMessages/Sent"), sentBefore), *bob,
+                            caseStart, sentLines(asReceived));
         QVERIFY(ann->isRunning() && bob->isRunning());
     }
 };

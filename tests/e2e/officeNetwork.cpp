@@ -1,8 +1,8 @@
 #include "e2e/officeNetwork.h"
 
+#include "common/netns.h"
+
 #include <QCoreApplication>
-#include <QFile>
-#include <QProcess>
 
 namespace e2e
 {
@@ -56,26 +56,13 @@ QHostAddress OfficeNetwork::address(int i) const
 
 bool OfficeNetwork::run(const QStringList &args)
 {
-    QProcess ip;
-    ip.start(QStringLiteral("ip"), args);
-    if (!ip.waitForFinished(10000) || ip.exitStatus() != QProcess::NormalExit || ip.exitCode() != 0) {
-        m_error = QStringLiteral("ip %1: %2")
-                      .arg(args.join(u' '), QString::fromLocal8Bit(ip.readAllStandardError()));
-        return false;
-    }
-    return true;
+    return testSupport::runIp(args, &m_error);
 }
 
 void OfficeNetwork::remove()
 {
     // Deleting a namespace removes its interfaces; the other end of each pair goes with them.
-    for (const QString &ns : m_namespaces + QStringList{m_hub}) {
-        if (QFile::exists(QStringLiteral("/var/run/netns/") + ns)) {
-            QProcess ip;
-            ip.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("delete"), ns});
-            ip.waitForFinished(10000);
-        }
-    }
+    testSupport::deleteNamespaces(m_namespaces + QStringList{m_hub});
 }
 
 } // namespace e2e

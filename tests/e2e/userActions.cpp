@@ -1,10 +1,14 @@
 #include "e2e/userActions.h"
 
+#include "common/testSupport.h"
 #include "e2e/computer.h"
 #include "platform/legacyText.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <QPoint>
+#include <QRegularExpression>
+#include <QTest>
 
 namespace e2e
 {
@@ -83,11 +87,12 @@ QStringList sentLines(const Slip &slip)
     return lines + slip.textLines;
 }
 
-QDateTime storedDateTime(const QStringList &lines)
+Slip answerSlip(const QString &subject, const QString &text)
 {
-    if (lines.size() < 4)
-        return QDateTime();
-    return QLocale::c().toDateTime(lines[2] + u' ' + lines[3], QStringLiteral("M/d/yyyy h:mm:ss AP"));
+    Slip slip;
+    slip.subject = subject;
+    slip.textLines = QStringList{text};
+    return slip;
 }
 
 QStringList fileLines(const QString &path)
@@ -96,6 +101,42 @@ QStringList fileLines(const QString &path)
     if (!legacy::readLines(path, lines))
         return {};
     return lines;
+}
+
+QString waitForNewFile(const Computer &computer, const QString &folder, const QStringList &before,
+                       int timeoutMs)
+{
+    QStringList added;
+    (void)QTest::qWaitFor(
+        [&] {
+            added.clear();
+            for (const QString &name : computer.files(folder))
+                if (!before.contains(name) &&
+                    (name.endsWith(QLatin1String(".unr")) || name.endsWith(QLatin1String(".mes"))))
+                    added << name;
+            return !added.isEmpty();
+        },
+        timeoutMs);
+    return added.size() == 1 ? folder + u'/' + added.first() : QString();
+}
+
+void verifyStoredMessage(const Computer &computer, const QString &file, const Computer &peer,
+                         const QDateTime &since, const QStringList &lines)
+{
+    QVERIFY2(!file.isEmpty(), "no message was stored");
+    const QStringList stored = fileLines(computer.path(file));
+    QVERIFY2(stored.size() > 4, qPrintable(file));
+    const QDateTime when =
+        QLocale::c().toDateTime(stored[2] + u' ' + stored[3], QStringLiteral("M/d/yyyy h:mm:ss AP"));
+    // Stored to the second.
+    QVERIFY2(when.isValid() && when.addSecs(1) >= since && when <= QDateTime::currentDateTime(),
+             qPrintable(file + QStringLiteral(": ") + stored[2] + u' ' + stored[3]));
+    QString name = stored[2] + u'-' + stored[3] + u'-' + peer.address().toString();
+    name.replace(QRegularExpression(QStringLiteral("[/: ]")), QStringLiteral("_"));
+    QCOMPARE(QFileInfo(file).completeBaseName(), name);
+    QCOMPARE(testSupport::readAll(computer.path(file)),
+             testSupport::crlfLines(
+                 QStringList{peer.userName(), peer.address().toString(), stored[2], stored[3]} + lines));
 }
 
 } // namespace e2e

@@ -35,11 +35,22 @@ QString composeMessage(const Computer &computer, const Slip &slip);
 QStringList receivedLines(const Slip &slip);
 QStringList sentLines(const Slip &slip);
 
-// A stored message's lines 3 and 4 as a date and time (invalid when they are not the program's
-// short date and long time).
-QDateTime storedDateTime(const QStringList &lines);
+// What an acknowledgement or a reply carries: a subject and a text, no flags, no caller.
+Slip answerSlip(const QString &subject, const QString &text);
 
 // The lines of a stored message file (CR LF lines, Windows-1252), none when it cannot be read.
 QStringList fileLines(const QString &path);
+
+// Waits until a stored message (".unr" or ".mes") has come into the folder (relative to the
+// program directory) that was not in before; its path relative to the program directory, ""
+// when none or several came.
+QString waitForNewFile(const Computer &computer, const QString &folder, const QStringList &before,
+                       int timeoutMs = 20000);
+
+// Checks a stored message (path relative to the computer's program directory) byte for byte: the
+// peer's name and address, a date and time from since to now, which with the peer's address
+// also make the file's name, then the given lines. Reports through QtTest.
+void verifyStoredMessage(const Computer &computer, const QString &file, const Computer &peer,
+                         const QDateTime &since, const QStringList &lines);
 
 } // namespace e2e
