@@ -45,6 +45,11 @@ private:
     QString m_error;
 };
 
+// Runs "ip" with the arguments; false, with the reason in *error, when it fails.
+bool runIp(const QStringList &args, QString *error = nullptr);
+// Deletes those of the named namespaces that exist.
+void deleteNamespaces(const QStringList &names);
+
 // Runs fn with the calling thread inside the named namespace (the process's own namespace when
 // ns is empty); sockets made inside fn stay in that namespace. False when it cannot enter.
 bool runInNamespace(const QString &ns, const std::function<void()> &fn);
