@@ -138,6 +138,7 @@ frmOpenFile::frmOpenFile() : Form(QStringLiteral("OpenFile"))
     setFont(font);
     buildControls();
     buildMenus();
+    connectViewCommands();
     resize(590, 424);
     m_frameWait = new QTimer(this);
     m_frameWait->setInterval(25);
@@ -200,7 +201,6 @@ void frmOpenFile::buildControls()
     lstMessages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lstMessages->setTextElideMode(Qt::ElideNone);
     lstMessages->setItemDelegate(new TabStopDelegate(lstMessages));
-    connect(lstMessages, &QListWidget::itemSelectionChanged, this, [this] { lstMessages_Click(); });
 
     dragBar = new QLabel(client);
     dragBar->setPixmap(frmImages::stored(QStringLiteral(":/resources/pictures/dragGrip.png")));
@@ -759,12 +759,6 @@ void frmOpenFile::selectRow(int row)
         lstMessages->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
     }
     lstMessages_Click();
-}
-
-void frmOpenFile::lstMessages_Click()
-{
-    // The view of the selected message and the commands that follow the selection come with
-    // the message view.
 }
 
 // ---- Listing ----
