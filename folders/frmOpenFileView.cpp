@@ -199,8 +199,9 @@ private:
 void frmOpenFile::connectViewCommands()
 {
     // A user's click or key reaches the selection handling once its selection and its focus
-    // row have both settled; a selection made by code runs it at once (selectRow).
-    connect(lstMessages, &QListWidget::itemSelectionChanged, this, [this] {
+    // row have both settled (a click on a row that is selected already moves only the focus);
+    // a selection made by code runs it at once (selectRow).
+    auto clicked = [this] {
         if (m_viewClickPending)
             return;
         m_viewClickPending = true;
@@ -208,7 +209,9 @@ void frmOpenFile::connectViewCommands()
             m_viewClickPending = false;
             lstMessages_Click();
         });
-    });
+    };
+    connect(lstMessages, &QListWidget::itemSelectionChanged, this, clicked);
+    connect(lstMessages, &QListWidget::currentRowChanged, this, clicked);
     new ViewEvents(this);
 
     dragBar->setCursor(splitterCursor());
