@@ -221,6 +221,7 @@ void frmOpenFile::connectViewCommands()
     dragBar->setPalette(silver);
 
     txtMessage->setFont(messageView::viewFont());
+    txtMessage->setTabStopDistance(48); // half an inch, as rich text has it
     txtMessage->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     txtMessage->setAcceptDrops(false);
     txtMessage->setContextMenuPolicy(Qt::PreventContextMenu);
