@@ -715,13 +715,19 @@ void frmOpenFile::Form_Activate()
 
 void frmOpenFile::cboType_Click()
 {
-    const QString entry = cboType->currentText();
-    const bool unsent = entry == messageList::unsentEntry;
     mnuSendDateTime->setEnabled(false);
+    setListCommands(relistFolder());
+    if (cboType->currentText() == messageList::unsentEntry)
+        queueCommandsOff();
+}
+
+bool frmOpenFile::relistFolder()
+{
+    const QString entry = cboType->currentText();
     txtMessage->clear();
     setWindowTitle(entry + captionTail);
     lstMessages->clear();
-    if (unsent)
+    if (entry == messageList::unsentEntry)
         MakeUnsentList();
     else
         MakeList();
@@ -734,15 +740,17 @@ void frmOpenFile::cboType_Click()
         else
             disableButton(k);
     }
-    setListCommands(rows);
-    if (unsent) {
-        // Nothing of the queue is filed, copied, forwarded, answered or opened.
-        for (QAction *a : {mnuFileMessage->menuAction(), mnuCopyMessage->menuAction(), mnuForwardTo,
-                           mnuReplyTo, mnuCut, mnuCopy, mnuPaste})
-            a->setEnabled(false);
-        for (int k : {3, 4, 6, 2})
-            disableButton(k);
-    }
+    return rows;
+}
+
+void frmOpenFile::queueCommandsOff()
+{
+    // Nothing of the queue is filed, copied, forwarded, answered or opened.
+    for (QAction *a : {mnuFileMessage->menuAction(), mnuCopyMessage->menuAction(), mnuForwardTo, mnuReplyTo,
+                       mnuCut, mnuCopy, mnuPaste})
+        a->setEnabled(false);
+    for (int k : {3, 4, 6, 2})
+        disableButton(k);
 }
 
 void frmOpenFile::setListCommands(bool available)

@@ -177,6 +177,11 @@ private:
     QString focusRowPath() const;
     // The focus row's queued entry, found again by its lines.
     std::optional<queueFile::queueEntry> focusRowEntry(int *entryNumber = nullptr) const;
+    // What the folder switch and SortList share: the view emptied, the caption, the list
+    // rebuilt with row 0 selected and buttons 2 to 7 by its emptiness. True when it has rows.
+    bool relistFolder();
+    // The queue's rows are never filed, copied, forwarded or answered (buttons 2, 3, 4, 6).
+    void queueCommandsOff();
     void sortByKey(QAction *keyItem);
     void sortByDirection(bool ascending);
     void sortByHeader(QAction *keyItem);

@@ -461,47 +461,14 @@ void frmOpenFile::SortList()
 {
     if (cboType->currentIndex() < 0)
         return;
-    const QString folder = cboType->currentText();
-    const bool unsent = folder == messageList::unsentEntry;
-    QPointer<frmOpenFile> self(this);
-    txtMessage->clear();
-    setWindowTitle(folder + captionTail);
-    lstMessages->clear();
-    if (unsent)
-        MakeUnsentList();
-    else
-        MakeList();
-    if (!self)
-        return;
-    const bool rows = lstMessages->count() > 0;
-    if (rows)
-        selectRow(0);
-    for (int k = 2; k <= 7; ++k) {
-        if (rows)
-            enableButton(k);
-        else
-            disableButton(k);
-    }
-    const QList<QAction *> listCommands{mnuOpenMessage,
-                                        mnuPrint,
-                                        mnuCut,
-                                        mnuCopy,
-                                        mnuPaste,
-                                        mnuDeleteMessage,
-                                        mnuSelectAll,
-                                        mnuFind,
-                                        mnuReplyTo,
-                                        mnuForwardTo,
-                                        mnuFileMessage->menuAction(),
-                                        mnuCopyMessage->menuAction()};
-    for (QAction *a : listCommands)
+    const bool rows = relistFolder();
+    for (QAction *a :
+         {mnuOpenMessage, mnuPrint, mnuCut, mnuCopy, mnuPaste, mnuDeleteMessage, mnuSelectAll, mnuFind,
+          mnuReplyTo, mnuForwardTo, mnuFileMessage->menuAction(), mnuCopyMessage->menuAction()})
         a->setEnabled(rows);
-    if (unsent) {
-        for (QAction *a : {mnuFileMessage->menuAction(), mnuCopyMessage->menuAction(), mnuForwardTo,
-                           mnuReplyTo, mnuCut, mnuCopy, mnuPaste, mnuOpenMessage})
-            a->setEnabled(false);
-        for (int k : {2, 3, 4, 6})
-            disableButton(k);
+    if (cboType->currentText() == messageList::unsentEntry) {
+        mnuOpenMessage->setEnabled(false);
+        queueCommandsOff();
     }
 }
 
