@@ -266,6 +266,28 @@ private slots:
         QCOMPARE(testSupport::readAll(path("fMessage.dat")), rest);
     }
 
+    // The list laid out again after the queue got shorter: the remembered row is clamped to the
+    // list, and the row shown there is its own entry.
+    void rememberedRowClampedToTheList()
+    {
+        write("fMessage.dat",
+              testSupport::crlfLines(queueEntryLines("9/4/2026,9:05:00 AM", ",10.0.0.5", "First") +
+                                     queueEntryLines("9/6/2026,9:05:00 AM", ",10.0.0.7", "Second") +
+                                     queueEntryLines("9/8/2026,9:05:00 AM", ",10.0.0.9", "Third")));
+        frmOpenFile *m = open();
+        showFolder(m, 2);
+        clickRow(m, 2);
+        QCOMPARE(m->windowTitle(), "First - Unsent Messages - Messages - Dorvane(tm)");
+        write("fMessage.dat",
+              testSupport::crlfLines(queueEntryLines("9/8/2026,9:05:00 AM", ",10.0.0.9", "Third")));
+        m->resize(900, 450);
+        QCoreApplication::processEvents();
+        QCOMPARE(m->lstMessages->count(), 1);
+        QCOMPARE(m->lstMessages->currentRow(), 0);
+        QVERIFY(m->lstMessages->item(0)->isSelected());
+        QVERIFY(viewText(m).contains("Subject: Third"));
+    }
+
     // A right click pops the Message menu up at the pointer and selects nothing; on an empty
     // list nothing pops up.
     void messageMenuOnRightClick()
