@@ -20,10 +20,12 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -451,7 +453,15 @@ private slots:
         QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(viewText(m), shown);
         QCOMPARE(deletes.count(), 0);
-        QVERIFY(!view->acceptDrops());
+        // Text dropped on the view does not go in.
+        QMimeData dropped;
+        dropped.setText("dropped");
+        const QPointF where(20, 20);
+        QDragEnterEvent enter(where.toPoint(), Qt::CopyAction, &dropped, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(view->viewport(), &enter);
+        QDropEvent drop(where, Qt::CopyAction, &dropped, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(view->viewport(), &drop);
+        QCOMPARE(viewText(m), shown);
         const int at = view->textCursor().position();
         QTest::keyClick(view, Qt::Key_Down);
         QVERIFY(view->textCursor().position() > at);
