@@ -7,6 +7,7 @@
 
 #include "compose/frmNewMessage.h"
 #include "compose/frmReply.h"
+#include "compose/frmSendTime.h"
 #include "exchange/frmServer.h"
 #include "exchange/frmServerWindow.h"
 #include "exchange/queueStore.h"
@@ -558,7 +559,15 @@ void frmOpenFile::mnuSelectAll_Click()
 
 void frmOpenFile::mnuSendDateTime_Click()
 {
-    // Comes with the send-time dialog.
+    if (cboType->currentText() != messageList::unsentEntry)
+        return;
+    // The row's entry where it stands now, found by its lines; one that has been sent since
+    // the listing gets no dialog.
+    int entryNumber = -1;
+    const std::optional<queueFile::queueEntry> entry = focusRowEntry(&entryNumber);
+    if (!entry)
+        return;
+    frmSendTime::instance()->changeSendTime(entryNumber, entry->entryLines());
 }
 
 void frmOpenFile::mnuDorvaneHelp_Click()

@@ -7,6 +7,7 @@
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
 #include "compose/frmReply.h"
+#include "compose/frmSendTime.h"
 #include "exchange/frmServer.h"
 #include "exchange/frmServerWindow.h"
 #include "folders/frmOpenFile.h"
@@ -288,6 +289,48 @@ private slots:
         QCOMPARE(m->lstMessages->currentRow(), 0);
         QVERIFY(m->lstMessages->item(0)->isSelected());
         QVERIFY(viewText(m).contains("Subject: Third"));
+    }
+
+    // "Send Date and Time" hands the send-time dialog the entry of the focus row, found by its
+    // lines where it stands now (its number counts in file order, not in list order).
+    void sendDateAndTime_data()
+    {
+        QTest::addColumn<QList<int>>("queuedNow"); // entries 0..2 as listed, still in the file
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("entryNumber"); // -1: no dialog
+        QTest::newRow("row 0 is entry 2") << QList<int>{0, 1, 2} << 0 << 2;
+        QTest::newRow("row 2 is entry 0") << QList<int>{0, 1, 2} << 2 << 0;
+        QTest::newRow("first entry sent since") << QList<int>{1, 2} << 0 << 1;
+        QTest::newRow("its entry sent since") << QList<int>{0, 1} << 0 << -1;
+    }
+    void sendDateAndTime()
+    {
+        QFETCH(QList<int>, queuedNow);
+        QFETCH(int, row);
+        QFETCH(int, entryNumber);
+        const QList<QStringList> entries{queueEntryLines("9/4/2026,9:05:00 AM", ",10.0.0.5", "First"),
+                                         queueEntryLines("9/6/2026,9:05:00 AM", ",10.0.0.7", "Second"),
+                                         queueEntryLines("9/8/2026,9:05:00 AM", ",10.0.0.9", "Third")};
+        write("fMessage.dat", testSupport::crlfLines(entries[0] + entries[1] + entries[2]));
+        frmOpenFile *m = open();
+        showFolder(m, 2);
+        QStringList now;
+        for (int e : queuedNow)
+            now += entries[e];
+        write("fMessage.dat", testSupport::crlfLines(now));
+        clickRow(m, row);
+        QVERIFY(m->mnuSendDateTime->isEnabled());
+        m->mnuSendDateTime->trigger();
+        frmSendTime *dialog = Form::existingSingle<frmSendTime>();
+        if (entryNumber < 0) {
+            QVERIFY(!dialog || !dialog->isVisible());
+            return;
+        }
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->txtChangeDateTime, "change");
+        QCOMPARE(dialog->txtToAddress, QString::number(entryNumber));
+        const QStringList &listed = entries[2 - row];
+        QCOMPARE(dialog->changeEntryLines, listed.mid(2, listed.size() - 3));
     }
 
     // A right click pops the Message menu up at the pointer and selects nothing; on an empty
