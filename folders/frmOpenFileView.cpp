@@ -92,21 +92,24 @@ QCursor splitterCursor()
 class ViewEvents : public QObject
 {
 public:
-    explicit ViewEvents(frmOpenFile *window) : QObject(window), m(window)
+    explicit ViewEvents(frmOpenFile *window)
+        : QObject(window), m(window), list(window->lstMessages->viewport()), bar(window->dragBar),
+          view(window->txtMessage)
     {
-        m->lstMessages->viewport()->installEventFilter(this);
-        m->dragBar->installEventFilter(this);
-        m->txtMessage->installEventFilter(this);
+        for (QObject *watched : {list, bar, view})
+            watched->installEventFilter(this);
     }
 
 protected:
+    // The controls are told apart without touching the window, which may be going away while
+    // its controls still get events.
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m->lstMessages->viewport())
+        if (watched == list)
             return listEvent(event);
-        if (watched == m->dragBar)
+        if (watched == bar)
             return barEvent(event);
-        if (watched == m->txtMessage)
+        if (watched == view)
             return viewEvent(event);
         return false;
     }
@@ -191,6 +194,7 @@ private:
     }
 
     frmOpenFile *m;
+    QObject *list, *bar, *view;
 };
 
 } // namespace
