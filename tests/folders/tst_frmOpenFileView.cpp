@@ -61,6 +61,25 @@ QStringList queueEntryLines(const QString &schedule, const QString &recipients, 
     return l;
 }
 
+// Three queued messages "First", "Second" and "Third", scheduled in that order (the list,
+// newest first, shows them the other way round).
+const QList<QStringList> &threeEntries()
+{
+    static const QList<QStringList> entries{queueEntryLines("9/4/2026,9:05:00 AM", ",10.0.0.5", "First"),
+                                            queueEntryLines("9/6/2026,9:05:00 AM", ",10.0.0.7", "Second"),
+                                            queueEntryLines("9/8/2026,9:05:00 AM", ",10.0.0.9", "Third")};
+    return entries;
+}
+
+// The queue file holding the given ones of the three entries, in file order.
+QByteArray queueOf(const QList<int> &which)
+{
+    QStringList lines;
+    for (int e : which)
+        lines += threeEntries()[e];
+    return testSupport::crlfLines(lines);
+}
+
 // The names of the seven check boxes' states of the new-message window, in file order.
 QList<bool> composeChecks()
 {
@@ -242,10 +261,7 @@ private slots:
     // entry out; an entry that is gone empties the view. fMessage.dat is only read.
     void queueRowFoundByItsLines()
     {
-        write("fMessage.dat",
-              testSupport::crlfLines(queueEntryLines("9/4/2026,9:05:00 AM", ",10.0.0.5", "First") +
-                                     queueEntryLines("9/6/2026,9:05:00 AM", ",10.0.0.7", "Second") +
-                                     queueEntryLines("9/8/2026,9:05:00 AM", ",10.0.0.9", "Third")));
+        write("fMessage.dat", queueOf({0, 1, 2}));
         frmOpenFile *m = open();
         showFolder(m, 2);
         QCOMPARE(subjectsShown(m), (QStringList{"Third", "Second", "First"}));
@@ -255,9 +271,7 @@ private slots:
         QCOMPARE(oneMessageCommands(m), "0001 000");
 
         // The first entry is sent: the later entries move up by one.
-        const QByteArray rest =
-            testSupport::crlfLines(queueEntryLines("9/6/2026,9:05:00 AM", ",10.0.0.7", "Second") +
-                                   queueEntryLines("9/8/2026,9:05:00 AM", ",10.0.0.9", "Third"));
+        const QByteArray rest = queueOf({1, 2});
         write("fMessage.dat", rest);
         clickRow(m, 1);
         QVERIFY(viewText(m).contains("Subject: Second"));
@@ -273,16 +287,12 @@ private slots:
     // list, and the row shown there is its own entry.
     void rememberedRowClampedToTheList()
     {
-        write("fMessage.dat",
-              testSupport::crlfLines(queueEntryLines("9/4/2026,9:05:00 AM", ",10.0.0.5", "First") +
-                                     queueEntryLines("9/6/2026,9:05:00 AM", ",10.0.0.7", "Second") +
-                                     queueEntryLines("9/8/2026,9:05:00 AM", ",10.0.0.9", "Third")));
+        write("fMessage.dat", queueOf({0, 1, 2}));
         frmOpenFile *m = open();
         showFolder(m, 2);
         clickRow(m, 2);
         QCOMPARE(m->windowTitle(), "First - Unsent Messages - Messages - Dorvane(tm)");
-        write("fMessage.dat",
-              testSupport::crlfLines(queueEntryLines("9/8/2026,9:05:00 AM", ",10.0.0.9", "Third")));
+        write("fMessage.dat", queueOf({2}));
         m->resize(900, 450);
         QCoreApplication::processEvents();
         QCOMPARE(m->lstMessages->count(), 1);
@@ -308,16 +318,11 @@ private slots:
         QFETCH(QList<int>, queuedNow);
         QFETCH(int, row);
         QFETCH(int, entryNumber);
-        const QList<QStringList> entries{queueEntryLines("9/4/2026,9:05:00 AM", ",10.0.0.5", "First"),
-                                         queueEntryLines("9/6/2026,9:05:00 AM", ",10.0.0.7", "Second"),
-                                         queueEntryLines("9/8/2026,9:05:00 AM", ",10.0.0.9", "Third")};
-        write("fMessage.dat", testSupport::crlfLines(entries[0] + entries[1] + entries[2]));
+        const QList<QStringList> &entries = threeEntries();
+        write("fMessage.dat", queueOf({0, 1, 2}));
         frmOpenFile *m = open();
         showFolder(m, 2);
-        QStringList now;
-        for (int e : queuedNow)
-            now += entries[e];
-        write("fMessage.dat", testSupport::crlfLines(now));
+        write("fMessage.dat", queueOf(queuedNow));
         clickRow(m, row);
         QVERIFY(m->mnuSendDateTime->isEnabled());
         m->mnuSendDateTime->trigger();
