@@ -452,7 +452,9 @@ void frmServer::serveRequests()
     while (serving() && winsock->hasRequest()) {
         messageFile::storeGroup group;
         QList<arrival> arrivals;
-        while (serving() && winsock->hasRequest()) {
+        // A group holds one open file per message: it is stored after at most groupLimit.
+        constexpr qsizetype groupLimit = 64;
+        while (serving() && winsock->hasRequest() && group.size() < groupLimit) {
             const RequestGatherer::Request request = winsock->takeRequest();
             const listener::RequestKind kind = listener::requestKind(request.bytes);
             if (kind == listener::RequestKind::Message) {
