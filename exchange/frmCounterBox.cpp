@@ -245,6 +245,8 @@ void frmCounterBox::ShowMessages()
 
 void frmCounterBox::reveal()
 {
+    // The messages counted without a window get theirs now.
+    frmServer::instance()->makeWaitingWindows();
     for (Form *w : Form::formsWithTag(QStringLiteral("ServerWindow")))
         if (!w->isVisible())
             w->show();

@@ -335,6 +335,7 @@ void frmServer::endProgram()
 void frmServer::Form_Unload()
 {
     RemoveTrayIcon();
+    makeRefusingWindows();
     QList<QPointer<Form>> others;
     for (Form *form : Form::forms()) {
         if (form != this)
@@ -505,58 +506,67 @@ void frmServer::winsock_SendComplete(quint64 id)
         winsock->finish(id);
 }
 
-// Makes, fills and places the message's window and writes its file into the group; the
-// announcement waits until the group is stored.
+namespace
+{
+
+// A received message as its window holds it and its file keeps it, arrived now.
+messageFile::receivedMessage receivedMessageOf(const QStringList &f, const QDateTime &now)
+{
+    messageFile::receivedMessage message;
+    message.fromName = f[0];
+    message.fromAddress = f[1];
+    if (f[2] == QLatin1String("1"))
+        message.urgent = QStringLiteral("1");
+    message.mustReply = f[3];
+    message.lblSubject = f[4];
+    message.lblName = f[5];
+    message.lblCompany = f[6];
+    message.lblAccountNum = f[7];
+    message.lblPhoneNum = f[8];
+    message.lblExt = f[9];
+    message.lblFaxNum = f[10];
+    for (size_t i = 0; i < 7; ++i)
+        message.checked[i] = f[11 + qsizetype(i)] == QLatin1String("1");
+    // The text is stored exactly as it came (its line breaks as they are).
+    message.txtMessage = f[18];
+    message.lblDateReceived = dates::shortDate(now.date());
+    message.lblTimeReceived = dates::longTime(now.time());
+    return message;
+}
+
+} // namespace
+
+// Writes the message's file into the group and makes, fills and places its window; in the
+// "countBox" and "folder" styles the message waits without one. The announcement waits until
+// the group is stored.
 frmServer::arrival frmServer::receiveMessage(const RequestGatherer::Request &request,
                                              messageFile::storeGroup &group)
 {
-    arrival received{request.id, {}, -1};
+    arrival received;
+    received.id = request.id;
     const QString payload = legacy::fromCp1252(request.bytes);
     pEntered = false;
     const auto fields = listener::receivedFields(payload);
     if (!fields)
         return received; // no message: nothing is stored, shown or played
-    const QStringList &f = *fields;
+    const messageFile::receivedMessage message = receivedMessageOf(*fields, dates::now());
 
-    QPointer<frmServerWindow> window = new frmServerWindow();
-    if (lowMemory == QLatin1String("lowMem")) {
-        if (window)
-            window->unload(CloseReason::Code);
-        lowMemory.clear();
-        LowMemSave(payload);
-        return received;
+    waitingMessage waiting = waitingForArrival(message);
+    waiting.settings = windowlessSettings();
+    // In the "folder" style the message is filed as read at once.
+    const bool asRead = waiting.settings && waiting.settings->notifyStyle == QLatin1String("folder");
+    if (waiting.settings) {
+        waiting.place = takeCascadePlace();
+        received.waiting = std::move(waiting);
+        received.payload = payload;
+    } else {
+        received.window = makeWindow(waiting);
+        if (!received.window) {
+            LowMemSave(payload);
+            return received;
+        }
     }
-    window->setWindowTitle(QStringLiteral("From: ") + f[0]);
-    window->fromName = f[0];
-    window->fromAddress = f[1];
-    if (f[2] == QLatin1String("1"))
-        window->urgent = QStringLiteral("1");
-    window->mustReply = f[3];
-    frmServerWindow::messageContent content;
-    content.mustAcknowledge = window->mustReply == QLatin1String("1");
-    content.subject = f[4];
-    content.name = f[5];
-    content.company = f[6];
-    content.accountNum = f[7];
-    content.phoneNum = f[8];
-    content.ext = f[9];
-    content.faxNum = f[10];
-    for (size_t i = 0; i < 7; ++i) {
-        const bool set = f[11 + qsizetype(i)] == QLatin1String("1");
-        content.checkShown[i] = set;
-        content.checkEnabled[i] = set;
-    }
-    content.text = f[18];
-
-    const QDateTime now = dates::now();
-    content.dateReceived = dates::shortDate(now.date());
-    window->fillMessage(content);
-    window->setTimeReceived(dates::longTime(now.time()));
-    placeByCascade(window);
-
-    received.stored = group.size();
-    window->SaveNewMessage(group);
-    received.window = window;
+    received.stored = messageFile::addNewMessage(group, mainDir, message, asRead);
     return received;
 }
 
@@ -568,12 +578,23 @@ void frmServer::announceReceived(messageFile::storeGroup &group, QList<arrival> 
         return;
     const QList<messageFile::saveResult> results = group.commit();
     QPointer<frmServer> self(this);
-    for (const arrival &received : std::as_const(arrivals)) {
+    for (arrival &received : arrivals) {
         if (!self)
             return;
-        QPointer<frmServerWindow> window = received.window;
-        if (window && received.stored >= 0 && received.stored < results.size()) {
-            window->messageStored(results[received.stored]);
+        if (received.stored >= 0 && received.stored < results.size()) {
+            const messageFile::saveResult &result = results[received.stored];
+            QPointer<frmServerWindow> window = received.window;
+            if (received.waiting && result.ok()) {
+                received.waiting->outfile = result.path;
+                announceWaiting(std::move(*received.waiting), true);
+            } else if (received.waiting) {
+                // Not stored: its window holds the only copy and is shown, whatever the style.
+                window = makeWindow(*received.waiting);
+                if (!window && self)
+                    LowMemSave(received.payload);
+            }
+            if (window)
+                window->messageStored(result);
             if (window)
                 window->ShowMessage();
             if (window)
@@ -585,12 +606,22 @@ void frmServer::announceReceived(messageFile::storeGroup &group, QList<arrival> 
     arrivals.clear();
 }
 
-void frmServer::placeByCascade(frmServerWindow *window)
+CascadePlace frmServer::takeCascadePlace()
 {
     const CascadePlace place = cascadePlace(h, w, legacy::screenWidthTwips(), legacy::screenHeightTwips());
+    h = place.h;
+    w = place.w;
+    return place;
+}
+
+void frmServer::placeByCascade(frmServerWindow *window)
+{
+    placeAt(window, takeCascadePlace());
+}
+
+void frmServer::placeAt(frmServerWindow *window, const CascadePlace &place)
+{
     window->t = place.t;
     window->l = place.l;
     window->move(legacy::twipsToPixels(int(place.left)), legacy::twipsToPixels(int(place.top)));
-    h = place.h;
-    w = place.w;
 }

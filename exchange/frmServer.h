@@ -7,8 +7,10 @@
 #include "exchange/queueScheduler.h"
 #include "exchange/queueStore.h"
 #include "exchange/requestGatherer.h"
+#include "exchange/windowCascade.h"
 #include "platform/Form.h"
 #include "platform/wavePlayer.h"
+#include "settings/yourData.h"
 
 #include <QDate>
 #include <QHostAddress>
@@ -18,6 +20,7 @@
 #include <QStringList>
 #include <QTime>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -122,6 +125,24 @@ public:
     void winsock_SendComplete(quint64 id);
     // Places a message window by the cascade and moves the offsets on.
     void placeByCascade(frmServerWindow *window);
+    // Plays a message's sound as the settings choose it (nothing for "noSound",
+    // "noUrgentSound" or no settings file).
+    void playMessageSound(const yourData &settings, bool urgent);
+
+    // A message announced in the "countBox" or "folder" style: stored and counted, with no window
+    // until the user asks to see it (the counter box's reveal) or the shut-down must ask it.
+    struct waitingMessage {
+        std::function<void(frmServerWindow *)> fill; // gives a new window the message
+        QString outfile;                             // the window's outfile
+        bool urgent = false;
+        QString mustReply; // as its window holds it
+        // Its window keeps the settings and the cascade place of the message's arrival.
+        std::optional<yourData> settings;
+        std::optional<CascadePlace> place;
+    };
+    // Makes the windows of the waiting messages, hidden, in the order they came.
+    void makeWaitingWindows();
+    qsizetype waitingCount() const { return m_waiting.size(); }
 
     // Stored messages: a received message that got no window, and the reopening of curFile.
     void LowMemSave(const QString &payload);
@@ -156,21 +177,43 @@ private:
     void listenerFailure();
     void copyDefaultSounds();
     void serveRequests();
-    // A message taken in a serve pass: its connection, its window (none when nothing is to be
-    // announced) and its place in the pass's store group.
+    // A message taken in a serve pass: its connection, its window or the message that waits
+    // without one (neither when nothing is to be announced), and its place in the pass's store
+    // group.
     struct arrival {
         quint64 id = 0;
         QPointer<frmServerWindow> window;
+        std::optional<waitingMessage> waiting;
+        QString payload; // what is stored without a window when its window cannot be set up
         qsizetype stored = -1;
     };
     arrival receiveMessage(const RequestGatherer::Request &request, messageFile::storeGroup &group);
     void announceReceived(messageFile::storeGroup &group, QList<arrival> &arrivals);
+    // A new window for the message, placed (by the cascade when it has no place yet); nullptr when
+    // the window cannot be set up (lowMemory).
+    frmServerWindow *makeWindow(const waitingMessage &message);
+    // The counter box's part of announcing a message that gets no window; a message that has just
+    // arrived also gets its sound (or, in the "folder" style, is filed and waits no more).
+    void announceWaiting(waitingMessage message, bool arrived);
+    // The shut-down asks every message window whether it may close: the waiting messages whose
+    // windows would refuse get their windows for it.
+    void makeRefusingWindows();
+    // A received message, and a stored one that start-up reopens, as a message that may wait.
+    static waitingMessage waitingForArrival(const messageFile::receivedMessage &message);
+    static waitingMessage waitingForStored(const messageFile::fileContent &content, const QString &path);
+    // The settings, when their announcement style gives a new message no window ("countBox",
+    // "folder").
+    std::optional<yourData> windowlessSettings() const;
+    // The cascade place of the next message window; the offsets move on.
+    CascadePlace takeCascadePlace();
+    static void placeAt(frmServerWindow *window, const CascadePlace &place);
     bool haveSettingsFile() const;
     QList<QHostAddress> ownAddresses() const;
 
     frmServerOptions m_options;
     void reopenUnread();
 
+    QList<waitingMessage> m_waiting; // in the order they came
     bool m_startupDone = false;
     QStringList m_unreadToReopen; // unread messages of the last run not reopened yet
     bool m_serving = false;

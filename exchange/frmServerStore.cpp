@@ -159,9 +159,10 @@ void frmServer::reopenUnread()
         showDamagedNotice(this);
 }
 
-// Reopens the unread file named in curFile in a message window of its own and announces it
-// without a sound. A file that cannot be read, or that ends before its text, stays where it is;
-// all such files of one start-up are named in one notice once start-up is over.
+// Reopens the unread file named in curFile in a message window of its own (in the "countBox" and
+// "folder" styles as a message that waits for one) and announces it without a sound. A file that
+// cannot be read, or that ends before its text, stays where it is; all such files of one start-up
+// are named in one notice once start-up is over.
 void frmServer::openMessage()
 {
     if (curFile.isEmpty())
@@ -176,27 +177,18 @@ void frmServer::openMessage()
         return;
     }
 
-    QPointer<frmServerWindow> window = new frmServerWindow();
-    if (lowMemory == QLatin1String("lowMem")) {
-        // The window could not be set up; the message stays unread for the next start.
-        if (window)
-            window->unload(CloseReason::Code);
-        lowMemory.clear();
+    waitingMessage message = waitingForStored(*content, curFile);
+    message.settings = windowlessSettings();
+    if (message.settings) {
+        // Counted (or filed) only: the window waits until the user asks for it.
+        message.place = takeCascadePlace();
+        announceWaiting(std::move(message), false);
         return;
     }
+    // A window that cannot be set up leaves the message unread for the next start.
+    QPointer<frmServerWindow> window = makeWindow(message);
     if (!window)
         return;
-    window->outfile = curFile;
-
-    frmServerWindow::messageContent shown = window->takeStored(*content);
-    if (content->urgentSet())
-        window->urgent = QStringLiteral("1");
-    window->mustReply = content->chkMustReply.trimmed();
-    shown.mustAcknowledge = content->mustReplySet();
-    shown.text = content->txtMessage();
-    window->fillMessage(shown);
-
-    placeByCascade(window);
     // The file exists already: nothing is stored, and no sound is played.
     window->ShowMessage();
 }

@@ -41,13 +41,7 @@ void frmServerWindow::PlayWav()
             unload(CloseReason::Code);
         return;
     }
-    const bool isUrgent = urgent == QLatin1String("1");
-    const QString sound = isUrgent ? settings.urgentSound : settings.normalSound;
-    if (sound == QLatin1String(isUrgent ? "noUrgentSound" : "noSound"))
-        return;
-    if (sound.isEmpty()) // no settings file: nothing to play
-        return;
-    frmServer::instance()->MMControl.PlayWav(sound);
+    frmServer::instance()->playMessageSound(settings, urgent == QLatin1String("1"));
 }
 
 void frmServerWindow::turnIntoReadFile()
