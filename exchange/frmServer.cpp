@@ -141,6 +141,12 @@ frmServer::frmServer(const frmServerOptions &options)
     sendTimer = new QTimer(this);
     sendTimer->setInterval(5000);
     connect(sendTimer, &QTimer::timeout, this, &frmServer::sendTimer_Timer);
+    // A timer of no interval runs when the events that wait (the listener's among them) have been
+    // handled.
+    m_reopenTimer = new QTimer(this);
+    m_reopenTimer->setSingleShot(true);
+    m_reopenTimer->setInterval(0);
+    connect(m_reopenTimer, &QTimer::timeout, this, &frmServer::reopenUnread);
     buildMenus();
 }
 
@@ -263,7 +269,7 @@ void frmServer::Form_Load()
     sendTimer->start();
     m_startupDone = true;
     if (!m_unreadToReopen.isEmpty())
-        QTimer::singleShot(0, this, &frmServer::reopenUnread);
+        m_reopenTimer->start();
 }
 
 void frmServer::listenerFailure()

@@ -215,6 +215,7 @@ private:
 
     QList<waitingMessage> m_waiting; // in the order they came
     bool m_startupDone = false;
-    QStringList m_unreadToReopen; // unread messages of the last run not reopened yet
+    QStringList m_unreadToReopen;    // unread messages of the last run not reopened yet
+    QTimer *m_reopenTimer = nullptr; // the next slice of the reopening
     bool m_serving = false;
 };

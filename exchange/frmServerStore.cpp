@@ -16,8 +16,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <vector>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 void frmServer::LowMemSave(const QString &payload)
 {
@@ -31,18 +33,31 @@ void frmServer::LowMemSave(const QString &payload)
 QStringList frmServer::unreadMessageFiles(const QString &mainDir)
 {
     const QDir received(QDir(mainDir).filePath(messageFile::receivedFolder));
-    QFileInfoList found = received.entryInfoList({QStringLiteral("*") + messageFile::unreadExtension},
+    const QStringList found = received.entryList({QStringLiteral("*") + messageFile::unreadExtension},
                                                  QDir::Files | QDir::System, QDir::Unsorted);
-    std::stable_sort(found.begin(), found.end(), [](const QFileInfo &a, const QFileInfo &b) {
-        const qint64 ta = a.lastModified().toMSecsSinceEpoch();
-        const qint64 tb = b.lastModified().toMSecsSinceEpoch();
-        if (ta != tb)
-            return ta < tb;
-        return a.fileName() < b.fileName();
+    // Each file's time is read once, in nanoseconds since the epoch (a file gone meanwhile sorts
+    // first; opening it fails).
+    struct unreadFile {
+        qint64 modified = 0;
+        QString name;
+    };
+    std::vector<unreadFile> files;
+    files.reserve(size_t(found.size()));
+    for (const QString &name : found) {
+        struct stat info {
+        };
+        qint64 modified = 0;
+        if (::stat(QFile::encodeName(received.filePath(name)).constData(), &info) == 0)
+            modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        files.push_back({modified, name});
+    }
+    std::sort(files.begin(), files.end(), [](const unreadFile &a, const unreadFile &b) {
+        return a.modified != b.modified ? a.modified < b.modified : a.name < b.name;
     });
     QStringList names;
-    for (const QFileInfo &info : found)
-        names << info.fileName();
+    names.reserve(found.size());
+    for (const unreadFile &file : files)
+        names << file.name;
     return names;
 }
 
@@ -142,6 +157,9 @@ void frmServer::reopenUnread()
     slice.start();
     QPointer<frmServer> self(this);
     while (!m_unreadToReopen.isEmpty() && slice.elapsed() < sliceMs) {
+        // Requests that are ready are served first.
+        if (winsock && winsock->hasRequest())
+            break;
         if (programEnded() || isUnloading()) {
             m_unreadToReopen.clear();
             return;
@@ -154,7 +172,7 @@ void frmServer::reopenUnread()
     if (programEnded())
         return;
     if (!m_unreadToReopen.isEmpty())
-        QTimer::singleShot(0, this, &frmServer::reopenUnread);
+        m_reopenTimer->start();
     else
         showDamagedNotice(this);
 }
