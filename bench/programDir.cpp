@@ -47,7 +47,7 @@ QString senderAddress(int n, int senders)
     return QStringLiteral("10.0.1.%1").arg(n % qMax(1, senders) + 1);
 }
 
-bool prepareProgramDir(const QString &dir, QString *error)
+bool prepareProgramDir(const QString &dir, QString *error, const QString &notifyStyle)
 {
     QDir d(dir);
     for (const QString &folder : {messageFile::receivedFolder, messageFile::sentFolder,
@@ -59,7 +59,7 @@ bool prepareProgramDir(const QString &dir, QString *error)
     }
     yourData data =
         yourData::firstSetupDefaults(QStringLiteral("Bench Desk"), QStringLiteral("127.0.0.1"), dir, false);
-    data.notifyStyle = QStringLiteral("folder");
+    data.notifyStyle = notifyStyle;
     data.normalSound = QStringLiteral("noSound");
     data.urgentSound = QStringLiteral("noUrgentSound");
     if (!saveYourData(dir, data)) {
@@ -69,7 +69,7 @@ bool prepareProgramDir(const QString &dir, QString *error)
     return true;
 }
 
-bool addStoredMessages(const QString &dir, int count, QString *error)
+bool addStoredMessages(const QString &dir, int count, QString *error, bool unread)
 {
     const QString folder = QDir(dir).filePath(messageFile::receivedFolder);
     const QDateTime first = QDateTime(QDate(2026, 3, 2), QTime(8, 30, 0));
@@ -81,7 +81,7 @@ bool addStoredMessages(const QString &dir, int count, QString *error)
                           dates::longTime(when.time())};
         for (int f = 2; f < 18; ++f)
             lines << fields->at(f);
-        const auto saved = messageFile::storeMessage(folder, when, from, false, lines, fields->at(18));
+        const auto saved = messageFile::storeMessage(folder, when, from, unread, lines, fields->at(18));
         if (!saved.ok()) {
             *error = saved.error;
             return false;
