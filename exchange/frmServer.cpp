@@ -461,7 +461,12 @@ void frmServer::serveRequests()
         QList<arrival> arrivals;
         // A group holds one open file per message: it is stored after at most groupLimit.
         constexpr qsizetype groupLimit = 64;
-        while (serving() && winsock->hasRequest() && group.size() < groupLimit) {
+        while (serving() && group.size() < groupLimit) {
+            // Messages that have come while the group was being written join it.
+            if (!winsock->hasRequest())
+                winsock->takeInArrived();
+            if (!winsock->hasRequest())
+                break;
             const RequestGatherer::Request request = winsock->takeRequest();
             const listener::RequestKind kind = listener::requestKind(request.bytes);
             if (kind == listener::RequestKind::Message) {
