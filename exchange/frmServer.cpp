@@ -456,15 +456,19 @@ void frmServer::serveRequests()
     QPointer<frmServer> self(this);
     const auto serving = [&] { return self && !isUnloading() && winsock && winsock->isListening(); };
     m_serving = true;
+    // Messages that have come while the first group was being written join it (once a pass, so
+    // that a stream of senders cannot keep the pass from ending).
+    bool tookIn = false;
     while (serving() && winsock->hasRequest()) {
         messageFile::storeGroup group;
         QList<arrival> arrivals;
         // A group holds one open file per message: it is stored after at most groupLimit.
         constexpr qsizetype groupLimit = 64;
         while (serving() && group.size() < groupLimit) {
-            // Messages that have come while the group was being written join it.
-            if (!winsock->hasRequest())
+            if (!winsock->hasRequest() && !tookIn) {
                 winsock->takeInArrived();
+                tookIn = true;
+            }
             if (!winsock->hasRequest())
                 break;
             const RequestGatherer::Request request = winsock->takeRequest();
