@@ -73,6 +73,16 @@ QString windowState(const frmNewMessage *w)
            (w->isVisible() ? u'v' : u'h');
 }
 
+// Only the greyed looks of the family on show stand over buttons 1 and 4.
+bool overlaysMatch(const frmNewMessage *w, ButtonFamily shown)
+{
+    for (int k = 0; k < 3; ++k)
+        if (w->sendDisable[size_t(k)]->isVisible() != (k == int(shown)) ||
+            w->laterDisable[size_t(k)]->isVisible() != (k == int(shown)))
+            return false;
+    return true;
+}
+
 } // namespace
 
 class tst_frmNewMessageCommands : public QObject
@@ -448,6 +458,74 @@ private slots:
         QVERIFY(opened.isEmpty());
         QTest::mouseClick(logo, Qt::LeftButton, {}, centre);
         QCOMPARE(opened, QList<QUrl>{QUrl(webPages::makerPage)});
+    }
+
+    // ---- The toolbar follows the family on show ----
+
+    // A style text that applies nothing leaves the family on show, and the poll keeps testing
+    // that family: its hover ends and its own rest picture comes back, never another family's.
+    // A family taken off show takes its open hover with it.
+    void toolbarPollsTheFamilyOnShow_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("later");
+        QTest::addColumn<int>("shownBefore");
+        QTest::addColumn<int>("shownAfter");
+        QTest::newRow("text only, then an unknown text")
+            << "text only"
+            << "Text Only" << int(ButtonFamily::text) << int(ButtonFamily::text);
+        QTest::newRow("pictures and text, then an empty text")
+            << "pictures and text"
+            << "" << int(ButtonFamily::tp) << int(ButtonFamily::tp);
+        QTest::newRow("text only, then pictures only")
+            << "text only"
+            << "pictures only" << int(ButtonFamily::text) << int(ButtonFamily::but);
+        QTest::newRow("pictures and text, then text only")
+            << "pictures and text"
+            << "text only" << int(ButtonFamily::tp) << int(ButtonFamily::text);
+    }
+    void toolbarPollsTheFamilyOnShow()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, later);
+        QFETCH(int, shownBefore);
+        QFETCH(int, shownAfter);
+        auto writeStyle = [this](const QString &style) {
+            QStringList lines{"Me",       "10.0.0.99",  "noSound",     "noUrgentSound",
+                              "popUp",    "noPassword", " 14201087 ",  "-2147483640 ",
+                              " 255 ",    " 16777215 ", "TrashFolder", "AutoAdd",
+                              "SaveSent", "3",          style};
+            return testSupport::writeAll(dir.filePath("yourdata.dat"), testSupport::crlfLines(lines));
+        };
+        QVERIFY(writeStyle(first));
+        frmNewMessage *w = shownWindow();
+        QVERIFY(w);
+        ImageToolbar *bar = w->imageToolbar;
+        const auto before = ButtonFamily(shownBefore), after = ButtonFamily(shownAfter);
+        QCOMPARE(bar->polledFamily(), before);
+
+        // A hover open on button 2 while the settings change.
+        QCursor::setPos(bar->rest(before, 2)->mapToGlobal(QPoint(5, 5)));
+        bar->hoverStart(before, 2, Qt::NoButton);
+        QVERIFY(bar->hover(before, 2)->isVisible());
+        QVERIFY(writeStyle(later));
+        w->Form_Activate();
+        QCOMPARE(bar->polledFamily(), after);
+        for (int i = 1; i <= 4; ++i)
+            for (ButtonFamily f : {ButtonFamily::but, ButtonFamily::text, ButtonFamily::tp})
+                QCOMPARE(bar->rest(f, i)->isVisible(), f == after && !(f == before && i == 2));
+        QVERIFY(overlaysMatch(w, after));
+
+        // The pointer leaves: the poll ends the hover in the family on show.
+        QCursor::setPos(w->txtMessage->mapToGlobal(QPoint(5, 5)));
+        bar->timer_Timer();
+        for (int i = 1; i <= 4; ++i)
+            for (ButtonFamily f : {ButtonFamily::but, ButtonFamily::text, ButtonFamily::tp}) {
+                QCOMPARE(bar->rest(f, i)->isVisible(), f == after);
+                QVERIFY(!bar->hover(f, i)->isVisible());
+            }
+        QVERIFY(!bar->timer->isActive());
+        QVERIFY(!bar->hoverFlags[2]);
     }
 
     // ---- The File menu on a right click ----
