@@ -17,7 +17,6 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QDateTime>
-#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -99,10 +98,8 @@ void frmNewMessage::mnuSettings_Click()
 
 void frmNewMessage::mnuDorvaneHelp_Click()
 {
-    frmServer *server = frmServer::instance();
-    server->cdBox.HelpFile = QDir(server->mainDir).filePath(QStringLiteral("Dorvane.hlp"));
-    server->cdBox.HelpCommand = 3;
-    server->cdBox.ShowHelp();
+    // The start-up window's shared dialog opens the program directory's help file.
+    frmServer::instance()->mnuHelp_Click();
 }
 
 void frmNewMessage::mnuAboutMessage_Click()

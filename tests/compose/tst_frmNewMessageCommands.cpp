@@ -357,11 +357,20 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Me")));
     }
 
-    void printCancelled()
+    // A cancel ends the command without a word; a printer that fails is reported. Either way
+    // nothing is printed, sent or changed.
+    void printCancelledOrFailing_data()
     {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("cancelled") << true;
+        QTest::newRow("printer fails") << false;
+    }
+    void printCancelledOrFailing()
+    {
+        QFETCH(bool, cancel);
         PrintAnswers answers;
-        answers.accept = false;
-        answers.pdf = pdfPath();
+        answers.accept = !cancel;
+        answers.pdf = cancel ? pdfPath() : dir.filePath(QStringLiteral("no/such/folder/draft.pdf"));
         frmNewMessage *w = shownWindow();
         QVERIFY(w);
         choose(w, {1}, {0});
@@ -369,10 +378,12 @@ private slots:
         const QString before = windowState(w);
         w->mnuPrint_Click();
         QCOMPARE(answers.asked, 1);
-        QVERIFY(!QFile::exists(pdfPath()));
+        QVERIFY(!QFile::exists(answers.pdf));
         QVERIFY(!Form::existingSingle<frmPrint>());
-        QCOMPARE(frmMessageBox::shownText(), QString());
+        QCOMPARE(frmMessageBox::shownText(),
+                 cancel ? QString() : QStringLiteral("Unable to print the message to %1!").arg(answers.pdf));
         QCOMPARE(windowState(w), before);
+        QVERIFY(handOffs.isEmpty());
         QVERIFY(answers.otherPurposes.isEmpty());
     }
 
