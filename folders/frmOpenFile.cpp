@@ -138,6 +138,7 @@ frmOpenFile::frmOpenFile() : Form(QStringLiteral("OpenFile"))
     setFont(font);
     buildControls();
     buildMenus();
+    wireFindPrintAndToolbar();
     resize(590, 424);
     m_frameWait = new QTimer(this);
     m_frameWait->setInterval(25);
