@@ -54,6 +54,18 @@ bool ManagerFixture::write(const QString &relative, const QByteArray &bytes) con
     return writeAll(path(relative), bytes);
 }
 
+bool ManagerFixture::writeReceived(const QStringList &subjects) const
+{
+    for (qsizetype k = 0; k < subjects.size(); ++k) {
+        StoredMessage message;
+        message.subject = subjects[k];
+        const QString name = QStringLiteral("OldMessages/9_%1_2026-10_00_00_AM-10.0.0.5.mes").arg(9 - k);
+        if (!write(name, message.bytes()))
+            return false;
+    }
+    return true;
+}
+
 frmOpenFile *ManagerFixture::open()
 {
     frmOpenFile *m = Form::single<frmOpenFile>();

@@ -48,6 +48,10 @@ public:
     QString path(const QString &relative) const;
     bool write(const QString &relative, const QByteArray &bytes) const;
 
+    // Messages in Received with these subjects, the first the newest (9/9/2026, then a day
+    // earlier each), otherwise as StoredMessage has them.
+    bool writeReceived(const QStringList &subjects) const;
+
     // The shared manager, loaded (shown when no password stands in the way).
     static frmOpenFile *open();
     // Shows the folder of the selector's entry with that text.

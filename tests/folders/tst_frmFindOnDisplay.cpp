@@ -54,13 +54,7 @@ private slots:
     void findAsAPersonWould()
     {
         const XDisplay &x = *XDisplay::current();
-        const char *names[3] = {"Lunch at noon", "Budget", "Holiday"};
-        for (int k = 0; k < 3; ++k) {
-            StoredMessage m;
-            m.subject = names[k];
-            QVERIFY(write(QStringLiteral("OldMessages/9_%1_2026-10_00_00_AM-10.0.0.5.mes").arg(9 - k),
-                          m.bytes()));
-        }
+        QVERIFY(writeReceived({"Lunch at noon", "Budget", "Holiday"}));
         frmOpenFile *m = open();
         QVERIFY(XDisplay::waitForManaged(m));
         QCOMPARE(subjects(m, true), QStringList{"Lunch at noon"});

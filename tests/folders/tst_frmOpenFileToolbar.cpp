@@ -69,15 +69,7 @@ class tst_frmOpenFileToolbar : public QObject, private testSupport::ManagerFixtu
         QTest::mousePress(m->windowHandle(), Qt::LeftButton, {}, at);
         QTest::mouseRelease(m->windowHandle(), Qt::LeftButton, {}, at);
     }
-    void writeTwo()
-    {
-        for (int k = 0; k < 2; ++k) {
-            StoredMessage s;
-            s.subject = k == 0 ? "First" : "Second";
-            QVERIFY(write(QStringLiteral("OldMessages/9_%1_2026-10_00_00_AM-10.0.0.5.mes").arg(9 - k),
-                          s.bytes()));
-        }
-    }
+    void writeTwo() { QVERIFY(writeReceived({"First", "Second"})); }
 
 private slots:
     void init() { setUpDirectory(); }

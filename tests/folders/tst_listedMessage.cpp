@@ -145,6 +145,5 @@ private slots:
     }
 };
 
-
 QTEST_APPLESS_MAIN(tst_listedMessage)
 #include "tst_listedMessage.moc"
