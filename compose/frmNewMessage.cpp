@@ -1,4 +1,5 @@
 #include "compose/frmNewMessage.h"
+#include "compose/frmNewMessageContent.h"
 
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmSendMessage.h"
@@ -531,6 +532,12 @@ QString frmNewMessage::messageText() const
 void frmNewMessage::mnuSendNow_Click()
 {
     hide();
+    addGroupMessagePrefix();
+    SendMessage();
+}
+
+void frmNewMessage::addGroupMessagePrefix()
+{
     const int chosenColleagues = lstEmployees->selectedItems().size();
     const bool groupMessage = chosenColleagues > 1 || !lstGroups->selectedItems().isEmpty();
     if (groupMessage && !payload::startsWithGroupMessagePrefix(messageText())) {
@@ -538,7 +545,6 @@ void frmNewMessage::mnuSendNow_Click()
         cursor.movePosition(QTextCursor::Start);
         cursor.insertText(QStringLiteral("GROUP MESSAGE:\n\n"));
     }
-    SendMessage();
 }
 
 QStringList frmNewMessage::recipientAddresses(QStringList *withoutAddress) const
@@ -614,34 +620,38 @@ void frmNewMessage::SendMessage()
     unsetCursor();
 }
 
-void frmNewMessage::SendData()
+payload::messagePayload composedMessage(const frmNewMessage &window)
 {
     auto flag = [](const QCheckBox *box) {
         return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     };
     payload::messagePayload message;
-    message.fromName = ownName;
-    message.fromAddress = ownAddress;
-    message.chkUrgent = flag(chkUrgent);
-    message.chkMustReply = flag(chkMustReply);
-    message.txtSubject = txtSubject->text();
-    message.txtName = txtName->text();
-    message.txtCompany = txtCompany->text();
-    message.txtAccountNum = txtAccountNum->text();
-    message.txtPhoneNum = txtPhoneNum->text();
-    message.txtExt = txtExt->text();
-    message.txtFaxNum = txtFaxNum->text();
-    message.chkTelephoned = flag(chkTelephoned);
-    message.chkCameToSeeYou = flag(chkCameToSeeYou);
-    message.chkWantsToSeeYou = flag(chkWantsToSeeYou);
-    message.chkPleaseCall = flag(chkPleaseCall);
-    message.chkReturnedYourCall = flag(chkReturnedYourCall);
-    message.chkWillCallAgain = flag(chkWillCallAgain);
-    message.chkManualFax = flag(chkManualFax);
-    message.txtMessage = messageText();
+    message.fromName = window.ownName;
+    message.fromAddress = window.ownAddress;
+    message.chkUrgent = flag(window.chkUrgent);
+    message.chkMustReply = flag(window.chkMustReply);
+    message.txtSubject = window.txtSubject->text();
+    message.txtName = window.txtName->text();
+    message.txtCompany = window.txtCompany->text();
+    message.txtAccountNum = window.txtAccountNum->text();
+    message.txtPhoneNum = window.txtPhoneNum->text();
+    message.txtExt = window.txtExt->text();
+    message.txtFaxNum = window.txtFaxNum->text();
+    message.chkTelephoned = flag(window.chkTelephoned);
+    message.chkCameToSeeYou = flag(window.chkCameToSeeYou);
+    message.chkWantsToSeeYou = flag(window.chkWantsToSeeYou);
+    message.chkPleaseCall = flag(window.chkPleaseCall);
+    message.chkReturnedYourCall = flag(window.chkReturnedYourCall);
+    message.chkWillCallAgain = flag(window.chkWillCallAgain);
+    message.chkManualFax = flag(window.chkManualFax);
+    message.txtMessage = window.messageText();
+    return message;
+}
 
+void frmNewMessage::SendData()
+{
     SenderHandOff handOff;
-    handOff.txtData = message.join();
+    handOff.txtData = composedMessage(*this).join();
     handOff.toAddress = addressList;
     handOff.sendAddress = firstAddress;
     handOff.origin = this;

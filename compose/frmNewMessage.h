@@ -173,6 +173,10 @@ public:
 
     // The plain text of txtMessage with its line breaks as CR LF.
     QString messageText() const;
+    // Puts "GROUP MESSAGE:" and an empty line in front of the text of a message to more than
+    // one colleague or to a group, unless the text starts with them already (Send Now, and
+    // the send-time dialog's OK).
+    void addGroupMessagePrefix();
 
     // What SendData hands to a new hidden sender: the payload, the addresses joined by ","
     // (no leading or trailing comma), the first of them, and the window it came from (the
