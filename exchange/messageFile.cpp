@@ -370,6 +370,19 @@ saveResult saveTrashCopy(const QString &mainDir, const QString &ownName, const Q
                         textLines.join(QStringLiteral("\r\n")));
 }
 
+moveOutcome moveFile(const QString &from, const QString &to, QString *error)
+{
+    switch (moveWithoutReplacing(from, to, error)) {
+    case MoveOutcome::Moved:
+        return moveOutcome::Moved;
+    case MoveOutcome::Taken:
+        return moveOutcome::Taken;
+    case MoveOutcome::Failed:
+        break;
+    }
+    return moveOutcome::Failed;
+}
+
 saveResult markRead(const QString &unreadPath)
 {
     if (!unreadPath.endsWith(QStringLiteral("unr")))

@@ -1,5 +1,7 @@
 #include "exchange/queueStore.h"
 
+#include "exchange/messageFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -177,4 +179,25 @@ writeResult queueStore::takeOut(const queueFile::entryLocator &which, const befo
     if (beforeReplace)
         check = [&](QString *error) { return beforeReplace(entry, error); };
     return commit(queueFile::withoutEntry(content, n), entry, check);
+}
+
+writeResult queueStore::takeOutToTrash(const queueFile::entryLocator &which, const QString &ownName)
+{
+    QString trashCopy;
+    const writeResult r = takeOut(which, [&](const queueEntry &entry, QString *error) {
+        const QStringList fields(entry.fieldLines.begin(), entry.fieldLines.end());
+        const messageFile::saveResult saved =
+            messageFile::saveTrashCopy(m_directory(), ownName, entry.recipients(), entry.scheduleDate(),
+                                       entry.scheduleTime(), fields, entry.textLines);
+        if (!saved.ok()) {
+            *error = saved.error;
+            return false;
+        }
+        trashCopy = saved.path;
+        return true;
+    });
+    // The entry is still queued: a copy would make it twice.
+    if (!r.ok() && !trashCopy.isEmpty())
+        QFile::remove(trashCopy);
+    return r;
 }

@@ -139,6 +139,7 @@ frmOpenFile::frmOpenFile() : Form(QStringLiteral("OpenFile"))
     buildControls();
     buildMenus();
     wireFindPrintAndToolbar();
+    connectFilingCommands();
     resize(590, 424);
     m_frameWait = new QTimer(this);
     m_frameWait->setInterval(25);

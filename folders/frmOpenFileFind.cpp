@@ -28,21 +28,21 @@ void frmOpenFile::FindText()
     std::vector<bool> found(size_t(n), false);
     if (n > 0 && folder == messageList::unsentEntry) {
         if (const auto queue = unsentQueue().read())
-            for (int loopIndex = 0; loopIndex < n; ++loopIndex) {
-                const auto entry = listedMessage::queueEntryOf(queue->entries, sortedRows[size_t(loopIndex)]);
-                found[size_t(loopIndex)] = entry && listedMessage::entryHolds(queue->entries[*entry], text);
+            for (int k = 0; k < n; ++k) {
+                const auto entry = listedMessage::queueEntryOf(queue->entries, sortedRows[size_t(k)]);
+                found[size_t(k)] = entry && listedMessage::entryHolds(queue->entries[*entry], text);
             }
     } else {
-        for (int loopIndex = 0; loopIndex < n; ++loopIndex)
-            found[size_t(loopIndex)] = listedMessage::fileHolds(
-                listedMessage::storedPath(programDir(), folder, sortedRows[size_t(loopIndex)]), text);
+        for (int k = 0; k < n; ++k)
+            found[size_t(k)] = listedMessage::fileHolds(
+                listedMessage::storedPath(programDir(), folder, sortedRows[size_t(k)]), text);
     }
 
     // The result is the selection alone: found lines selected, every other one not.
     QItemSelection selection;
-    for (int loopIndex = 0; loopIndex < n; ++loopIndex)
-        if (found[size_t(loopIndex)]) {
-            const QModelIndex at = lstMessages->model()->index(loopIndex, 0);
+    for (int k = 0; k < n; ++k)
+        if (found[size_t(k)]) {
+            const QModelIndex at = lstMessages->model()->index(k, 0);
             selection.select(at, at);
         }
     {

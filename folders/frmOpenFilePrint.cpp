@@ -28,9 +28,9 @@ void frmOpenFile::mnuPrint_Click()
     const int n = std::min(lstMessages->count(), int(sortedRows.size()));
     // The lines to print, before anything prints.
     std::vector<messageList::row> rows;
-    for (int loopIndex = 0; loopIndex < n; ++loopIndex)
-        if (lstMessages->item(loopIndex)->isSelected())
-            rows.push_back(sortedRows[size_t(loopIndex)]);
+    for (int k = 0; k < n; ++k)
+        if (lstMessages->item(k)->isSelected())
+            rows.push_back(sortedRows[size_t(k)]);
 
     for (const messageList::row &r : rows) {
         listedMessage::printedMessage message;

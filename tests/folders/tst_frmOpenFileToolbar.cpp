@@ -2,7 +2,6 @@
 // pointer is released inside it; button 6 pops the folders of "File Message into" up at the
 // pointer.
 #include "common/managerFixture.h"
-#include "exchange/frmServer.h"
 #include "folders/frmOpenFile.h"
 #include "platform/DialogRunner.h"
 
@@ -11,7 +10,6 @@
 #include <QCursor>
 #include <QDialog>
 #include <QDir>
-#include <QFile>
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
@@ -69,6 +67,16 @@ class tst_frmOpenFileToolbar : public QObject, private testSupport::ManagerFixtu
         QTest::mousePress(m->windowHandle(), Qt::LeftButton, {}, at);
         QTest::mouseRelease(m->windowHandle(), Qt::LeftButton, {}, at);
     }
+    // Picks the entry of the next pop-up menu as soon as it is up.
+    void chooseWhenPoppedUp(QAction *entry)
+    {
+        QTimer::singleShot(50, this, [entry] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                menu->setActiveAction(entry);
+                QTest::keyClick(menu, Qt::Key_Return);
+            }
+        });
+    }
     void writeTwo() { QVERIFY(writeReceived({"First", "Second"})); }
 
 private slots:
@@ -108,38 +116,54 @@ private slots:
         QCOMPARE(ran.size(), 1);
     }
 
+    void emptyingTheListWithAButton_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("into"); // where the messages go
+        QTest::newRow("7 Delete Message") << 7 << "OldMessages/Trash";
+        QTest::newRow("6 Place in Folder") << 6 << "OldMessages/Clients";
+    }
     void emptyingTheListWithAButton()
     {
+        QFETCH(int, button);
+        QFETCH(QString, into);
         writeTwo();
+        QVERIFY(QDir(path("OldMessages")).mkpath("Clients"));
         frmOpenFile *m = open();
-        // Until the manager deletes by itself: the selected message's file goes and the folder
-        // is listed again, as the Delete command does.
-        connect(m->mnuDeleteMessage, &QAction::triggered, m, [m] {
-            const QString name = m->sortedRows[size_t(m->lstMessages->currentRow())].key;
-            QFile::remove(messageList::folderPath(frmServer::instance()->mainDir, "Received") + "/" + name);
-            m->cboType_Click();
-        });
+        m->activateWindow(); // the folder menus hold Clients after an activation
+        QTRY_COMPARE(Form::activeForm(), static_cast<Form *>(m));
+        auto run = [&] {
+            if (button == 6)
+                chooseWhenPoppedUp(m->mnuFileMes[4]);
+            click(m, button);
+        };
+        auto messagesIn = [&](const QString &folder) {
+            return QDir(path(folder)).entryList({"*.mes"}, QDir::Files).size();
+        };
+
         // One of two: the list keeps a line, so the button keeps its hover look until the poll
         // finds the pointer outside it.
-        click(m, 7);
+        run();
         QCOMPARE(subjects(m), QStringList{"Second"});
-        QVERIFY(m->hoverPicture(f, 7)->isVisible());
+        QCOMPARE(messagesIn(into), 1);
+        QVERIFY(m->hoverPicture(f, button)->isVisible());
         QVERIFY(m->imageToolbar->timer->isActive());
         QVERIFY(m->mnuFind->isEnabled());
         pointerTo(m, QPoint(5, 200));
-        QTRY_VERIFY(!m->hoverPicture(f, 7)->isVisible());
+        QTRY_VERIFY(!m->hoverPicture(f, button)->isVisible());
         QVERIFY(!m->imageToolbar->timer->isActive());
-        QVERIFY(m->restPicture(f, 7)->isVisible());
+        QVERIFY(m->restPicture(f, button)->isVisible());
 
         // The last one: the hover look goes at once, the disabled picture shows, the poll stops
         // and the list commands are off.
-        click(m, 7);
+        run();
         QCOMPARE(subjects(m), QStringList{});
-        QVERIFY(!m->hoverPicture(f, 7)->isVisible());
-        QVERIFY(!m->restPicture(f, 7)->isVisible());
-        QVERIFY(!m->restPicture(f, 7)->isEnabled());
-        QVERIFY(m->disabledPicture(f, 7)->isVisible());
-        QVERIFY(!m->imageToolbar->hoverFlags[7]);
+        QCOMPARE(messagesIn(into), 2);
+        QVERIFY(!m->hoverPicture(f, button)->isVisible());
+        QVERIFY(!m->restPicture(f, button)->isVisible());
+        QVERIFY(!m->restPicture(f, button)->isEnabled());
+        QVERIFY(m->disabledPicture(f, button)->isVisible());
+        QVERIFY(!m->imageToolbar->hoverFlags[size_t(button)]);
         QVERIFY(!m->imageToolbar->timer->isActive());
         for (QAction *a :
              {m->mnuOpenMessage, m->mnuReplyTo, m->mnuForwardTo, m->mnuFileMessage->menuAction(),
@@ -147,9 +171,9 @@ private slots:
             QVERIFY2(!a->isEnabled(), qPrintable(a->text()));
         QVERIFY(m->mnuNewMessage->isEnabled());
         // The pointer still over the disabled button: no hover comes back.
-        pointerTo(m, centreOf(m, 7) + QPoint(1, 0));
+        pointerTo(m, centreOf(m, button) + QPoint(1, 0));
         QTest::qWait(150);
-        QVERIFY(!m->hoverPicture(f, 7)->isVisible());
+        QVERIFY(!m->hoverPicture(f, button)->isVisible());
     }
 
     void printButtonPrints()
@@ -190,17 +214,6 @@ private slots:
         QCOMPARE(subjects(m), before);
         QVERIFY(m->restPicture(f, 7)->isEnabled());
         QVERIFY(m->mnuDeleteMessage->isEnabled());
-
-        // A folder chosen there has run its command when the pop-up returns.
-        QSignalSpy filed(m->mnuFileMes[4], &QAction::triggered);
-        QTimer::singleShot(50, this, [&] {
-            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
-                menu->setActiveAction(m->mnuFileMes[4]);
-                QTest::keyClick(menu, Qt::Key_Return);
-            }
-        });
-        click(m, 6);
-        QCOMPARE(filed.size(), 1);
     }
 };
 
