@@ -10,7 +10,7 @@
 #include <memory>
 
 class QLabel;
-class QTextEdit;
+class PlainTextView;
 class QFrame;
 class QTimer;
 class QMenuBar;
@@ -65,6 +65,9 @@ public:
     QString openMessage; // "open" when opened from the message manager
     QString t, l;        // cascade top and left, twips, as numbers
 
+    // SaveNewMessage could not store the message: the window holds its only copy.
+    bool saveFailed = false;
+
     // Menu bar with the File and Help menus (their entries come with the commands).
     Control<QMenuBar> menuBar{this};
     Control<QMenu> mnuFile{this};
@@ -114,7 +117,7 @@ public:
     Control<QLabel> lblDateReceived{this};
     // Never shown; use setTimeReceived() so that the title follows.
     Control<QLabel> lblTimeReceived{this};
-    Control<QTextEdit> txtMessage{this};
+    Control<PlainTextView> txtMessage{this};
     Control<QLabel> dorvaneImage{this};
 
     // Ticked check-box pictures (hidden and disabled until a caller sets the flag), in

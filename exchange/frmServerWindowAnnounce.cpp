@@ -15,7 +15,10 @@
 void frmServerWindow::ShowMessage()
 {
     const QString &style = settings.notifyStyle;
-    if (style == QLatin1String("min")) {
+    if (saveFailed) {
+        // The message exists only in this window: it is shown, whatever the style.
+        show();
+    } else if (style == QLatin1String("min")) {
         // Minimised first, then shown: it becomes the active form with its taskbar button.
         setWindowState(windowState() | Qt::WindowMinimized);
         show();
@@ -32,8 +35,10 @@ void frmServerWindow::ShowMessage()
 void frmServerWindow::PlayWav()
 {
     if (settings.notifyStyle == QLatin1String("folder")) {
-        // Stored as read and counted: the window has done its work.
-        unload(CloseReason::Code);
+        // Stored as read and counted: the window has done its work (unless it holds the only
+        // copy of a message that could not be stored).
+        if (!saveFailed)
+            unload(CloseReason::Code);
         return;
     }
     const bool isUrgent = urgent == QLatin1String("1");

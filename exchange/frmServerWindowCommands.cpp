@@ -13,6 +13,7 @@
 #include "exchange/messagePayload.h"
 #include "folders/frmOpenFile.h"
 #include "platform/DialogRunner.h"
+#include "platform/PlainTextView.h"
 #include "platform/legacyText.h"
 #include "platform/webPages.h"
 #include "settings/frmAbout.h"
@@ -122,8 +123,6 @@ void frmServerWindow::createMenus()
 
     // The message text: the caret and the selection move and copying works, but nothing
     // typed changes it.
-    txtMessage->setReadOnly(true);
-    txtMessage->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     txtMessage->setContextMenuPolicy(Qt::PreventContextMenu);
     new EventHook(txtMessage, [this](QEvent *event) {
         if (event->type() != QEvent::KeyPress)

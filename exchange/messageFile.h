@@ -99,6 +99,21 @@ saveResult saveTrashCopy(const QString &mainDir, const QString &ownName, const Q
 saveResult storeMessage(const QString &folder, const QDateTime &when, const QString &addresses, bool unread,
                         const QStringList &lines1to20, const QString &text);
 
+// The name a writer gives a message file while it writes it: a random token, the length of the
+// complete file and the name it is meant to get (".dorvane-<token>-<length>-<name>.tmp").
+QString temporaryName(const QString &token, qint64 length, const QString &intendedName);
+
+// What a stop of the program while a message was being written left in a folder: each
+// temporary file of a writer that holds its whole message is stored under the name it was meant
+// to get (raised as a writer would, never replacing a file), ending in ".unr" when asUnread, else
+// ".mes"; the others are removed.
+struct recoveryResult {
+    QStringList recovered; // the stored files
+    QStringList removed;   // the temporary files removed
+    QStringList failed;    // temporary files left where they are (a move or removal failed)
+};
+recoveryResult recoverTemporaryFiles(const QString &folder, bool asUnread);
+
 // Unread to read: the path's final "unr" becomes "mes". An existing read file is never
 // replaced: the time in the name goes up one second at a time until the name is free.
 saveResult markRead(const QString &unreadPath);
@@ -133,8 +148,12 @@ struct fileContent {
     QString txtMessage() const;
 };
 
+// The most a message file may hold: the listener's limit of a request, and room for the lines
+// around it (the dates, the recipients of a sent copy). A longer file is damaged.
+constexpr qint64 fileLimit = 1024 * 1024 + 64 * 1024;
+
 // Reads a message file. std::nullopt, with a description in *error, when the file cannot
-// be read or holds fewer than 21 lines.
+// be read, is no regular file, is longer than fileLimit or holds fewer than 21 lines.
 std::optional<fileContent> readMessageFile(const QString &path, QString *error = nullptr);
 
 } // namespace messageFile

@@ -1,5 +1,6 @@
 #include "folders/messageList.h"
 
+#include "exchange/messageFile.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
 #include "settings/addressBook.h"
@@ -117,7 +118,7 @@ QString subjectOfFile(const QStringList &firstLines)
 std::optional<QStringList> readFirstLines(const QString &path, int count)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (!legacy::openRegularFile(file, path))
         return std::nullopt;
     // A line ends at CR (an LF right after it is swallowed); a lone LF stays in the line.
     QStringList lines;
@@ -125,9 +126,14 @@ std::optional<QStringList> readFirstLines(const QString &path, int count)
     bool pending = false; // the current line has text (a last line without its end counts)
     bool afterCr = false; // the byte before was a CR: an LF now is swallowed
     char block[4096];
+    qint64 total = 0;
     while (lines.size() < count) {
         const qint64 got = file.read(block, sizeof block);
         if (got < 0)
+            return std::nullopt;
+        // No message file is longer: one that is holds no lines worth listing.
+        total += got;
+        if (total > messageFile::fileLimit)
             return std::nullopt;
         if (got == 0)
             break;

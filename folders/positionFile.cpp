@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -33,14 +32,7 @@ QStringList printedLines(const positionData &p)
 
 bool writeLines(const QString &mainDir, const QStringList &lines, QString *error)
 {
-    QSaveFile file(path(mainDir));
-    const QByteArray bytes = legacy::toCp1252(legacy::joinCrLf(lines));
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    if (error)
-        *error = QStringLiteral("%1 could not be written: %2").arg(path(mainDir), file.errorString());
-    file.cancelWriting();
-    return false;
+    return legacy::writeFileAtomic(path(mainDir), legacy::toCp1252(legacy::joinCrLf(lines)), error);
 }
 
 // The file's six lines as they stand, when they can be read as six numbers.

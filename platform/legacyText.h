@@ -4,6 +4,7 @@
 // numbers and twips.
 #include <QByteArray>
 #include <QColor>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -20,17 +21,31 @@ QByteArray toCp1252(const QString &text);
 // Lines: a line ends at CR (an LF right after it is swallowed); a lone LF stays inside the
 // line; a last line without a line end still counts; an empty text has no lines.
 QStringList splitLines(const QString &text);
-// Reads a whole data file as Windows-1252 lines. Returns false when it cannot be opened.
-bool readLines(const QString &path, QStringList &lines);
+// The most a data file of the program (settings, address book, positions) may hold; a longer
+// one is damaged.
+constexpr qint64 dataFileLimit = 1024 * 1024;
+// Opens a file for reading when it is a regular file (a link to one counts); anything else (a
+// folder, a device, a pipe) is refused at once, without waiting for it. Resource paths (":/...")
+// open as they are. On failure *error (when given) says why.
+bool openRegularFile(QFile &file, const QString &path, QString *error = nullptr);
+// Reads a whole data file as Windows-1252 lines: false when it cannot be opened, is no regular
+// file or holds more than maxBytes (*error says which, naming the path).
+bool readLines(const QString &path, QStringList &lines, qint64 maxBytes = dataFileLimit,
+               QString *error = nullptr);
 // Each line followed by CR LF.
 QString joinCrLf(const QStringList &lines);
 // The text of a text box's document as the old text boxes gave it: every character kept
 // (non-breaking blanks too), each paragraph or line break as CR LF.
 QString plainTextCrLf(const QTextDocument *document);
-// Writes the whole file through QSaveFile: either the new content is complete or the old
-// file is left as it was. Returns false (and leaves the old file) on any failure.
-bool writeFileAtomic(const QString &path, const QByteArray &bytes);
+// Writes the whole file under a temporary name in its folder, flushes it to disk and renames it
+// into place: either the new content is complete or the old file is left as it was. A link at
+// the path is replaced, never followed. Returns false (and leaves the old file) on any failure,
+// with the reason in *error when given.
+bool writeFileAtomic(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 bool writeLinesAtomic(const QString &path, const QStringList &lines);
+// True when anything stands at the path: a file, a folder or a link (also one that leads
+// nowhere).
+bool entryExists(const QString &path);
 
 // A number as the old run time printed it: a value that is not negative gets a blank on
 // both sides (" 1 ", " 700 "), a negative one a minus and a trailing blank ("-2147483640 ").

@@ -82,7 +82,8 @@ frmAbout::frmAbout() : Form(QStringLiteral("About"))
 
 void frmAbout::Form_Load()
 {
-    // The greeting: only with a wave output device and the file; the box comes up after it.
+    // The greeting: only with a wave output device and the file; it starts before the box comes
+    // up and plays on while the box is shown.
     frmServer *server = frmServer::instance();
     const QString greeting = QDir(server->mainDir).filePath(QStringLiteral("Sounds/about.wav"));
     if (server->MMControl.hasOutputDevice() && QFileInfo::exists(greeting))

@@ -159,6 +159,9 @@ frmServerWindow *tst_announce::arrive(const ArrivingMessage &m)
 
 QString tst_announce::soundPlayed() const
 {
+    // The sound plays on after PlayWav has returned.
+    if (!frmServer::instance()->MMControl.waitUntilDone(10000))
+        return QStringLiteral("still playing");
     const QByteArray bytes = testSupport::readAll(played());
     if (bytes.isEmpty())
         return QString();

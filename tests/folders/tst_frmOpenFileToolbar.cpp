@@ -2,6 +2,8 @@
 // pointer is released inside it; button 6 pops the folders of "File Message into" up at the
 // pointer.
 #include "common/managerFixture.h"
+#include "compose/frmNewMessage.h"
+#include "exchange/frmServerWindow.h"
 #include "folders/frmOpenFile.h"
 #include "platform/DialogRunner.h"
 
@@ -10,6 +12,8 @@
 #include <QCursor>
 #include <QDialog>
 #include <QDir>
+#include <QItemSelectionModel>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
@@ -18,6 +22,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+
+#include <functional>
 
 using testSupport::StoredMessage;
 
@@ -67,14 +73,26 @@ class tst_frmOpenFileToolbar : public QObject, private testSupport::ManagerFixtu
         QTest::mousePress(m->windowHandle(), Qt::LeftButton, {}, at);
         QTest::mouseRelease(m->windowHandle(), Qt::LeftButton, {}, at);
     }
-    // Picks the entry of the next pop-up menu as soon as it is up.
+    // Works the next pop-up menu as soon as it is up (the pop-up returns only when it closes).
+    void whenPoppedUp(const std::function<void(QMenu *)> &work)
+    {
+        auto *poll = new QTimer(this);
+        poll->setInterval(20);
+        connect(poll, &QTimer::timeout, this, [poll, work] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            work(menu);
+        });
+        poll->start();
+    }
     void chooseWhenPoppedUp(QAction *entry)
     {
-        QTimer::singleShot(50, this, [entry] {
-            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
-                menu->setActiveAction(entry);
-                QTest::keyClick(menu, Qt::Key_Return);
-            }
+        whenPoppedUp([entry](QMenu *menu) {
+            menu->setActiveAction(entry);
+            QTest::keyClick(menu, Qt::Key_Return);
         });
     }
     void writeTwo() { QVERIFY(writeReceived({"First", "Second"})); }
@@ -176,6 +194,30 @@ private slots:
         QVERIFY(!m->hoverPicture(f, button)->isVisible());
     }
 
+    void newAndOpenButtons()
+    {
+        writeTwo();
+        frmOpenFile *m = open();
+        // Button 1: the new-message window.
+        click(m, 1);
+        QVERIFY(Form::existingSingle<frmNewMessage>() && Form::existingSingle<frmNewMessage>()->isVisible());
+        // Button 2: the focus row's message in a message window, as "Open Message..." opens it.
+        selectLines(m, {1});
+        m->lstMessages->setCurrentRow(1, QItemSelectionModel::NoUpdate);
+        auto messageWindows = [] {
+            QList<frmServerWindow *> found;
+            for (Form *form : Form::forms())
+                if (auto *w = qobject_cast<frmServerWindow *>(form))
+                    found.append(w);
+            return found;
+        };
+        QCOMPARE(messageWindows().size(), 0);
+        click(m, 2);
+        const QList<frmServerWindow *> windows = messageWindows();
+        QCOMPARE(windows.size(), 1);
+        QCOMPARE(windows.first()->lblSubject->text(), "Second");
+    }
+
     void printButtonPrints()
     {
         writeTwo();
@@ -197,15 +239,13 @@ private slots:
         QPoint shownAt;
         QStringList entries;
         // Dismissed without a choice: everything stays as it was.
-        QTimer::singleShot(50, this, [&] {
-            shown = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!shown)
-                return;
-            shownAt = shown->pos();
-            for (QAction *a : shown->actions())
+        whenPoppedUp([&](QMenu *menu) {
+            shown = menu;
+            shownAt = menu->pos();
+            for (QAction *a : menu->actions())
                 if (a->isVisible())
                     entries.append(a->text());
-            shown->close();
+            menu->close();
         });
         click(m, 6);
         QCOMPARE(shown.data(), m->mnuFileMessage);

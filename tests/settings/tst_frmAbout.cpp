@@ -27,7 +27,9 @@ class tst_frmAbout : public QObject
         {
             if (event->type() == QEvent::Show && !shown) {
                 shown = true;
-                soundBeforeShow = QFileInfo(output).size() > 44;
+                // The sound has started (it plays on while the box is shown) or has ended.
+                soundBeforeShow =
+                    frmServer::instance()->MMControl.isPlaying() || QFileInfo(output).size() > 44;
             }
             return false;
         }
@@ -118,10 +120,12 @@ private slots:
         about->show();
         QVERIFY(watcher.shown);
         QCOMPARE(watcher.soundBeforeShow, fileThere);
+        QVERIFY(frmServer::instance()->MMControl.waitUntilDone(10000));
         QCOMPARE(QFileInfo(output).size() > 44, fileThere);
         // Shown again while open: to the front, without a sound.
         QFile::remove(output);
         about->show();
+        QVERIFY(!frmServer::instance()->MMControl.isPlaying());
         QVERIFY(QFileInfo(output).size() <= 44);
     }
 };
