@@ -150,24 +150,11 @@ void frmServer::openMessage()
         return;
     window->outfile = curFile;
 
-    window->fromName = content->peerNames;
-    window->setWindowTitle(QStringLiteral("From: ") + content->peerNames);
-    window->fromAddress = content->peerAddresses;
-    frmServerWindow::messageContent shown;
-    shown.dateReceived = content->messageDate;
-    window->setTimeReceived(content->messageTime);
+    frmServerWindow::messageContent shown = window->takeStored(*content);
     if (content->urgentSet())
         window->urgent = QStringLiteral("1");
     window->mustReply = content->chkMustReply.trimmed();
     shown.mustAcknowledge = content->mustReplySet();
-    shown.subject = content->txtSubject;
-    shown.name = content->txtName;
-    shown.company = content->txtCompany;
-    shown.accountNum = content->txtAccountNum;
-    shown.phoneNum = content->txtPhoneNum;
-    shown.ext = content->txtExt;
-    shown.faxNum = content->txtFaxNum;
-    shown.checkShown = content->checksSet();
     shown.text = content->txtMessage();
     window->fillMessage(shown);
 

@@ -136,6 +136,25 @@ void frmServerWindow::fillMessage(const messageContent &content)
     }
 }
 
+frmServerWindow::messageContent frmServerWindow::takeStored(const messageFile::fileContent &file)
+{
+    fromName = file.peerNames;
+    fromAddress = file.peerAddresses;
+    setWindowTitle(QStringLiteral("From: ") + file.peerNames);
+    setTimeReceived(file.messageTime);
+    messageContent shown;
+    shown.dateReceived = file.messageDate;
+    shown.subject = file.txtSubject;
+    shown.name = file.txtName;
+    shown.company = file.txtCompany;
+    shown.accountNum = file.txtAccountNum;
+    shown.phoneNum = file.txtPhoneNum;
+    shown.ext = file.txtExt;
+    shown.faxNum = file.txtFaxNum;
+    shown.checkShown = file.checksSet();
+    return shown;
+}
+
 void frmServerWindow::applyContent(const messageContent &content)
 {
     if (content.mustAcknowledge) {

@@ -2,6 +2,7 @@
 // The window of one received or stored message. Callers create it (the loading runs in
 // the constructor's load() call), fill its fields, place it and announce or show it.
 // The contents are laid out in pixels on the client area below the menu bar.
+#include "exchange/messageFile.h"
 #include "platform/Form.h"
 #include "settings/yourData.h"
 
@@ -157,6 +158,10 @@ public:
         bool mustAcknowledge = false;
     };
     void fillMessage(const messageContent &content);
+    // Takes a stored message's sender, caption and time of arrival from its file, and gives
+    // back the fields to show: date, subject, caller and the check boxes set. The text, the
+    // flags and what the check boxes take from a click are the caller's.
+    messageContent takeStored(const messageFile::fileContent &file);
     messageContent shownMessage() const;
     // Makes the controls now (once); every use of a control does this by itself.
     void ensureControls();

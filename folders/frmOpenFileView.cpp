@@ -390,21 +390,8 @@ void frmOpenFile::mnuOpenMessage_Click()
         // Opened from here: no sound, no announcement, no stored file, no acknowledgement,
         // and the address book is left alone.
         window->openMessage = QStringLiteral("open");
-        window->setWindowTitle(QStringLiteral("From: ") + message->peerNames);
-        window->fromAddress = message->peerAddresses;
-        window->fromName = message->peerNames;
-        frmServerWindow::messageContent content;
-        content.dateReceived = message->messageDate;
-        window->setTimeReceived(message->messageTime);
-        content.subject = message->txtSubject;
-        content.name = message->txtName;
-        content.company = message->txtCompany;
-        content.accountNum = message->txtAccountNum;
-        content.phoneNum = message->txtPhoneNum;
-        content.ext = message->txtExt;
-        content.faxNum = message->txtFaxNum;
+        frmServerWindow::messageContent content = window->takeStored(*message);
         window->urgent = message->chkUrgent.trimmed();
-        content.checkShown = message->checksSet();
         content.checkEnabled = content.checkShown;
         for (const QString &line : message->textLines)
             content.text += line + u'\n';
