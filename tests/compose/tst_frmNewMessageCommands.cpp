@@ -95,13 +95,18 @@ class tst_frmNewMessageCommands : public QObject
     QList<frmNewMessage::SenderHandOff> handOffs;
 
     QString pdfPath() const { return dir.filePath(QStringLiteral("draft.pdf")); }
-    void writeFiles(const QStringList &bookLines)
+    // yourdata.dat of "Me" at 10.0.0.99 with the given toolbar style.
+    bool writeStyle(const QString &style)
     {
-        QVERIFY(testSupport::writeAll(
+        return testSupport::writeAll(
             dir.filePath("yourdata.dat"),
             testSupport::crlfLines({"Me", "10.0.0.99", "noSound", "noUrgentSound", "popUp",
                                     "noPasswordForUser", " 14201087 ", "-2147483640 ", " 255 ", " 16777215 ",
-                                    "TrashFolder", "AutoAddUpdate", "SaveSent", "3", "pictures only"})));
+                                    "TrashFolder", "AutoAddUpdate", "SaveSent", "3", style}));
+    }
+    void writeFiles(const QStringList &bookLines)
+    {
+        QVERIFY(writeStyle("pictures only"));
         QFile::remove(dir.filePath("employee.dat"));
         if (!bookLines.isEmpty())
             QVERIFY(testSupport::writeAll(dir.filePath("employee.dat"), testSupport::crlfLines(bookLines)));
@@ -452,11 +457,7 @@ private slots:
     void logosOpenTheMakersPage()
     {
         QFETCH(QString, style);
-        QStringList lines = QStringList{"Me",       "10.0.0.99",  "noSound",     "noUrgentSound",
-                                        "popUp",    "noPassword", " 14201087 ",  "-2147483640 ",
-                                        " 255 ",    " 16777215 ", "TrashFolder", "AutoAdd",
-                                        "SaveSent", "3",          style};
-        QVERIFY(testSupport::writeAll(dir.filePath("yourdata.dat"), testSupport::crlfLines(lines)));
+        QVERIFY(writeStyle(style));
         frmNewMessage *w = shownWindow();
         QVERIFY(w);
         PictureBox *logo = style == QLatin1String("pictures only") ? w->brannockLogo : w->brannockLogoBig;
@@ -501,13 +502,6 @@ private slots:
         QFETCH(QString, later);
         QFETCH(int, shownBefore);
         QFETCH(int, shownAfter);
-        auto writeStyle = [this](const QString &style) {
-            QStringList lines{"Me",       "10.0.0.99",  "noSound",     "noUrgentSound",
-                              "popUp",    "noPassword", " 14201087 ",  "-2147483640 ",
-                              " 255 ",    " 16777215 ", "TrashFolder", "AutoAdd",
-                              "SaveSent", "3",          style};
-            return testSupport::writeAll(dir.filePath("yourdata.dat"), testSupport::crlfLines(lines));
-        };
         QVERIFY(writeStyle(first));
         frmNewMessage *w = shownWindow();
         QVERIFY(w);
