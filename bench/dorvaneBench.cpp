@@ -143,35 +143,12 @@ std::optional<QList<QList<Startup>>> measureStartup(const QList<std::pair<Server
     return times;
 }
 
-QList<double> listeningTimes(const QList<Startup> &startups)
-{
-    QList<double> times;
-    for (const Startup &s : startups)
-        times << s.listening;
-    return times;
-}
-
-QList<double> servingTimes(const QList<Startup> &startups)
-{
-    QList<double> times;
-    for (const Startup &s : startups)
-        times << s.serving;
-    return times;
-}
-
-QList<double> quietTimes(const QList<Startup> &startups)
-{
-    QList<double> times;
-    for (const Startup &s : startups)
-        times << s.quiet;
-    return times;
-}
-
-QList<double> residentMemory(const QList<Startup> &startups)
+// One figure of every start.
+QList<double> column(const QList<Startup> &startups, double Startup::*figure)
 {
     QList<double> values;
     for (const Startup &s : startups)
-        values << s.residentMiB;
+        values << s.*figure;
     return values;
 }
 
@@ -574,9 +551,9 @@ int main(int argc, char *argv[])
 
     const Figure tOurs = medianOf(ours.throughputs), tBase = medianOf(base.throughputs);
     const Figure mOurs = medianOf(ours.latencies), mBase = medianOf(base.latencies);
-    const Figure sEmpty = medianOf(listeningTimes(startups->at(0))),
-                 sFull = medianOf(listeningTimes(startups->at(1))),
-                 sBare = medianOf(listeningTimes(startups->at(2)));
+    const Figure sEmpty = medianOf(column(startups->at(0), &Startup::listening)),
+                 sFull = medianOf(column(startups->at(1), &Startup::listening)),
+                 sBare = medianOf(column(startups->at(2), &Startup::listening));
     const auto memory = [](const StoringFigures &f, double value) {
         return f.ok() ? Figure(value) : Figure();
     };
@@ -621,7 +598,7 @@ int main(int argc, char *argv[])
         return QStringLiteral("%1 (%2)").arg(show(medianOf(times)), show(percentileOf(times, 0)));
     };
     const auto startCell = [&](qsizetype kind, bool serving = false) {
-        return cellOf(serving ? servingTimes(startups->at(kind)) : listeningTimes(startups->at(kind)));
+        return cellOf(column(startups->at(kind), serving ? &Startup::serving : &Startup::listening));
     };
     table << QStringLiteral("| Start-up to listening, 0 stored messages, ms (fastest) | %1 | %2 | %3 | | |")
                  .arg(startCell(0), startCell(2), ratio(sEmpty, sBare));
@@ -630,34 +607,36 @@ int main(int argc, char *argv[])
                  .arg(o.messages)
                  .arg(startCell(1), startCell(2), ratio(sFull, sBare),
                       met(bool(sFull), [&] { return *sFull < 300; }));
-    const Figure rStart = medianOf(residentMemory(startups->at(0))),
-                 rBare = medianOf(residentMemory(startups->at(2)));
+    const Figure rStart = medianOf(column(startups->at(0), &Startup::residentMiB)),
+                 rBare = medianOf(column(startups->at(2), &Startup::residentMiB));
     table << QStringLiteral("| Resident memory 1 s after start-up, MiB; baseline: the bare Qt widgets "
                             "program that listens | %1 | %2 | %3 | ratio ≤ 1.2 | %4 |")
                  .arg(show(rStart), show(rBare), ratio(rStart, rBare),
                       met(rStart && rBare, [&] { return *rStart <= 1.2 * *rBare; }));
     if (unreadStartups) {
         const QList<Startup> &bareRuns = unreadStartups->constLast();
-        const Figure bareListening = medianOf(listeningTimes(bareRuns));
-        const Figure bareMemory = medianOf(residentMemory(bareRuns));
+        const Figure bareListening = medianOf(column(bareRuns, &Startup::listening));
+        const Figure bareMemory = medianOf(column(bareRuns, &Startup::residentMiB));
         for (qsizetype k = 0; k < unreadCounts.size(); ++k) {
             const QList<Startup> &runs = unreadStartups->at(k);
-            const Figure serving = medianOf(servingTimes(runs)), quiet = medianOf(quietTimes(runs)),
-                         resident = medianOf(residentMemory(runs));
+            const Figure serving = medianOf(column(runs, &Startup::serving)),
+                         quiet = medianOf(column(runs, &Startup::quiet)),
+                         resident = medianOf(column(runs, &Startup::residentMiB));
             const bool targeted = unreadCounts[k] == 1000;
             table << QStringLiteral(
                          "| Start-up with %1 unread messages (\"popUp\"): first probe answered, ms "
                          "(fastest); baseline: the bare listener listening | %2 | %3 | %4 | %5 | %6 |")
                          .arg(unreadCounts[k])
-                         .arg(cellOf(servingTimes(runs)), cellOf(listeningTimes(bareRuns)),
-                              ratio(serving, bareListening),
+                         .arg(cellOf(column(runs, &Startup::serving)),
+                              cellOf(column(bareRuns, &Startup::listening)), ratio(serving, bareListening),
                               targeted ? QStringLiteral("≤ 200 ms") : QString(),
                               targeted ? met(bool(serving), [&] { return *serving <= 200; }) : QString());
             table << QStringLiteral(
                          "| Start-up with %1 unread messages: every window open, ms (fastest) | %2 | "
                          "| | %3 | %4 |")
                          .arg(unreadCounts[k])
-                         .arg(cellOf(quietTimes(runs)), targeted ? QStringLiteral("≤ 3000 ms") : QString(),
+                         .arg(cellOf(column(runs, &Startup::quiet)),
+                              targeted ? QStringLiteral("≤ 3000 ms") : QString(),
                               targeted ? met(bool(quiet), [&] { return *quiet <= 3000; }) : QString());
             table << QStringLiteral("| Start-up with %1 unread messages: resident memory, MiB; baseline: the "
                                     "bare listener | %2 | %3 | %4 | %5 | %6 |")
@@ -731,7 +710,7 @@ int main(int argc, char *argv[])
     more << QStringLiteral(
                 "| Bare QtCore listener (QCoreApplication) start-up to listening, ms (fastest); its resident "
                 "memory, MiB | %1; %2 |")
-                .arg(startCell(3), show(medianOf(residentMemory(startups->at(3)))));
+                .arg(startCell(3), show(medianOf(column(startups->at(3), &Startup::residentMiB))));
     more << QStringLiteral("| \"popUp\" style: the first hundred of %1 messages in a row, messages/s | %2 |")
                 .arg(o.burst)
                 .arg(show(rowFirst, 0));
