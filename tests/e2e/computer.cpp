@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QtEndian>
 
@@ -191,11 +193,13 @@ QString screenshotPath(const QString &userName, const QString &label)
     return folder.filePath(name);
 }
 
-QImage grabScreen(const testSupport::XDisplay &display)
+namespace
 {
-    QByteArray dump;
-    if (!display.runTool(QStringLiteral("xwd"), {QStringLiteral("-root"), QStringLiteral("-silent")}, &dump))
-        return QImage();
+
+// A window dump of xwd as a picture; a null image when it is not one of the screens these tests
+// make.
+QImage fromXwd(const QByteArray &dump)
+{
     // The header: 25 big-endian 32-bit numbers and the window's name, then the colour map
     // (12 bytes an entry), then the pixels as the server holds them.
     constexpr int fields = 25, headerSize = 0, format = 2, width = 4, height = 5, byteOrder = 7,
@@ -216,6 +220,73 @@ QImage grabScreen(const testSupport::XDisplay &display)
     if (field(bitsPerPixel) == 24)
         return QImage(pixels, w, h, stride, QImage::Format_BGR888).copy();
     return QImage();
+}
+
+// One window's own contents; a null image when it cannot be read.
+QImage dumpWindow(const testSupport::XDisplay &display, const QString &window)
+{
+    QByteArray dump;
+    if (!display.runTool(QStringLiteral("xwd"), {QStringLiteral("-id"), window, QStringLiteral("-silent")},
+                         &dump))
+        return QImage();
+    return fromXwd(dump);
+}
+
+} // namespace
+
+QImage grabScreen(const testSupport::XDisplay &display)
+{
+    QByteArray dump, tree, shown;
+    if (!display.runTool(QStringLiteral("xwd"), {QStringLiteral("-root"), QStringLiteral("-silent")}, &dump))
+        return QImage();
+    QImage screen = fromXwd(dump);
+    // The screen's own picture may hold black where some of the program's windows are (its
+    // menus and dialogs among them), while each window still gives its own contents. So the
+    // program's windows on screen are drawn again over it from the bottom up, each after the
+    // top-level window that holds it (the window manager's frame), so frames keep their place
+    // in the stack.
+    if (screen.isNull() || !display.runTool(QStringLiteral("xwininfo"),
+                                            {QStringLiteral("-root"), QStringLiteral("-tree")}, &tree))
+        return screen;
+    // xdotool ends with 1 when no window is on screen: nothing to draw again.
+    display.runTool(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                     QStringLiteral("dorvane")},
+                    &shown);
+    QSet<quint64> onScreen;
+    for (const QByteArray &id : shown.split('\n'))
+        if (!id.trimmed().isEmpty())
+            onScreen.insert(id.trimmed().toULongLong());
+    // "     0x400116 "name": ("class" "class")  214x90+256+210  +256+210", deeper windows further in.
+    static const QRegularExpression line(
+        QStringLiteral(R"(^( *)0x([0-9a-f]+) .*\s\d+x\d+[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)$)"));
+    struct windowAt {
+        QString id;
+        QPoint at;
+    };
+    QList<QList<windowAt>> stack; // top-level windows top first, each with the program's windows in it
+    qsizetype topIndent = -1;
+    for (const QString &text : QString::fromLatin1(tree).split(u'\n')) {
+        const QRegularExpressionMatch m = line.match(text);
+        if (!m.hasMatch())
+            continue;
+        const quint64 id = m.captured(2).toULongLong(nullptr, 16);
+        const windowAt w{QString::number(id), QPoint(m.captured(3).toInt(), m.captured(4).toInt())};
+        if (topIndent < 0 || m.capturedLength(1) <= topIndent) {
+            topIndent = m.capturedLength(1);
+            stack.append({w});
+        }
+        if (onScreen.contains(id))
+            stack.last().append(w);
+    }
+    QPainter painter(&screen);
+    for (auto top = stack.crbegin(); top != stack.crend(); ++top) {
+        if (top->size() < 2)
+            continue; // none of the program's windows on screen in it
+        for (const windowAt &w : *top)
+            painter.drawImage(w.at, dumpWindow(display, w.id));
+    }
+    return screen;
 }
 
 } // namespace e2e

@@ -95,7 +95,8 @@ private:
 // "<nn>-<test function>-<user>-<label>.png" in the order they were taken.
 QString screenshotPath(const QString &userName, const QString &label);
 
-// Reads the screen of an X display with xwd; a null image when it cannot.
+// Reads the screen of an X display with xwd, the program's windows each from its own contents;
+// a null image when it cannot.
 QImage grabScreen(const testSupport::XDisplay &display);
 
 } // namespace e2e
