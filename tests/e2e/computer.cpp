@@ -120,6 +120,19 @@ bool Computer::type(const QString &window, const QString &text) const
            m_display->type(text);
 }
 
+bool Computer::closeWindow(const QString &window) const
+{
+    auto gone = [&] { return !windows(QStringLiteral(".")).contains(window); };
+    for (int tries = 0; tries < 3; ++tries) {
+        // A window that closes meanwhile can no longer be given the keyboard.
+        if (!keys(window, {QStringLiteral("alt+F4")}) && gone())
+            return true;
+        if (QTest::qWaitFor(gone, 3000))
+            return true;
+    }
+    return false;
+}
+
 bool Computer::click(const QString &window, const QPoint &at, int button) const
 {
     return m_display->xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}) &&

@@ -66,6 +66,10 @@ public:
     // Gives the window the keyboard, then presses keys ("ctrl+s", "Tab", "space") or types text.
     bool keys(const QString &window, const QStringList &keys) const;
     bool type(const QString &window, const QString &text) const;
+    // Closes the window with the window manager's close key (Alt+F4) and waits until it has
+    // gone. A window that has only just come up may miss the key: it is pressed again, as a
+    // person would, while the window stays on screen. False when it stayed.
+    bool closeWindow(const QString &window) const;
     // Clicks (button 1 left, 3 right) at a point of the window's own area.
     bool click(const QString &window, const QPoint &at, int button = 1) const;
     // Runs item n (from 0) of the notification-area menu: "Create a New Message...", "View Old

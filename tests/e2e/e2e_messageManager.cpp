@@ -92,8 +92,7 @@ private slots:
             QVERIFY2(!shown.isEmpty(), qPrintable(bob->output()));
             const QString file = waitForNewFile(*bob, QStringLiteral("OldMessages"), before);
             verifyStoredMessage(*bob, file, *ann, since, receivedLines(slip));
-            QVERIFY(bob->keys(shown, {QStringLiteral("alt+F4")}));
-            QVERIFY(bob->waitForGone(QStringLiteral("^From: Ann")));
+            QVERIFY(bob->closeWindow(shown));
             const QString read = QFileInfo(file).completeBaseName() + QStringLiteral(".mes");
             QVERIFY(bob->waitForFiles(QStringLiteral("OldMessages"), read, 1));
             names[slip.subject] = read;
