@@ -116,8 +116,25 @@ bool Computer::keys(const QString &window, const QStringList &keys) const
 
 bool Computer::type(const QString &window, const QString &text) const
 {
-    return m_display->xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}) &&
-           m_display->type(text);
+    if (!m_display->xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}))
+        return false;
+    // A character the keyboard map lacks (a "u" with umlaut) is typed on a spare key that xdotool
+    // gives it for the moment of the key press: the program must read the changed map before
+    // the key is taken back, so such a key is held longer than the others.
+    qsizetype from = 0;
+    while (from < text.size()) {
+        qsizetype to = from;
+        const bool plain = text[from].unicode() < 0x80;
+        while (to < text.size() && (text[to].unicode() < 0x80) == plain)
+            ++to;
+        const QString part = text.mid(from, to - from);
+        if (plain ? !m_display->type(part)
+                  : !m_display->xdotool(
+                        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("1000"), part}))
+            return false;
+        from = to;
+    }
+    return true;
 }
 
 bool Computer::closeWindow(const QString &window) const
