@@ -207,6 +207,26 @@ bool Computer::waitForFiles(const QString &folder, const QString &filter, int co
     return QTest::qWaitFor([&] { return files(folder, filter).size() == count; }, timeoutMs);
 }
 
+void startAnnAndBob(std::unique_ptr<OfficeNetwork> &network, std::unique_ptr<Computer> &ann,
+                    std::unique_ptr<Computer> &bob, QString *skip)
+{
+    network = std::make_unique<OfficeNetwork>(QList<int>{1, 2});
+    if (!network->ok()) {
+        *skip = QStringLiteral("no network namespaces: ") + network->error();
+        return;
+    }
+    ann = std::make_unique<Computer>(QStringLiteral("Ann"), *network, 0);
+    bob = std::make_unique<Computer>(QStringLiteral("Bob"), *network, 1);
+    if (!ann->ok() || !bob->ok()) {
+        *skip = QStringLiteral("no X display with a window manager: ") + ann->error() + bob->error();
+        return;
+    }
+    QVERIFY(ann->prepare({QStringLiteral("Bob,") + bob->address().toString() + QStringLiteral(",X")}));
+    QVERIFY(bob->prepare({}));
+    QVERIFY2(ann->start(), qPrintable(ann->output()));
+    QVERIFY2(bob->start(), qPrintable(bob->output()));
+}
+
 QString screenshotPath(const QString &userName, const QString &label)
 {
     static int taken = 0;

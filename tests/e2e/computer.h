@@ -94,6 +94,12 @@ private:
     std::unique_ptr<testSupport::ProgramRunner> m_program;
 };
 
+// Ann and Bob at computers of their own on one office network (10.231.0.1 and .2), each copy
+// running; Ann has Bob in her address book, Bob's book is empty. When namespaces or displays
+// cannot be made, *skip says why and nothing runs; a copy that does not start fails the test.
+void startAnnAndBob(std::unique_ptr<OfficeNetwork> &network, std::unique_ptr<Computer> &ann,
+                    std::unique_ptr<Computer> &bob, QString *skip);
+
 // A screenshot's name: the test's own folder of screenshots beside its executable
 // ("<test>_screens/"), emptied at the first screenshot of a run, then
 // "<nn>-<test function>-<user>-<label>.png" in the order they were taken.

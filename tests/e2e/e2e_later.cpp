@@ -23,17 +23,10 @@ class e2e_later : public QObject
 private slots:
     void initTestCase()
     {
-        network = std::make_unique<OfficeNetwork>(QList<int>{1, 2});
-        if (!network->ok())
-            QSKIP(qPrintable(QStringLiteral("no network namespaces: ") + network->error()));
-        ann = std::make_unique<Computer>(QStringLiteral("Ann"), *network, 0);
-        bob = std::make_unique<Computer>(QStringLiteral("Bob"), *network, 1);
-        if (!ann->ok() || !bob->ok())
-            QSKIP(qPrintable(QStringLiteral("no X display with a window manager: ") + ann->error()));
-        QVERIFY(ann->prepare({QStringLiteral("Bob,") + bob->address().toString() + QStringLiteral(",X")}));
-        QVERIFY(bob->prepare({}));
-        QVERIFY2(ann->start(), qPrintable(ann->output()));
-        QVERIFY2(bob->start(), qPrintable(bob->output()));
+        QString skip;
+        startAnnAndBob(network, ann, bob, &skip);
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
     }
     void cleanupTestCase()
     {
