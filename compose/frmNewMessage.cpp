@@ -534,11 +534,52 @@ void frmNewMessage::lstgroups_Click()
 QString frmNewMessage::messageText() const
 {
     // The raw text keeps every character (the plain-text view would turn non-breaking blanks
-    // into blanks); its block and line separators become CR LF.
-    QString raw = txtMessage->document()->toRawText();
-    raw.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    raw.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
-    return raw;
+    // into blanks).
+    return storedText(txtMessage->document()->toRawText());
+}
+
+std::array<QCheckBox *, checkCount> frmNewMessage::checkBoxes() const
+{
+    return {chkTelephoned,       chkCameToSeeYou,  chkWantsToSeeYou, chkPleaseCall,
+            chkReturnedYourCall, chkWillCallAgain, chkManualFax};
+}
+
+void frmNewMessage::fillMessage(const Message &message)
+{
+    chkUrgent->setChecked(message.chkUrgent.isSet());
+    chkMustReply->setChecked(message.chkMustReply.isSet());
+    txtSubject->setText(message.txtSubject);
+    txtName->setText(message.txtName);
+    txtCompany->setText(message.txtCompany);
+    txtAccountNum->setText(message.txtAccountNum);
+    txtPhoneNum->setText(message.txtPhoneNum);
+    txtExt->setText(message.txtExt);
+    txtFaxNum->setText(message.txtFaxNum);
+    const auto boxes = checkBoxes();
+    for (size_t i = 0; i < boxes.size(); ++i)
+        boxes[i]->setChecked(message.checks[i].isSet());
+    txtMessage->setPlainText(message.txtMessage);
+}
+
+Message frmNewMessage::message() const
+{
+    Message m;
+    m.fromName = ownName;
+    m.fromAddress = ownAddress;
+    m.chkUrgent = Flag(chkUrgent->isChecked());
+    m.chkMustReply = Flag(chkMustReply->isChecked());
+    m.txtSubject = txtSubject->text();
+    m.txtName = txtName->text();
+    m.txtCompany = txtCompany->text();
+    m.txtAccountNum = txtAccountNum->text();
+    m.txtPhoneNum = txtPhoneNum->text();
+    m.txtExt = txtExt->text();
+    m.txtFaxNum = txtFaxNum->text();
+    const auto boxes = checkBoxes();
+    for (size_t i = 0; i < boxes.size(); ++i)
+        m.checks[i] = Flag(boxes[i]->isChecked());
+    m.txtMessage = messageText();
+    return m;
 }
 
 void frmNewMessage::mnuSendNow_Click()
@@ -604,32 +645,8 @@ void frmNewMessage::SendMessage()
 
 void frmNewMessage::SendData()
 {
-    auto flag = [](const QCheckBox *box) {
-        return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-    };
-    payload::messagePayload message;
-    message.fromName = ownName;
-    message.fromAddress = ownAddress;
-    message.chkUrgent = flag(chkUrgent);
-    message.chkMustReply = flag(chkMustReply);
-    message.txtSubject = txtSubject->text();
-    message.txtName = txtName->text();
-    message.txtCompany = txtCompany->text();
-    message.txtAccountNum = txtAccountNum->text();
-    message.txtPhoneNum = txtPhoneNum->text();
-    message.txtExt = txtExt->text();
-    message.txtFaxNum = txtFaxNum->text();
-    message.chkTelephoned = flag(chkTelephoned);
-    message.chkCameToSeeYou = flag(chkCameToSeeYou);
-    message.chkWantsToSeeYou = flag(chkWantsToSeeYou);
-    message.chkPleaseCall = flag(chkPleaseCall);
-    message.chkReturnedYourCall = flag(chkReturnedYourCall);
-    message.chkWillCallAgain = flag(chkWillCallAgain);
-    message.chkManualFax = flag(chkManualFax);
-    message.txtMessage = messageText();
-
     SenderHandOff handOff;
-    handOff.txtData = message.join();
+    handOff.txtData = payload::join(message());
     handOff.toAddress = addressList;
     handOff.sendAddress = firstAddress;
     handOff.origin = this;

@@ -5,6 +5,7 @@
 // command; further instances hold scheduled messages that did not reach a recipient.
 // Each activation re-reads the settings and rebuilds both recipient lists; the caption,
 // the message fields and the text keep whatever a caller (Forward ...) put into them.
+#include "exchange/message.h"
 #include "platform/Form.h"
 
 #include <QList>
@@ -59,6 +60,8 @@ public:
     QCheckBox *chkManualFax = nullptr;
     // The free text. Plain text only: fill it with setPlainText().
     QTextEdit *txtMessage = nullptr;
+    // The seven check boxes in the order of Check.
+    std::array<QCheckBox *, checkCount> checkBoxes() const;
 
     // ---- Labels ----
     QLabel *subjectLabel = nullptr;
@@ -172,6 +175,13 @@ public:
 
     // The plain text of txtMessage with its line breaks as CR LF.
     QString messageText() const;
+
+    // The one way in and out of the window's message: fillMessage() puts the flags, the
+    // caller's details, the checks (ticked when set) and the text into the controls;
+    // message() gives them back from own name and address, the boxes ("1" or "0") and
+    // messageText().
+    void fillMessage(const Message &message);
+    Message message() const;
 
     // What SendData hands to a new hidden sender: the payload, the addresses joined by ","
     // (no leading or trailing comma), the first of them, and the window it came from (the

@@ -9,11 +9,8 @@
 #include "settings/addressBook.h"
 #include "settings/yourData.h"
 
-#include <QCheckBox>
 #include <QEvent>
-#include <QLineEdit>
 #include <QMetaObject>
-#include <QTextEdit>
 
 namespace
 {
@@ -264,50 +261,10 @@ void frmSendMessage::endChain()
     unload(CloseReason::Code);
 }
 
-void frmSendMessage::GetStuff()
-{
-    // Fields 3 to 19; a payload cut short leaves the missing fields empty.
-    const QString separator = payload::fieldSeparator;
-    std::array<QString, payload::fieldCount> fields;
-    qsizetype position = 0;
-    for (int i = 0; i < payload::fieldCount - 1; ++i) {
-        const qsizetype next = txtData.indexOf(separator, position);
-        if (next < 0) {
-            fields[i] = txtData.mid(position);
-            position = txtData.size();
-            for (int rest = i + 1; rest < payload::fieldCount; ++rest)
-                fields[rest].clear();
-            break;
-        }
-        fields[i] = txtData.mid(position, next - position);
-        position = next + separator.size();
-        if (i == payload::fieldCount - 2)
-            fields[payload::fieldCount - 1] = txtData.mid(position);
-    }
-    chkUrgent = fields[2];
-    chkMustReply = fields[3];
-    txtSubject = fields[4];
-    txtName = fields[5];
-    txtCompany = fields[6];
-    txtAccountNum = fields[7];
-    txtPhoneNum = fields[8];
-    txtExt = fields[9];
-    txtFaxNum = fields[10];
-    chkTelephoned = fields[11];
-    chkCameToSeeYou = fields[12];
-    chkWantsToSeeYou = fields[13];
-    chkPleaseCall = fields[14];
-    chkReturnedYourCall = fields[15];
-    chkWillCallAgain = fields[16];
-    chkManualFax = fields[17];
-    txtMessage = fields[18];
-}
-
 void frmSendMessage::SaveSentMessage()
 {
     if (saveSentSetting != saveSentKeyword)
         return;
-    GetStuff();
     const messageFile::saveResult result =
         messageFile::saveSentMessage(mainDir(), m_deliveredNameList, m_deliveredAddressList, txtData);
     if (!result.ok())
@@ -316,25 +273,9 @@ void frmSendMessage::SaveSentMessage()
 
 void frmSendMessage::SendLaterOpen()
 {
-    GetStuff();
     auto *window = new frmNewMessage();
     window->load();
-    window->chkUrgent->setChecked(chkUrgent == QLatin1String("1"));
-    window->chkMustReply->setChecked(chkMustReply == QLatin1String("1"));
-    window->txtSubject->setText(txtSubject);
-    window->txtName->setText(txtName);
-    window->txtCompany->setText(txtCompany);
-    window->txtAccountNum->setText(txtAccountNum);
-    window->txtPhoneNum->setText(txtPhoneNum);
-    window->txtExt->setText(txtExt);
-    window->txtFaxNum->setText(txtFaxNum);
-    window->chkTelephoned->setChecked(chkTelephoned == QLatin1String("1"));
-    window->chkCameToSeeYou->setChecked(chkCameToSeeYou == QLatin1String("1"));
-    window->chkWantsToSeeYou->setChecked(chkWantsToSeeYou == QLatin1String("1"));
-    window->chkPleaseCall->setChecked(chkPleaseCall == QLatin1String("1"));
-    window->chkReturnedYourCall->setChecked(chkReturnedYourCall == QLatin1String("1"));
-    window->chkWillCallAgain->setChecked(chkWillCallAgain == QLatin1String("1"));
-    window->chkManualFax->setChecked(chkManualFax == QLatin1String("1"));
-    window->txtMessage->setPlainText(txtMessage);
+    if (const auto message = payload::split(txtData))
+        window->fillMessage(*message);
     window->show();
 }

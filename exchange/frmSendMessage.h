@@ -60,11 +60,6 @@ public:
     QStringList employeeNames;  // the sender's copy of the address book, row i = record i
     QStringList employeeAddresses;
 
-    // Payload fields 3 to 19, split out of txtData by GetStuff.
-    QString chkUrgent, chkMustReply, txtSubject, txtName, txtCompany, txtAccountNum, txtPhoneNum, txtExt,
-        txtFaxNum, chkTelephoned, chkCameToSeeYou, chkWantsToSeeYou, chkPleaseCall, chkReturnedYourCall,
-        chkWillCallAgain, chkManualFax, txtMessage;
-
     // Whether the chain has ended (the sender then unloads itself).
     bool chainEnded() const { return m_chainEnded; }
 
@@ -74,7 +69,7 @@ public:
     void winsock_SendComplete();
     void winsock_Error(int number, const QString &description);
     void SaveSentMessage();
-    void GetStuff();
+    // A new compose window filled from txtData (nothing is filled when it is no message).
     void SendLaterOpen();
 
 signals:

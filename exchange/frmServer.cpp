@@ -477,10 +477,9 @@ void frmServer::receiveMessage(const RequestGatherer::Request &request)
 {
     const QString payload = legacy::fromCp1252(request.bytes);
     pEntered = false;
-    const auto fields = listener::receivedFields(payload);
-    if (!fields)
+    auto message = listener::receivedMessage(payload);
+    if (!message)
         return; // no message: nothing is stored, shown or played
-    const QStringList &f = *fields;
 
     QPointer<frmServerWindow> window = new frmServerWindow();
     if (lowMemory == QLatin1String("lowMem")) {
@@ -490,32 +489,10 @@ void frmServer::receiveMessage(const RequestGatherer::Request &request)
         LowMemSave(payload);
         return;
     }
-    window->setWindowTitle(QStringLiteral("From: ") + f[0]);
-    window->fromName = f[0];
-    window->fromAddress = f[1];
-    if (f[2] == QLatin1String("1"))
-        window->urgent = QStringLiteral("1");
-    window->mustReply = f[3];
-    frmServerWindow::messageContent content;
-    content.mustAcknowledge = window->mustReply == QLatin1String("1");
-    content.subject = f[4];
-    content.name = f[5];
-    content.company = f[6];
-    content.accountNum = f[7];
-    content.phoneNum = f[8];
-    content.ext = f[9];
-    content.faxNum = f[10];
-    for (size_t i = 0; i < 7; ++i) {
-        const bool set = f[11 + qsizetype(i)] == QLatin1String("1");
-        content.checkShown[i] = set;
-        content.checkEnabled[i] = set;
-    }
-    content.text = f[18];
-
     const QDateTime now = dates::now();
-    content.dateReceived = dates::shortDate(now.date());
-    window->fillMessage(content);
-    window->setTimeReceived(dates::longTime(now.time()));
+    message->messageDate = dates::shortDate(now.date());
+    message->messageTime = dates::longTime(now.time());
+    window->fillMessage(*message);
     placeByCascade(window);
 
     window->SaveNewMessage();

@@ -81,27 +81,10 @@ void frmServer::openMessage()
     if (!window)
         return;
     window->outfile = curFile;
-
-    window->fromName = content->peerNames;
-    window->setWindowTitle(QStringLiteral("From: ") + content->peerNames);
-    window->fromAddress = content->peerAddresses;
-    frmServerWindow::messageContent shown;
-    shown.dateReceived = content->messageDate;
-    window->setTimeReceived(content->messageTime);
-    if (content->urgentSet())
-        window->urgent = QStringLiteral("1");
-    window->mustReply = content->chkMustReply.trimmed();
-    shown.mustAcknowledge = content->mustReplySet();
-    shown.subject = content->txtSubject;
-    shown.name = content->txtName;
-    shown.company = content->txtCompany;
-    shown.accountNum = content->txtAccountNum;
-    shown.phoneNum = content->txtPhoneNum;
-    shown.ext = content->txtExt;
-    shown.faxNum = content->txtFaxNum;
-    shown.checkShown = content->checksSet();
-    shown.text = content->txtMessage();
-    window->fillMessage(shown);
+    // The window holds the must-acknowledge flag without the blanks around it.
+    Message message = *content;
+    message.chkMustReply = Flag(message.chkMustReply.isSet(), message.chkMustReply.text().trimmed());
+    window->fillMessage(message);
 
     placeByCascade(window);
     // The file exists already: nothing is stored, and no sound is played.

@@ -17,6 +17,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPointer>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <new>
@@ -98,7 +99,7 @@ void frmServerWindow::ensureControls()
     if (hasPending) {
         hasPending = false;
         applyContent(pending);
-        pending = messageContent();
+        pending = Message();
     }
     if (activatedOnce)
         applyColors();
@@ -111,61 +112,76 @@ void frmServerWindow::setVisible(bool visible)
     Form::setVisible(visible);
 }
 
-void frmServerWindow::fillMessage(const messageContent &content)
+void frmServerWindow::fillMessage(const Message &message)
 {
+    setWindowTitle(QStringLiteral("From: ") + message.fromName);
+    fromName = message.fromName;
+    fromAddress = message.fromAddress;
+    urgent = message.chkUrgent.isSet();
+    mustReply = message.chkMustReply;
     if (controlsBuilt) {
-        applyContent(content);
+        applyContent(message);
     } else {
-        pending = content;
+        pending = message;
         hasPending = true;
     }
+    setTimeReceived(message.messageTime);
 }
 
-void frmServerWindow::applyContent(const messageContent &content)
+void frmServerWindow::applyContent(const Message &message)
 {
-    if (content.mustAcknowledge) {
+    if (message.chkMustReply.isSet()) {
         mustAcknowledgeChecked->setVisible(true);
         mustAcknowledgeLabel->setVisible(true);
     }
-    lblSubject->setText(content.subject);
-    lblName->setText(content.name);
-    lblCompany->setText(content.company);
-    lblAccountNum->setText(content.accountNum);
-    lblPhoneNum->setText(content.phoneNum);
-    lblExt->setText(content.ext);
-    lblFaxNum->setText(content.faxNum);
+    lblSubject->setText(message.txtSubject);
+    lblName->setText(message.txtName);
+    lblCompany->setText(message.txtCompany);
+    lblAccountNum->setText(message.txtAccountNum);
+    lblPhoneNum->setText(message.txtPhoneNum);
+    lblExt->setText(message.txtExt);
+    lblFaxNum->setText(message.txtFaxNum);
     const auto pictures = checkedPictures();
     for (size_t i = 0; i < pictures.size(); ++i) {
-        if (content.checkEnabled[i])
+        if (message.checks[i].isSet()) {
             pictures[i]->setEnabled(true);
-        if (content.checkShown[i])
             pictures[i]->setVisible(true);
+        }
     }
-    txtMessage->setPlainText(content.text);
-    lblDateReceived->setText(content.dateReceived);
+    txtMessage->setPlainText(message.txtMessage);
+    lblDateReceived->setText(message.messageDate);
 }
 
-frmServerWindow::messageContent frmServerWindow::shownMessage() const
+Message frmServerWindow::message() const
 {
-    if (!controlsBuilt)
-        return hasPending ? pending : messageContent();
-    messageContent c;
-    c.subject = lblSubject->text();
-    c.name = lblName->text();
-    c.company = lblCompany->text();
-    c.accountNum = lblAccountNum->text();
-    c.phoneNum = lblPhoneNum->text();
-    c.ext = lblExt->text();
-    c.faxNum = lblFaxNum->text();
-    c.dateReceived = lblDateReceived->text();
-    const auto pictures = checkedPictures();
-    for (size_t i = 0; i < pictures.size(); ++i) {
-        c.checkShown[i] = !pictures[i]->isHidden();
-        c.checkEnabled[i] = pictures[i]->isEnabledTo(const_cast<frmServerWindow *>(this));
+    Message m;
+    if (controlsBuilt) {
+        m.txtSubject = lblSubject->text();
+        m.txtName = lblName->text();
+        m.txtCompany = lblCompany->text();
+        m.txtAccountNum = lblAccountNum->text();
+        m.txtPhoneNum = lblPhoneNum->text();
+        m.txtExt = lblExt->text();
+        m.txtFaxNum = lblFaxNum->text();
+        m.messageDate = lblDateReceived->text();
+        const auto pictures = checkedPictures();
+        for (size_t i = 0; i < pictures.size(); ++i)
+            m.checks[i] = Flag(!pictures[i]->isHidden());
+        // The raw text keeps every character as it came (the plain-text view would turn a
+        // no-break space into a blank).
+        m.txtMessage = storedText(txtMessage->document()->toRawText());
+    } else if (hasPending) {
+        m = pending;
+        m.txtMessage = storedText(pending.txtMessage);
+        for (Flag &check : m.checks)
+            check = Flag(check.isSet());
     }
-    c.mustAcknowledge = !mustAcknowledgeChecked->isHidden();
-    c.text = txtMessage->toPlainText();
-    return c;
+    m.fromName = fromName;
+    m.fromAddress = fromAddress;
+    m.messageTime = timeReceived;
+    m.chkUrgent = Flag(urgent);
+    m.chkMustReply = mustReply;
+    return m;
 }
 
 void frmServerWindow::buildControls()
@@ -478,9 +494,8 @@ void frmServerWindow::Form_Activate()
 
 void frmServerWindow::applyColors()
 {
-    const bool isUrgent = urgent == QLatin1String("1");
-    const QColor background = legacy::colorFromLegacy(settings.windowColors[isUrgent ? 2 : 0]);
-    const QColor text = legacy::colorFromLegacy(settings.windowColors[isUrgent ? 3 : 1]);
+    const QColor background = legacy::colorFromLegacy(settings.windowColors[urgent ? 2 : 0]);
+    const QColor text = legacy::colorFromLegacy(settings.windowColors[urgent ? 3 : 1]);
     QPalette pal = client->palette();
     pal.setColor(QPalette::Window, background);
     client->setPalette(pal);

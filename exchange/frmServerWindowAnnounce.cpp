@@ -22,7 +22,7 @@ void frmServerWindow::ShowMessage()
     } else if (style == QLatin1String("countBox") || style == QLatin1String("folder")) {
         if (style == QLatin1String("folder"))
             turnIntoReadFile();
-        frmCounterBox::instance()->countMessage(urgent == QLatin1String("1"));
+        frmCounterBox::instance()->countMessage(urgent);
         hide();
     } else {
         show();
@@ -36,9 +36,8 @@ void frmServerWindow::PlayWav()
         unload(CloseReason::Code);
         return;
     }
-    const bool isUrgent = urgent == QLatin1String("1");
-    const QString sound = isUrgent ? settings.urgentSound : settings.normalSound;
-    if (sound == QLatin1String(isUrgent ? "noUrgentSound" : "noSound"))
+    const QString sound = urgent ? settings.urgentSound : settings.normalSound;
+    if (sound == QLatin1String(urgent ? "noUrgentSound" : "noSound"))
         return;
     if (sound.isEmpty()) // no settings file: nothing to play
         return;
@@ -67,7 +66,7 @@ void frmServerWindow::Form_QueryUnload(bool &cancel, CloseReason reason)
         cancel = true;
         return;
     }
-    if (mustReply == QLatin1String("1")) {
+    if (mustReply.isSet()) {
         cancel = true;
         frmMessageBox::Mes(QStringLiteral("You must acknowledge or reply to this message!"));
         return;

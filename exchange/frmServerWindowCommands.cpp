@@ -75,16 +75,6 @@ int keyCodeOf(const QKeyEvent *event)
     }
 }
 
-bool shown(const QLabel *picture)
-{
-    return picture && !picture->isHidden();
-}
-
-QString flagOf(const QLabel *picture)
-{
-    return shown(picture) ? QStringLiteral("1") : QString();
-}
-
 } // namespace
 
 void frmServerWindow::createMenus()
@@ -190,7 +180,7 @@ void frmServerWindow::txtMessage_KeyPress(int &KeyAscii)
 
 void frmServerWindow::mnuAcknowledge_Click()
 {
-    mustReply = QStringLiteral("0");
+    mustReply = Flag(false);
     frmSendMessage *sender = frmSendMessage::handOff();
     sender->load();
     sender->txtData = payload::ackPayload(settings.ownName, settings.ownAddress, lblSubject->text());
@@ -208,7 +198,7 @@ void frmServerWindow::mnuAcknowledge_Click()
 
 void frmServerWindow::mnuReplyTo_Click()
 {
-    mustReply = QStringLiteral("0");
+    mustReply = Flag(false);
     frmReply *reply = frmReply::instance();
     reply->setWindowTitle(QStringLiteral("Reply To: ") + fromName);
     reply->toAddress = fromAddress;
@@ -221,21 +211,13 @@ void frmServerWindow::mnuForwardTo_Click()
 {
     frmNewMessage *compose = frmNewMessage::instance();
     compose->setWindowTitle(QStringLiteral("Forward message from: ") + fromName);
-    compose->txtSubject->setText(QStringLiteral("Fwd: ") + lblSubject->text());
-    compose->txtName->setText(lblName->text());
-    compose->txtCompany->setText(lblCompany->text());
-    compose->txtAccountNum->setText(lblAccountNum->text());
-    compose->txtPhoneNum->setText(lblPhoneNum->text());
-    compose->txtExt->setText(lblExt->text());
-    compose->txtFaxNum->setText(lblFaxNum->text());
-    compose->chkTelephoned->setChecked(shown(telephonedChecked));
-    compose->chkCameToSeeYou->setChecked(shown(cameToSeeYouChecked));
-    compose->chkWantsToSeeYou->setChecked(shown(wantsToSeeYouChecked));
-    compose->chkPleaseCall->setChecked(shown(pleaseCallChecked));
-    compose->chkReturnedYourCall->setChecked(shown(returnedYourCallChecked));
-    compose->chkWillCallAgain->setChecked(shown(willCallAgainChecked));
-    compose->chkManualFax->setChecked(shown(manualFaxChecked));
-    compose->txtMessage->setPlainText(txtMessage->toPlainText());
+    Message forwarded = message();
+    forwarded.txtSubject = QStringLiteral("Fwd: ") + forwarded.txtSubject;
+    // Urgent and Must Acknowledge stay as the compose window has them.
+    const Message composing = compose->message();
+    forwarded.chkUrgent = composing.chkUrgent;
+    forwarded.chkMustReply = composing.chkMustReply;
+    compose->fillMessage(forwarded);
     compose->show();
 }
 
@@ -252,27 +234,11 @@ void frmServerWindow::mnuPrintMessage_Click()
         return;
 
     frmPrint *form = frmPrint::instance();
-    const QString subject = lblSubject->text();
-    form->subject = subject.isEmpty() ? QStringLiteral("(no subject)") : subject;
-    form->urgent = urgent;
-    form->dateTime = lblDateReceived->text() + QStringLiteral(" - ") + lblTimeReceived->text();
+    const Message shown = message();
+    form->fillFrom(shown);
+    form->dateTime = shown.messageDate + QStringLiteral(" - ") + shown.messageTime;
     form->from = fromName;
     form->toName = settings.ownName;
-    form->person = lblName->text();
-    form->company = lblCompany->text();
-    form->accountNum = lblAccountNum->text();
-    form->phoneNum = lblPhoneNum->text();
-    form->ext = lblExt->text();
-    form->faxNum = lblFaxNum->text();
-    // The print form's own order of the six items.
-    form->chk[0] = flagOf(telephonedChecked);
-    form->chk[1] = flagOf(cameToSeeYouChecked);
-    form->chk[2] = flagOf(returnedYourCallChecked);
-    form->chk[3] = flagOf(pleaseCallChecked);
-    form->chk[4] = flagOf(wantsToSeeYouChecked);
-    form->chk[5] = flagOf(willCallAgainChecked);
-    form->manual = flagOf(manualFaxChecked);
-    form->message = txtMessage->toPlainText();
     // A printer failure ends the command silently; the print form is gone either way.
     form->PrintMessage();
 }
@@ -297,7 +263,7 @@ void frmServerWindow::mnuLineUp_Click()
 
 void frmServerWindow::mnuClose_Click()
 {
-    if (mustReply == QLatin1String("1")) {
+    if (mustReply.isSet()) {
         frmMessageBox::Mes(QStringLiteral("You must reply to this message!"));
         return;
     }

@@ -55,16 +55,12 @@ QList<QHostAddress> systemAddresses()
     return QNetworkInterface::allAddresses();
 }
 
-std::optional<QStringList> receivedFields(const QString &request)
+std::optional<Message> receivedMessage(const QString &request)
 {
-    const auto fields = payload::splitFields(request);
-    if (!fields)
+    const auto message = payload::split(request);
+    if (!message)
         return std::nullopt;
-    QStringList out;
-    for (int i = 0; i < payload::fieldCount; ++i)
-        out.append(i < payload::fieldCount - 1 ? payload::withoutLineBreaks((*fields)[size_t(i)])
-                                               : (*fields)[size_t(i)]);
-    return out;
+    return payload::cleaned(*message);
 }
 
 } // namespace listener

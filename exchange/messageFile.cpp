@@ -229,12 +229,24 @@ QString folderOf(const QString &mainDir, const QString &relative)
     return QDir(mainDir).filePath(relative);
 }
 
-QStringList middleFields(const payload::messagePayload &m)
+// A message from lines 1-20 of a stored file (or of lines that hold the same values).
+Message fromStoredLines(const QStringList &lines)
 {
-    return {m.chkUrgent,     m.chkMustReply,        m.txtSubject,       m.txtName,
-            m.txtCompany,    m.txtAccountNum,       m.txtPhoneNum,      m.txtExt,
-            m.txtFaxNum,     m.chkTelephoned,       m.chkCameToSeeYou,  m.chkWantsToSeeYou,
-            m.chkPleaseCall, m.chkReturnedYourCall, m.chkWillCallAgain, m.chkManualFax};
+    Message m;
+    m.fromName = lines[0];
+    m.fromAddress = lines[1];
+    m.messageDate = lines[2];
+    m.messageTime = lines[3];
+    m.setUrgentToManualFax(lines.mid(4, Message::urgentToManualFaxCount), &Flag::fromLine);
+    return m;
+}
+
+// A message read from a peer or a sender's payload, stamped with the current date and time.
+Message stampedNow(Message message, const QDateTime &now)
+{
+    message.messageDate = dates::shortDate(now.date());
+    message.messageTime = dates::longTime(now.time());
+    return message;
 }
 
 } // namespace
@@ -268,15 +280,18 @@ std::optional<QDateTime> dateTimeOfFileName(const QString &fileName)
     return parts->when;
 }
 
-saveResult storeMessage(const QString &folder, const QDateTime &when, const QString &addresses, bool unread,
-                        const QStringList &lines1to20, const QString &text)
+QStringList storedLines(const Message &m)
 {
-    if (lines1to20.size() != 20)
-        return {{}, QStringLiteral("A message file needs 20 lines before its text")};
+    return QStringList{m.fromName, m.fromAddress, m.messageDate, m.messageTime} + m.urgentToManualFax();
+}
+
+saveResult storeMessage(const QString &folder, const QDateTime &when, const QString &addresses, bool unread,
+                        const Message &message)
+{
     const QDir dir(folder);
     QString tempPath;
     QString error;
-    if (!writeTemporary(folder, fileBytes(lines1to20, text), &tempPath, &error))
+    if (!writeTemporary(folder, fileBytes(storedLines(message), message.txtMessage), &tempPath, &error))
         return {{}, QStringLiteral("A message could not be written in %1: %2").arg(folder, error)};
     // The search starts at the message's own second or, when earlier messages of this
     // address part took that second and the ones after it, right after them. The hints are
@@ -299,15 +314,16 @@ saveResult storeMessage(const QString &folder, const QDateTime &when, const QStr
     return result;
 }
 
-saveResult saveNewMessage(const QString &mainDir, const receivedMessage &m)
+saveResult saveNewMessage(const QString &mainDir, const Message &message)
 {
-    QStringList lines{m.fromName,    m.fromAddress, m.lblDateReceived, m.lblTimeReceived, m.urgent,
-                      m.mustReply,   m.lblSubject,  m.lblName,         m.lblCompany,      m.lblAccountNum,
-                      m.lblPhoneNum, m.lblExt,      m.lblFaxNum};
-    for (bool checked : m.checked)
-        lines << legacy::printedNumber(checked ? 1 : 0);
-    return storeMessage(folderOf(mainDir, receivedFolder), dates::now(), m.fromAddress, true, lines,
-                        m.txtMessage);
+    // Urgent as the window holds it ("1" or nothing), must-acknowledge as it came, the checks
+    // as printed numbers.
+    Message stored = message;
+    stored.chkUrgent =
+        Flag(message.chkUrgent.isSet(), message.chkUrgent.isSet() ? QStringLiteral("1") : QString());
+    for (Flag &check : stored.checks)
+        check = Flag(check.isSet(), legacy::printedNumber(check.isSet() ? 1 : 0));
+    return storeMessage(folderOf(mainDir, receivedFolder), dates::now(), message.fromAddress, true, stored);
 }
 
 saveResult lowMemSave(const QString &mainDir, const QString &request)
@@ -316,43 +332,35 @@ saveResult lowMemSave(const QString &mainDir, const QString &request)
     if (!message)
         return {{}, QStringLiteral("The received text is no message")};
     const QDateTime now = dates::now();
-    QStringList lines{message->fromName, message->fromAddress, dates::shortDate(now.date()),
-                      dates::longTime(now.time())};
-    lines << middleFields(*message);
-    return storeMessage(folderOf(mainDir, receivedFolder), now, message->fromAddress, false, lines,
-                        message->txtMessage);
+    return storeMessage(folderOf(mainDir, receivedFolder), now, message->fromAddress, false,
+                        stampedNow(*message, now));
 }
 
 saveResult saveSentMessage(const QString &mainDir, const QStringList &deliveredNames,
                            const QStringList &deliveredAddresses, const QString &txtData)
 {
-    const auto message = payload::split(txtData);
+    auto message = payload::split(txtData);
     if (!message)
         return {{}, QStringLiteral("The sent text is no message")};
     const QDateTime now = dates::now();
-    const QString addresses = deliveredAddresses.join(QLatin1Char(','));
-    QStringList lines{deliveredNames.join(QLatin1Char(',')), addresses, dates::shortDate(now.date()),
-                      dates::longTime(now.time())};
-    lines << middleFields(*message);
-    return storeMessage(folderOf(mainDir, sentFolder), now, addresses, false, lines, message->txtMessage);
+    message->fromName = deliveredNames.join(QLatin1Char(','));
+    message->fromAddress = deliveredAddresses.join(QLatin1Char(','));
+    return storeMessage(folderOf(mainDir, sentFolder), now, message->fromAddress, false,
+                        stampedNow(*message, now));
 }
 
 saveResult saveReplyCopy(const QString &mainDir, const QString &toName, const QString &toAddress, bool urgent,
                          bool mustReply, const QString &subject, const QString &text)
 {
     const QDateTime now = dates::now();
-    QStringList lines{toName,
-                      toAddress,
-                      dates::shortDate(now.date()),
-                      dates::longTime(now.time()),
-                      legacy::printedNumber(urgent ? 1 : 0),
-                      legacy::printedNumber(mustReply ? 1 : 0),
-                      subject};
-    for (int i = 0; i < 6; ++i)
-        lines << QString();
-    for (int i = 0; i < 7; ++i)
-        lines << QStringLiteral("0");
-    return storeMessage(folderOf(mainDir, sentFolder), now, toAddress, false, lines, text);
+    Message m; // the caller's details empty, the checks "0"
+    m.fromName = toName;
+    m.fromAddress = toAddress;
+    m.chkUrgent = Flag(urgent, legacy::printedNumber(urgent ? 1 : 0));
+    m.chkMustReply = Flag(mustReply, legacy::printedNumber(mustReply ? 1 : 0));
+    m.txtSubject = subject;
+    m.txtMessage = text;
+    return storeMessage(folderOf(mainDir, sentFolder), now, toAddress, false, stampedNow(m, now));
 }
 
 saveResult saveTrashCopy(const QString &mainDir, const QString &ownName, const QString &recipients,
@@ -364,10 +372,10 @@ saveResult saveTrashCopy(const QString &mainDir, const QString &ownName, const Q
     const auto date = dates::parseShortDate(scheduleDate);
     const auto time = dates::parseTime(scheduleTime);
     const QDateTime when = (date && time) ? QDateTime(*date, *time) : dates::now();
-    QStringList lines{ownName, recipients, scheduleDate, scheduleTime};
-    lines << flagAndFieldLines;
-    return storeMessage(folderOf(mainDir, trashFolder), when, recipients, false, lines,
-                        textLines.join(QStringLiteral("\r\n")));
+    Message m =
+        fromStoredLines(QStringList{ownName, recipients, scheduleDate, scheduleTime} + flagAndFieldLines);
+    m.txtMessage = textLines.join(QStringLiteral("\r\n"));
+    return storeMessage(folderOf(mainDir, trashFolder), when, recipients, false, m);
 }
 
 saveResult markRead(const QString &unreadPath)
@@ -387,36 +395,7 @@ saveResult markRead(const QString &unreadPath)
     return result;
 }
 
-std::array<QString, 7> fileContent::checkFlags() const
-{
-    return {chkTelephoned,       chkCameToSeeYou,  chkWantsToSeeYou, chkPleaseCall,
-            chkReturnedYourCall, chkWillCallAgain, chkManualFax};
-}
-
-bool fileContent::urgentSet() const
-{
-    return legacy::flagSet(chkUrgent);
-}
-bool fileContent::mustReplySet() const
-{
-    return legacy::flagSet(chkMustReply);
-}
-
-std::array<bool, 7> fileContent::checksSet() const
-{
-    std::array<bool, 7> set{};
-    const auto flags = checkFlags();
-    for (size_t i = 0; i < flags.size(); ++i)
-        set[i] = legacy::flagSet(flags[i]);
-    return set;
-}
-
-QString fileContent::txtMessage() const
-{
-    return textLines.join(QLatin1Char('\n'));
-}
-
-std::optional<fileContent> readMessageFile(const QString &path, QString *error)
+std::optional<Message> readMessageFile(const QString &path, QString *error)
 {
     QStringList lines;
     if (!legacy::readLines(path, lines)) {
@@ -429,29 +408,9 @@ std::optional<fileContent> readMessageFile(const QString &path, QString *error)
             *error = QStringLiteral("%1 is damaged: it ends before its text").arg(path);
         return std::nullopt;
     }
-    fileContent c;
-    c.peerNames = lines[0];
-    c.peerAddresses = lines[1];
-    c.messageDate = lines[2];
-    c.messageTime = lines[3];
-    c.chkUrgent = lines[4];
-    c.chkMustReply = lines[5];
-    c.txtSubject = lines[6];
-    c.txtName = lines[7];
-    c.txtCompany = lines[8];
-    c.txtAccountNum = lines[9];
-    c.txtPhoneNum = lines[10];
-    c.txtExt = lines[11];
-    c.txtFaxNum = lines[12];
-    c.chkTelephoned = lines[13];
-    c.chkCameToSeeYou = lines[14];
-    c.chkWantsToSeeYou = lines[15];
-    c.chkPleaseCall = lines[16];
-    c.chkReturnedYourCall = lines[17];
-    c.chkWillCallAgain = lines[18];
-    c.chkManualFax = lines[19];
-    c.textLines = lines.mid(20);
-    return c;
+    Message m = fromStoredLines(lines);
+    m.txtMessage = lines.mid(20).join(QLatin1Char('\n'));
+    return m;
 }
 
 } // namespace messageFile

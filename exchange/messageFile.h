@@ -11,12 +11,13 @@
 // continues after the seconds its earlier messages took (see nameHints.h), so it does not
 // walk past them again. Values of lines 1-20 keep to their line (a CR or LF in them
 // becomes a blank).
+#include "exchange/message.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QTime>
-#include <array>
 #include <optional>
 
 namespace messageFile
@@ -48,25 +49,16 @@ struct saveResult {
     bool ok() const { return !path.isEmpty(); }
 };
 
-// A received message as its window holds it.
-struct receivedMessage {
-    QString fromName;
-    QString fromAddress;
-    QString lblDateReceived; // arrival date as shown (short date)
-    QString lblTimeReceived; // arrival time as shown (long time)
-    QString urgent;          // "1", or empty
-    QString mustReply;       // as received
-    QString lblSubject, lblName, lblCompany, lblAccountNum, lblPhoneNum, lblExt, lblFaxNum;
-    // Telephoned, came to see you, wants to see you, please call, returned your call,
-    // will call again, manual fax: true when the flag was "1".
-    std::array<bool, 7> checked{};
-    QString txtMessage; // plain text, its own line breaks kept
-};
+// The one conversion between a message and a stored file: lines 1-20 (the peers' names and
+// addresses, the date and time as written, each flag's text, the subject and the caller's
+// details), the text following them. readMessageFile reads one back.
+QStringList storedLines(const Message &message);
 
 // SaveNewMessage: <mainDir>/OldMessages/<now>-<fromAddress>.unr; lines 1-4 the sender and
-// the arrival date and time as shown, line 5 urgent as held ("1" or empty), line 6
-// mustReply as received, 7-13 the captions, 14-20 " 1 " or " 0 ", then the text.
-saveResult saveNewMessage(const QString &mainDir, const receivedMessage &message);
+// the arrival date and time as shown, line 5 "1" for urgent or empty, line 6 the
+// must-acknowledge flag as received, 7-13 the captions, 14-20 " 1 " or " 0 ", then the text
+// (its line breaks already CR LF).
+saveResult saveNewMessage(const QString &mainDir, const Message &message);
 
 // LowMemSave: the whole request stored as read, <mainDir>/OldMessages/<now>-<field 2>.mes:
 // field 1, field 2, the current date and time, fields 3-18 as received, field 19.
@@ -94,36 +86,20 @@ saveResult saveTrashCopy(const QString &mainDir, const QString &ownName, const Q
                          const QString &scheduleDate, const QString &scheduleTime,
                          const QStringList &flagAndFieldLines, const QStringList &textLines);
 
-// Stores a message file with the given lines 1-20 and text in folder (a full path), named
-// from when and addresses, ".unr" when unread. The building block of the writers above.
+// Stores a message (storedLines, then its text) in folder (a full path), named from when and
+// addresses, ".unr" when unread. The building block of the writers above.
 saveResult storeMessage(const QString &folder, const QDateTime &when, const QString &addresses, bool unread,
-                        const QStringList &lines1to20, const QString &text);
+                        const Message &message);
 
 // Unread to read: the path's final "unr" becomes "mes". An existing read file is never
 // replaced: the time in the name goes up one second at a time until the name is free.
 saveResult markRead(const QString &unreadPath);
 
-// A stored message, read back line by line (commas and quotes are ordinary characters).
-struct fileContent {
-    QString peerNames, peerAddresses, messageDate, messageTime;
-    QString chkUrgent, chkMustReply; // lines 5 and 6 as stored
-    QString txtSubject, txtName, txtCompany, txtAccountNum, txtPhoneNum, txtExt, txtFaxNum;
-    QString chkTelephoned, chkCameToSeeYou, chkWantsToSeeYou, chkPleaseCall, chkReturnedYourCall,
-        chkWillCallAgain, chkManualFax; // lines 14-20 as stored
-    QStringList textLines;              // line 21 to the end
-
-    // The seven check lines in file order.
-    std::array<QString, 7> checkFlags() const;
-    // Flags: set when the trimmed line is "1".
-    bool urgentSet() const;
-    bool mustReplySet() const;
-    std::array<bool, 7> checksSet() const;
-    // The text as a reopened window shows it: the lines joined with LF, none after the last.
-    QString txtMessage() const;
-};
-
-// Reads a message file. std::nullopt, with a description in *error, when the file cannot
-// be read or holds fewer than 21 lines.
-std::optional<fileContent> readMessageFile(const QString &path, QString *error = nullptr);
+// Reads a message file line by line (commas and quotes are ordinary characters): lines 1-4
+// into fromName, fromAddress, messageDate and messageTime, flags with their text as stored
+// (set when the trimmed line is "1"), and the text: lines 21 to the end joined with LF, none
+// after the last, as a reopened window shows it. std::nullopt, with a description in *error,
+// when the file cannot be read or holds fewer than 21 lines.
+std::optional<Message> readMessageFile(const QString &path, QString *error = nullptr);
 
 } // namespace messageFile

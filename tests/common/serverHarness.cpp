@@ -88,7 +88,7 @@ void unloadEveryForm()
             if (round > 0) {
                 // Message windows that still wait for an acknowledgement or a password.
                 if (auto *window = qobject_cast<frmServerWindow *>(form.data())) {
-                    window->mustReply.clear();
+                    window->mustReply = Flag(false);
                     window->setWindowState(Qt::WindowNoState);
                 }
             }

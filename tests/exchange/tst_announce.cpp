@@ -122,7 +122,7 @@ void tst_announce::cleanup()
     frmServer::instance()->lowMemory.clear();
     for (const auto &w : windows)
         if (w) {
-            w->mustReply.clear();
+            w->mustReply = Flag(false);
             w->unload(CloseReason::Code);
         }
     windows.clear();
@@ -140,15 +140,7 @@ frmServerWindow *tst_announce::arrive(const ArrivingMessage &m)
     auto *w = new frmServerWindow;
     windows.append(w);
     m.fill(w);
-    messageFile::receivedMessage stored;
-    stored.fromName = m.fromName;
-    stored.fromAddress = m.fromAddress;
-    stored.lblDateReceived = m.date;
-    stored.lblTimeReceived = m.time;
-    stored.urgent = m.urgent;
-    stored.mustReply = m.mustReply;
-    stored.lblSubject = m.subject;
-    stored.txtMessage = m.text;
+    const Message stored = w->message();
     const messageFile::saveResult saved = messageFile::saveNewMessage(dir->path(), stored);
     if (!saved.ok())
         qWarning() << saved.error;
@@ -450,7 +442,7 @@ void tst_announce::closeBoxAfterAcknowledge()
         box->unload(CloseReason::Code);
     w->close();
     QCOMPARE(frmMessageBox::shownText(), QStringLiteral("You must acknowledge or reply to this message!"));
-    w->mustReply = QStringLiteral("0"); // acknowledged
+    w->mustReply = Flag(false); // acknowledged
     w->close();
     QVERIFY(!w || w->isUnloading());
     QVERIFY(!QFile::exists(unread));

@@ -68,7 +68,7 @@ void tst_counterBox::cleanup()
     for (Form *f : Form::forms())
         if (f != frmServer::instance()) {
             if (auto *w = qobject_cast<frmServerWindow *>(f))
-                w->mustReply.clear();
+                w->mustReply = Flag(false);
             f->unload(CloseReason::Code);
         }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

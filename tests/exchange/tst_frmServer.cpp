@@ -609,7 +609,7 @@ private slots:
         QCOMPARE(frmMessageBox::shownText(), QString("You must acknowledge or reply to this message!"));
         QVERIFY(!server || server->isUnloading());
         QCOMPARE(ended.count(), 0);
-        must->mustReply = "0"; // as Acknowledge leaves it
+        must->mustReply = Flag(false); // as Acknowledge leaves it
         must->unload(CloseReason::User);
         if (frmMessageBox *box = Form::existingSingle<frmMessageBox>())
             box->unload(CloseReason::User);
@@ -729,8 +729,8 @@ private slots:
         QCOMPARE(w->windowTitle(), QString("From: Bob - 10:30:15 AM Budget"));
         QCOMPARE(w->fromName, QString("Bob"));
         QCOMPARE(w->fromAddress, QString("127.0.0.1"));
-        QCOMPARE(w->urgent, QString("1"));
-        QCOMPARE(w->mustReply, QString("0"));
+        QVERIFY(w->urgent);
+        QCOMPARE(w->mustReply.text(), QString("0"));
         QVERIFY(w->mustAcknowledgeChecked->isHidden());
         QVERIFY(w->mustAcknowledgeLabel->isHidden());
         QCOMPARE(w->lblSubject->text(), QString("Budget"));
@@ -776,8 +776,8 @@ private slots:
         harness.send(payload(fields));
         QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 1, 10000);
         frmServerWindow *w = messageWindows().first();
-        QCOMPARE(w->urgent, set ? QString("1") : QString());
-        QCOMPARE(w->mustReply, flag);
+        QCOMPARE(w->urgent, set);
+        QCOMPARE(w->mustReply.text(), flag);
         QCOMPARE(!w->mustAcknowledgeChecked->isHidden(), set);
         QCOMPARE(!w->mustAcknowledgeLabel->isHidden(), set);
         for (QLabel *picture : w->checkedPictures()) {

@@ -1,5 +1,6 @@
 #include "common/testSupport.h"
 #include "exchange/listenerProtocol.h"
+#include "exchange/messagePayload.h"
 #include "exchange/windowCascade.h"
 
 #include <QTemporaryDir>
@@ -139,11 +140,11 @@ private slots:
         QFETCH(QString, payload);
         QFETCH(bool, message);
         QFETCH(QStringList, fields);
-        const auto got = listener::receivedFields(payload);
+        const auto got = listener::receivedMessage(payload);
         QCOMPARE(got.has_value(), message);
         if (message) {
-            QCOMPARE(got->size(), 19);
-            QCOMPARE(*got, fields);
+            const payload::Fields wire = payload::fields(*got);
+            QCOMPARE(QStringList(wire.begin(), wire.end()), fields);
         }
     }
 

@@ -61,37 +61,45 @@ QString bobRequest(const QString &urgentFlag = QStringLiteral("1"))
 }
 
 // What a message window holds for a received request.
-messageFile::receivedMessage windowFields(const QString &request)
+Message windowFields(const QString &request)
 {
-    const auto m = payload::split(request);
+    auto m = payload::split(request);
     Q_ASSERT(m);
-    messageFile::receivedMessage r;
-    r.fromName = m->fromName;
-    r.fromAddress = m->fromAddress;
-    r.lblDateReceived = dates::shortDate(when.date());
-    r.lblTimeReceived = dates::longTime(when.time());
-    r.urgent = m->chkUrgent == QLatin1String("1") ? QStringLiteral("1") : QString();
-    r.mustReply = m->chkMustReply;
-    r.lblSubject = m->txtSubject;
-    r.lblName = m->txtName;
-    r.lblCompany = m->txtCompany;
-    r.lblAccountNum = m->txtAccountNum;
-    r.lblPhoneNum = m->txtPhoneNum;
-    r.lblExt = m->txtExt;
-    r.lblFaxNum = m->txtFaxNum;
-    const auto flags = m->checkFlags();
-    for (size_t i = 0; i < flags.size(); ++i)
-        r.checked[i] = flags[i] == QLatin1String("1");
-    r.txtMessage = m->txtMessage;
-    return r;
+    m->messageDate = dates::shortDate(when.date());
+    m->messageTime = dates::longTime(when.time());
+    return *m;
 }
 
-messageFile::receivedMessage fromAddress(const QString &address, const QString &text = QStringLiteral("Hi"))
+Message fromAddress(const QString &address, const QString &text = QStringLiteral("Hi"))
 {
-    messageFile::receivedMessage r = windowFields(bobRequest());
+    Message r = windowFields(bobRequest());
     r.fromAddress = address;
     r.txtMessage = text;
     return r;
+}
+
+// A message whose lines 1-20 are each "x".
+Message xMessage(const QString &text)
+{
+    const QString x = QStringLiteral("x");
+    Message m;
+    for (QString *field :
+         {&m.fromName, &m.fromAddress, &m.messageDate, &m.messageTime, &m.txtSubject, &m.txtName,
+          &m.txtCompany, &m.txtAccountNum, &m.txtPhoneNum, &m.txtExt, &m.txtFaxNum})
+        *field = x;
+    m.chkUrgent = m.chkMustReply = Flag::fromLine(x);
+    m.checks.fill(Flag::fromLine(x));
+    m.txtMessage = text;
+    return m;
+}
+
+// Which of the seven checks are set.
+std::array<bool, 7> setChecks(const Message &m)
+{
+    std::array<bool, 7> set{};
+    for (size_t i = 0; i < set.size(); ++i)
+        set[i] = m.checks[i].isSet();
+    return set;
 }
 
 // The received message from an address as stored read (the low-memory road).
@@ -310,9 +318,9 @@ private slots:
 
     void readerGivesBackWhatWasWritten()
     {
-        messageFile::receivedMessage m = windowFields(bobRequest());
+        Message m = windowFields(bobRequest());
         m.fromName = QStringLiteral("O'Neil, \"Bob\"");
-        m.lblCompany = QStringLiteral("Acme, Inc.");
+        m.txtCompany = QStringLiteral("Acme, Inc.");
         m.txtMessage = QStringLiteral("one\r\n\r\nthree, \"quoted\"\nsame line\r\n");
         const saveResult saved = messageFile::saveNewMessage(mainDir, m);
         QVERIFY2(saved.ok(), qPrintable(saved.error));
@@ -320,20 +328,24 @@ private slots:
         QString error;
         const auto c = messageFile::readMessageFile(saved.path, &error);
         QVERIFY2(c, qPrintable(error));
-        QCOMPARE(c->peerNames, m.fromName);
-        QCOMPARE(c->peerAddresses, m.fromAddress);
+        QCOMPARE(c->fromName, m.fromName);
+        QCOMPARE(c->fromAddress, m.fromAddress);
         QCOMPARE(c->messageDate, QStringLiteral("9/4/2026"));
         QCOMPARE(c->messageTime, QStringLiteral("10:30:15 AM"));
-        QVERIFY(c->urgentSet());
-        QVERIFY(!c->mustReplySet());
-        QCOMPARE(c->txtSubject, m.lblSubject);
-        QCOMPARE(c->txtCompany, m.lblCompany);
-        QCOMPARE(c->txtFaxNum, m.lblFaxNum);
-        QCOMPARE(c->checksSet(), m.checked);
-        QCOMPARE(c->checkFlags()[0], QStringLiteral(" 1 "));
+        QVERIFY(c->chkUrgent.isSet());
+        QVERIFY(!c->chkMustReply.isSet());
+        QCOMPARE(c->txtSubject, m.txtSubject);
+        QCOMPARE(c->txtCompany, m.txtCompany);
+        QCOMPARE(c->txtFaxNum, m.txtFaxNum);
+        QCOMPARE(setChecks(*c), setChecks(m));
+        QCOMPARE(c->check(Check::Telephoned).text(), QStringLiteral(" 1 "));
         // Reopened, the lines are joined with line feeds, none after the last.
-        QCOMPARE(c->textLines, (QStringList{"one", "", "three, \"quoted\"\nsame line", ""}));
-        QCOMPARE(c->txtMessage(), QStringLiteral("one\n\nthree, \"quoted\"\nsame line\n"));
+        QStringList lines;
+        QVERIFY(legacy::readLines(saved.path, lines));
+        QCOMPARE(lines.mid(20), (QStringList{"one", "", "three, \"quoted\"\nsame line", ""}));
+        QCOMPARE(c->txtMessage, QStringLiteral("one\n\nthree, \"quoted\"\nsame line\n"));
+        // The lines 1-20 read come back as they are stored.
+        QCOMPARE(messageFile::storedLines(*c), lines.mid(0, 20));
     }
 
     void readerFlags_data()
@@ -356,10 +368,10 @@ private slots:
         QVERIFY(testSupport::writeAll(path, testSupport::crlfLines(lines)));
         const auto c = messageFile::readMessageFile(path);
         QVERIFY(c);
-        QCOMPARE(c->urgentSet(), set);
-        QCOMPARE(c->mustReplySet(), set);
-        QCOMPARE(c->checksSet(), (std::array<bool, 7>{set, set, set, set, set, set, set}));
-        QCOMPARE(c->txtMessage(), QString());
+        QCOMPARE(c->chkUrgent.isSet(), set);
+        QCOMPARE(c->chkMustReply.isSet(), set);
+        QCOMPARE(setChecks(*c), (std::array<bool, 7>{set, set, set, set, set, set, set}));
+        QCOMPARE(c->txtMessage, QString());
     }
 
     void readerRefusesDamagedFiles_data()
@@ -401,9 +413,9 @@ private slots:
         }
         QCOMPARE(paths, (QStringList{prefix + "10.0.0.5.unr", "9_4_2026-10_30_16_AM-10.0.0.5.unr",
                                      "9_4_2026-10_30_18_AM-10.0.0.5.unr"}));
-        QCOMPARE(messageFile::readMessageFile(received(paths[0]))->txtMessage(), QStringLiteral("first"));
-        QCOMPARE(messageFile::readMessageFile(received(paths[1]))->txtMessage(), QStringLiteral("second"));
-        QCOMPARE(messageFile::readMessageFile(received(paths[2]))->txtMessage(), QStringLiteral("third"));
+        QCOMPARE(messageFile::readMessageFile(received(paths[0]))->txtMessage, QStringLiteral("first"));
+        QCOMPARE(messageFile::readMessageFile(received(paths[1]))->txtMessage, QStringLiteral("second"));
+        QCOMPARE(messageFile::readMessageFile(received(paths[2]))->txtMessage, QStringLiteral("third"));
         QCOMPARE(testSupport::readAll(received("9_4_2026-10_30_17_AM-10.0.0.5.mes")), QByteArray("stored"));
         // Each name still reads back as a date, a time and the address.
         QCOMPARE(messageFile::dateTimeOfFileName(paths[2]), when.addSecs(3));
@@ -455,14 +467,14 @@ private slots:
             const auto c = messageFile::readMessageFile(received(name));
             QVERIFY2(c, qPrintable(name));
             if (name.endsWith(QStringLiteral("-10.0.0.6.unr"))) {
-                QCOMPARE(c->txtMessage(), QStringLiteral("B"));
+                QCOMPARE(c->txtMessage, QStringLiteral("B"));
                 continue;
             }
             QVERIFY2(name.endsWith(QStringLiteral("-10.0.0.5.unr")) ||
                          name.endsWith(QStringLiteral("-10.0.0.5.mes")),
                      qPrintable(name));
             const int second = int(when.secsTo(*at));
-            QCOMPARE(c->txtMessage(), QString::number(second));
+            QCOMPARE(c->txtMessage, QString::number(second));
             seconds.insert(second);
         }
         QCOMPARE(seconds.size(), count + 1);
@@ -491,7 +503,7 @@ private slots:
         const QString folder = QDir(mainDir).filePath(messageFile::sentFolder);
         for (int i = 0; i < own.size(); ++i) {
             const saveResult r = messageFile::storeMessage(folder, when.addSecs(own[i]), "10.0.0.5,10.0.0.7",
-                                                           false, QStringList(20, "x"), QString::number(i));
+                                                           false, xMessage(QString::number(i)));
             QVERIFY2(r.ok(), qPrintable(r.error));
             QCOMPARE(QFileInfo(r.path).fileName(),
                      messageFile::messageFileName(when.addSecs(named[i]), "10.0.0.5,10.0.0.7", false));
@@ -556,7 +568,7 @@ private slots:
         QVERIFY2(r.ok(), qPrintable(r.error));
         QVERIFY2(!expected.contains(QFileInfo(r.path).fileName()), qPrintable(r.path));
         QVERIFY(messageFile::dateTimeOfFileName(r.path));
-        QCOMPARE(messageFile::readMessageFile(r.path)->txtMessage(), QStringLiteral("freed"));
+        QCOMPARE(messageFile::readMessageFile(r.path)->txtMessage, QStringLiteral("freed"));
         expected.insert(QFileInfo(r.path).fileName(), testSupport::readAll(r.path));
 
         // The message of the freed read name is marked read under its own stem.
@@ -605,7 +617,7 @@ private slots:
             const QString name = messageFile::messageFileName(when.addSecs(second), "10.0.0.5", true);
             const auto c = messageFile::readMessageFile(received(name));
             QVERIFY2(c, qPrintable(name));
-            texts.insert(c->txtMessage());
+            texts.insert(c->txtMessage);
         }
         QCOMPARE(texts.size(), threads * perThread);
     }

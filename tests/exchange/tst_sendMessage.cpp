@@ -87,13 +87,13 @@ public:
     QDateTime now() const override { return at; }
 };
 
-payload::messagePayload sampleMessage(const QString &subject = QStringLiteral("Quarterly figures"))
+Message sampleMessage(const QString &subject = QStringLiteral("Quarterly figures"))
 {
-    payload::messagePayload m;
+    Message m;
     m.fromName = QStringLiteral("Me");
     m.fromAddress = QStringLiteral("10.0.0.12");
-    m.chkUrgent = QStringLiteral("1");
-    m.chkMustReply = QStringLiteral("0");
+    m.chkUrgent = Flag(true);
+    m.chkMustReply = Flag(false);
     m.txtSubject = subject;
     m.txtName = QStringLiteral("Mr. O'Hara, Jr.");
     m.txtCompany = QStringLiteral("Acme \"Widgets\"");
@@ -101,13 +101,13 @@ payload::messagePayload sampleMessage(const QString &subject = QStringLiteral("Q
     m.txtPhoneNum = QStringLiteral("555 0100");
     m.txtExt = QStringLiteral("12");
     m.txtFaxNum = QStringLiteral("555 0199");
-    m.chkTelephoned = QStringLiteral("1");
-    m.chkCameToSeeYou = QStringLiteral("0");
-    m.chkWantsToSeeYou = QStringLiteral("1");
-    m.chkPleaseCall = QStringLiteral("0");
-    m.chkReturnedYourCall = QStringLiteral("1");
-    m.chkWillCallAgain = QStringLiteral("0");
-    m.chkManualFax = QStringLiteral("1");
+    m.check(Check::Telephoned) = Flag(true);
+    m.check(Check::CameToSeeYou) = Flag(false);
+    m.check(Check::WantsToSeeYou) = Flag(true);
+    m.check(Check::PleaseCall) = Flag(false);
+    m.check(Check::ReturnedYourCall) = Flag(true);
+    m.check(Check::WillCallAgain) = Flag(false);
+    m.check(Check::ManualFax) = Flag(true);
     m.txtMessage = QStringLiteral("Please call back.\r\nCaf\u00e9 bill: 12 \u20ac");
     return m;
 }
@@ -161,7 +161,7 @@ private slots:
 private:
     void writeSettings(const QString &saveSent);
     // A compose window that handed a message over: loaded and hidden, holding the message.
-    frmNewMessage *makeOrigin(const payload::messagePayload &m);
+    frmNewMessage *makeOrigin(const Message &m);
     // The compose window's hand-off to a new sender.
     QPointer<frmSendMessage> sendFromCompose(frmNewMessage *origin, const QString &data, const QString &to);
     QStringList sentFiles() const;
@@ -212,13 +212,13 @@ void tst_sendMessage::writeSettings(const QString &saveSent)
                                 "pictures only"})));
 }
 
-frmNewMessage *tst_sendMessage::makeOrigin(const payload::messagePayload &m)
+frmNewMessage *tst_sendMessage::makeOrigin(const Message &m)
 {
     auto *w = new frmNewMessage();
     w->load();
     w->txtSubject->setText(m.txtSubject);
     w->txtName->setText(m.txtName);
-    w->chkUrgent->setChecked(m.chkUrgent == QLatin1String("1"));
+    w->chkUrgent->setChecked(m.chkUrgent.isSet());
     w->txtMessage->setPlainText(m.txtMessage);
     return w;
 }
@@ -258,8 +258,8 @@ void tst_sendMessage::middleRecipientRefused()
     Recipient ann, cid;
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QVERIFY(cid.listen(QStringLiteral("10.0.0.3")));
-    const payload::messagePayload m = sampleMessage();
-    const QString data = m.join();
+    const Message m = sampleMessage();
+    const QString data = payload::join(m);
     QPointer<frmNewMessage> origin = makeOrigin(m);
     ShowCounter shows;
     origin->installEventFilter(&shows);
@@ -289,7 +289,7 @@ void tst_sendMessage::middleRecipientRefused()
     QCOMPARE(files.first(), QStringLiteral("9_4_2026-10_30_15_AM-10.0.0.1_10.0.0.3.mes"));
     const QStringList lines = sentLines(files.first());
     QStringList expectedLines{"Ann,Cid", "10.0.0.1,10.0.0.3", "9/4/2026", "10:30:15 AM"};
-    const payload::Fields fields = m.fields();
+    const payload::Fields fields = payload::fields(m);
     for (int i = 2; i < 18; ++i)
         expectedLines.append(fields[i]);
     expectedLines << "Please call back."
@@ -339,18 +339,18 @@ void tst_sendMessage::endOfChain()
         recipients.push_back(std::make_unique<Recipient>());
         QVERIFY(recipients.back()->listen(address));
     }
-    const payload::messagePayload m = sampleMessage();
+    const Message m = sampleMessage();
     QPointer<frmNewMessage> origin = makeOrigin(m);
     ShowCounter shows;
     origin->installEventFilter(&shows);
 
-    QPointer<frmSendMessage> sender = sendFromCompose(origin, m.join(), to);
+    QPointer<frmSendMessage> sender = sendFromCompose(origin, payload::join(m), to);
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     for (const auto &r : recipients) {
         QTRY_VERIFY(r->finished(1));
-        QCOMPARE(r->received(), QList<QByteArray>{legacy::toCp1252(m.join())});
+        QCOMPARE(r->received(), QList<QByteArray>{legacy::toCp1252(payload::join(m))});
     }
     QCOMPARE(sentFiles(), sentCopy.isEmpty() ? QStringList() : QStringList{sentCopy});
     if (composeLeft) {
@@ -371,7 +371,7 @@ void tst_sendMessage::recipientMissingFromAddressBook()
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QVERIFY(nameless.listen(QStringLiteral("10.0.0.4")));
     QVERIFY(cid.listen(QStringLiteral("10.0.0.3")));
-    const QString data = sampleMessage().join();
+    const QString data = payload::join(sampleMessage());
     QPointer<frmSendMessage> sender =
         sendFromCompose(makeOrigin(sampleMessage()), data, QStringLiteral("10.0.0.1,10.0.0.4,10.0.0.3"));
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
@@ -419,7 +419,7 @@ void tst_sendMessage::errorReports()
     Recipient ann;
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QPointer<frmNewMessage> origin = makeOrigin(sampleMessage());
-    QPointer<frmSendMessage> sender = sendFromCompose(origin, sampleMessage().join(), to);
+    QPointer<frmSendMessage> sender = sendFromCompose(origin, payload::join(sampleMessage()), to);
     if (number != 0) {
         QVERIFY(!sender.isNull());
         sender->winsock_Error(number, description);
@@ -440,14 +440,14 @@ void tst_sendMessage::scheduledMessageGivenBack()
     shared->load();
     const QList<frmNewMessage *> before = composeWindows();
 
-    payload::messagePayload m = sampleMessage(QStringLiteral(" Leading blank"));
+    Message m = sampleMessage(QStringLiteral(" Leading blank"));
     m.txtMessage = QStringLiteral("Line one\nLine two\nLine three");
     frmSendMessage *s = frmSendMessage::handOff();
     QCOMPARE(s, frmSendMessage::existingShared());
     QPointer<frmSendMessage> sender(s);
     s->load();
     s->laterMessage = QStringLiteral("later");
-    s->txtData = m.join();
+    s->txtData = payload::join(m);
     s->toAddress = QStringLiteral("10.0.0.4,10.0.0.99");
     s->sendAddress = QStringLiteral("10.0.0.4");
     s->setSendNow(true);
@@ -514,7 +514,7 @@ void tst_sendMessage::originOpenedMeanwhileStays()
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QPointer<frmNewMessage> origin = makeOrigin(sampleMessage());
     QPointer<frmSendMessage> sender =
-        sendFromCompose(origin, sampleMessage().join(), QStringLiteral("10.0.0.1"));
+        sendFromCompose(origin, payload::join(sampleMessage()), QStringLiteral("10.0.0.1"));
     origin->show();
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -533,7 +533,7 @@ void tst_sendMessage::sentCopyFailureIsReported()
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QPointer<frmNewMessage> origin = makeOrigin(sampleMessage());
     QPointer<frmSendMessage> sender =
-        sendFromCompose(origin, sampleMessage().join(), QStringLiteral("10.0.0.1"));
+        sendFromCompose(origin, payload::join(sampleMessage()), QStringLiteral("10.0.0.1"));
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
     QTRY_VERIFY(ann.finished(1));
     QVERIFY2(frmMessageBox::shownText().startsWith(QStringLiteral("The Sent copy could not be saved: ")),
@@ -557,8 +557,8 @@ void tst_sendMessage::addressBookCapacity()
     Recipient ann, cid;
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QVERIFY(cid.listen(QStringLiteral("10.0.0.3")));
-    QPointer<frmSendMessage> sender = sendFromCompose(makeOrigin(sampleMessage()), sampleMessage().join(),
-                                                      QStringLiteral("10.0.0.1,10.0.0.3"));
+    QPointer<frmSendMessage> sender = sendFromCompose(
+        makeOrigin(sampleMessage()), payload::join(sampleMessage()), QStringLiteral("10.0.0.1,10.0.0.3"));
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
     const QStringList files = sentFiles();
     QCOMPARE(files.size(), 1);
@@ -574,7 +574,7 @@ void tst_sendMessage::senderUnloadedMidChain()
     QVERIFY(cid.listen(QStringLiteral("10.0.0.3")));
     QPointer<frmNewMessage> origin = makeOrigin(sampleMessage());
     QPointer<frmSendMessage> sender =
-        sendFromCompose(origin, sampleMessage().join(), QStringLiteral("10.0.0.1,10.0.0.3"));
+        sendFromCompose(origin, payload::join(sampleMessage()), QStringLiteral("10.0.0.1,10.0.0.3"));
     QVERIFY(!sender.isNull());
     QVERIFY(sender->unload(CloseReason::Session));
     QTRY_VERIFY(sender.isNull());
@@ -594,7 +594,7 @@ void tst_sendMessage::twoChainsAtOnce()
     Recipient ann, cid;
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QVERIFY(cid.listen(QStringLiteral("10.0.0.3")));
-    const QString scheduled = sampleMessage(QStringLiteral("Scheduled")).join();
+    const QString scheduled = payload::join(sampleMessage(QStringLiteral("Scheduled")));
     const QString ack =
         payload::ackPayload(QStringLiteral("Me"), QStringLiteral("10.0.0.12"), QStringLiteral("Hi"));
 

@@ -107,7 +107,7 @@ void tst_serverWindow::cleanup()
     frmServer::instance()->pEntered = true;
     for (const auto &w : windows)
         if (w) {
-            w->mustReply.clear();
+            w->mustReply = Flag(false);
             QVERIFY(w->unload(CloseReason::Code));
         }
     if (frmMessageBox *box = Form::existingSingle<frmMessageBox>())
@@ -176,7 +176,7 @@ void tst_serverWindow::loadingKeepsSettings()
     QCOMPARE(w->settings.windowColors[2], 255);
     QVERIFY(w->isLoadingWindow());
     // The hidden fields start empty.
-    QVERIFY(w->urgent.isEmpty() && w->mustReply.isEmpty() && w->outfile.isEmpty() &&
+    QVERIFY(!w->urgent && !w->mustReply.isSet() && w->mustReply.text().isEmpty() && w->outfile.isEmpty() &&
             w->openMessage.isEmpty());
     // The picture store was let go at the end of the loading.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -255,7 +255,7 @@ void tst_serverWindow::colours()
     windows.append(w);
     ArrivingMessage m;
     m.fill(w);
-    w->urgent = urgent;
+    w->urgent = urgent == QLatin1String("1");
     const QColor design(255, 176, 216);
     QCOMPARE(w->client->palette().color(QPalette::Window), design);
     w->ShowMessage();

@@ -236,7 +236,7 @@ void tst_serverWindowCommands::cleanup()
     frmServer::instance()->pEntered = true;
     for (const auto &w : std::as_const(windows))
         if (w) {
-            w->mustReply.clear();
+            w->mustReply = Flag(false);
             w->unload(CloseReason::Code);
         }
     windows.clear();
@@ -446,7 +446,7 @@ void tst_serverWindowCommands::acknowledge()
         w->mnuAcknowledge->trigger();
     else
         w->mnuAcknowledge_Click();
-    QCOMPARE(w->mustReply, QStringLiteral("0"));
+    QCOMPARE(w->mustReply.text(), QStringLiteral("0"));
     QVERIFY(!w->mnuAcknowledge->isEnabled());
     QVERIFY(!w->but(6)->isEnabled());
     QVERIFY(w->ackDisable->isVisible());
@@ -484,7 +484,7 @@ void tst_serverWindowCommands::reply()
     QCOMPARE(reply->toName, QStringLiteral("Ann"));
     QCOMPARE(reply->txtSubject->text(), QStringLiteral("Re: Budget"));
     QCOMPARE(reply->ownName, QStringLiteral("Me"));
-    QCOMPARE(w->mustReply, QStringLiteral("0"));
+    QCOMPARE(w->mustReply.text(), QStringLiteral("0"));
     QVERIFY(w->mnuAcknowledge->isEnabled()); // Reply does not acknowledge
 
     // A second reply from another window fills the same reply window and keeps its text.
@@ -574,7 +574,7 @@ void tst_serverWindowCommands::forward()
     QCOMPARE(compose->txtMessage->toPlainText(), QStringLiteral("Line one\nLine two"));
     QCOMPARE(compose->chkUrgent->isChecked(), composeUrgent);
     QCOMPARE(compose->chkMustReply->isChecked(), !composeUrgent);
-    QCOMPARE(w->mustReply, QStringLiteral("1"));
+    QCOMPARE(w->mustReply.text(), QStringLiteral("1"));
 }
 
 void tst_serverWindowCommands::print()
@@ -761,7 +761,7 @@ void tst_serverWindowCommands::close()
     QCOMPARE(w && !w->isUnloading(), stays);
     if (stays) {
         QVERIFY(w->isVisible());
-        QCOMPARE(w->mustReply, QStringLiteral("1"));
+        QCOMPARE(w->mustReply.text(), QStringLiteral("1"));
     }
     // Close leaves the file unread; the close box makes it a read file.
     const bool becameRead = closeBox && !stays;

@@ -91,7 +91,7 @@ bool setModified(const QString &path, const QDateTime &when)
 void releaseWindows()
 {
     for (frmServerWindow *w : messageWindows())
-        w->mustReply = QStringLiteral("0");
+        w->mustReply = Flag(false);
 }
 
 // The start-up window in a program directory; every message window is let go before the
@@ -261,13 +261,13 @@ private slots:
             QPointer<frmServerWindow> w = new frmServerWindow();
             if (built)
                 w->ensureControls();
-            frmServerWindow::messageContent content;
-            content.subject = QStringLiteral("Budget");
-            content.dateReceived = QStringLiteral("9/4/2026");
-            content.checkShown[2] = content.checkEnabled[2] = true;
-            content.text = text;
+            Message content;
+            content.txtSubject = QStringLiteral("Budget");
+            content.messageDate = QStringLiteral("9/4/2026");
+            content.messageTime = QStringLiteral("10:30:15 AM");
+            content.check(Check::WantsToSeeYou) = Flag(true);
+            content.txtMessage = text;
             w->fillMessage(content);
-            w->setTimeReceived(QStringLiteral("10:30:15 AM"));
             w->SaveNewMessage();
             QCOMPARE(w->hasControls(), bool(built));
             QVERIFY(!w->outfile.isEmpty());
@@ -497,8 +497,8 @@ private slots:
                  qPrintable(window->windowTitle()));
         QCOMPARE(window->lblDateReceived->text(), lines[2]);
         QCOMPARE(window->lblTimeReceived->text(), lines[3]);
-        QCOMPARE(window->urgent, urgent);
-        QCOMPARE(window->mustReply, mustReply);
+        QCOMPARE(window->urgent, urgent == QLatin1String("1"));
+        QCOMPARE(window->mustReply.text(), mustReply);
         QCOMPARE(window->mustAcknowledgeChecked->isVisibleTo(window), mustReply == "1");
         QCOMPARE(window->mustAcknowledgeLabel->isVisibleTo(window), mustReply == "1");
         const QList<QLabel *> captions = {window->lblSubject,    window->lblName,     window->lblCompany,
@@ -537,7 +537,7 @@ private slots:
         QCOMPARE(frmMessageBox::shownText(), QString("You must acknowledge or reply to this message!"));
         QVERIFY(!window->unload(CloseReason::Code));
         QCOMPARE(testSupport::readAll(path), bytes);
-        window->mustReply = "0"; // what Acknowledge and Reply do
+        window->mustReply = Flag(false); // what Acknowledge and Reply do
         QVERIFY(window->unload(CloseReason::User));
         QVERIFY(!QFileInfo::exists(path));
         QCOMPARE(testSupport::readAll(harness.path("OldMessages/9_3_2026-10_30_15_AM-10.0.0.5.mes")), bytes);
@@ -574,7 +574,9 @@ private slots:
         fields[6] = "\"Acme\", Inc.";
         fields[18] = "First, \"line\"\r\n\r\nthird";
         struct Seen {
-            QString title, fromName, fromAddress, urgent, mustReply, date, time, subject, company, text;
+            QString title, fromName, fromAddress;
+            bool urgent;
+            QString mustReply, date, time, subject, company, text;
             QList<bool> ticks;
         } first;
         auto seen = [](frmServerWindow *w) {
@@ -582,7 +584,7 @@ private slots:
                    w->fromName,
                    w->fromAddress,
                    w->urgent,
-                   w->mustReply,
+                   w->mustReply.text(),
                    w->lblDateReceived->text(),
                    w->lblTimeReceived->text(),
                    w->lblSubject->text(),
