@@ -54,9 +54,9 @@ bool prepareProgramDir(const QString &dir, QString *error)
     }
     yourData data =
         yourData::firstSetupDefaults(QStringLiteral("Bench Desk"), QStringLiteral("127.0.0.1"), dir, false);
-    data.notifyStyle = QStringLiteral("folder");
-    data.normalSound = QStringLiteral("noSound");
-    data.urgentSound = QStringLiteral("noUrgentSound");
+    data.notifyStyle = NotifyStyle::Folder;
+    data.normalSound = SoundSetting{};
+    data.urgentSound = SoundSetting{};
     if (!saveYourData(dir, data)) {
         *error = QStringLiteral("cannot write yourdata.dat in %1").arg(dir);
         return false;

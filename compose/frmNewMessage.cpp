@@ -43,10 +43,6 @@ const QColor designBackground(255, 176, 216);
 constexpr qint32 designBackgroundNumber = 14201087;
 constexpr qint32 designTextNumber = qint32(0x80000008u); // system colour: window text
 
-const QString picturesAndText = QStringLiteral("pictures and text");
-const QString picturesOnly = QStringLiteral("pictures only");
-const QString textOnly = QStringLiteral("text only");
-
 frmNewMessage::HandOffFunction &handOffOverride()
 {
     static frmNewMessage::HandOffFunction handOff;
@@ -315,7 +311,7 @@ void frmNewMessage::Form_Resize()
     m_widthTwips = widthTwips;
     // An expanded layout keeps the expanded height whatever the style says, so the text box
     // at the bottom is never cut off.
-    const bool expandedHeight = toolbarStyle == picturesAndText || m_expanded;
+    const bool expandedHeight = toolbarStyle == ToolbarStyle::PicturesAndText || m_expanded;
     setHeight(expandedHeight ? expandedHeightTwips : compactHeightTwips);
 }
 
@@ -339,7 +335,7 @@ void frmNewMessage::changeEvent(QEvent *event)
 
 void frmNewMessage::Form_Load()
 {
-    toolbarStyle = QString();
+    toolbarStyle = ToolbarStyle::Unset;
     for (int i = 1; i <= 4; ++i)
         hoverFlags[i] = false;
 }
@@ -351,7 +347,7 @@ void frmNewMessage::Form_Activate()
     const std::optional<yourData> settings = loadYourData(mainDir);
     ownName = settings ? settings->ownName : QString();
     ownAddress = settings ? settings->ownAddress : QString();
-    toolbarStyle = settings ? settings->toolbarStyle : QString();
+    toolbarStyle = settings ? settings->toolbarStyle : ToolbarStyle::Unset;
     // A missing or short file keeps the design colours rather than black on black.
     windowColors[0] =
         settings && settings->linesRead >= 7 ? settings->windowColors[0] : designBackgroundNumber;
@@ -416,21 +412,21 @@ void showFamily(const std::array<QLabel *, 5> &shown, const std::array<QLabel *,
 
 void frmNewMessage::applyToolbarStyle()
 {
-    if (toolbarStyle == textOnly) {
+    if (toolbarStyle == ToolbarStyle::TextOnly) {
         styleIndex = 1;
         if (m_expanded)
             resizeForm();
         showFamily(text, but, tp);
         brannockLogo->setVisible(true);
         brannockLogoBig->setVisible(false);
-    } else if (toolbarStyle == picturesAndText && !m_expanded) {
+    } else if (toolbarStyle == ToolbarStyle::PicturesAndText && !m_expanded) {
         styleIndex = 2;
         showFamily(tp, but, text);
         setHeight(expandedHeightTwips);
         brannockLogoBig->setVisible(true);
         brannockLogo->setVisible(false);
         toolbarShift();
-    } else if (toolbarStyle == picturesOnly) {
+    } else if (toolbarStyle == ToolbarStyle::PicturesOnly) {
         styleIndex = 0;
         if (m_expanded)
             resizeForm();
@@ -669,7 +665,7 @@ void frmNewMessage::handOverToSender(const SenderHandOff &handOff)
     sender->txtData = handOff.txtData;
     sender->toAddress = handOff.toAddress;
     sender->sendAddress = handOff.sendAddress;
-    sender->closeNewMessage = QStringLiteral("yes");
+    sender->closeNewMessage = true;
     sender->setOrigin(handOff.origin.data());
     sender->setSendNow(true);
 }

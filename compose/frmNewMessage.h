@@ -7,6 +7,7 @@
 // the message fields and the text keep whatever a caller (Forward ...) put into them.
 #include "exchange/message.h"
 #include "platform/Form.h"
+#include "settings/yourData.h"
 
 #include <QList>
 #include <QPointer>
@@ -120,7 +121,7 @@ public:
     static constexpr int maxEntries = 101; // address-book rows 0..100
     QString ownName;
     QString ownAddress;
-    QString toolbarStyle;                 // "" from the load until the first activation
+    ToolbarStyle toolbarStyle = ToolbarStyle::Unset; // unset from the load until the first activation
     int styleIndex = 0;                   // 0 "pictures only", 1 "text only", 2 "pictures and text"
     std::array<qint32, 2> windowColors{}; // background and text of a regular message
     std::array<QString, maxEntries> employeeNames;

@@ -2,6 +2,7 @@
 // The reply window: one shared window that a Reply command fills (caption, the recipient's
 // address and name, the subject) and shows modeless. The user writes the reply's text here.
 #include "platform/Form.h"
+#include "settings/yourData.h"
 
 #include <QString>
 
@@ -40,8 +41,8 @@ public:
     // Settings read at load (empty when yourdata.dat is missing).
     QString ownName;
     QString ownAddress;
-    QString saveSentSetting;
-    QString toolbarStyle;
+    bool saveSentSetting = false;
+    ToolbarStyle toolbarStyle = ToolbarStyle::Unset;
 
 protected:
     void Form_Load() override;

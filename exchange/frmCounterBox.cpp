@@ -220,13 +220,13 @@ void frmCounterBox::ShowMessages()
     if (!data)
         return;
     QPointer<frmCounterBox> self(this);
-    if (data->notifyStyle == QLatin1String("folder")) {
+    if (data->notifyStyle == NotifyStyle::Folder) {
         reloadMessageManager();
         if (self)
             self->unload(CloseReason::Code);
         return;
     }
-    if (data->passwordCode == QLatin1String("noPasswordForUser")) {
+    if (!data->passwordCode) {
         reveal();
         if (self)
             self->unload(CloseReason::Code);

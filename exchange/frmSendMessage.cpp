@@ -15,9 +15,6 @@
 namespace
 {
 const QString senderTag = QStringLiteral("SendMessage");
-const QString yesFlag = QStringLiteral("yes");
-const QString laterFlag = QStringLiteral("later");
-const QString saveSentKeyword = QStringLiteral("SaveSent");
 } // namespace
 
 frmSendMessage::frmSendMessage(quint16 port) : Form(senderTag), m_port(port)
@@ -87,8 +84,8 @@ void frmSendMessage::Form_Load()
     if (const frmServer *server = Form::existingSingle<frmServer>())
         m_mainDir = server->mainDir;
 
-    // A missing settings file leaves the setting empty: no Sent copy, the delivery goes on.
-    saveSentSetting.clear();
+    // A missing settings file leaves the setting off: no Sent copy, the delivery goes on.
+    saveSentSetting = false;
     if (const auto data = loadYourData(m_mainDir))
         saveSentSetting = data->saveSentSetting;
 
@@ -170,12 +167,12 @@ void frmSendMessage::winsock_Error(int number, const QString &description)
 
     // Give the message back: the compose window it came from, shown again as it was, or for
     // a message taken out of the queue a new compose window. An acknowledgement gets neither.
-    if (closeNewMessage == yesFlag) {
+    if (closeNewMessage) {
         if (originWindow && !originWindow->isVisible()) {
             m_originShown = true;
             originWindow->show();
         }
-    } else if (laterMessage == laterFlag) {
+    } else if (laterMessage) {
         SendLaterOpen();
     }
 
@@ -226,7 +223,7 @@ bool frmSendMessage::anotherChainHoldsOrigin() const
 {
     for (Form *form : Form::formsWithTag(senderTag)) {
         auto *other = qobject_cast<frmSendMessage *>(form);
-        if (other && other != this && !other->m_chainEnded && other->closeNewMessage == yesFlag &&
+        if (other && other != this && !other->m_chainEnded && other->closeNewMessage &&
             other->originWindow == originWindow)
             return true;
     }
@@ -252,7 +249,7 @@ void frmSendMessage::endChain()
     // The compose window goes only when it is still hidden as it was handed over: never
     // once a failure showed it again or the user opened it (it holds the user's message),
     // and never while another chain may still have to give it back.
-    if (closeNewMessage == yesFlag && originWindow && !originWindow->isVisible() && !m_originShown &&
+    if (closeNewMessage && originWindow && !originWindow->isVisible() && !m_originShown &&
         !anotherChainHoldsOrigin()) {
         originWindow->unload(CloseReason::Code);
     }
@@ -263,7 +260,7 @@ void frmSendMessage::endChain()
 
 void frmSendMessage::SaveSentMessage()
 {
-    if (saveSentSetting != saveSentKeyword)
+    if (!saveSentSetting)
         return;
     const messageFile::saveResult result =
         messageFile::saveSentMessage(mainDir(), m_deliveredNameList, m_deliveredAddressList, txtData);

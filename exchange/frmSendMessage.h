@@ -10,7 +10,7 @@
 //   frmSendMessage *s = frmSendMessage::handOff(); // queue and acknowledgements
 //   s->load();
 //   s->txtData = payload; s->toAddress = "10.0.0.5,10.0.0.7"; s->sendAddress = "10.0.0.5";
-//   s->closeNewMessage = "yes"; s->setOrigin(composeWindow);  // or laterMessage = "later"
+//   s->closeNewMessage = true; s->setOrigin(composeWindow);  // or laterMessage = true
 //   s->setSendNow(true);                      // starts the chain and returns at once
 #include "platform/Form.h"
 
@@ -39,10 +39,10 @@ public:
     QString txtData;         // the payload, sent unchanged
     QString toAddress;       // addresses still to serve, joined by ","; the first is being served
     QString sendAddress;     // the address being served (first entry of toAddress)
-    QString laterMessage;    // "later" for a message taken out of the queue
-    QString closeNewMessage; // "yes" when a compose window handed the message over
+    bool laterMessage = false;    // a message taken out of the queue
+    bool closeNewMessage = false; // a compose window handed the message over
     bool sendNow = false;    // option button: selecting it starts the chain
-    // The compose window that handed the message over (with closeNewMessage "yes").
+    // The compose window that handed the message over (with closeNewMessage set).
     QPointer<frmNewMessage> originWindow;
 
     void setOrigin(frmNewMessage *window);
@@ -56,7 +56,7 @@ public:
     QString deliveredAddresses; // "," + address per delivered recipient (leading comma removed at the end)
     QString deliveredNames;     // "," + name per delivered recipient, parallel to deliveredAddresses
     QString currentName;        // address-book name of the recipient just served
-    QString saveSentSetting;    // yourdata.dat line 13
+    bool saveSentSetting = false; // yourdata.dat line 13
     QStringList employeeNames;  // the sender's copy of the address book, row i = record i
     QStringList employeeAddresses;
 

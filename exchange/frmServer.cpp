@@ -206,8 +206,8 @@ void frmServer::Form_Load()
             return;
     }
 
-    h = QStringLiteral("0");
-    w = QStringLiteral("0");
+    h = 0;
+    w = 0;
     nextDate = dates::parseShortDate(QStringLiteral("12/31/2099")).value_or(QDate(2099, 12, 31));
     nextTime = dates::parseTime(QStringLiteral("12:59:59 PM")).value_or(QTime(12, 59, 59));
 
@@ -388,7 +388,7 @@ void frmServer::mnuAboutDorvane_Click()
 
 void frmServer::mnuStopMessageServer_Click()
 {
-    if (closeFlag != QLatin1String("close")) {
+    if (!closeFlag) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Stop Dorvane"),
                         QStringLiteral("If you stop 'Dorvane' you will not be able to receive messages!\n\n"
                                        "Do you want to close the program?"),
@@ -400,7 +400,7 @@ void frmServer::mnuStopMessageServer_Click()
         const QString update = QDir(mainDir).filePath(QStringLiteral("update.exe"));
         if (!QProcess::startDetached(update, {}, mainDir)) {
             // The request that asked for the update is over; a later "Close Dorvane" asks again.
-            closeFlag.clear();
+            closeFlag = false;
             return;
         }
     }
@@ -420,7 +420,7 @@ void frmServer::mnuNewMes_Click()
 void frmServer::mnuOpenOldMes_Click()
 {
     const auto data = loadYourData(mainDir);
-    if (data && data->notifyStyle == QLatin1String("folder"))
+    if (data && data->notifyStyle == NotifyStyle::Folder)
         unloadCounterBox();
     reloadMessageManager();
 }
@@ -456,7 +456,7 @@ void frmServer::winsock_DataArrival(const RequestGatherer::Request &request)
         winsock->finish(request.id);
         if (!listener::isSameComputer(request.peer, ownAddresses()))
             return;
-        closeFlag = QStringLiteral("close");
+        closeFlag = true;
         mnuStopMessageServer_Click();
         return;
     case listener::RequestKind::Message:
@@ -482,10 +482,8 @@ void frmServer::receiveMessage(const RequestGatherer::Request &request)
         return; // no message: nothing is stored, shown or played
 
     QPointer<frmServerWindow> window = new frmServerWindow();
-    if (lowMemory == QLatin1String("lowMem")) {
-        if (window)
-            window->unload(CloseReason::Code);
-        lowMemory.clear();
+    if (window && window->lowMemory) {
+        window->unload(CloseReason::Code);
         LowMemSave(payload);
         return;
     }
@@ -507,8 +505,8 @@ void frmServer::receiveMessage(const RequestGatherer::Request &request)
 void frmServer::placeByCascade(frmServerWindow *window)
 {
     const CascadePlace place = cascadePlace(h, w, legacy::screenWidthTwips(), legacy::screenHeightTwips());
-    window->t = place.t;
-    window->l = place.l;
+    window->t = place.top;
+    window->l = place.left;
     window->move(legacy::twipsToPixels(int(place.left)), legacy::twipsToPixels(int(place.top)));
     h = place.h;
     w = place.w;

@@ -60,11 +60,10 @@ public:
 
     // Program-wide state.
     QString mainDir;
-    QString h = QStringLiteral("0"), w = QStringLiteral("0"); // cascade offsets, twips
-    QString lowMemory;          // "lowMem" when a message window failed to set up
+    double h = 0, w = 0;        // cascade offsets, twips
     bool startSettings = false; // false ("no") while start-up loads the settings window; true ("yes") after
     bool pEntered = false;
-    QString closeFlag; // "close" once a close request came over the network
+    bool closeFlag = false; // a close request came over the network
     QString curFile;   // the unread file that openMessage reopens
     // Unread files that openMessage found damaged during this start-up (one notice names them).
     QStringList damagedUnread;

@@ -71,15 +71,13 @@ void frmServer::openMessage()
     }
 
     QPointer<frmServerWindow> window = new frmServerWindow();
-    if (lowMemory == QLatin1String("lowMem")) {
-        // The window could not be set up; the message stays unread for the next start.
-        if (window)
-            window->unload(CloseReason::Code);
-        lowMemory.clear();
-        return;
-    }
     if (!window)
         return;
+    if (window->lowMemory) {
+        // The window could not be set up; the message stays unread for the next start.
+        window->unload(CloseReason::Code);
+        return;
+    }
     window->outfile = curFile;
     // The window holds the must-acknowledge flag without the blanks around it.
     Message message = *content;

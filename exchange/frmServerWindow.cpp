@@ -399,7 +399,7 @@ void frmServerWindow::Form_Load()
         // without a window.
         frmMessageBox::Mes(QStringLiteral("You have too many messages open at once!") + u'\n' +
                            QStringLiteral("Sending message to received folder."));
-        frmServer::instance()->lowMemory = QStringLiteral("lowMem");
+        lowMemory = true;
     }
 }
 

@@ -62,8 +62,11 @@ public:
     bool urgent = false;
     Flag mustReply{false, QString()}; // set: must be acknowledged; its text as received
     QString outfile;                  // full path of the unread file
-    QString openMessage;              // "open" when opened from the message manager
-    QString t, l;                     // cascade top and left, twips, as numbers
+    bool openMessage = false;         // opened from the message manager
+    double t = 0, l = 0;              // cascade top and left, twips
+    // The window could not be set up (the system had no resources left for it): the caller
+    // stores the message without it and unloads it.
+    bool lowMemory = false;
 
     // Menu bar with the File and Help menus (their entries come with the commands).
     Control<QMenuBar> menuBar{this};

@@ -14,13 +14,13 @@
 
 void frmServerWindow::ShowMessage()
 {
-    const QString &style = settings.notifyStyle;
-    if (style == QLatin1String("min")) {
+    const NotifyStyle style = settings.notifyStyle;
+    if (style == NotifyStyle::Min) {
         // Minimised first, then shown: it becomes the active form with its taskbar button.
         setWindowState(windowState() | Qt::WindowMinimized);
         show();
-    } else if (style == QLatin1String("countBox") || style == QLatin1String("folder")) {
-        if (style == QLatin1String("folder"))
+    } else if (style == NotifyStyle::CountBox || style == NotifyStyle::Folder) {
+        if (style == NotifyStyle::Folder)
             turnIntoReadFile();
         frmCounterBox::instance()->countMessage(urgent);
         hide();
@@ -31,17 +31,15 @@ void frmServerWindow::ShowMessage()
 
 void frmServerWindow::PlayWav()
 {
-    if (settings.notifyStyle == QLatin1String("folder")) {
+    if (settings.notifyStyle == NotifyStyle::Folder) {
         // Stored as read and counted: the window has done its work.
         unload(CloseReason::Code);
         return;
     }
-    const QString sound = urgent ? settings.urgentSound : settings.normalSound;
-    if (sound == QLatin1String(urgent ? "noUrgentSound" : "noSound"))
+    const SoundSetting &sound = urgent ? settings.urgentSound : settings.normalSound;
+    if (!sound.play || sound.file.isEmpty()) // no settings file: nothing to play
         return;
-    if (sound.isEmpty()) // no settings file: nothing to play
-        return;
-    frmServer::instance()->MMControl.PlayWav(sound);
+    frmServer::instance()->MMControl.PlayWav(sound.file);
 }
 
 void frmServerWindow::turnIntoReadFile()
@@ -58,11 +56,11 @@ void frmServerWindow::turnIntoReadFile()
 void frmServerWindow::Form_QueryUnload(bool &cancel, CloseReason reason)
 {
     frmServer *server = frmServer::instance();
-    if (server->lowMemory == QLatin1String("lowMem"))
+    if (lowMemory)
         return;
-    if (settings.notifyStyle == QLatin1String("folder"))
+    if (settings.notifyStyle == NotifyStyle::Folder)
         return;
-    if (settings.notifyStyle == QLatin1String("min") && isMinimized() && !server->pEntered) {
+    if (settings.notifyStyle == NotifyStyle::Min && isMinimized() && !server->pEntered) {
         cancel = true;
         return;
     }
@@ -77,7 +75,7 @@ void frmServerWindow::Form_QueryUnload(bool &cancel, CloseReason reason)
 
 QSize frmServerWindow::fixedOuterSize() const
 {
-    const int heightTwips = settings.toolbarStyle == QLatin1String("pictures and text") ? 5171 : 4980;
+    const int heightTwips = settings.toolbarStyle == ToolbarStyle::PicturesAndText ? 5171 : 4980;
     return QSize(qRound(4890 / 15.0), qRound(heightTwips / 15.0));
 }
 
@@ -105,8 +103,7 @@ void frmServerWindow::Form_Resize()
     inResize = true;
     QPointer<frmServerWindow> self(this);
     frmServer *server = frmServer::instance();
-    if (settings.notifyStyle == QLatin1String("min") &&
-        settings.passwordCode != QLatin1String("noPasswordForUser") && !server->pEntered) {
+    if (settings.notifyStyle == NotifyStyle::Min && settings.passwordCode && !server->pEntered) {
         hide();
         const GateResult result =
             passwordGate(settings.passwordCode, PasswordMode::exactCase, CancelWord::AlwaysCancels);

@@ -255,8 +255,7 @@ void frmServerWindow::mnuLineUp_Click()
         auto *window = qobject_cast<frmServerWindow *>(form.data());
         if (!window)
             continue;
-        window->move(legacy::twipsToPixels(int(window->l.toDouble())),
-                     legacy::twipsToPixels(int(window->t.toDouble())));
+        window->move(legacy::twipsToPixels(int(window->l)), legacy::twipsToPixels(int(window->t)));
         window->show();
     }
 }

@@ -13,10 +13,9 @@ frmOpenFile::frmOpenFile() : Form(QStringLiteral("OpenFile"))
 
 void frmOpenFile::Form_Load()
 {
-    const auto data = loadYourData(frmServer::instance()->mainDir);
     // Without a settings file there is no password to ask for.
-    const QString passwordCode = data ? data->passwordCode : QStringLiteral("noPasswordForUser");
-    switch (passwordGate(passwordCode, PasswordMode::ignoreCase)) {
+    const yourData data = loadYourData(frmServer::instance()->mainDir).value_or(yourData());
+    switch (passwordGate(data.passwordCode, PasswordMode::ignoreCase)) {
     case GateResult::NoGate:
         break;
     case GateResult::Passed:

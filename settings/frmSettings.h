@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVector>
 #include <array>
+#include <optional>
 
 class QCheckBox;
 class QFrame;
@@ -107,7 +108,7 @@ public:
     // --- window-level state -------------------------------------------------------------
     bool loadingSettings = false;
     bool fillingEntry = false;
-    QString storedPasswordCode = QStringLiteral("noPasswordForUser"); // line 6 as read
+    std::optional<QString> storedPasswordCode; // line 6 as read (nothing: no password)
     // The in-memory address book: row i of each is row i of lstEmployees.
     QStringList employeeNames;
     QStringList employeeAddresses;

@@ -23,8 +23,6 @@
 
 namespace
 {
-const QString noPassword = QStringLiteral("noPasswordForUser");
-
 // The program's title on the system message boxes.
 const QString programTitle = QStringLiteral("Dorvane");
 
@@ -125,44 +123,54 @@ void frmSettings::readPath(const yourData &data)
         yourIP[k]->setText(k - 1 < parts.size() ? parts[k - 1] : QString());
     txtYourName->setText(data.ownName);
 
-    if (data.normalSound == QLatin1String("noSound")) {
+    if (!data.normalSound.play) {
         txtSoundFile->clear();
         setSoundControls(chkPlaySound, txtSoundFile, cmdBrowse, cmdTestSound, false);
     } else {
         setSoundControls(chkPlaySound, txtSoundFile, cmdBrowse, cmdTestSound, true);
-        txtSoundFile->setText(data.normalSound);
+        txtSoundFile->setText(data.normalSound.file);
     }
-    if (data.urgentSound == QLatin1String("noUrgentSound")) {
+    if (!data.urgentSound.play) {
         txtUrgentSound->clear();
         setSoundControls(chkPlayUrgent, txtUrgentSound, cmdBrowseUrgent, cmdTestUrgentSound, false);
     } else {
         setSoundControls(chkPlayUrgent, txtUrgentSound, cmdBrowseUrgent, cmdTestUrgentSound, true);
-        txtUrgentSound->setText(data.urgentSound);
+        txtUrgentSound->setText(data.urgentSound.file);
     }
 
-    if (data.notifyStyle == QLatin1String("popUp"))
+    switch (data.notifyStyle) {
+    case NotifyStyle::PopUp:
         optPopUp->setChecked(true);
-    else if (data.notifyStyle == QLatin1String("min"))
+        break;
+    case NotifyStyle::Min:
         optMin->setChecked(true);
-    else if (data.notifyStyle == QLatin1String("countBox"))
+        break;
+    case NotifyStyle::CountBox:
         optBox->setChecked(true);
-    else if (data.notifyStyle == QLatin1String("folder"))
+        break;
+    case NotifyStyle::Folder:
         optFolder->setChecked(true);
+        break;
+    }
 
     for (int i = 0; i < 4; ++i)
         setColorValue(i, data.windowColors[i]);
 
-    chkDelete->setChecked(data.deleteMode == QLatin1String("TrashFolder"));
-    if (data.autoAddMode == QLatin1String("AutoAddUpdate")) {
+    chkDelete->setChecked(data.deleteMode == DeleteMode::TrashFolder);
+    switch (data.autoAddMode) {
+    case AutoAddMode::AutoAddUpdate:
         chkAutoAdd->setChecked(true);
         optUpdateNames->setChecked(true);
-    } else if (data.autoAddMode == QLatin1String("AutoAddLock")) {
+        break;
+    case AutoAddMode::AutoAddLock:
         chkAutoAdd->setChecked(true);
         optLockNames->setChecked(true);
-    } else {
+        break;
+    case AutoAddMode::NoAdd:
         chkAutoAdd->setChecked(false);
+        break;
     }
-    chkSaveSent->setChecked(data.saveSentSetting == QLatin1String("SaveSent"));
+    chkSaveSent->setChecked(data.saveSentSetting);
     if (data.trashDays > 0) {
         chkRemoveMes->setChecked(true);
         txtDays->setEnabled(true);
@@ -170,14 +178,14 @@ void frmSettings::readPath(const yourData &data)
     } else {
         chkRemoveMes->setChecked(false);
     }
-    if (data.toolbarStyle == QLatin1String("pictures and text"))
+    if (data.toolbarStyle == ToolbarStyle::PicturesAndText)
         optToolbar[0]->setChecked(true);
-    else if (data.toolbarStyle == QLatin1String("pictures only"))
+    else if (data.toolbarStyle == ToolbarStyle::PicturesOnly)
         optToolbar[1]->setChecked(true);
     else
         optToolbar[2]->setChecked(true);
 
-    if (data.passwordCode == noPassword) {
+    if (!data.passwordCode) {
         show();
         return;
     }
@@ -205,54 +213,51 @@ yourData frmSettings::valuesFromControls(bool *ok)
     yourData d;
     d.ownName = txtYourName->text();
     d.ownAddress = ownAddressText();
-    d.normalSound = txtSoundFile->isEnabled() ? txtSoundFile->text() : QStringLiteral("noSound");
-    d.urgentSound = txtUrgentSound->isEnabled() ? txtUrgentSound->text() : QStringLiteral("noUrgentSound");
-    if (optPopUp->isChecked())
-        d.notifyStyle = QStringLiteral("popUp");
-    else if (optMin->isChecked())
-        d.notifyStyle = QStringLiteral("min");
+    if (txtSoundFile->isEnabled())
+        d.normalSound = {true, txtSoundFile->text()};
+    if (txtUrgentSound->isEnabled())
+        d.urgentSound = {true, txtUrgentSound->text()};
+    if (optMin->isChecked())
+        d.notifyStyle = NotifyStyle::Min;
     else if (optBox->isChecked())
-        d.notifyStyle = QStringLiteral("countBox");
+        d.notifyStyle = NotifyStyle::CountBox;
     else if (optFolder->isChecked())
-        d.notifyStyle = QStringLiteral("folder");
+        d.notifyStyle = NotifyStyle::Folder;
     else
-        d.notifyStyle = QStringLiteral("popUp");
+        d.notifyStyle = NotifyStyle::PopUp;
 
     if (chkPassword->isEnabled() && chkPassword->isChecked()) {
         if (txtPassword[0]->text() == passwordPlaceholder) {
             // The password stays as it was: a safe line is kept byte for byte, an old digit
             // line is stored again in the safe form.
-            if (isDigitPasswordForm(storedPasswordCode))
-                d.passwordCode = makePasswordCode(decodePassword(storedPasswordCode));
+            if (storedPasswordCode && isDigitPasswordForm(*storedPasswordCode))
+                d.passwordCode = makePasswordCode(decodePassword(*storedPasswordCode));
             else
                 d.passwordCode = storedPasswordCode;
         } else {
             d.passwordCode = makePasswordCode(txtPassword[0]->text());
         }
-        if (d.passwordCode.isEmpty())
+        if (d.passwordCode && d.passwordCode->isEmpty())
             *ok = false;
-    } else {
-        d.passwordCode = noPassword;
     }
 
     for (int i = 0; i < 4; ++i)
         d.windowColors[i] = m_colors[i];
-    d.deleteMode = chkDelete->isChecked() ? QStringLiteral("TrashFolder") : QStringLiteral("KillMessage");
+    d.deleteMode = chkDelete->isChecked() ? DeleteMode::TrashFolder : DeleteMode::KillMessage;
     if (!chkAutoAdd->isChecked())
-        d.autoAddMode = QStringLiteral("NoAdd");
+        d.autoAddMode = AutoAddMode::NoAdd;
     else
-        d.autoAddMode =
-            optUpdateNames->isChecked() ? QStringLiteral("AutoAddUpdate") : QStringLiteral("AutoAddLock");
-    d.saveSentSetting = chkSaveSent->isChecked() ? QStringLiteral("SaveSent") : QStringLiteral("NoSave");
+        d.autoAddMode = optUpdateNames->isChecked() ? AutoAddMode::AutoAddUpdate : AutoAddMode::AutoAddLock;
+    d.saveSentSetting = chkSaveSent->isChecked();
     // The days box holds 1 to 999 once it has lost the focus; the same bounds hold when it
     // still has it.
     d.trashDays = chkRemoveMes->isChecked() ? qBound(1, legacy::leadingNumber(txtDays->text()), 999) : 0;
     if (optToolbar[0]->isChecked())
-        d.toolbarStyle = QStringLiteral("pictures and text");
+        d.toolbarStyle = ToolbarStyle::PicturesAndText;
     else if (optToolbar[1]->isChecked())
-        d.toolbarStyle = QStringLiteral("pictures only");
+        d.toolbarStyle = ToolbarStyle::PicturesOnly;
     else
-        d.toolbarStyle = QStringLiteral("text only");
+        d.toolbarStyle = ToolbarStyle::TextOnly;
     d.linesRead = yourData::yourDataLineCount;
     return d;
 }

@@ -6,6 +6,8 @@
 // position finds it outside the rest picture; a left press on the hover picture shows the
 // pressed look (the rest picture framed, one pixel up and left) and the release runs the
 // button's action only when the pointer is still strictly inside the button.
+#include "settings/yourData.h"
+
 #include <QObject>
 #include <QPixmap>
 #include <QPoint>
@@ -51,9 +53,8 @@ private:
 
 // The three picture families, one per toolbar style.
 enum class ButtonFamily { but = 0, text = 1, tp = 2 };
-// "text only" -> text, "pictures and text" -> tp, any other text (the empty one too) -> but.
-// The comparison is exact.
-ButtonFamily familyForStyle(const QString &toolbarStyle);
+// "text only" -> text, "pictures and text" -> tp, any other style (an unset one too) -> but.
+ButtonFamily familyForStyle(ToolbarStyle toolbarStyle);
 
 class ImageToolbar : public QObject
 {

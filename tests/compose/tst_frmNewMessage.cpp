@@ -227,7 +227,7 @@ private slots:
         QVERIFY(!w->brannockLogo->isHidden());
         QVERIFY(w->brannockLogoBig->isHidden());
         w->load();
-        QCOMPARE(w->toolbarStyle, QString());
+        QCOMPARE(w->toolbarStyle, ToolbarStyle::Unset);
     }
 
     void tabOrderStartsInTheText()

@@ -441,10 +441,10 @@ void HostilePeers::initTestCase()
 void HostilePeers::startCopy()
 {
     yourData data = yourData::firstSetupDefaults(ownName, ownAddress, m_mainDir, false);
-    data.notifyStyle = QStringLiteral("folder");
-    data.normalSound = QStringLiteral("noSound");
-    data.urgentSound = QStringLiteral("noUrgentSound");
-    data.autoAddMode = QStringLiteral("NoAdd");
+    data.notifyStyle = NotifyStyle::Folder;
+    data.normalSound = SoundSetting{};
+    data.urgentSound = SoundSetting{};
+    data.autoAddMode = AutoAddMode::NoAdd;
     QVERIFY(saveYourData(m_mainDir, data));
 
     const QString home = QDir(m_root.path()).filePath(QStringLiteral("home"));

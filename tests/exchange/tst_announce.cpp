@@ -111,7 +111,6 @@ void tst_announce::init()
     QVERIFY(dir->isValid());
     QVERIFY(QDir(dir->path()).mkpath(QStringLiteral("OldMessages")));
     frmServer::instance()->mainDir = dir->path();
-    frmServer::instance()->lowMemory.clear();
     frmServer::instance()->pEntered = false;
     QFile::remove(played());
 }
@@ -119,7 +118,6 @@ void tst_announce::init()
 void tst_announce::cleanup()
 {
     frmServer::instance()->pEntered = true;
-    frmServer::instance()->lowMemory.clear();
     for (const auto &w : windows)
         if (w) {
             w->mustReply = Flag(false);
@@ -411,7 +409,7 @@ void tst_announce::closing()
     QVERIFY(QTest::qWaitForWindowExposed(w) || minimised);
     QCOMPARE(w->isMinimized(), minimised);
     frmServer::instance()->pEntered = pEntered;
-    frmServer::instance()->lowMemory = lowMemory;
+    w->lowMemory = lowMemory == QLatin1String("lowMem");
     bool closed;
     if (reason == int(CloseReason::User)) {
         w->close(); // the close box
@@ -424,7 +422,6 @@ void tst_announce::closing()
     if (!closes)
         QVERIFY(w && w->isVisible());
     QVERIFY(QFile::exists(unread.left(unread.size() - 4) + ending));
-    frmServer::instance()->lowMemory.clear();
 }
 
 void tst_announce::closeBoxAfterAcknowledge()

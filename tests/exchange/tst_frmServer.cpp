@@ -142,8 +142,8 @@ private slots:
         QVERIFY(probe.waitForConnected(5000));
         QVERIFY(trayIconShown());
         QVERIFY(server->startSettings);
-        QCOMPARE(server->h, QString("0"));
-        QCOMPARE(server->w, QString("0"));
+        QCOMPARE(server->h, 0.0);
+        QCOMPARE(server->w, 0.0);
         QVERIFY(server->sendTimer->isActive());
         QCOMPARE(server->sendTimer->interval(), 5000);
         QCOMPARE(server->nextDate, QDate(2099, 12, 31));
@@ -649,7 +649,7 @@ private slots:
         QVERIFY(server->isLoaded() && !server->isUnloading());
         QVERIFY(trayIconShown());
         // The failed request leaves no mark: the menu's close asks again.
-        QVERIFY(server->closeFlag.isEmpty());
+        QVERIFY(!server->closeFlag);
         harness.runner.questionAnswer = QMessageBox::No;
         server->mnuStopMessageServer->trigger();
         QCOMPARE(harness.runner.count("question"), 1);
@@ -670,7 +670,7 @@ private slots:
         QCOMPARE(harness.ask("searchNet", QHostAddress("10.0.0.12")), QByteArray("Ann <10.0.0.1>"));
         QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <10.0.0.1>"));
         QVERIFY(!server->isUnloading());
-        QVERIFY(server->closeFlag.isEmpty());
+        QVERIFY(!server->closeFlag);
         QVERIFY(!QFileInfo::exists(harness.path("updated")));
         // From one of this computer's own addresses it is obeyed.
         QSignalSpy ended(FormRegistry::instance(), &FormRegistry::lastFormUnloaded);
@@ -879,10 +879,10 @@ private slots:
         const double topFactor = SW < 12000 ? 0.14 : 0.3;
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(windows[i]->lblSubject->text(), subjects[i]);
-            QCOMPARE(windows[i]->t, numberText(300 * i + SH * topFactor));
+            QCOMPARE(windows[i]->t, 300 * i + SH * topFactor);
         }
-        QCOMPARE(server->h, QString("900"));
-        QCOMPARE(server->w, QString("390"));
+        QCOMPARE(server->h, 900.0);
+        QCOMPARE(server->w, 390.0);
     }
 
     void silentPeerDoesNotBlockOthers()
@@ -913,13 +913,13 @@ private slots:
             harness.send(payload(sampleFields(QString::number(i))));
             QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), i + 1, 10000);
             frmServerWindow *w = messageWindows().last();
-            QCOMPARE(w->t, numberText(offsets[i].first + SH * 0.3));
-            QCOMPARE(w->l, numberText(offsets[i].second + SW * 0.56));
+            QCOMPARE(w->t, offsets[i].first + SH * 0.3);
+            QCOMPARE(w->l, offsets[i].second + SW * 0.56);
             QCOMPARE(w->pos(),
                      QPoint(int(offsets[i].second + SW * 0.56) / 15, int(offsets[i].first + SH * 0.3) / 15));
         }
-        QCOMPARE(server->h, QString("300"));
-        QCOMPARE(server->w, QString("130"));
+        QCOMPARE(server->h, 300.0);
+        QCOMPARE(server->w, 130.0);
     }
 
     void lowMemoryRoad()
@@ -927,18 +927,20 @@ private slots:
         ServerHarness harness;
         harness.writeSettings("Ann", "127.0.0.1");
         frmServer *server = harness.start();
-        // A window that fails to set up, and a flag left by another window.
+        // A window that fails to set up: the message is stored read, without a window.
+        const QDir received(harness.path("OldMessages"));
         frmServerWindow::failNextLoads(1);
         harness.send(payload(sampleFields()));
         QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
         QCOMPARE(messageWindows().size(), 0);
-        QVERIFY(server->lowMemory.isEmpty());
-        QCOMPARE(server->h, QString("0"));
-        server->lowMemory = "lowMem";
+        QCOMPARE(server->h, 0.0);
+        QCOMPARE(received.entryList({"*.mes"}, QDir::Files).size(), 1);
+        // Each failure is the failing window's own: the next message after it gets a window.
+        frmServerWindow::failNextLoads(1);
         harness.send(payload(sampleFields()));
         QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
         QCOMPARE(messageWindows().size(), 0);
-        QVERIFY(server->lowMemory.isEmpty());
+        QCOMPARE(received.entryList({"*.mes"}, QDir::Files).size(), 2);
         harness.send(payload(sampleFields()));
         QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 1, 10000);
     }

@@ -231,7 +231,7 @@ QPointer<frmSendMessage> tst_sendMessage::sendFromCompose(frmNewMessage *origin,
     s->txtData = data;
     s->toAddress = to;
     s->sendAddress = to.section(QLatin1Char(','), 0, 0);
-    s->closeNewMessage = QStringLiteral("yes");
+    s->closeNewMessage = true;
     s->setOrigin(origin);
     QPointer<frmSendMessage> guard(s);
     s->setSendNow(true);
@@ -446,7 +446,7 @@ void tst_sendMessage::scheduledMessageGivenBack()
     QCOMPARE(s, frmSendMessage::existingShared());
     QPointer<frmSendMessage> sender(s);
     s->load();
-    s->laterMessage = QStringLiteral("later");
+    s->laterMessage = true;
     s->txtData = payload::join(m);
     s->toAddress = QStringLiteral("10.0.0.4,10.0.0.99");
     s->sendAddress = QStringLiteral("10.0.0.4");
@@ -601,7 +601,7 @@ void tst_sendMessage::twoChainsAtOnce()
     frmSendMessage *first = frmSendMessage::handOff();
     QPointer<frmSendMessage> firstGuard(first);
     first->load();
-    first->laterMessage = QStringLiteral("later");
+    first->laterMessage = true;
     first->txtData = scheduled;
     first->toAddress = QStringLiteral("10.0.0.1,10.0.0.3");
     first->sendAddress = QStringLiteral("10.0.0.1");

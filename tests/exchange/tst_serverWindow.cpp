@@ -97,7 +97,6 @@ void tst_serverWindow::init()
     dir = new QTemporaryDir;
     QVERIFY(dir->isValid());
     frmServer::instance()->mainDir = dir->path();
-    frmServer::instance()->lowMemory.clear();
     QVERIFY(YourDataLines().writeTo(dir->path()));
 }
 
@@ -169,15 +168,15 @@ void tst_serverWindow::loadingKeepsSettings()
     QCOMPARE(w->windowTitle(), QStringLiteral("Message from:"));
     QVERIFY(w->haveSettings);
     QCOMPARE(w->settings.ownName, QStringLiteral("Me Myself"));
-    QCOMPARE(w->settings.normalSound, QStringLiteral("/snd/normal, with comma.wav"));
-    QCOMPARE(w->settings.notifyStyle, QStringLiteral("countBox"));
-    QCOMPARE(w->settings.autoAddMode, QStringLiteral("AutoAddLock"));
-    QCOMPARE(w->settings.toolbarStyle, QStringLiteral("text only"));
+    QCOMPARE(w->settings.normalSound.file, QStringLiteral("/snd/normal, with comma.wav"));
+    QCOMPARE(w->settings.notifyStyle, NotifyStyle::CountBox);
+    QCOMPARE(w->settings.autoAddMode, AutoAddMode::AutoAddLock);
+    QCOMPARE(w->settings.toolbarStyle, ToolbarStyle::TextOnly);
     QCOMPARE(w->settings.windowColors[2], 255);
     QVERIFY(w->isLoadingWindow());
     // The hidden fields start empty.
     QVERIFY(!w->urgent && !w->mustReply.isSet() && w->mustReply.text().isEmpty() && w->outfile.isEmpty() &&
-            w->openMessage.isEmpty());
+            !w->openMessage);
     // The picture store was let go at the end of the loading.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(Form::formsWithTag(QStringLiteral("Images")).isEmpty());
@@ -298,13 +297,13 @@ void tst_serverWindow::settingsChangeDoesNotReachOpenWindow()
     w->ShowMessage();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QCOMPARE(w->client->palette().color(QPalette::Window), QColor(255, 176, 216));
-    QCOMPARE(w->settings.toolbarStyle, QStringLiteral("pictures and text"));
-    QCOMPARE(w->settings.normalSound, QStringLiteral("noSound"));
+    QCOMPARE(w->settings.toolbarStyle, ToolbarStyle::PicturesAndText);
+    QVERIFY(!w->settings.normalSound.play);
     QCOMPARE(w->but(1)->geometry().size(), QSize(46, 32));
     // The next message's window uses the new settings.
     auto *w2 = new frmServerWindow;
     windows.append(w2);
-    QCOMPARE(w2->settings.toolbarStyle, QStringLiteral("text only"));
+    QCOMPARE(w2->settings.toolbarStyle, ToolbarStyle::TextOnly);
     QCOMPARE(w2->but(1)->geometry().size(), QSize(46, 21));
 }
 
@@ -522,14 +521,13 @@ void tst_serverWindow::lowMemory()
     frmServerWindow::failNextLoads(1);
     auto *w = new frmServerWindow;
     windows.append(w);
-    QCOMPARE(frmServer::instance()->lowMemory, QStringLiteral("lowMem"));
+    QVERIFY(w->lowMemory);
     QCOMPARE(frmMessageBox::shownText(),
              QStringLiteral("You have too many messages open at once!\nSending message to received folder."));
     w->unload(CloseReason::Code);
-    frmServer::instance()->lowMemory.clear();
     auto *next = new frmServerWindow;
     windows.append(next);
-    QVERIFY(frmServer::instance()->lowMemory.isEmpty());
+    QVERIFY(!next->lowMemory);
     QVERIFY(next->haveSettings);
 }
 
@@ -539,7 +537,7 @@ void tst_serverWindow::noSettingsFile()
     auto *w = new RecordingWindow;
     windows.append(w);
     QVERIFY(!w->haveSettings);
-    QVERIFY(w->settings.notifyStyle.isEmpty());
+    QCOMPARE(w->settings.notifyStyle, NotifyStyle::PopUp);
     // The toolbar steps did not run: the buttons have no pictures.
     for (int i = 1; i <= 6; ++i)
         QVERIFY(w->but(i)->picture().isNull());

@@ -690,8 +690,8 @@ void tst_serverWindowCommands::lineUp()
         ArrivingMessage m;
         m.subject = QStringLiteral("Message %1").arg(i);
         ActivationLog *w = newWindow<ActivationLog>(m);
-        w->t = QString::number(1200 + 300 * i);
-        w->l = QString::number(1500.4 + 130 * i);
+        w->t = 1200 + 300 * i;
+        w->l = 1500.4 + 130 * i;
         placed.append({w, QPoint((1500 + 130 * i) / 15, (1200 + 300 * i) / 15)});
         if (i == 1)
             frmNewMessage::instance()->show();

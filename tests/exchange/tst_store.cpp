@@ -379,7 +379,7 @@ private slots:
     {
         Harness harness;
         harness.writeSettings("Ann", "127.0.0.1");
-        frmServer *server = harness.start();
+        harness.start();
         frmServerWindow::failNextLoads(1);
         QStringList fields = sampleFields();
         fields[2] = "0";
@@ -394,7 +394,6 @@ private slots:
                       "0",    "1",         "Line one", "Line two"}));
         QCOMPARE(receivedFiles(harness.dir()), QStringList{QFileInfo(path).fileName()});
         QVERIFY(messageWindows().isEmpty());
-        QVERIFY(server->lowMemory.isEmpty());
     }
 
     void lowMemorySaveFailureIsReported()
@@ -513,9 +512,9 @@ private slots:
         // Announced in the pop-up way, placed by the cascade, and the file is left as it was.
         QVERIFY(window->isVisible());
         const int SW = legacy::screenWidthTwips(), SH = legacy::screenHeightTwips();
-        QCOMPARE(window->t, numberText(SH * (SW < 12000 ? 0.14 : 0.3)));
-        QCOMPARE(window->l, numberText(SW * (SW < 12000 ? 0.445 : 0.56)));
-        QCOMPARE(server->h, QString("300"));
+        QCOMPARE(window->t, SH * (SW < 12000 ? 0.14 : 0.3));
+        QCOMPARE(window->l, SW * (SW < 12000 ? 0.445 : 0.56));
+        QCOMPARE(server->h, 300.0);
         QCOMPARE(testSupport::readAll(path), file);
         QCOMPARE(receivedFiles(harness.dir()), QStringList{QFileInfo(path).fileName()});
     }
@@ -666,11 +665,11 @@ private slots:
         const int SH = legacy::screenHeightTwips(), SW = legacy::screenWidthTwips();
         const double topFactor = SW < 12000 ? 0.14 : 0.3;
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(windows[i]->t, numberText(300 * i + SH * topFactor));
-        QCOMPARE(server->h, QString("900"));
+            QCOMPARE(windows[i]->t, 300 * i + SH * topFactor);
+        QCOMPARE(server->h, 900.0);
         harness.send(payload(sampleFields()));
         QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 4, 10000);
-        QCOMPARE(messageWindows().last()->t, numberText(900 + SH * topFactor));
+        QCOMPARE(messageWindows().last()->t, 900 + SH * topFactor);
     }
 
     // Damaged unread files stay as they are, one notice names them all, and start-up goes on.
@@ -701,7 +700,7 @@ private slots:
         QCOMPARE(windows.size(), 2);
         QCOMPARE(windows[0]->lblSubject->text(), QString("good one"));
         QCOMPARE(windows[1]->lblSubject->text(), QString("good two"));
-        QCOMPARE(server->h, QString("600"));
+        QCOMPARE(server->h, 600.0);
         QTRY_COMPARE_WITH_TIMEOUT(messageBoxes(), 1, 5000);
         const QString notice = frmMessageBox::shownText();
         QVERIFY2(notice.contains(names[1]) && notice.contains(names[2]), qPrintable(notice));
@@ -737,8 +736,7 @@ private slots:
         QVERIFY(!frmServer::programEnded());
         QCOMPARE(messageWindows().size(), 1);
         QCOMPARE(messageWindows().first()->lblSubject->text(), QString("second"));
-        QVERIFY(server->lowMemory.isEmpty());
-        QCOMPARE(server->h, QString("300"));
+        QCOMPARE(server->h, 300.0);
         QCOMPARE(receivedFiles(harness.dir()),
                  (QStringList{QFileInfo(first).fileName(), QFileInfo(second).fileName()}));
     }

@@ -313,7 +313,7 @@ private slots:
         QFETCH(bool, shown);
         QFETCH(QString, message);
         yourData d = defaults();
-        d.notifyStyle = "min";
+        d.notifyStyle = NotifyStyle::Min;
         d.passwordCode = fastCode(password);
         writeSettings(d);
         dialogs.passwordAnswers = {answer};
@@ -352,7 +352,7 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QString, password);
         yourData d = defaults();
-        d.notifyStyle = "countBox";
+        d.notifyStyle = NotifyStyle::CountBox;
         d.passwordCode = line;
         writeSettings(d);
         const QByteArray before = file("yourdata.dat");
@@ -374,7 +374,7 @@ private slots:
     void newPasswordStored()
     {
         yourData d = defaults();
-        d.notifyStyle = "folder";
+        d.notifyStyle = NotifyStyle::Folder;
         writeSettings(d);
         frmSettings *s = openSaved();
         s->chkPassword->setChecked(true);
@@ -396,7 +396,7 @@ private slots:
     {
         QFETCH(bool, popUp);
         yourData d = defaults();
-        d.notifyStyle = "min";
+        d.notifyStyle = NotifyStyle::Min;
         d.passwordCode = fastCode("Secret");
         writeSettings(d);
         dialogs.passwordAnswers = {"type:secret"};

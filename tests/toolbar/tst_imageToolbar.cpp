@@ -62,8 +62,8 @@ struct Host {
     }
     void useStyle(const QString &style)
     {
-        toolbar->applyToolbarStyle(familyForStyle(style));
-        toolbar->setPolledFamily(familyForStyle(style));
+        toolbar->applyToolbarStyle(familyForStyle(toolbarStyleFromWord(style)));
+        toolbar->setPolledFamily(familyForStyle(toolbarStyleFromWord(style)));
     }
     QWindow *handle() { return window.windowHandle(); }
     // Puts the system pointer at p (host pixels); the window system reports the move.
@@ -138,7 +138,7 @@ void tst_imageToolbar::styleChoosesFamily()
 {
     QFETCH(QString, style);
     QFETCH(int, family);
-    QCOMPARE(int(familyForStyle(style)), family);
+    QCOMPARE(int(familyForStyle(toolbarStyleFromWord(style))), family);
     Host host;
     host.useStyle(style);
     host.show();
@@ -194,7 +194,7 @@ void tst_imageToolbar::hoverStartAndPoll()
     Host host;
     host.useStyle(style);
     host.show();
-    const ButtonFamily f = familyForStyle(style);
+    const ButtonFamily f = familyForStyle(toolbarStyleFromWord(style));
     host.hoverOn(f, 1);
     QVERIFY(host.hovering(f, 1));
     QVERIFY(host.toolbar->hoverFlags[1]);
@@ -284,7 +284,7 @@ void tst_imageToolbar::releaseHitTest()
     Host host;
     host.useStyle(style);
     host.show();
-    const ButtonFamily f = familyForStyle(style);
+    const ButtonFamily f = familyForStyle(toolbarStyleFromWord(style));
     host.hoverOn(f, button);
     QVERIFY(host.hovering(f, button));
     host.press(host.toolbar->rest(f, button)->geometry().center());
