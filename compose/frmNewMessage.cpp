@@ -2,8 +2,8 @@
 
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmSendMessage.h"
-#include "exchange/frmServer.h"
 #include "exchange/messagePayload.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 #include "settings/addressBook.h"
 #include "settings/yourData.h"
@@ -42,12 +42,6 @@ constexpr int expandShift = 11; // 32-pixel pictures against 21-pixel ones
 const QColor designBackground(255, 176, 216);
 constexpr qint32 designBackgroundNumber = 14201087;
 constexpr qint32 designTextNumber = qint32(0x80000008u); // system colour: window text
-
-frmNewMessage::HandOffFunction &handOffOverride()
-{
-    static frmNewMessage::HandOffFunction handOff;
-    return handOff;
-}
 
 } // namespace
 
@@ -343,8 +337,7 @@ void frmNewMessage::Form_Load()
 void frmNewMessage::Form_Activate()
 {
     // 1. Settings.
-    const QString mainDir = frmServer::instance()->mainDir;
-    const std::optional<yourData> settings = loadYourData(mainDir);
+    const std::optional<yourData> settings = loadYourData(program().mainDir());
     ownName = settings ? settings->ownName : QString();
     ownAddress = settings ? settings->ownAddress : QString();
     toolbarStyle = settings ? settings->toolbarStyle : ToolbarStyle::Unset;
@@ -474,7 +467,7 @@ void frmNewMessage::noSelectionState()
 void frmNewMessage::loadAddressBook()
 {
     // A missing employee.dat is an empty book; the list holds the first 101 entries.
-    const QList<employeeRecord> book = readEmployees(frmServer::instance()->mainDir);
+    const QList<employeeRecord> book = readEmployees(program().mainDir());
     const int count = int(qMin<qsizetype>(book.size(), maxEntries));
     for (int i = 0; i < count; ++i) {
         const employeeRecord &record = book[i];
@@ -492,7 +485,7 @@ void frmNewMessage::loadAddressBook()
 
 void frmNewMessage::loadGroups()
 {
-    const GroupNames names = readGroups(frmServer::instance()->mainDir);
+    const GroupNames names = readGroups(program().mainDir());
     for (int k = 0; k < groupCount; ++k) {
         if (names[k].isEmpty())
             continue;
@@ -646,19 +639,15 @@ void frmNewMessage::SendData()
     handOff.toAddress = addressList;
     handOff.sendAddress = firstAddress;
     handOff.origin = this;
-    if (handOffOverride())
-        handOffOverride()(handOff);
-    else
-        handOverToSender(handOff);
-}
-
-void frmNewMessage::setSenderHandOff(HandOffFunction handOff)
-{
-    handOffOverride() = std::move(handOff);
+    handOverToSender(handOff);
 }
 
 void frmNewMessage::handOverToSender(const SenderHandOff &handOff)
 {
+    if (const auto &factory = program().options().senderFactory) {
+        factory(handOff);
+        return;
+    }
     // A new sender for every message; it unloads itself after its last recipient.
     auto *sender = new frmSendMessage();
     sender->load();

@@ -7,6 +7,7 @@
 // the message fields and the text keep whatever a caller (Forward ...) put into them.
 #include "exchange/message.h"
 #include "platform/Form.h"
+#include "platform/ProgramContext.h"
 #include "settings/yourData.h"
 
 #include <QList>
@@ -184,21 +185,6 @@ public:
     void fillMessage(const Message &message);
     Message message() const;
 
-    // What SendData hands to a new hidden sender: the payload, the addresses joined by ","
-    // (no leading or trailing comma), the first of them, and the window it came from (the
-    // sender shows it again when a recipient cannot be reached and unloads it once every
-    // recipient has it).
-    struct SenderHandOff {
-        QString txtData;
-        QString toAddress;
-        QString sendAddress;
-        QPointer<frmNewMessage> origin;
-    };
-    using HandOffFunction = std::function<void(const SenderHandOff &)>;
-    // Replaces the hand-off (tests record what would be delivered); an empty function puts
-    // the real one back.
-    static void setSenderHandOff(HandOffFunction handOff);
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -213,6 +199,7 @@ private:
     void loadGroups();
     void shiftBody(int dy);
     QSize clientSizeForHeight(int heightTwips) const;
+    // A new hidden sender for the message (the program context's sender factory decides).
     static void handOverToSender(const SenderHandOff &handOff);
 
     bool m_expanded = false;

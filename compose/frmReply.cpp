@@ -1,6 +1,6 @@
 #include "compose/frmReply.h"
 
-#include "exchange/frmServer.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 #include "settings/yourData.h"
 
@@ -60,7 +60,7 @@ frmReply *frmReply::instance()
 
 void frmReply::Form_Load()
 {
-    const std::optional<yourData> data = loadYourData(frmServer::instance()->mainDir);
+    const std::optional<yourData> data = loadYourData(program().mainDir());
     if (!data)
         return;
     ownName = data->ownName;

@@ -2,9 +2,9 @@
 
 #include "compose/frmNewMessage.h"
 #include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
 #include "exchange/messageFile.h"
 #include "exchange/messagePayload.h"
+#include "platform/ProgramContext.h"
 #include "platform/socketControl.h"
 #include "settings/addressBook.h"
 #include "settings/yourData.h"
@@ -68,32 +68,23 @@ void frmSendMessage::setSendNow(bool value)
         sendNow_Click();
 }
 
-QString frmSendMessage::mainDir() const
-{
-    if (const frmServer *server = Form::existingSingle<frmServer>(); server && !server->mainDir.isEmpty())
-        return server->mainDir;
-    return m_mainDir;
-}
-
 void frmSendMessage::Form_Load()
 {
     deliveredAddresses.clear();
     deliveredNames.clear();
     m_deliveredAddressList.clear();
     m_deliveredNameList.clear();
-    if (const frmServer *server = Form::existingSingle<frmServer>())
-        m_mainDir = server->mainDir;
 
     // A missing settings file leaves the setting off: no Sent copy, the delivery goes on.
     saveSentSetting = false;
-    if (const auto data = loadYourData(m_mainDir))
+    if (const auto data = loadYourData(program().mainDir()))
         saveSentSetting = data->saveSentSetting;
 
     // The sender's copy of the address book holds the book's capacity; later records are
     // not read.
     employeeNames.clear();
     employeeAddresses.clear();
-    const QList<employeeRecord> book = readEmployees(m_mainDir);
+    const QList<employeeRecord> book = readEmployees(program().mainDir());
     for (const employeeRecord &record : book) {
         if (employeeNames.size() >= maxEmployees)
             break;
@@ -262,8 +253,8 @@ void frmSendMessage::SaveSentMessage()
 {
     if (!saveSentSetting)
         return;
-    const messageFile::saveResult result =
-        messageFile::saveSentMessage(mainDir(), m_deliveredNameList, m_deliveredAddressList, txtData);
+    const messageFile::saveResult result = messageFile::saveSentMessage(
+        program().mainDir(), m_deliveredNameList, m_deliveredAddressList, txtData);
     if (!result.ok())
         frmMessageBox::Mes(QStringLiteral("The Sent copy could not be saved: ") + result.error);
 }

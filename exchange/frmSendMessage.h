@@ -82,7 +82,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QString mainDir() const;
     QString nameFor(const QString &address) const;
     void advance();
     void nextRecipient();
@@ -90,7 +89,6 @@ private:
     void endChain();
 
     quint16 m_port;
-    QString m_mainDir; // the program directory when the sender was loaded
     bool m_chainEnded = false;
     bool m_serving = false;             // a connection attempt of this chain is in flight
     bool m_originShown = false;         // the origin window was shown after the hand-off

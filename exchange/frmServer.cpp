@@ -1,6 +1,7 @@
 #include "exchange/frmServer.h"
 
 #include "compose/frmNewMessage.h"
+#include "exchange/SharedCommands.h"
 #include "exchange/TrayIcon.h"
 #include "exchange/frmCounterBox.h"
 #include "exchange/frmMessageBox.h"
@@ -9,6 +10,7 @@
 #include "exchange/windowCascade.h"
 #include "folders/frmOpenFile.h"
 #include "platform/DialogRunner.h"
+#include "platform/ProgramContext.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
 #include "platform/webPages.h"
@@ -35,24 +37,11 @@
 namespace
 {
 
-bool &endedFlag()
+// The newest start-up window.
+QPointer<frmServer> &startupWindow()
 {
-    static bool ended = false;
-    return ended;
-}
-
-frmServerOptions &storedDefaults()
-{
-    static frmServerOptions options;
-    return options;
-}
-
-// The program directory outlives a start-up window that has been unloaded, so that windows
-// still open after the shut-down find their files.
-QString &lastMainDir()
-{
-    static QString dir;
-    return dir;
+    static QPointer<frmServer> window;
+    return window;
 }
 
 const QStringList defaultSounds = {QStringLiteral("NewMailF.wav"), QStringLiteral("Urgent1.wav"),
@@ -93,50 +82,18 @@ void unloadCounterBox()
         box->unload(CloseReason::Code);
 }
 
-void reloadMessageManager()
-{
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    if (frmOpenFile *manager = Form::existingSingle<frmOpenFile>())
-        manager->unload(CloseReason::Code);
-    Form::single<frmOpenFile>()->load();
-    QGuiApplication::restoreOverrideCursor();
-}
-
 } // namespace
 
-void CommonDialog::ShowHelp()
+frmServer *frmServer::instance()
 {
-    if (!QFileInfo::exists(HelpFile)) {
-        frmMessageBox::Mes(
-            QStringLiteral("The help file %1 could not be found.").arg(QDir::toNativeSeparators(HelpFile)));
-        return;
-    }
-    if (!webPages::open(QUrl::fromLocalFile(HelpFile)))
-        frmMessageBox::Mes(
-            QStringLiteral("The help file %1 could not be opened.").arg(QDir::toNativeSeparators(HelpFile)));
+    return startupWindow().data();
 }
 
-frmServerOptions frmServer::defaultOptions()
+frmServer::frmServer() : Form(QStringLiteral("Server"))
 {
-    return storedDefaults();
-}
-void frmServer::setDefaultOptions(const frmServerOptions &options)
-{
-    storedDefaults() = options;
-}
-bool frmServer::programEnded()
-{
-    return endedFlag();
-}
-void frmServer::resetProgramEnded()
-{
-    endedFlag() = false;
-}
-
-frmServer::frmServer(const frmServerOptions &options)
-    : Form(QStringLiteral("Server")), MMControl(options.waveDevice), m_options(options)
-{
-    mainDir = lastMainDir();
+    startupWindow() = this;
+    mainDir = program().mainDir();
+    connect(&program(), &ProgramContext::ended, this, &frmServer::programEnded);
     setWindowTitle(QStringLiteral("Dorvane"));
     sendTimer = new QTimer(this);
     sendTimer->setInterval(5000);
@@ -190,19 +147,19 @@ bool frmServer::haveSettingsFile() const
 
 QList<QHostAddress> frmServer::ownAddresses() const
 {
-    return m_options.ownAddresses ? m_options.ownAddresses() : listener::systemAddresses();
+    const auto &own = program().options().ownAddresses;
+    return own ? own() : listener::systemAddresses();
 }
 
 // Start-up.
 void frmServer::Form_Load()
 {
     setWindowIcon(QIcon(QStringLiteral(":/resources/icons/dorvane.png")));
-    mainDir = QDir::currentPath();
-    lastMainDir() = mainDir;
+    mainDir = program().mainDir();
 
     if (!haveSettingsFile()) {
         FirstRunSetup();
-        if (programEnded())
+        if (program().programEnded())
             return;
     }
 
@@ -213,7 +170,7 @@ void frmServer::Form_Load()
 
     // The listener comes before anything touches a message file: a second copy on this
     // computer finds the port taken and ends without having changed anything.
-    winsock = new RequestGatherer(m_options.port, m_options.listenerLimits, this);
+    winsock = new RequestGatherer(program().options().port, program().options().listenerLimits, this);
     connect(winsock, &RequestGatherer::requestReady, this, &frmServer::serveRequests);
     connect(winsock, &RequestGatherer::SendComplete, this, &frmServer::winsock_SendComplete);
     if (!winsock->Listen()) {
@@ -230,7 +187,7 @@ void frmServer::Form_Load()
     for (const QString &name : unread) {
         curFile = name;
         openMessage();
-        if (programEnded())
+        if (program().programEnded())
             return;
     }
 
@@ -255,10 +212,10 @@ void frmServer::Form_Load()
     } else {
         showSettingsWindow();
     }
-    if (programEnded())
+    if (program().programEnded())
         return;
     loadNewMessageWindow();
-    if (programEnded())
+    if (program().programEnded())
         return;
     startSettings = true;
 
@@ -271,16 +228,17 @@ void frmServer::Form_Load()
 void frmServer::FirstRunSetup()
 {
     frmAgreement *agreement = Form::single<frmAgreement>();
-    if (!agreement->showModal() || programEnded())
+    if (!agreement->showModal() || program().programEnded())
         return;
 
     // Start at login: the desktop entry of the applications menu becomes the autostart entry.
-    const QString autostartDir = m_options.autostartDir.isEmpty()
+    const ProgramOptions &options = program().options();
+    const QString autostartDir = options.autostartDir.isEmpty()
                                      ? QDir::homePath() + QStringLiteral("/.config/autostart")
-                                     : m_options.autostartDir;
-    const QString applicationsDir = m_options.applicationsDir.isEmpty()
+                                     : options.autostartDir;
+    const QString applicationsDir = options.applicationsDir.isEmpty()
                                         ? QDir::homePath() + QStringLiteral("/.local/share/applications")
-                                        : m_options.applicationsDir;
+                                        : options.applicationsDir;
     const QString target = QDir(autostartDir).filePath(QStringLiteral("dorvane.desktop"));
     const QString source = QDir(applicationsDir).filePath(QStringLiteral("dorvane.desktop"));
     if (!QFileInfo::exists(target) && QFileInfo::exists(source)) {
@@ -308,18 +266,16 @@ void frmServer::startupFailure(const QString &text)
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Program Error"), text, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     runDialog(&box, QStringLiteral("error"));
-    endProgram();
+    program().endProgram();
 }
 
-void frmServer::endProgram()
+void frmServer::programEnded()
 {
-    endedFlag() = true;
     if (sendTimer)
         sendTimer->stop();
     if (winsock)
         winsock->Close();
     RemoveTrayIcon();
-    emit ended();
 }
 
 // Shut-down: every other window goes, newest first; windows that refuse stay, and the program
@@ -363,7 +319,7 @@ void frmServer::mnuOpenOldMessage_Click()
     if (!haveSettingsFile())
         showSettingsWindow();
     else
-        reloadMessageManager();
+        sharedCommands::openMessageManager();
 }
 
 void frmServer::mnuSettings_Click()
@@ -376,14 +332,12 @@ void frmServer::mnuSettings_Click()
 
 void frmServer::mnuHelp_Click()
 {
-    cdBox.HelpFile = QDir(mainDir).filePath(QStringLiteral("Dorvane.hlp"));
-    cdBox.HelpCommand = 3;
-    cdBox.ShowHelp();
+    sharedCommands::showHelp();
 }
 
 void frmServer::mnuAboutDorvane_Click()
 {
-    Form::single<frmAbout>()->show();
+    sharedCommands::showAbout();
 }
 
 void frmServer::mnuStopMessageServer_Click()
@@ -422,7 +376,7 @@ void frmServer::mnuOpenOldMes_Click()
     const auto data = loadYourData(mainDir);
     if (data && data->notifyStyle == NotifyStyle::Folder)
         unloadCounterBox();
-    reloadMessageManager();
+    sharedCommands::openMessageManager();
 }
 
 void frmServer::mnuSet_Click()

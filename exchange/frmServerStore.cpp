@@ -5,6 +5,7 @@
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServerWindow.h"
 #include "exchange/messageFile.h"
+#include "platform/ProgramContext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,7 +57,7 @@ void frmServer::openMessage()
         if (damagedUnread.isEmpty()) {
             QPointer<frmServer> self(this);
             QTimer::singleShot(0, this, [self]() {
-                if (!self || programEnded() || self->damagedUnread.isEmpty())
+                if (!self || program().programEnded() || self->damagedUnread.isEmpty())
                     return;
                 QStringList lines{
                     QStringLiteral("Some unread messages could not be opened. They were left as they are:")};

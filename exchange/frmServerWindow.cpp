@@ -1,7 +1,7 @@
 #include "exchange/frmServerWindow.h"
 
 #include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 #include "toolbar/ImageToolbar.h"
 #include "toolbar/frmImages.h"
@@ -24,8 +24,6 @@
 
 namespace
 {
-int failingLoads = 0;
-
 const QColor designBackground(255, 176, 216); // 14201087
 constexpr int toolbarShift = 11;              // the taller pictures of "pictures and text"
 
@@ -64,11 +62,6 @@ void setColours(QWidget *w, const QColor &background, const QColor &text)
     w->setAutoFillBackground(true);
 }
 } // namespace
-
-void frmServerWindow::failNextLoads(int n)
-{
-    failingLoads = n;
-}
 
 frmServerWindow::frmServerWindow() : Form(QStringLiteral("ServerWindow"))
 {
@@ -383,11 +376,9 @@ void frmServerWindow::Form_Load()
 {
     loadingWindow = true;
     try {
-        if (failingLoads > 0) {
-            --failingLoads;
+        if (program().takeWindowSetUpFailure())
             throw std::bad_alloc();
-        }
-        if (auto data = loadYourData(frmServer::instance()->mainDir)) {
+        if (auto data = loadYourData(program().mainDir())) {
             settings = *data;
             haveSettings = true;
         }

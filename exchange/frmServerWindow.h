@@ -52,10 +52,6 @@ public:
     frmServerWindow();
     ~frmServerWindow() override;
 
-    // Test seam: the next n windows fail to set up, as when the system runs out of
-    // resources for windows.
-    static void failNextLoads(int n);
-
     // Hidden fields.
     QString fromName;
     QString fromAddress;

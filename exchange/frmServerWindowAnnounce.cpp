@@ -6,11 +6,23 @@
 #include "exchange/frmPassword.h"
 #include "exchange/frmServer.h"
 #include "exchange/messageFile.h"
+#include "platform/ProgramContext.h"
 
 #include <QEvent>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QShowEvent>
+
+namespace
+{
+// Whether the password was given since the last incoming message (the start-up window's
+// pEntered; not given when there is no start-up window).
+bool passwordEntered()
+{
+    const frmServer *server = frmServer::instance();
+    return server && server->pEntered;
+}
+} // namespace
 
 void frmServerWindow::ShowMessage()
 {
@@ -39,7 +51,7 @@ void frmServerWindow::PlayWav()
     const SoundSetting &sound = urgent ? settings.urgentSound : settings.normalSound;
     if (!sound.play || sound.file.isEmpty()) // no settings file: nothing to play
         return;
-    frmServer::instance()->MMControl.PlayWav(sound.file);
+    program().wavePlayer().PlayWav(sound.file);
 }
 
 void frmServerWindow::turnIntoReadFile()
@@ -55,12 +67,11 @@ void frmServerWindow::turnIntoReadFile()
 
 void frmServerWindow::Form_QueryUnload(bool &cancel, CloseReason reason)
 {
-    frmServer *server = frmServer::instance();
     if (lowMemory)
         return;
     if (settings.notifyStyle == NotifyStyle::Folder)
         return;
-    if (settings.notifyStyle == NotifyStyle::Min && isMinimized() && !server->pEntered) {
+    if (settings.notifyStyle == NotifyStyle::Min && isMinimized() && !passwordEntered()) {
         cancel = true;
         return;
     }
@@ -102,8 +113,7 @@ void frmServerWindow::Form_Resize()
         return;
     inResize = true;
     QPointer<frmServerWindow> self(this);
-    frmServer *server = frmServer::instance();
-    if (settings.notifyStyle == NotifyStyle::Min && settings.passwordCode && !server->pEntered) {
+    if (settings.notifyStyle == NotifyStyle::Min && settings.passwordCode && !passwordEntered()) {
         hide();
         const GateResult result =
             passwordGate(settings.passwordCode, PasswordMode::exactCase, CancelWord::AlwaysCancels);
@@ -111,7 +121,8 @@ void frmServerWindow::Form_Resize()
             return;
         if (result == GateResult::Passed || result == GateResult::NoGate) {
             show();
-            frmServer::instance()->pEntered = true;
+            if (frmServer *server = frmServer::instance())
+                server->pEntered = true;
         } else {
             setWindowState(windowState() | Qt::WindowMinimized);
             show();

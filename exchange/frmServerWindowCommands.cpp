@@ -6,9 +6,9 @@
 #include "compose/frmNewMessage.h"
 #include "compose/frmPrint.h"
 #include "compose/frmReply.h"
+#include "exchange/SharedCommands.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmSendMessage.h"
-#include "exchange/frmServer.h"
 #include "exchange/messagePayload.h"
 #include "folders/frmOpenFile.h"
 #include "platform/DialogRunner.h"
@@ -276,29 +276,20 @@ void frmServerWindow::mnuNewMessage_Click()
 
 void frmServerWindow::mnuOpenOldMessage_Click()
 {
-    QPointer<frmServerWindow> self(this);
-    setCursor(Qt::WaitCursor);
-    if (frmOpenFile *manager = Form::existingSingle<frmOpenFile>(); manager && manager->isLoaded())
-        manager->unload(CloseReason::Code);
-    Form::single<frmOpenFile>()->load();
-    if (self)
-        unsetCursor();
+    sharedCommands::openMessageManager();
 }
 
 void frmServerWindow::mnuMessageHelp_Click()
 {
-    frmServer *server = frmServer::instance();
-    server->cdBox.HelpFile = QDir(server->mainDir).filePath(QStringLiteral("Dorvane.hlp"));
-    server->cdBox.HelpCommand = 3;
-    server->cdBox.ShowHelp();
+    sharedCommands::showHelp();
 }
 
 void frmServerWindow::mnuAboutMessage_Click()
 {
-    Form::single<frmAbout>()->show();
+    sharedCommands::showAbout();
 }
 
 void frmServerWindow::brannockLogo_Click()
 {
-    webPages::open(QUrl(webPages::makerPage));
+    sharedCommands::openMakerPage();
 }

@@ -2,13 +2,12 @@
 #include "exchange/frmServerWindow.h"
 
 #include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
 #include "exchange/messageFile.h"
+#include "platform/ProgramContext.h"
 
 void frmServerWindow::SaveNewMessage()
 {
-    frmServer *server = frmServer::instance();
-    const messageFile::saveResult result = messageFile::saveNewMessage(server->mainDir, message());
+    const messageFile::saveResult result = messageFile::saveNewMessage(program().mainDir(), message());
     if (!result.ok()) {
         // Nothing was stored; the window still shows the message, and with no file named in
         // outfile no rename is tried later.

@@ -2,7 +2,7 @@
 
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmPassword.h"
-#include "exchange/frmServer.h"
+#include "platform/ProgramContext.h"
 #include "settings/yourData.h"
 
 frmOpenFile::frmOpenFile() : Form(QStringLiteral("OpenFile"))
@@ -14,7 +14,7 @@ frmOpenFile::frmOpenFile() : Form(QStringLiteral("OpenFile"))
 void frmOpenFile::Form_Load()
 {
     // Without a settings file there is no password to ask for.
-    const yourData data = loadYourData(frmServer::instance()->mainDir).value_or(yourData());
+    const yourData data = loadYourData(program().mainDir()).value_or(yourData());
     switch (passwordGate(data.passwordCode, PasswordMode::ignoreCase)) {
     case GateResult::NoGate:
         break;

@@ -78,7 +78,7 @@ public:
     // Binding is needed by no one here: LocalIP works on any control, bound or not.
     void Bind() {}
     // The computer's own IPv4 address: the first non-loopback IPv4 address of an interface
-    // that is up, or "" when it has none. Tests replace the lookup.
+    // that is up, or "" when it has none. The program context replaces the lookup.
     QString LocalIP() const;
     static void setLocalIpLookup(std::function<QString()> lookup); // empty function: the real one
     static QString systemLocalIP();

@@ -1,6 +1,7 @@
 #include "settings/frmAbout.h"
 
-#include "exchange/frmServer.h"
+#include "exchange/SharedCommands.h"
+#include "platform/ProgramContext.h"
 #include "platform/webPages.h"
 
 #include <QDir>
@@ -83,15 +84,14 @@ frmAbout::frmAbout() : Form(QStringLiteral("About"))
 void frmAbout::Form_Load()
 {
     // The greeting: only with a wave output device and the file; the box comes up after it.
-    frmServer *server = frmServer::instance();
-    const QString greeting = QDir(server->mainDir).filePath(QStringLiteral("Sounds/about.wav"));
-    if (server->MMControl.hasOutputDevice() && QFileInfo::exists(greeting))
+    const QString greeting = QDir(program().mainDir()).filePath(QStringLiteral("Sounds/about.wav"));
+    if (program().wavePlayer().hasOutputDevice() && QFileInfo::exists(greeting))
         PlayWav(greeting);
 }
 
 void frmAbout::PlayWav(const QString &file)
 {
-    frmServer::instance()->MMControl.PlayWav(file);
+    program().wavePlayer().PlayWav(file);
 }
 
 void frmAbout::Command1_Click()
@@ -101,7 +101,7 @@ void frmAbout::Command1_Click()
 
 void frmAbout::brannockLogo_Click()
 {
-    webPages::open(QUrl(webPages::makerPage));
+    sharedCommands::openMakerPage();
 }
 
 void frmAbout::Label5_Click()

@@ -1,7 +1,7 @@
 #include "settings/frmAgreement.h"
 
-#include "exchange/frmServer.h"
 #include "platform/DialogRunner.h"
+#include "platform/ProgramContext.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -76,7 +76,7 @@ void frmAgreement::Command1_Click()
 void frmAgreement::Form_Unload()
 {
     if (!agreed)
-        frmServer::instance()->endProgram();
+        program().endProgram();
 }
 
 void frmAgreement::txtAgreement_KeyDown(int keyCode, bool &swallow)

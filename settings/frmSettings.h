@@ -24,7 +24,6 @@ class QRadioButton;
 class QTabWidget;
 class QToolButton;
 class SocketControl;
-class WavePlayer;
 struct yourData;
 
 class frmSettings : public Form
@@ -42,10 +41,6 @@ public:
     // What the password boxes hold while the stored password is kept unchanged. Typing cannot
     // produce it.
     static const QString passwordPlaceholder;
-
-    // The wave player used by "Test Sound" and for the first set-up's device test. nullptr
-    // (the default): the start-up window's shared player.
-    static void setWavePlayer(WavePlayer *player);
 
     // --- controls -----------------------------------------------------------------------
     QTabWidget *tabs = nullptr;
@@ -208,7 +203,6 @@ private:
     void setGroupBoxOpen(int k, bool open);
     void reloadAddressBook();
     void leaveNewMode();
-    WavePlayer &player();
     QString ownAddressText() const;
 
     std::array<qint32, 4> m_colors{};

@@ -4,7 +4,7 @@
 #include "settings/frmSettings.h"
 
 #include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 #include "settings/addressBook.h"
 #include "settings/frmGroups.h"
@@ -59,7 +59,7 @@ void frmSettings::Form_Activate()
 
 void frmSettings::reloadAddressBook()
 {
-    const QString mainDir = frmServer::instance()->mainDir;
+    const QString mainDir = program().mainDir();
     // A missing groups.dat is ten unnamed groups; the book is read either way.
     const GroupNames names = readGroups(mainDir);
     m_reloadingGroups = true;
@@ -184,7 +184,7 @@ bool frmSettings::writeAddressBook()
     GroupNames names;
     for (int k = 1; k <= 10; ++k)
         names[k - 1] = txtGroup[k]->text();
-    switch (::writeAddressBook(frmServer::instance()->mainDir, book, names)) {
+    switch (::writeAddressBook(program().mainDir(), book, names)) {
     case WriteResult::Written:
         return true;
     case WriteResult::EmployeeFailed:

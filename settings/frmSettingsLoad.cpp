@@ -6,6 +6,7 @@
 #include "exchange/frmPassword.h"
 #include "exchange/frmServer.h"
 #include "platform/DialogRunner.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
 #include "platform/wavePlayer.h"
@@ -38,21 +39,7 @@ void unloadPasswordPrompt()
     if (frmPassword *prompt = Form::existingSingle<frmPassword>())
         prompt->unload(CloseReason::Code);
 }
-
-WavePlayer *overridePlayer = nullptr;
 } // namespace
-
-void frmSettings::setWavePlayer(WavePlayer *player)
-{
-    overridePlayer = player;
-}
-
-WavePlayer &frmSettings::player()
-{
-    if (overridePlayer)
-        return *overridePlayer;
-    return frmServer::instance()->MMControl; // the program's one wave player
-}
 
 QString frmSettings::ownAddressText() const
 {
@@ -63,10 +50,11 @@ QString frmSettings::ownAddressText() const
 void frmSettings::Form_Load()
 {
     loadingSettings = true;
-    frmServer *server = frmServer::instance();
+    // Start-up loads the window hidden before it sets startSettings; a menu command after.
+    const frmServer *server = frmServer::instance();
     std::optional<yourData> data;
-    if (server->startSettings)
-        data = loadYourData(server->mainDir);
+    if (server && server->startSettings)
+        data = loadYourData(program().mainDir());
     if (data)
         readPath(*data);
     else
@@ -78,7 +66,7 @@ void frmSettings::Form_Load()
 // window.
 void frmSettings::setupPath()
 {
-    const QString mainDir = frmServer::instance()->mainDir;
+    const QString mainDir = program().mainDir();
     winsock->Close();
     const QString address = winsock->LocalIP();
     if (address.isEmpty()) {
@@ -97,7 +85,7 @@ void frmSettings::setupPath()
                                      "that you have your colors set to at least 16-bit High Color.\n"
                                      "Go to Help for an explanation on how to change your color settings."));
     }
-    if (player().hasOutputDevice()) {
+    if (program().wavePlayer().hasOutputDevice()) {
         chkPlaySound->setChecked(true);
         chkPlayUrgent->setChecked(true);
         txtSoundFile->setText(QDir(mainDir).filePath(QStringLiteral("Sounds/NewMailF.wav")));
@@ -271,7 +259,7 @@ bool frmSettings::saveSettings()
         frmMessageBox::Mes(QStringLiteral("The password could not be stored! Your settings were not saved."));
         return false;
     }
-    if (!saveYourData(frmServer::instance()->mainDir, d)) {
+    if (!saveYourData(program().mainDir(), d)) {
         frmMessageBox::Mes(QStringLiteral("Unable to write yourdata.dat! Your settings were not saved."));
         return false;
     }

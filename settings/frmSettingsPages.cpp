@@ -3,8 +3,8 @@
 #include "settings/frmSettings.h"
 
 #include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
 #include "platform/DialogRunner.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 #include "platform/wavePlayer.h"
 
@@ -153,7 +153,7 @@ void frmSettings::optFolder_Click()
 void frmSettings::browseSound(QLineEdit *box)
 {
     if (box->text().isEmpty()) {
-        const QString sounds = QDir(frmServer::instance()->mainDir).filePath(QStringLiteral("Sounds"));
+        const QString sounds = QDir(program().mainDir()).filePath(QStringLiteral("Sounds"));
         if (QFileInfo(sounds).isDir())
             dialogFolder() = sounds;
     }
@@ -182,7 +182,7 @@ void frmSettings::cmdBrowseUrgent_Click()
 
 void frmSettings::PlayWav(const QString &file)
 {
-    player().PlayWav(file);
+    program().wavePlayer().PlayWav(file);
 }
 void frmSettings::cmdTestSound_Click()
 {

@@ -4,6 +4,7 @@
 // records it, a fixed clock, and plain TCP clients for the requests.
 #include "exchange/frmServer.h"
 #include "platform/DialogRunner.h"
+#include "platform/ProgramContext.h"
 #include "platform/dates.h"
 
 #include <QByteArray>
@@ -51,9 +52,15 @@ public:
     QDateTime now() const override { return at; }
 };
 
-// One start-up window in a fresh program directory.
+// One start-up window in a fresh program directory, with a program context of its own for the
+// harness's life.
 class ServerHarness
 {
+    QTemporaryDir m_temporary;
+    QString m_path;
+    QString m_oldCurrent;
+    QPointer<frmServer> m_server;
+
 public:
     // programDir: an existing program directory to use; empty: a fresh temporary one.
     explicit ServerHarness(const QString &programDir = QString());
@@ -64,11 +71,12 @@ public:
     // Writes yourdata.dat with these first lines (the rest defaults that need no password).
     void writeSettings(const QString &name, const QString &address, const QString &notifyStyle = "popUp");
 
-    frmServerOptions options;
     AnsweringRunner runner;
     FixedClock clock;
+    ProgramContext context;
+    ProgramOptions &options = context.options();
 
-    // Loads the start-up window with the options (in the program directory).
+    // Makes and loads the start-up window with the options (in the program directory).
     frmServer *start();
     frmServer *server() const { return m_server; }
     quint16 port() const;
@@ -80,16 +88,14 @@ public:
     QByteArray ask(const QByteArray &bytes, const QHostAddress &from = QHostAddress());
     // A connection of its own, connected (optionally from a given local address).
     std::unique_ptr<QTcpSocket> connect(const QHostAddress &from = QHostAddress());
-
-private:
-    QTemporaryDir m_temporary;
-    QString m_path;
-    QString m_oldCurrent;
-    QPointer<frmServer> m_server;
 };
 
 // Unloads every loaded window (also those that refuse with the code reason, by the session
 // reason) and lets deferred deletions happen.
 void unloadEveryForm();
+
+// The start-up window for tests of other windows that read its fields (pEntered,
+// startSettings, mnuFile): the one that exists, else a new one, not loaded.
+frmServer *startupWindow();
 
 } // namespace testSupport

@@ -4,7 +4,7 @@
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
 #include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
+#include "platform/ProgramContext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -103,7 +103,8 @@ class tst_frmNewMessage : public QObject
     Q_OBJECT
 
     QTemporaryDir dir;
-    QList<frmNewMessage::SenderHandOff> handOffs;
+    QList<SenderHandOff> handOffs;
+    std::unique_ptr<ProgramContext> m_context; // one per test
 
     void writeYourData(const QString &style, const QString &name = QStringLiteral("Me"),
                        const QString &address = QStringLiteral("10.0.0.99"),
@@ -172,15 +173,13 @@ class tst_frmNewMessage : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(dir.isValid());
-        frmServer::instance()->mainDir = dir.path();
-        frmNewMessage::setSenderHandOff(
-            [this](const frmNewMessage::SenderHandOff &h) { handOffs.append(h); });
-    }
+    void initTestCase() { QVERIFY(dir.isValid()); }
     void init()
     {
+        ProgramOptions options;
+        options.mainDir = dir.path();
+        options.senderFactory = [this](const SenderHandOff &h) { handOffs.append(h); };
+        m_context = std::make_unique<ProgramContext>(options);
         handOffs.clear();
         for (const char *name : {"yourdata.dat", "employee.dat", "groups.dat"})
             QFile::remove(dir.filePath(name));
@@ -196,6 +195,7 @@ private slots:
             if (!qobject_cast<Form *>(w))
                 w->deleteLater();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_context.reset();
     }
 
     // ---- Design state ----

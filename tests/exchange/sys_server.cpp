@@ -2,6 +2,7 @@
 #include "common/programRunner.h"
 #include "common/serverHarness.h"
 #include "common/testSupport.h"
+#include "platform/ProgramContext.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -226,7 +227,7 @@ private slots:
             testSupport::ServerHarness second(dir.path());
             second.options.port = 9001;
             second.start();
-            ended = frmServer::programEnded();
+            ended = program().programEnded();
             shown = second.runner.shown;
         });
         QVERIFY(ended);

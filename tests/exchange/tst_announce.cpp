@@ -2,6 +2,7 @@
 // restoring a minimised window, and its fixed size. Sounds go to a wave player that writes
 // what it plays into a file; the message file is a real one in a temporary program folder.
 #include "common/promptAnswers.h"
+#include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
 #include "exchange/frmCounterBox.h"
@@ -90,15 +91,12 @@ private:
     QTemporaryDir *dir = nullptr;
     QString normalWav, urgentWav;
     QList<QPointer<frmServerWindow>> windows;
+    std::unique_ptr<ProgramContext> context; // one per test
 };
 
 void tst_announce::initTestCase()
 {
     QVERIFY(soundDir.isValid());
-    frmServerOptions options = frmServer::defaultOptions();
-    options.waveDevice = QStringLiteral("file:FILE=%1,FORMAT=wav").arg(played());
-    frmServer::setDefaultOptions(options);
-    QCOMPARE(frmServer::instance()->MMControl.device(), options.waveDevice);
     normalWav = QDir(soundDir.path()).filePath(QStringLiteral("normal.wav"));
     urgentWav = QDir(soundDir.path()).filePath(QStringLiteral("urgent.wav"));
     QVERIFY(testSupport::writeAll(normalWav, waveOf(normalSample)));
@@ -110,14 +108,18 @@ void tst_announce::init()
     dir = new QTemporaryDir;
     QVERIFY(dir->isValid());
     QVERIFY(QDir(dir->path()).mkpath(QStringLiteral("OldMessages")));
-    frmServer::instance()->mainDir = dir->path();
-    frmServer::instance()->pEntered = false;
+    ProgramOptions options;
+    options.mainDir = dir->path();
+    options.waveDevice = QStringLiteral("file:FILE=%1,FORMAT=wav").arg(played());
+    context = std::make_unique<ProgramContext>(options);
+    QCOMPARE(program().wavePlayer().device(), options.waveDevice);
+    testSupport::startupWindow()->pEntered = false;
     QFile::remove(played());
 }
 
 void tst_announce::cleanup()
 {
-    frmServer::instance()->pEntered = true;
+    testSupport::startupWindow()->pEntered = true;
     for (const auto &w : windows)
         if (w) {
             w->mustReply = Flag(false);
@@ -125,10 +127,11 @@ void tst_announce::cleanup()
         }
     windows.clear();
     for (Form *f : Form::forms())
-        if (f != frmServer::instance())
+        if (f != testSupport::startupWindow())
             f->unload(CloseReason::Code);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    frmServer::instance()->pEntered = false;
+    testSupport::startupWindow()->pEntered = false;
+    context.reset();
     delete dir;
     dir = nullptr;
 }
@@ -408,7 +411,7 @@ void tst_announce::closing()
         w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w) || minimised);
     QCOMPARE(w->isMinimized(), minimised);
-    frmServer::instance()->pEntered = pEntered;
+    testSupport::startupWindow()->pEntered = pEntered;
     w->lowMemory = lowMemory == QLatin1String("lowMem");
     bool closed;
     if (reason == int(CloseReason::User)) {
@@ -472,7 +475,7 @@ void tst_announce::restoreAsksPassword()
         QVERIFY(w);
         QVERIFY(w->isMinimized());
         QVERIFY(w->isVisible());
-        QVERIFY(!frmServer::instance()->pEntered);
+        QVERIFY(!testSupport::startupWindow()->pEntered);
     }
     QCOMPARE(answers.shown, 3);
     QCOMPARE(frmMessageBox::shownText(), QString());
@@ -486,7 +489,7 @@ void tst_announce::restoreAsksPassword()
     w->setWindowState(Qt::WindowNoState);
     QVERIFY(!w->isMinimized());
     QVERIFY(w->isVisible());
-    QVERIFY(frmServer::instance()->pEntered);
+    QVERIFY(testSupport::startupWindow()->pEntered);
     other->setWindowState(Qt::WindowNoState);
     QVERIFY(!other->isMinimized());
     QCOMPARE(answers.shown, 4);
@@ -506,7 +509,7 @@ void tst_announce::restoreWithoutPassword()
     w->setWindowState(Qt::WindowNoState);
     QVERIFY(!w->isMinimized());
     QCOMPARE(answers.shown, 0);
-    QVERIFY(!frmServer::instance()->pEntered);
+    QVERIFY(!testSupport::startupWindow()->pEntered);
     w->close();
     QVERIFY(!w || w->isUnloading());
     QVERIFY(QFile::exists(unread.left(unread.size() - 4) + ".mes"));

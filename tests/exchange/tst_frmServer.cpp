@@ -9,6 +9,7 @@
 #include "exchange/frmServerWindow.h"
 #include "exchange/windowCascade.h"
 #include "folders/frmOpenFile.h"
+#include "platform/ProgramContext.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
 #include "platform/webPages.h"
@@ -112,8 +113,6 @@ private slots:
         QVERIFY2(testSupport::enterPrivateNetwork({"10.0.0.1", "10.0.0.12"}, &error), qPrintable(error));
     }
 
-    void cleanup() { webPages::setOpener({}); }
-
     // --- start-up -------------------------------------------------------------------------
 
     void firstStartInAnEmptyDirectory()
@@ -122,7 +121,7 @@ private slots:
         QVERIFY(
             testSupport::writeAll(harness.options.applicationsDir + "/dorvane.desktop", "[Desktop Entry]\n"));
         frmServer *server = harness.start();
-        QVERIFY(!frmServer::programEnded());
+        QVERIFY(!program().programEnded());
         QCOMPARE(harness.runner.count("agreement"), 1);
         QCOMPARE(server->mainDir, QDir::currentPath());
         for (const char *folder : {"OldMessages", "OldMessages/Sent", "OldMessages/Trash", "Sounds"})
@@ -261,7 +260,7 @@ private slots:
         QVERIFY(
             testSupport::writeAll(harness.options.applicationsDir + "/dorvane.desktop", "[Desktop Entry]\n"));
         frmServer *server = harness.start();
-        QVERIFY(frmServer::programEnded());
+        QVERIFY(program().programEnded());
         QCOMPARE(harness.runner.count("agreement"), 1);
         // Nothing after the agreement ran.
         QVERIFY(!server->winsock);
@@ -280,7 +279,7 @@ private slots:
         QVERIFY(
             testSupport::writeAll(harness.options.applicationsDir + "/dorvane.desktop", "[Desktop Entry]\n"));
         harness.start();
-        QVERIFY(!frmServer::programEnded());
+        QVERIFY(!program().programEnded());
         QCOMPARE(harness.runner.count("agreement"), 0);
         QVERIFY(!QFileInfo::exists(harness.options.autostartDir + "/dorvane.desktop"));
     }
@@ -304,7 +303,7 @@ private slots:
         QVERIFY(firstCopy.Listen());
         harness.options.port = firstCopy.LocalPort();
         frmServer *server = harness.start();
-        QVERIFY(frmServer::programEnded());
+        QVERIFY(program().programEnded());
         QCOMPARE(harness.runner.shown.size(), 1);
         QCOMPARE(harness.runner.shown[0].purpose, QString("error"));
         QCOMPARE(harness.runner.shown[0].title, QString("Program Error"));
@@ -325,7 +324,7 @@ private slots:
         harness.writeSettings("Ann", "127.0.0.1");
         QVERIFY(testSupport::writeAll(harness.path("Sounds"), "a file where the folder belongs"));
         frmServer *server = harness.start();
-        QVERIFY(frmServer::programEnded());
+        QVERIFY(program().programEnded());
         QCOMPARE(harness.runner.shown.size(), 1);
         QCOMPARE(harness.runner.shown[0].title, QString("Program Error"));
         QVERIFY(harness.runner.shown[0].text.startsWith("Error starting Dorvane!\n"));
@@ -513,13 +512,12 @@ private slots:
         if (present)
             QVERIFY(testSupport::writeAll(harness.path("Dorvane.hlp"), "help"));
         QList<QUrl> opened;
-        webPages::setOpener([&](const QUrl &url) {
+        harness.options.openUrl = [&](const QUrl &url) {
             opened.append(url);
             return true;
-        });
+        };
         frmServer *server = harness.start();
         server->mnuHelp->trigger();
-        QCOMPARE(server->cdBox.HelpCommand, 3);
         if (present) {
             QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(harness.path("Dorvane.hlp"))});
         } else {
@@ -929,14 +927,14 @@ private slots:
         frmServer *server = harness.start();
         // A window that fails to set up: the message is stored read, without a window.
         const QDir received(harness.path("OldMessages"));
-        frmServerWindow::failNextLoads(1);
+        program().failNextWindowSetUps(1);
         harness.send(payload(sampleFields()));
         QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
         QCOMPARE(messageWindows().size(), 0);
         QCOMPARE(server->h, 0.0);
         QCOMPARE(received.entryList({"*.mes"}, QDir::Files).size(), 1);
         // Each failure is the failing window's own: the next message after it gets a window.
-        frmServerWindow::failNextLoads(1);
+        program().failNextWindowSetUps(1);
         harness.send(payload(sampleFields()));
         QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
         QCOMPARE(messageWindows().size(), 0);

@@ -2,6 +2,7 @@
 #include "exchange/messageFile.h"
 #include "exchange/messagePayload.h"
 #include "exchange/nameHints.h"
+#include "platform/ProgramContext.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
 
@@ -131,6 +132,7 @@ class tst_messageFile : public QObject
     FixedClock clock;
     QTemporaryDir *dir = nullptr;
     QString mainDir;
+    std::unique_ptr<ProgramContext> context; // one per test, with the clock
 
     QString received(const QString &name) const { return QDir(mainDir).filePath("OldMessages/" + name); }
 
@@ -138,16 +140,19 @@ private slots:
     void init()
     {
         clock.at = when;
-        dates::setClock(&clock);
         dir = new QTemporaryDir;
         QVERIFY(dir->isValid());
         mainDir = dir->path();
+        ProgramOptions options;
+        options.mainDir = mainDir;
+        options.clock = &clock;
+        context = std::make_unique<ProgramContext>(options);
         QVERIFY(QDir(mainDir).mkpath("OldMessages/Sent"));
         QVERIFY(QDir(mainDir).mkpath("OldMessages/Trash"));
     }
     void cleanup()
     {
-        dates::setClock(nullptr);
+        context.reset();
         delete dir;
         dir = nullptr;
     }

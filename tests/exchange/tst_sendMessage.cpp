@@ -8,6 +8,7 @@
 #include "exchange/frmSendMessage.h"
 #include "exchange/frmServer.h"
 #include "exchange/messagePayload.h"
+#include "platform/ProgramContext.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
@@ -169,6 +170,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     FixedClock m_clock;
+    std::unique_ptr<ProgramContext> m_context; // one per test
 };
 
 void tst_sendMessage::initTestCase()
@@ -177,7 +179,6 @@ void tst_sendMessage::initTestCase()
     QVERIFY2(testSupport::enterPrivateNetwork({"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4", "10.0.0.12"},
                                               &error),
              qPrintable(error));
-    dates::setClock(&m_clock);
 }
 
 void tst_sendMessage::init()
@@ -185,7 +186,10 @@ void tst_sendMessage::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("OldMessages/Sent")));
-    frmServer::instance()->mainDir = m_dir->path();
+    ProgramOptions options;
+    options.mainDir = m_dir->path();
+    options.clock = &m_clock;
+    m_context = std::make_unique<ProgramContext>(options);
     writeSettings(QStringLiteral("SaveSent"));
     QVERIFY(testSupport::writeAll(
         m_dir->filePath(QStringLiteral("employee.dat")),
@@ -200,6 +204,7 @@ void tst_sendMessage::cleanup()
         if (!qobject_cast<frmServer *>(f))
             f->unload(CloseReason::Code);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_context.reset();
     m_dir.reset();
 }
 

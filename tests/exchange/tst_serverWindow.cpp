@@ -1,11 +1,13 @@
 // The message window: loading with the settings it keeps, its look in each toolbar style,
 // the title rules, the colours of the first activation, and its six toolbar buttons driven
 // through the window system's mouse path.
+#include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
 #include "exchange/frmServerWindow.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 #include "toolbar/ImageToolbar.h"
 
@@ -89,6 +91,7 @@ private:
     void release(frmServerWindow *w, const QPoint &p);
 
     QTemporaryDir *dir = nullptr;
+    std::unique_ptr<ProgramContext> context; // one per test
     QList<QPointer<frmServerWindow>> windows;
 };
 
@@ -96,14 +99,16 @@ void tst_serverWindow::init()
 {
     dir = new QTemporaryDir;
     QVERIFY(dir->isValid());
-    frmServer::instance()->mainDir = dir->path();
+    ProgramOptions options;
+    options.mainDir = dir->path();
+    context = std::make_unique<ProgramContext>(options);
     QVERIFY(YourDataLines().writeTo(dir->path()));
 }
 
 void tst_serverWindow::cleanup()
 {
     // Every window goes, also one still to be acknowledged.
-    frmServer::instance()->pEntered = true;
+    testSupport::startupWindow()->pEntered = true;
     for (const auto &w : windows)
         if (w) {
             w->mustReply = Flag(false);
@@ -111,9 +116,10 @@ void tst_serverWindow::cleanup()
         }
     if (frmMessageBox *box = Form::existingSingle<frmMessageBox>())
         box->unload(CloseReason::Code);
-    frmServer::instance()->pEntered = false;
+    testSupport::startupWindow()->pEntered = false;
     windows.clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    context.reset();
     delete dir;
     dir = nullptr;
 }
@@ -518,7 +524,7 @@ void tst_serverWindow::windowsHaveTheirOwnToolbar()
 
 void tst_serverWindow::lowMemory()
 {
-    frmServerWindow::failNextLoads(1);
+    context->failNextWindowSetUps(1);
     auto *w = new frmServerWindow;
     windows.append(w);
     QVERIFY(w->lowMemory);

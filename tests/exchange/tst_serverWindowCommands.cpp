@@ -3,6 +3,7 @@
 // Print (read back from PDF), Line up, Close, and the commands that open other windows.
 #include "common/pdfReader.h"
 #include "common/privateNetwork.h"
+#include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
@@ -14,6 +15,7 @@
 #include "exchange/frmServerWindow.h"
 #include "folders/frmOpenFile.h"
 #include "platform/DialogRunner.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 #include "platform/webPages.h"
 #include "settings/frmAbout.h"
@@ -56,8 +58,9 @@ const QString ownAddress = QStringLiteral("10.0.0.12"); // this computer (yourda
 class PrintAnswers : public DialogRunner
 {
 public:
-    PrintAnswers() { DialogRunner::install(this); }
-    ~PrintAnswers() override { DialogRunner::install(nullptr); }
+    PrintAnswers() { m_previous = program().setDialogs(this); }
+    ~PrintAnswers() override { program().setDialogs(m_previous); }
+    DialogRunner *m_previous = nullptr;
 
     bool accept = true;
     QString pdf;
@@ -149,6 +152,7 @@ class tst_serverWindowCommands : public QObject
 
 private:
     QTemporaryDir *dir = nullptr;
+    std::unique_ptr<ProgramContext> context; // one per test
     QList<QPointer<frmServerWindow>> windows;
     QList<QUrl> opened;
 
@@ -213,17 +217,19 @@ void tst_serverWindowCommands::initTestCase()
 {
     QString error;
     QVERIFY2(testSupport::enterPrivateNetwork({peerAddress, ownAddress}, &error), qPrintable(error));
-    webPages::setOpener([this](const QUrl &url) {
-        opened.append(url);
-        return true;
-    });
 }
 
 void tst_serverWindowCommands::init()
 {
     dir = new QTemporaryDir;
     QVERIFY(dir->isValid());
-    frmServer::instance()->mainDir = dir->path();
+    ProgramOptions options;
+    options.mainDir = dir->path();
+    options.openUrl = [this](const QUrl &url) {
+        opened.append(url);
+        return true;
+    };
+    context = std::make_unique<ProgramContext>(options);
     // The folders start-up makes.
     for (const char *folder : {"OldMessages/Sent", "OldMessages/Trash", "Sounds"})
         QVERIFY(QDir(dir->path()).mkpath(QString::fromLatin1(folder)));
@@ -233,7 +239,7 @@ void tst_serverWindowCommands::init()
 
 void tst_serverWindowCommands::cleanup()
 {
-    frmServer::instance()->pEntered = true;
+    testSupport::startupWindow()->pEntered = true;
     for (const auto &w : std::as_const(windows))
         if (w) {
             w->mustReply = Flag(false);
@@ -241,10 +247,11 @@ void tst_serverWindowCommands::cleanup()
         }
     windows.clear();
     for (Form *f : Form::forms())
-        if (f != frmServer::instance())
+        if (f != testSupport::startupWindow())
             f->unload(CloseReason::Code);
-    frmServer::instance()->pEntered = false;
+    testSupport::startupWindow()->pEntered = false;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    context.reset();
     delete dir;
     dir = nullptr;
 }

@@ -6,6 +6,7 @@
 #include "exchange/frmServerWindow.h"
 #include "exchange/windowCascade.h"
 #include "platform/Form.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 
 #include <QDateTime>
@@ -116,7 +117,6 @@ class tst_store : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup() { frmServerWindow::failNextLoads(0); }
 
     // --- SaveNewMessage ----------------------------------------------------------------------
 
@@ -380,7 +380,7 @@ private slots:
         Harness harness;
         harness.writeSettings("Ann", "127.0.0.1");
         harness.start();
-        frmServerWindow::failNextLoads(1);
+        program().failNextWindowSetUps(1);
         QStringList fields = sampleFields();
         fields[2] = "0";
         fields[4] = "Sub\r\nject";
@@ -483,7 +483,7 @@ private slots:
         const QString path = harness.path("OldMessages/9_3_2026-4_05_09_PM-10.0.0.5.unr");
         QVERIFY(testSupport::writeAll(path, file));
         frmServer *server = harness.start();
-        QVERIFY(!frmServer::programEnded());
+        QVERIFY(!program().programEnded());
         QCOMPARE(messageWindows().size(), 1);
         frmServerWindow *window = messageWindows().first();
         QStringList lines;
@@ -554,7 +554,7 @@ private slots:
             QVERIFY(testSupport::writeAll(harness.path("OldMessages/" + name + ".unr"), contents.last()));
         }
         harness.start();
-        QVERIFY(!frmServer::programEnded());
+        QVERIFY(!program().programEnded());
         QCOMPARE(receivedFiles(harness.dir()), (QStringList{names[0] + ".mes", names[1] + ".mes"}));
         for (int i = 0; i < names.size(); ++i)
             QCOMPARE(testSupport::readAll(harness.path("OldMessages/" + names[i] + ".mes")), contents[i]);
@@ -693,7 +693,7 @@ private slots:
             QVERIFY(setModified(harness.path("OldMessages/" + names[i]), times.last()));
         }
         frmServer *server = harness.start();
-        QVERIFY(!frmServer::programEnded());
+        QVERIFY(!program().programEnded());
         QVERIFY(server->winsock->isListening());
         QVERIFY(server->startSettings);
         const auto windows = messageWindows();
@@ -731,9 +731,9 @@ private slots:
         QVERIFY(testSupport::writeAll(second, storedFile(standardLines("Bob", "second"), {"text"})));
         QVERIFY(setModified(first, base));
         QVERIFY(setModified(second, base.addSecs(1)));
-        frmServerWindow::failNextLoads(1);
+        program().failNextWindowSetUps(1);
         frmServer *server = harness.start();
-        QVERIFY(!frmServer::programEnded());
+        QVERIFY(!program().programEnded());
         QCOMPARE(messageWindows().size(), 1);
         QCOMPARE(messageWindows().first()->lblSubject->text(), QString("second"));
         QCOMPARE(server->h, 300.0);

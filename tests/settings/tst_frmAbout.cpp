@@ -55,18 +55,16 @@ class tst_frmAbout : public QObject
     }
 
 private slots:
-    void cleanup() { webPages::setOpener({}); }
-
     void textsAndLinks()
     {
         testSupport::ServerHarness harness;
         harness.writeSettings("Ann", "127.0.0.1");
-        frmServer::instance()->load();
+        harness.start();
         QList<QUrl> opened;
-        webPages::setOpener([&](const QUrl &url) {
+        harness.options.openUrl = [&](const QUrl &url) {
             opened.append(url);
             return true;
-        });
+        };
         frmAbout *about = Form::single<frmAbout>();
         about->show();
         QCOMPARE(about->windowTitle(), QString("About Dorvane"));
@@ -104,8 +102,7 @@ private slots:
         const QString output = harness.path("played.wav");
         harness.options.waveDevice = QStringLiteral("file:FILE=%1,FORMAT=wav").arg(output);
         harness.writeSettings("Ann", "127.0.0.1");
-        frmServer::setDefaultOptions(harness.options);
-        frmServer::instance()->load();
+        harness.start();
         if (fileThere)
             QVERIFY(testSupport::writeAll(harness.path("Sounds/about.wav"), toneWave()));
         else

@@ -1,10 +1,12 @@
 // The settings window: first set-up, loading behind the password, saving and closing, and
 // the rules of its pages.
+#include "common/serverHarness.h"
 #include "common/settingsWindowSupport.h"
 #include "common/testSupport.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmPassword.h"
 #include "exchange/frmServer.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
 #include "platform/wavePlayer.h"
@@ -57,10 +59,9 @@ class tst_frmSettings : public QObject
 {
     Q_OBJECT
 
-    testSupport::ScopedDialogs m_scoped;
-    testSupport::ScriptedDialogs &dialogs = m_scoped.dialogs;
+    testSupport::ScriptedDialogs dialogs;
     QTemporaryDir *m_dir = nullptr;
-    WavePlayer *m_player = nullptr;
+    std::unique_ptr<ProgramContext> m_context; // one per test
     QString m_address;
 
     QString dir() const { return m_dir->path(); }
@@ -70,19 +71,17 @@ class tst_frmSettings : public QObject
 
     void usePlayer(bool device)
     {
-        delete m_player;
-        m_player =
-            new WavePlayer(device ? QStringLiteral("file:FILE=%1,FORMAT=wav").arg(soundOut()) : noDevice);
-        frmSettings::setWavePlayer(m_player);
+        m_context->options().waveDevice =
+            device ? QStringLiteral("file:FILE=%1,FORMAT=wav").arg(soundOut()) : noDevice;
     }
 
     // The first set-up as the start-up or a menu command opens it.
     frmSettings *openFirstSetup()
     {
-        frmServer::instance()->startSettings = false;
+        testSupport::startupWindow()->startSettings = false;
         frmSettings *s = frmSettings::instance();
         s->load();
-        frmServer::instance()->startSettings = true;
+        testSupport::startupWindow()->startSettings = true;
         s->show();
         return s;
     }
@@ -90,7 +89,7 @@ class tst_frmSettings : public QObject
     // "Settings..." with yourdata.dat present: the window shows itself when it passes the gate.
     frmSettings *openSaved()
     {
-        frmServer::instance()->startSettings = true;
+        testSupport::startupWindow()->startSettings = true;
         frmSettings *s = frmSettings::instance();
         s->load();
         return s;
@@ -114,22 +113,17 @@ class tst_frmSettings : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        SocketControl::setLocalIpLookup([this] { return m_address; });
-    }
-    void cleanupTestCase()
-    {
-        SocketControl::setLocalIpLookup({});
-        frmSettings::setWavePlayer(nullptr);
-        delete m_player;
-    }
+    void cleanupTestCase() { delete frmServer::instance(); }
     void init()
     {
         m_dir = new QTemporaryDir;
         QVERIFY(m_dir->isValid());
         QDir(dir()).mkpath(QStringLiteral("Sounds"));
-        frmServer::instance()->mainDir = dir();
+        ProgramOptions options;
+        options.mainDir = dir();
+        options.localIp = [this] { return m_address; };
+        options.dialogs = &dialogs;
+        m_context = std::make_unique<ProgramContext>(options);
         m_address = QStringLiteral("10.0.0.5");
         dialogs.clear();
         usePlayer(false);
@@ -137,6 +131,7 @@ private slots:
     void cleanup()
     {
         testSupport::unloadAllForms();
+        m_context.reset();
         delete m_dir;
         m_dir = nullptr;
     }
@@ -209,7 +204,7 @@ private slots:
         QFETCH(int, messages);
         writeSettings(defaults());
         m_address = address;
-        frmServer::instance()->startSettings = false;
+        testSupport::startupWindow()->startSettings = false;
         frmSettings *s = frmSettings::instance();
         s->load();
         QVERIFY(!s->isVisible());

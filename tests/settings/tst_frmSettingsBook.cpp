@@ -1,9 +1,11 @@
 // The settings window's address book and groups: the "Groups" and "Users" pages, the reload
 // at every activation, "View All Groups" and what OK writes to employee.dat and groups.dat.
+#include "common/serverHarness.h"
 #include "common/settingsWindowSupport.h"
 #include "common/testSupport.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
 #include "platform/wavePlayer.h"
@@ -29,10 +31,9 @@ class tst_frmSettingsBook : public QObject
 {
     Q_OBJECT
 
-    testSupport::ScopedDialogs m_scoped;
-    testSupport::ScriptedDialogs &dialogs = m_scoped.dialogs;
+    testSupport::ScriptedDialogs dialogs;
     QTemporaryDir *m_dir = nullptr;
-    WavePlayer m_noDevice{QStringLiteral("dorvane_no_such_device")};
+    std::unique_ptr<ProgramContext> m_context; // one per test
 
     QString dir() const { return m_dir->path(); }
     QString path(const QString &name) const { return QDir(dir()).filePath(name); }
@@ -60,7 +61,7 @@ class tst_frmSettingsBook : public QObject
     {
         if (!QFile::exists(path("yourdata.dat")))
             saveYourData(dir(), yourData::firstSetupDefaults("Ann", "10.0.0.5", dir(), false));
-        frmServer::instance()->startSettings = true;
+        testSupport::startupWindow()->startSettings = true;
         frmSettings *s = frmSettings::instance();
         s->load();
         s->tabs->setCurrentIndex(frmSettings::pageUsers);
@@ -110,26 +111,23 @@ class tst_frmSettingsBook : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        SocketControl::setLocalIpLookup([] { return QStringLiteral("10.0.0.5"); });
-        frmSettings::setWavePlayer(&m_noDevice);
-    }
-    void cleanupTestCase()
-    {
-        SocketControl::setLocalIpLookup({});
-        frmSettings::setWavePlayer(nullptr);
-    }
+    void cleanupTestCase() { delete frmServer::instance(); }
     void init()
     {
         m_dir = new QTemporaryDir;
         QVERIFY(m_dir->isValid());
-        frmServer::instance()->mainDir = dir();
+        ProgramOptions options;
+        options.mainDir = dir();
+        options.localIp = [] { return QStringLiteral("10.0.0.5"); };
+        options.waveDevice = QStringLiteral("dorvane_no_such_device");
+        options.dialogs = &dialogs;
+        m_context = std::make_unique<ProgramContext>(options);
         dialogs.clear();
     }
     void cleanup()
     {
         testSupport::unloadAllForms();
+        m_context.reset();
         delete m_dir;
         m_dir = nullptr;
     }
@@ -138,10 +136,10 @@ private slots:
 
     void okWritesSortedBook()
     {
-        frmServer::instance()->startSettings = false;
+        testSupport::startupWindow()->startSettings = false;
         frmSettings *s = frmSettings::instance();
         s->load();
-        frmServer::instance()->startSettings = true;
+        testSupport::startupWindow()->startSettings = true;
         s->show();
         QTest::keyClicks(s->txtYourName, "Ann");
         s->tabs->setCurrentIndex(frmSettings::pageGroups);

@@ -1,0 +1,60 @@
+#include "exchange/SharedCommands.h"
+
+#include "exchange/frmMessageBox.h"
+#include "folders/frmOpenFile.h"
+#include "platform/ProgramContext.h"
+#include "platform/webPages.h"
+#include "settings/frmAbout.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QUrl>
+#include <QWidget>
+
+namespace sharedCommands
+{
+
+void showHelp()
+{
+    const QString helpFile = QDir(program().mainDir()).filePath(QStringLiteral("Dorvane.hlp"));
+    if (!QFileInfo::exists(helpFile)) {
+        frmMessageBox::Mes(
+            QStringLiteral("The help file %1 could not be found.").arg(QDir::toNativeSeparators(helpFile)));
+        return;
+    }
+    if (!webPages::open(QUrl::fromLocalFile(helpFile)))
+        frmMessageBox::Mes(
+            QStringLiteral("The help file %1 could not be opened.").arg(QDir::toNativeSeparators(helpFile)));
+}
+
+void showAbout()
+{
+    Form::single<frmAbout>()->show();
+}
+
+void openMakerPage()
+{
+    webPages::open(QUrl(webPages::makerPage));
+}
+
+void openMessageManager()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (frmOpenFile *manager = Form::existingSingle<frmOpenFile>())
+        manager->unload(CloseReason::Code);
+    Form::single<frmOpenFile>()->load();
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void paint(QWidget *widget, const QColor &background, const QColor &text)
+{
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Window, background);
+    pal.setColor(QPalette::WindowText, text);
+    widget->setPalette(pal);
+    widget->setAutoFillBackground(true);
+}
+
+} // namespace sharedCommands

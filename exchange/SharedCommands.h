@@ -1,0 +1,28 @@
+#pragma once
+// What several windows share, in one place: their common commands (Help, About, the maker's
+// web page, opening the message manager) and their look (the design background, the user's
+// colours on a control). Each window's handler calls one of these in one line.
+#include <QColor>
+
+class QWidget;
+
+namespace sharedCommands
+{
+
+// Help: opens Dorvane.hlp of the program directory with the desktop's viewer; a missing
+// file, or one that cannot be handed over, is reported through the message box.
+void showHelp();
+// The About box.
+void showAbout();
+// The maker's web page.
+void openMakerPage();
+// Opens the message manager afresh (an open one is unloaded first), with the wait cursor
+// while it loads.
+void openMessageManager();
+
+// The design background of the message and new-message windows (14201087).
+inline const QColor designBackground(255, 176, 216);
+// Paints a control in the given background and text colours (its own background filled).
+void paint(QWidget *widget, const QColor &background, const QColor &text);
+
+} // namespace sharedCommands
