@@ -522,9 +522,7 @@ void frmNewMessage::lstgroups_Click()
 
 QString frmNewMessage::messageText() const
 {
-    // The raw text keeps every character (the plain-text view would turn non-breaking blanks
-    // into blanks).
-    return storedText(txtMessage->document()->toRawText());
+    return legacy::plainTextCrLf(txtMessage->document());
 }
 
 std::array<QCheckBox *, checkCount> frmNewMessage::checkBoxes() const

@@ -1,75 +1,408 @@
 #include "compose/frmReply.h"
 
+#include "exchange/SharedCommands.h"
+#include "exchange/frmMessageBox.h"
+#include "exchange/frmSendMessage.h"
+#include "exchange/messageFile.h"
+#include "exchange/messagePayload.h"
 #include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
+#include "platform/socketControl.h"
 #include "settings/yourData.h"
+#include "toolbar/ImageToolbar.h"
+#include "toolbar/frmImages.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QCursor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace
 {
+
+const QString replyTag = QStringLiteral("Reply");
+
+constexpr int clientWidth = 320;
+constexpr int clientHeight = 165;
+constexpr int tallShift = 11; // the 32-pixel pictures of "pictures and text" against 21-pixel ones
+
+// The one toolbar button in its three picture families: where its rest picture lies, its
+// pictures and the tool tip of its hover picture.
+struct buttonLook {
+    ButtonFamily family;
+    int restLeft;
+    const char *rest;
+    const char *hover;
+    const char *tip;
+};
+const buttonLook sendButton[] = {
+    {ButtonFamily::but, 6, "but1", "butOver1", "Send Reply Now"},
+    {ButtonFamily::text, 4, "text1", "textOver1", "Send Reply Now"},
+    {ButtonFamily::tp, 4, "tp1", "tpOver1", nullptr},
+};
+
+QPixmap toolbarPicture(const char *name)
+{
+    return frmImages::stored(QStringLiteral(":/resources/toolbar/reply/") + QLatin1String(name) +
+                             QStringLiteral(".png"));
+}
+
+QFrame *rule(QWidget *parent, const QRect &geometry, const QColor &colour)
+{
+    auto *f = new QFrame(parent);
+    f->setGeometry(geometry);
+    f->setAutoFillBackground(true);
+    QPalette pal = f->palette();
+    pal.setColor(QPalette::Window, colour);
+    f->setPalette(pal);
+    return f;
+}
+
 void setColours(QWidget *w, const QColor &background, const QColor &text)
 {
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, background);
     pal.setColor(QPalette::WindowText, text);
-    pal.setColor(QPalette::Button, background);
+    pal.setColor(QPalette::Button, background); // a check box fills its background with it
     pal.setColor(QPalette::ButtonText, text);
     w->setPalette(pal);
     w->setAutoFillBackground(true);
 }
+
 } // namespace
 
-frmReply::frmReply() : Form(QStringLiteral("Reply"))
+frmReply::frmReply(quint16 port) : Form(replyTag), m_port(port)
 {
     setWindowTitle(designCaption());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // The small sans-serif face the layout's pixel sizes were made for.
+    QFont small(QStringLiteral("Liberation Sans"));
+    small.setPixelSize(11);
+    setFont(small);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    buildMenus();
+    layout->setMenuBar(menuBar);
     client = new QWidget(this);
-    client->setFixedSize(320, 165);
+    client->setFixedSize(clientWidth, clientHeight);
+    client->setAutoFillBackground(true);
     layout->addWidget(client);
+    buildControls();
 
-    subjectLabel = new QLabel(QStringLiteral("Subject:"), client);
-    subjectLabel->setGeometry(8, 34, 41, 17);
-    txtSubject = new QLineEdit(client);
-    txtSubject->setGeometry(56, 34, 161, 19);
-    chkUrgent = new QCheckBox(QStringLiteral("Urgent"), client);
-    chkUrgent->setGeometry(240, 32, 57, 17);
-    chkMustReply = new QCheckBox(QStringLiteral("Must Reply"), client);
-    chkMustReply->setGeometry(240, 50, 73, 17);
-    messageLabel = new QLabel(QStringLiteral("Message:"), client);
-    messageLabel->setGeometry(8, 56, 49, 17);
-    txtMessage = new QTextEdit(client);
-    txtMessage->setAcceptRichText(false);
-    txtMessage->setGeometry(8, 72, 305, 89);
+    winsock = new SocketControl(port, this);
+    winsock->RemotePort = port;
+    connect(winsock, &SocketControl::Connect_, this, &frmReply::winsock_Connect);
+    connect(winsock, &SocketControl::SendComplete, this, &frmReply::winsock_SendComplete);
+    connect(winsock, &SocketControl::Error, this, &frmReply::winsock_Error);
 }
 
 frmReply::~frmReply() = default;
 
 frmReply *frmReply::instance()
 {
-    frmReply *window = Form::single<frmReply>();
+    const QList<Form *> open = Form::formsWithTag(replyTag);
+    for (auto it = open.crbegin(); it != open.crend(); ++it) {
+        auto *window = qobject_cast<frmReply *>(*it);
+        if (window && !window->isUnloading() && !window->isDelivering())
+            return window;
+    }
+    const frmReply *shared = Form::existingSingle<frmReply>();
+    frmReply *window = shared && shared->isDelivering() ? new frmReply() : Form::single<frmReply>();
     window->load();
     return window;
 }
 
+void frmReply::buildMenus()
+{
+    menuBar = new QMenuBar(this);
+    menuBar->setNativeMenuBar(false);
+    mnuFile = menuBar->addMenu(QStringLiteral("&File"));
+    mnuHelp = menuBar->addMenu(QStringLiteral("&Help"));
+    auto entry = [this](QMenu *menu, const char *caption, const QKeySequence &shortcut,
+                        void (frmReply::*handler)()) {
+        QAction *action = menu->addAction(QString::fromLatin1(caption));
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
+        if (handler)
+            connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        return action;
+    };
+    mnuSend = entry(mnuFile, "&Send Reply Now", QKeySequence(Qt::CTRL | Qt::Key_S), &frmReply::mnuSend_Click);
+    // A reply is sent at once or not at all.
+    mnuSendLater = entry(mnuFile, "Send Reply Later...", QKeySequence(), nullptr);
+    mnuSendLater->setEnabled(false);
+    mnuBreak1 = mnuFile->addSeparator();
+    mnuClose = entry(mnuFile, "&Close", QKeySequence(Qt::CTRL | Qt::Key_Q), &frmReply::mnuClose_Click);
+    mnuDorvaneHelp =
+        entry(mnuHelp, "Dorvane Help...", QKeySequence(Qt::Key_F1), &frmReply::mnuDorvaneHelp_Click);
+    mnuAbout = entry(mnuHelp, "&About Dorvane...", QKeySequence(), &frmReply::mnuAbout_Click);
+}
+
+void frmReply::buildControls()
+{
+    // The toolbar band and its rules lie beneath the pictures.
+    const QColor grey(128, 128, 128);
+    Line1 = rule(client, QRect(0, 0, clientWidth, 1), grey);
+    Line2 = rule(client, QRect(0, 1, clientWidth, 1), Qt::white);
+    Frame1 = rule(client, QRect(0, 2, clientWidth, 25), QColor(192, 192, 192));
+    Line4 = rule(client, QRect(0, 27, clientWidth, 1), grey);
+
+    imageToolbar = new ImageToolbar(client, 1);
+    for (const buttonLook &look : sendButton) {
+        imageToolbar->addFamily(look.family, {look.restLeft});
+        imageToolbar->rest(look.family, 1)->setPicture(toolbarPicture(look.rest));
+        imageToolbar->hover(look.family, 1)->setPicture(toolbarPicture(look.hover));
+        if (look.tip)
+            imageToolbar->hover(look.family, 1)->setToolTip(QString::fromLatin1(look.tip));
+    }
+    imageToolbar->setAction(1, [this] { mnuSend_Click(); });
+
+    auto logo = [this](const QString &picture, const QRect &geometry) {
+        auto *box = new PictureBox(client);
+        box->setPicture(frmImages::stored(picture));
+        box->move(geometry.topLeft());
+        box->setCursor(Qt::PointingHandCursor);
+        box->setToolTip(QStringLiteral("Brannock Web Site"));
+        box->onRelease = [this, box](Qt::MouseButton button) {
+            if (button == Qt::LeftButton && box->rect().contains(box->mapFromGlobal(QCursor::pos())))
+                brannockLogo_Click();
+        };
+        return box;
+    };
+    brannockLogo = logo(QStringLiteral(":/resources/pictures/brannockLogo.png"), QRect(285, 2, 31, 25));
+    brannockLogoBig = logo(QStringLiteral(":/resources/pictures/brannockLogoBig.png"), QRect(276, 2, 40, 36));
+    brannockLogoBig->hide();
+
+    auto caption = [this](const char *text, const QRect &geometry) {
+        auto *label = new QLabel(QString::fromLatin1(text), client);
+        label->setTextFormat(Qt::PlainText);
+        label->setGeometry(geometry);
+        return label;
+    };
+    subjectLabel = caption("Subject:", QRect(8, 34, 41, 17));
+    txtSubject = new QLineEdit(client);
+    txtSubject->setGeometry(56, 34, 161, 19);
+    txtSubject->installEventFilter(this);
+    chkUrgent = new QCheckBox(QStringLiteral("Urgent"), client);
+    chkUrgent->setGeometry(240, 32, 57, 17);
+    chkMustReply = new QCheckBox(QStringLiteral("Must Reply"), client);
+    chkMustReply->setGeometry(240, 50, 73, 17);
+    // A caption is never cut off: a check box is as wide as its caption needs.
+    for (QCheckBox *c : {chkUrgent, chkMustReply})
+        c->resize(qMax(c->width(), c->sizeHint().width()), c->height());
+    messageLabel = caption("Message:", QRect(8, 56, 49, 17));
+    txtMessage = new QTextEdit(client);
+    txtMessage->setAcceptRichText(false);
+    txtMessage->setGeometry(8, 72, 305, 89);
+
+    client->installEventFilter(this);
+}
+
 void frmReply::Form_Load()
 {
-    const std::optional<yourData> data = loadYourData(program().mainDir());
-    if (!data)
-        return;
-    ownName = data->ownName;
-    ownAddress = data->ownAddress;
-    saveSentSetting = data->saveSentSetting;
-    toolbarStyle = data->toolbarStyle;
-    const QColor background = legacy::colorFromLegacy(data->windowColors[0]);
-    const QColor text = legacy::colorFromLegacy(data->windowColors[1]);
-    setColours(client, background, text);
+    const QString mainDir = program().mainDir();
+    qint32 background = legacy::systemColorNumber(legacy::ButtonFace);
+    qint32 text = legacy::systemColorNumber(legacy::ButtonText);
+    if (const std::optional<yourData> data = loadYourData(mainDir)) {
+        ownName = data->ownName;
+        ownAddress = data->ownAddress;
+        saveSentSetting = data->saveSentSetting;
+        toolbarStyle = data->toolbarStyle;
+        background = data->windowColors[0];
+        text = data->windowColors[1];
+    }
+    employees = readEmployees(mainDir).mid(0, maxEmployees);
+    applyColors(background, text);
+    applyToolbarStyle();
+    std::fill(imageToolbar->hoverFlags.begin(), imageToolbar->hoverFlags.end(), false);
+}
+
+void frmReply::applyColors(qint32 background, qint32 text)
+{
+    const QColor back = legacy::colorFromLegacy(background);
+    const QColor fore = legacy::colorFromLegacy(text);
+    QPalette pal = client->palette();
+    pal.setColor(QPalette::Window, back);
+    client->setPalette(pal);
     for (QWidget *w : std::initializer_list<QWidget *>{chkUrgent, chkMustReply, subjectLabel, messageLabel})
-        setColours(w, background, text);
+        setColours(w, back, fore);
+}
+
+void frmReply::applyToolbarStyle()
+{
+    const ButtonFamily family = familyForStyle(toolbarStyle);
+    imageToolbar->applyToolbarStyle(family);
+    imageToolbar->setPolledFamily(family);
+    if (family == ButtonFamily::tp) {
+        brannockLogo->hide();
+        brannockLogoBig->show();
+        toolbarShift();
+    }
+}
+
+void frmReply::toolbarShift()
+{
+    client->setFixedSize(clientWidth, clientHeight + tallShift);
+    Frame1->resize(Frame1->width(), Frame1->height() + tallShift);
+    Line4->move(Line4->x(), Line4->y() + tallShift);
+    for (QWidget *w : std::initializer_list<QWidget *>{txtSubject, subjectLabel, chkMustReply, chkUrgent,
+                                                       messageLabel, txtMessage})
+        w->move(w->x(), w->y() + tallShift);
+}
+
+// ---- sending ----
+
+void frmReply::mnuSend_Click()
+{
+    // Everything that goes out is taken now.
+    m_outgoing.address = toAddress;
+    m_outgoing.name = toName;
+    m_outgoing.urgent = chkUrgent->isChecked();
+    m_outgoing.mustReply = chkMustReply->isChecked();
+    m_outgoing.subject = txtSubject->text();
+    m_outgoing.text = legacy::plainTextCrLf(txtMessage->document());
+    m_outgoing.payload = payload::join(payload::replyMessage(
+        ownName, ownAddress, m_outgoing.urgent, m_outgoing.mustReply, m_outgoing.subject, m_outgoing.text));
+    m_delivering = true;
+    hide();
+    if (winsock->State() != SocketControl::sckClosed)
+        winsock->Close();
+    // A reply to a message of several recipients (a Sent copy) has no one address to go to.
+    if (m_outgoing.address.contains(QLatin1Char(','))) {
+        QMetaObject::invokeMethod(
+            this, [this] { winsock_Error(SocketControl::errHostNotFound, QStringLiteral("Host not found")); },
+            Qt::QueuedConnection);
+        return;
+    }
+    winsock->RemoteHost = m_outgoing.address;
+    winsock->RemotePort = m_port;
+    winsock->Connect();
+}
+
+void frmReply::winsock_Connect()
+{
+    if (!m_delivering)
+        return;
+    winsock->SendData(m_outgoing.payload);
+    if (saveSentSetting)
+        saveSentCopy();
+}
+
+void frmReply::saveSentCopy()
+{
+    const messageFile::saveResult result = messageFile::saveReplyCopy(
+        program().mainDir(), m_outgoing.name, m_outgoing.address, m_outgoing.urgent, m_outgoing.mustReply,
+        m_outgoing.subject, m_outgoing.text);
+    if (!result.ok())
+        frmMessageBox::Mes(QStringLiteral("The Sent copy could not be saved: ") + result.error);
+}
+
+void frmReply::winsock_SendComplete()
+{
+    if (!m_delivering)
+        return;
+    m_delivering = false;
+    winsock->Close();
+    unload(CloseReason::Code);
+}
+
+void frmReply::winsock_Error(int Number, const QString &Description)
+{
+    if (!m_delivering)
+        return;
+    m_delivering = false;
+    const QString name = employeeNameFor(employees, m_outgoing.address);
+    show();
+    frmMessageBox::Mes(frmSendMessage::errorReport(frmSendMessage::Refusal::reply, Number, Description, name,
+                                                   m_outgoing.address));
+    if (winsock->State() != SocketControl::sckClosed)
+        winsock->Close();
+}
+
+void frmReply::Form_Unload()
+{
+    m_delivering = false;
+    if (winsock->State() != SocketControl::sckClosed)
+        winsock->Close();
+}
+
+// ---- the other commands ----
+
+void frmReply::mnuClose_Click()
+{
+    unload(CloseReason::Code);
+}
+
+void frmReply::mnuDorvaneHelp_Click()
+{
+    sharedCommands::showHelp();
+}
+
+void frmReply::mnuAbout_Click()
+{
+    sharedCommands::showAbout();
+}
+
+void frmReply::brannockLogo_Click()
+{
+    sharedCommands::openMakerPage();
+}
+
+void frmReply::Form_MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)
+{
+    Q_UNUSED(Shift);
+    if (Button == Qt::RightButton)
+        mnuFile->popup(client->mapToGlobal(QPoint(X, Y)));
+}
+
+void frmReply::txtSubject_KeyPress(int &KeyAscii)
+{
+    constexpr int vbKeyBack = 8;
+    if (KeyAscii == vbKeyBack)
+        return;
+    if (QFontMetrics(font()).horizontalAdvance(txtSubject->text()) >= txtSubject->width() - 15)
+        KeyAscii = 0;
+}
+
+bool frmReply::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == txtSubject && event->type() == QEvent::KeyPress) {
+        // Typed characters (Backspace among them) pass the subject's rule; keys that type
+        // nothing, Enter, Tab and Esc, and shortcuts never reach it.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QString typed = key->text();
+        const bool shortcut = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (!shortcut && !typed.isEmpty() && (typed.at(0) >= QChar(0x20) || typed.at(0) == QChar(0x08)) &&
+            typed.at(0) != QChar(0x7f)) {
+            int KeyAscii = typed.at(0).unicode();
+            txtSubject_KeyPress(KeyAscii);
+            if (KeyAscii == 0)
+                return true;
+        }
+    } else if (watched == client && event->type() == QEvent::MouseButtonPress) {
+        // The window's own background and the rules on it; controls keep their clicks.
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint at = mouse->position().toPoint();
+        QWidget *under = client->childAt(at);
+        if (!under || under == Line1 || under == Line2 || under == Line4) {
+            Form_MouseDown(mouse->button(), mouse->modifiers(), at.x(), at.y());
+            return true;
+        }
+    }
+    return Form::eventFilter(watched, event);
 }

@@ -1,25 +1,44 @@
 #pragma once
-// The reply window: one shared window that a Reply command fills (caption, the recipient's
-// address and name, the subject) and shows modeless. The user writes the reply's text here.
+// The reply window: a Reply command fills it (caption, the recipient's address and name, the
+// subject) and shows it modeless; the user writes the reply and sends it from here. Send hides
+// the window, connects to the recipient's port 9001 with the window's own socket, sends the
+// reply in one piece, keeps a Sent copy when the settings ask for one and unloads the window
+// once the send is complete. A recipient that cannot be reached is reported by name and the
+// window comes back holding the reply, to be sent again or closed.
+//
+// What goes out (the reply and its Sent copy) is taken when Send is pressed. While a reply is
+// on its way its window is no longer the one Reply commands fill: instance() gives them a
+// fresh window, so a reply in flight is never changed.
 #include "platform/Form.h"
+#include "settings/addressBook.h"
 #include "settings/yourData.h"
 
+#include <QList>
 #include <QString>
 
+class QAction;
 class QCheckBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QMenuBar;
 class QTextEdit;
+class ImageToolbar;
+class PictureBox;
+class SocketControl;
 
 class frmReply : public Form
 {
     Q_OBJECT
 public:
-    frmReply();
+    // port: the recipient's port (9001 in the program).
+    explicit frmReply(quint16 port = 9001);
     ~frmReply() override;
 
-    // The shared reply window, created and loaded on first touch (and again after it was
-    // unloaded). Not shown.
+    // The reply window a Reply command fills, loaded and not shown: the newest open reply
+    // window that is not delivering a reply, else the shared one, made (again) when needed;
+    // while the shared one is delivering, a new window of its own.
     static frmReply *instance();
 
     // The design caption; callers put their own with setWindowTitle().
@@ -29,21 +48,85 @@ public:
     QString toAddress; // the recipient's IP address
     QString toName;    // the recipient's name
 
-    // Controls, laid out in pixels on the client area below the menu bar.
+    // Menus.
+    QMenuBar *menuBar = nullptr;
+    QMenu *mnuFile = nullptr;
+    QMenu *mnuHelp = nullptr;
+    QAction *mnuSend = nullptr;
+    QAction *mnuSendLater = nullptr; // shown, never available
+    QAction *mnuBreak1 = nullptr;
+    QAction *mnuClose = nullptr;
+    QAction *mnuDorvaneHelp = nullptr;
+    QAction *mnuAbout = nullptr;
+
+    // Controls, laid out in pixels on the client area below the menu bar (320 x 165; 11 px
+    // taller with the taller pictures of "pictures and text").
     QWidget *client = nullptr;
+    QFrame *Line1 = nullptr; // the rules above the toolbar band
+    QFrame *Line2 = nullptr;
+    QFrame *Frame1 = nullptr; // the toolbar band
+    QFrame *Line4 = nullptr;  // the rule under it
+    // One button, "Send Reply Now", in the three picture families.
+    ImageToolbar *imageToolbar = nullptr;
+    PictureBox *brannockLogo = nullptr;
+    PictureBox *brannockLogoBig = nullptr;
     QLabel *subjectLabel = nullptr;
     QLineEdit *txtSubject = nullptr; // editable, filled in advance by the caller
     QCheckBox *chkUrgent = nullptr;
     QCheckBox *chkMustReply = nullptr;
     QLabel *messageLabel = nullptr;
     QTextEdit *txtMessage = nullptr; // plain text
+    SocketControl *winsock = nullptr;
 
-    // Settings read at load (empty when yourdata.dat is missing).
+    // Read at load (empty when yourdata.dat is missing).
     QString ownName;
     QString ownAddress;
     bool saveSentSetting = false;
     ToolbarStyle toolbarStyle = ToolbarStyle::Unset;
+    // The first 101 entries of the address book, to name the recipient in error reports.
+    QList<employeeRecord> employees;
+
+    // True from Send until the reply is delivered (the window then unloads) or has failed.
+    bool isDelivering() const { return m_delivering; }
+
+    // Commands and events.
+    void mnuSend_Click();
+    void winsock_Connect();
+    void winsock_SendComplete();
+    void winsock_Error(int Number, const QString &Description);
+    void mnuClose_Click();
+    void mnuDorvaneHelp_Click();
+    void mnuAbout_Click();
+    void brannockLogo_Click();
+    // A mouse button pressed on the window's own background (X, Y: pixels of the client area).
+    void Form_MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    // A character typed into the subject box; set to 0 it is refused.
+    void txtSubject_KeyPress(int &KeyAscii);
 
 protected:
     void Form_Load() override;
+    void Form_Unload() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildControls();
+    void applyColors(qint32 background, qint32 text);
+    void applyToolbarStyle();
+    void toolbarShift();
+    void saveSentCopy();
+
+    // What Send took from the window: the reply as it goes out and what its Sent copy holds.
+    struct outgoingReply {
+        QString address;
+        QString name;
+        QString payload;
+        bool urgent = false;
+        bool mustReply = false;
+        QString subject;
+        QString text;
+    };
+    outgoingReply m_outgoing;
+    bool m_delivering = false;
+    quint16 m_port;
 };

@@ -167,24 +167,7 @@ void frmSendMessage::winsock_Error(int number, const QString &description)
         SendLaterOpen();
     }
 
-    QString text;
-    switch (number) {
-    case SocketControl::errConnectionRefused:
-        text = QStringLiteral("'Dorvane' is not running on user know as ") + name;
-        break;
-    case SocketControl::errHostNotFound:
-        text = QStringLiteral("Your setting for ") + name +
-               QStringLiteral(" are incorrect or their IP address is not on the network!");
-        break;
-    case SocketControl::errTimedOut:
-        text = QStringLiteral("The address ") + sendAddress + QStringLiteral(" for ") + name +
-               QStringLiteral(" does not exist on your network!");
-        break;
-    default:
-        text = QString::number(number) + QLatin1Char(' ') + description;
-        break;
-    }
-    frmMessageBox::Mes(text);
+    frmMessageBox::Mes(errorReport(Refusal::sender, number, description, name, sendAddress));
 
     if (winsock->State() != SocketControl::sckClosed)
         winsock->Close();
@@ -193,6 +176,25 @@ void frmSendMessage::winsock_Error(int number, const QString &description)
         return;
     }
     endChain();
+}
+
+QString frmSendMessage::errorReport(Refusal wording, int number, const QString &description,
+                                    const QString &name, const QString &address)
+{
+    switch (number) {
+    case SocketControl::errConnectionRefused:
+        return wording == Refusal::sender
+                   ? QStringLiteral("'Dorvane' is not running on user know as ") + name
+                   : name + QStringLiteral(" does not have 'Dorvane' running on their computer!");
+    case SocketControl::errHostNotFound:
+        return QStringLiteral("Your setting for ") + name +
+               QStringLiteral(" are incorrect or their IP address is not on the network!");
+    case SocketControl::errTimedOut:
+        return QStringLiteral("The address ") + address + QStringLiteral(" for ") + name +
+               QStringLiteral(" does not exist on your network!");
+    default:
+        return QString::number(number) + QLatin1Char(' ') + description;
+    }
 }
 
 void frmSendMessage::advance()

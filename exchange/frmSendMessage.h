@@ -60,6 +60,13 @@ public:
     QStringList employeeNames;  // the sender's copy of the address book, row i = record i
     QStringList employeeAddresses;
 
+    // The report of a recipient that could not be reached: the socket error with the
+    // recipient's address-book name and address. The sender and the reply window word a
+    // refused connection each in their own way; the other reports read the same.
+    enum class Refusal { sender, reply };
+    static QString errorReport(Refusal wording, int number, const QString &description, const QString &name,
+                               const QString &address);
+
     // Whether the chain has ended (the sender then unloads itself).
     bool chainEnded() const { return m_chainEnded; }
 

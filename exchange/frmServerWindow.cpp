@@ -17,7 +17,6 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPointer>
-#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <new>
@@ -160,12 +159,10 @@ Message frmServerWindow::message() const
         const auto pictures = checkedPictures();
         for (size_t i = 0; i < pictures.size(); ++i)
             m.checks[i] = Flag(!pictures[i]->isHidden());
-        // The raw text keeps every character as it came (the plain-text view would turn a
-        // no-break space into a blank).
-        m.txtMessage = storedText(txtMessage->document()->toRawText());
+        m.txtMessage = legacy::plainTextCrLf(txtMessage->document());
     } else if (hasPending) {
         m = pending;
-        m.txtMessage = storedText(pending.txtMessage);
+        m.txtMessage = legacy::crLfBreaks(pending.txtMessage);
         for (Flag &check : m.checks)
             check = Flag(check.isSet());
     }

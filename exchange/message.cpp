@@ -31,29 +31,3 @@ void Message::setUrgentToManualFax(const QStringList &values, Flag (*readFlag)(c
     for (int i = 0; i < checkCount; ++i)
         checks[size_t(i)] = readFlag(value(9 + i));
 }
-
-QString storedText(const QString &text)
-{
-    QString out;
-    out.reserve(text.size() + text.size() / 16);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        switch (c.unicode()) {
-        case u'\r':
-            if (i + 1 < text.size() && text.at(i + 1) == u'\n')
-                ++i;
-            out += QStringLiteral("\r\n");
-            break;
-        case u'\n':
-        case 0x2029:
-        case 0x2028:
-        case 0xfdd0:
-        case 0xfdd1:
-            out += QStringLiteral("\r\n");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}

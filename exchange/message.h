@@ -80,10 +80,3 @@ struct Message {
 
     bool operator==(const Message &) const = default;
 };
-
-// A message text as it is stored and sent: every line break becomes CR LF. Breaks are what a
-// text box makes a break of (CR LF, LF, CR, the Unicode paragraph and line separators and the
-// frame marks), so a text taken from a box (its raw text, in which characters such as the
-// no-break space stand as they came) and the same text before it went into the box give the
-// same bytes.
-QString storedText(const QString &text);

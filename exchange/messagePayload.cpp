@@ -99,14 +99,23 @@ QString searchNetAnswer(const QString &ownName, const QString &ownAddress)
     return ownName + QStringLiteral(" <") + ownAddress + QLatin1Char('>');
 }
 
-Message ackMessage(const QString &ownName, const QString &ownAddress, const QString &subject)
+Message replyMessage(const QString &ownName, const QString &ownAddress, bool urgent, bool mustReply,
+                     const QString &subject, const QString &text)
 {
-    Message m; // every flag "0", the caller's details empty
+    Message m; // the caller's details empty, the seven checks "0"
     m.fromName = ownName;
     m.fromAddress = ownAddress;
-    m.txtSubject = QStringLiteral("Ack: ") + subject;
-    m.txtMessage = QStringLiteral("Message acknowledged.");
+    m.chkUrgent = Flag(urgent);
+    m.chkMustReply = Flag(mustReply);
+    m.txtSubject = subject;
+    m.txtMessage = text;
     return m;
+}
+
+Message ackMessage(const QString &ownName, const QString &ownAddress, const QString &subject)
+{
+    return replyMessage(ownName, ownAddress, false, false, QStringLiteral("Ack: ") + subject,
+                        QStringLiteral("Message acknowledged."));
 }
 
 QString ackPayload(const QString &ownName, const QString &ownAddress, const QString &subject)

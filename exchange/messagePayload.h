@@ -54,6 +54,11 @@ Message cleaned(const Message &message);
 // The answer to the probe: name, " <", address, ">", no line end.
 QString searchNetAnswer(const QString &ownName, const QString &ownAddress);
 
+// A reply (and, below, an acknowledgement): own name and address, the two flags as "1" or
+// "0", the subject as given, six empty caller fields, seven "0" flags, the text.
+Message replyMessage(const QString &ownName, const QString &ownAddress, bool urgent, bool mustReply,
+                     const QString &subject, const QString &text);
+
 // The acknowledgement of a received message: own name and address, "0", "0",
 // "Ack: " + subject, six empty caller fields, seven "0" flags, "Message acknowledged.".
 Message ackMessage(const QString &ownName, const QString &ownAddress, const QString &subject);

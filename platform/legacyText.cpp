@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QSaveFile>
 #include <QScreen>
+#include <QTextDocument>
 
 namespace legacy {
 
@@ -97,6 +98,37 @@ QString joinCrLf(const QStringList &lines)
         out += QStringLiteral("\r\n");
     }
     return out;
+}
+
+QString crLfBreaks(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        switch (c.unicode()) {
+        case u'\r':
+            if (i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+            out += QStringLiteral("\r\n");
+            break;
+        case u'\n':
+        case 0x2029: // paragraph separator
+        case 0x2028: // line separator
+        case 0xfdd0: // the start of a frame
+        case 0xfdd1: // the end of a frame
+            out += QStringLiteral("\r\n");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString plainTextCrLf(const QTextDocument *document)
+{
+    return crLfBreaks(document->toRawText());
 }
 
 bool writeFileAtomic(const QString &path, const QByteArray &bytes)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class QTextDocument;
+
 namespace legacy {
 
 // Windows-1252. Every byte maps to one character and back (the five bytes the code
@@ -22,6 +24,15 @@ QStringList splitLines(const QString &text);
 bool readLines(const QString &path, QStringList &lines);
 // Each line followed by CR LF.
 QString joinCrLf(const QStringList &lines);
+// The one rule for a message text as it is stored and sent: every line break becomes CR LF.
+// Breaks are what a text box makes a break of (CR LF, LF, CR, the Unicode paragraph and line
+// separators and the frame marks), so a text taken from a box and the same text before it
+// went into the box give the same bytes.
+QString crLfBreaks(const QString &text);
+// The text of a text box's document as the old text boxes gave it: every character kept
+// (non-breaking blanks too, which the plain-text view would turn into blanks), each break as
+// CR LF (crLfBreaks of its raw text).
+QString plainTextCrLf(const QTextDocument *document);
 // Writes the whole file through QSaveFile: either the new content is complete or the old
 // file is left as it was. Returns false (and leaves the old file) on any failure.
 bool writeFileAtomic(const QString &path, const QByteArray &bytes);

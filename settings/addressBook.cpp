@@ -211,6 +211,16 @@ QString addressBookFullNotice()
     return QStringLiteral("The address book is full: it holds at most %1 entries.").arg(maxEmployees);
 }
 
+QString employeeReadFailedNotice()
+{
+    return QStringLiteral("Unable to read employee.dat! The address book was not saved.");
+}
+
+QString employeeWriteFailedNotice()
+{
+    return QStringLiteral("Unable to write employee.dat! The address book was not saved.");
+}
+
 AddResult addEmployee(QList<employeeRecord> &book, const employeeRecord &record)
 {
     if (book.size() >= maxEmployees)
@@ -225,6 +235,41 @@ AddResult addEmployeeLine(QStringList &lines, const QString &line)
         return AddResult::BookFull;
     insertEmployeeLine(lines, line);
     return AddResult::Added;
+}
+
+// ---------------------------------------------------------------------------------------
+// The sender of a message shown
+
+SenderChange keepSenderInBook(QStringList &lines, const QString &name, const QString &address,
+                              bool renameEntries)
+{
+    const QString cleanName = cleanEmployeeField(name);
+    const QString cleanAddress = cleanEmployeeField(address);
+    sortEmployeeLines(lines);
+    QList<qsizetype> ofAddress;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (splitEmployeeLine(lines[i]).address == cleanAddress)
+            ofAddress.append(i);
+    }
+    if (ofAddress.isEmpty()) {
+        return addEmployeeLine(lines, employeeLine(cleanName, cleanAddress, QStringLiteral("X"))) ==
+                       AddResult::Added
+                   ? SenderChange::Added
+                   : SenderChange::BookFull;
+    }
+    if (!renameEntries)
+        return SenderChange::None;
+    QStringList renamed;
+    for (auto it = ofAddress.crbegin(); it != ofAddress.crend(); ++it) {
+        const QString &line = lines[*it];
+        if (line.contains(cleanName))
+            continue;
+        renamed.append(cleanName + line.mid(line.indexOf(u',')));
+        lines.removeAt(*it);
+    }
+    for (const QString &line : renamed)
+        insertEmployeeLine(lines, line);
+    return renamed.isEmpty() ? SenderChange::None : SenderChange::Renamed;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -75,10 +75,25 @@ bool writeEmployeeLines(const QString &mainDir, QStringList lines);
 enum class AddResult { Added, BookFull };
 // The notice for an addition the full book refused.
 QString addressBookFullNotice();
+// The notices for an employee.dat that could not be read or written (nothing was saved).
+QString employeeReadFailedNotice();
+QString employeeWriteFailedNotice();
 // Appends the record unless the book already holds maxEmployees entries.
 AddResult addEmployee(QList<employeeRecord> &book, const employeeRecord &record);
 // Inserts the line at its sorted place unless the lines already hold maxEmployees entries.
 AddResult addEmployeeLine(QStringList &lines, const QString &line);
+
+// --- The sender of a message shown --------------------------------------------------------
+enum class SenderChange { None, Added, Renamed, BookFull };
+// Keeps the lines of employee.dat in step with a message's sender; the lines come back sorted
+// (as the book is written), each whole. When no line's address
+// field equals the address, the line name,address,X goes in at its sorted place (BookFull
+// instead when the lines already hold maxEmployees entries). Otherwise, with renameEntries,
+// every line of that address that does not contain the name anywhere (letter case counting)
+// gets the name in place of the text before its first comma, address and group digits kept,
+// and moves to its sorted place. Name and address are cleaned as employeeLine does first.
+SenderChange keepSenderInBook(QStringList &lines, const QString &name, const QString &address,
+                              bool renameEntries);
 
 // --- Lookups -----------------------------------------------------------------------------
 // The name of the first entry whose address equals address exactly; empty when none.

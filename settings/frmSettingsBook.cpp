@@ -169,7 +169,7 @@ void frmSettings::cmdViewGroups_Click()
 bool frmSettings::writeAddressBook()
 {
     if (!m_bookReadable) {
-        frmMessageBox::Mes(QStringLiteral("Unable to read employee.dat! The address book was not saved."));
+        frmMessageBox::Mes(employeeReadFailedNotice());
         return false;
     }
     QList<employeeRecord> book;
@@ -188,7 +188,7 @@ bool frmSettings::writeAddressBook()
     case WriteResult::Written:
         return true;
     case WriteResult::EmployeeFailed:
-        frmMessageBox::Mes(QStringLiteral("Unable to write employee.dat! The address book was not saved."));
+        frmMessageBox::Mes(employeeWriteFailedNotice());
         return false;
     case WriteResult::GroupsFailed:
         frmMessageBox::Mes(QStringLiteral("Unable to write groups.dat! The group names were not saved."));

@@ -10,6 +10,7 @@
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
 #include "platform/wavePlayer.h"
+#include "settings/frmSearchNetwork.h"
 #include "settings/yourData.h"
 
 #include <QCheckBox>
@@ -155,6 +156,7 @@ void frmSettings::readPath(const yourData &data)
         optLockNames->setChecked(true);
         break;
     case AutoAddMode::NoAdd:
+    case AutoAddMode::Unset:
         chkAutoAdd->setChecked(false);
         break;
     }
@@ -308,7 +310,8 @@ void frmSettings::cmdSearchNetwork_Click()
         return;
     if (!writeAddressBook())
         return;
-    // The network search window would open here, modeless, in front of this window.
+    // One search window at a time: while one is open it only comes to the front.
+    Form::single<frmSearchNetwork>()->show();
     emptyUserFields();
 }
 

@@ -29,7 +29,8 @@ const Word<DeleteMode> kDeleteModes[] = {{DeleteMode::TrashFolder, QStringLitera
                                          {DeleteMode::KillMessage, QStringLiteral("KillMessage")}};
 const Word<AutoAddMode> kAutoAddModes[] = {{AutoAddMode::AutoAddUpdate, QStringLiteral("AutoAddUpdate")},
                                            {AutoAddMode::AutoAddLock, QStringLiteral("AutoAddLock")},
-                                           {AutoAddMode::NoAdd, QStringLiteral("NoAdd")}};
+                                           {AutoAddMode::NoAdd, QStringLiteral("NoAdd")},
+                                           {AutoAddMode::Unset, QString()}};
 const Word<ToolbarStyle> kToolbarStyles[] = {
     {ToolbarStyle::PicturesAndText, QStringLiteral("pictures and text")},
     {ToolbarStyle::PicturesOnly, QStringLiteral("pictures only")},
@@ -202,7 +203,7 @@ std::optional<yourData> loadYourData(const QString &mainDir)
     for (int i = 0; i < 4; ++i)
         d.windowColors[i] = number(7 + i);
     d.deleteMode = wordOf(kDeleteModes, at(11), DeleteMode::KillMessage);
-    d.autoAddMode = wordOf(kAutoAddModes, at(12), AutoAddMode::NoAdd);
+    d.autoAddMode = wordOf(kAutoAddModes, at(12), AutoAddMode::Unset);
     d.saveSentSetting = at(13) == kSaveSent;
     d.trashDays = number(14);
     d.toolbarStyle = toolbarStyleFromWord(at(15));

@@ -12,9 +12,10 @@
 enum class NotifyStyle { PopUp, Min, CountBox, Folder };
 // Line 11: what deleting a stored message does. Anything but "TrashFolder" is "KillMessage".
 enum class DeleteMode { TrashFolder, KillMessage };
-// Line 12: whether and how a sender missing from the address book is added. Anything but the
-// two "AutoAdd" words is "NoAdd".
-enum class AutoAddMode { AutoAddUpdate, AutoAddLock, NoAdd };
+// Line 12: whether and how a sender missing from the address book is added. Unset: the line
+// is missing or holds none of the three words (the settings window shows it as "NoAdd"; a
+// message window adds, as anything but "NoAdd" says).
+enum class AutoAddMode { AutoAddUpdate, AutoAddLock, NoAdd, Unset };
 // Line 15: the toolbar pictures. Unset: the line is missing or holds none of the three names
 // (each window has its own rule for that).
 enum class ToolbarStyle { PicturesAndText, PicturesOnly, TextOnly, Unset };
@@ -37,7 +38,7 @@ struct yourData {
     std::optional<QString> passwordCode;
     std::array<qint32, 4> windowColors{}; // 7..10
     DeleteMode deleteMode = DeleteMode::KillMessage; // 11
-    AutoAddMode autoAddMode = AutoAddMode::NoAdd;    // 12
+    AutoAddMode autoAddMode = AutoAddMode::Unset;    // 12
     bool saveSentSetting = false;                    // 13: "SaveSent" (else "NoSave")
     qint32 trashDays = 0;                            // 14
     ToolbarStyle toolbarStyle = ToolbarStyle::Unset; // 15

@@ -17,18 +17,21 @@
 namespace testSupport
 {
 
-NetnsPair::NetnsPair()
+NetnsPair::NetnsPair(const QString &hereCidr, const QString &thereCidr)
+    : m_hereAddress(hereCidr.section(u'/', 0, 0)), m_thereAddress(thereCidr.section(u'/', 0, 0))
 {
     const QString id = QString::number(QCoreApplication::applicationPid());
     m_here = QStringLiteral("dvh") + id;
     m_there = QStringLiteral("dvt") + id;
     remove(); // left over from an earlier process with the same number
     const QString vethHere = QStringLiteral("vh") + id, vethThere = QStringLiteral("vt") + id;
+    m_hereLink = vethHere;
+    m_thereLink = vethThere;
     m_ok = run({"netns", "add", m_here}) && run({"netns", "add", m_there}) &&
            run({"link", "add", vethHere, "netns", m_here, "type", "veth", "peer", "name", vethThere, "netns",
                 m_there}) &&
-           run({"-n", m_here, "addr", "add", "10.203.1.1/24", "dev", vethHere}) &&
-           run({"-n", m_there, "addr", "add", "10.203.1.2/24", "dev", vethThere}) &&
+           run({"-n", m_here, "addr", "add", hereCidr, "dev", vethHere}) &&
+           run({"-n", m_there, "addr", "add", thereCidr, "dev", vethThere}) &&
            run({"-n", m_here, "link", "set", "lo", "up"}) &&
            run({"-n", m_there, "link", "set", "lo", "up"}) &&
            run({"-n", m_here, "link", "set", vethHere, "up"}) &&

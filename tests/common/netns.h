@@ -15,7 +15,9 @@ namespace testSupport
 class NetnsPair
 {
 public:
-    NetnsPair();
+    // Each side's address with its prefix length on its end of the veth pair.
+    explicit NetnsPair(const QString &hereCidr = QStringLiteral("10.203.1.1/24"),
+                       const QString &thereCidr = QStringLiteral("10.203.1.2/24"));
     ~NetnsPair();
     NetnsPair(const NetnsPair &) = delete;
     NetnsPair &operator=(const NetnsPair &) = delete;
@@ -26,14 +28,19 @@ public:
     // "here": where the program under test runs; "there": the other computer.
     QString here() const { return m_here; }
     QString there() const { return m_there; }
-    QHostAddress hereAddress() const { return QHostAddress(QStringLiteral("10.203.1.1")); }
-    QHostAddress thereAddress() const { return QHostAddress(QStringLiteral("10.203.1.2")); }
+    QHostAddress hereAddress() const { return m_hereAddress; }
+    QHostAddress thereAddress() const { return m_thereAddress; }
+    // The two ends of the veth pair, for further set-up (routes) with run().
+    QString hereLink() const { return m_hereLink; }
+    QString thereLink() const { return m_thereLink; }
+    // Runs "ip" with the arguments; false (and error()) when it fails.
+    bool run(const QStringList &args);
 
 private:
-    bool run(const QStringList &args);
     void remove();
 
-    QString m_here, m_there;
+    QString m_here, m_there, m_hereLink, m_thereLink;
+    QHostAddress m_hereAddress, m_thereAddress;
     bool m_ok = false;
     QString m_error;
 };

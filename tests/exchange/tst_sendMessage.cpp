@@ -2,6 +2,7 @@
 // addresses inside the test's own network namespace. An address with nothing listening
 // refuses; an address outside the namespace's loopback cannot be reached at all.
 #include "common/privateNetwork.h"
+#include "common/recipient.h"
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
 #include "exchange/frmMessageBox.h"
@@ -27,59 +28,12 @@
 #include <QTextEdit>
 #include <memory>
 
+using testSupport::Recipient;
+
 namespace
 {
 
 const int chainTimeout = 30000;
-
-// A recipient: a listener on <address>:9001 that keeps what every connection brought.
-class Recipient : public QObject
-{
-public:
-    struct Connection {
-        QByteArray bytes;
-        bool closedByPeer = false;
-    };
-
-    bool listen(const QString &address)
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                auto connection = std::make_shared<Connection>();
-                connections.append(connection);
-                connect(socket, &QTcpSocket::readyRead, socket,
-                        [socket, connection] { connection->bytes += socket->readAll(); });
-                connect(socket, &QTcpSocket::disconnected, socket, [socket, connection] {
-                    connection->bytes += socket->readAll();
-                    connection->closedByPeer = true;
-                    socket->deleteLater();
-                });
-            }
-        });
-        return m_server.listen(QHostAddress(address), 9001);
-    }
-    // count connections came, and the sender closed every one of them.
-    bool finished(int count) const { return connections.size() == count && allClosed(); }
-    bool allClosed() const
-    {
-        for (const auto &c : connections)
-            if (!c->closedByPeer)
-                return false;
-        return true;
-    }
-    QList<QByteArray> received() const
-    {
-        QList<QByteArray> out;
-        for (const auto &c : connections)
-            out.append(c->bytes);
-        return out;
-    }
-
-    QList<std::shared_ptr<Connection>> connections;
-
-private:
-    QTcpServer m_server;
-};
 
 class FixedClock : public dates::Clock
 {

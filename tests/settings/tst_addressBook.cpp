@@ -202,6 +202,80 @@ private slots:
         QCOMPARE(lines, fullLines);
     }
 
+    void keepsSendersInStep_data()
+    {
+        QTest::addColumn<QStringList>("book");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("rename");
+        QTest::addColumn<int>("change");
+        QTest::addColumn<QStringList>("after");
+        const int none = int(SenderChange::None), added = int(SenderChange::Added),
+                  renamed = int(SenderChange::Renamed);
+        QTest::newRow("missing sender goes in sorted")
+            << QStringList{"Bob,10.0.0.12,X"} << "Ann"
+            << "10.0.0.1" << false << added << QStringList{"Ann,10.0.0.1,X", "Bob,10.0.0.12,X"};
+        QTest::newRow("empty book") << QStringList{} << "Ann"
+                                    << "10.0.0.1" << true << added << QStringList{"Ann,10.0.0.1,X"};
+        QTest::newRow("update keeps the group digits")
+            << QStringList{"Ann,10.0.0.5,03"} << "Ann Lee"
+            << "10.0.0.5" << true << renamed << QStringList{"Ann Lee,10.0.0.5,03"};
+        QTest::newRow("lock keeps the entry")
+            << QStringList{"Ann,10.0.0.5,03"} << "Ann Lee"
+            << "10.0.0.5" << false << none << QStringList{"Ann,10.0.0.5,03"};
+        QTest::newRow("line holding the name anywhere stays")
+            << QStringList{"Ann Lee,10.0.0.5,X"} << "Ann"
+            << "10.0.0.5" << true << none << QStringList{"Ann Lee,10.0.0.5,X"};
+        QTest::newRow("name search counts letter case")
+            << QStringList{"ann,10.0.0.5,X"} << "Ann"
+            << "10.0.0.5" << true << renamed << QStringList{"Ann,10.0.0.5,X"};
+        QTest::newRow("every line of the address, re-sorted")
+            << QStringList{"Al,10.0.0.5,1", "Bob,10.0.0.6,X", "Cy,10.0.0.5,X"} << "Zoe"
+            << "10.0.0.5" << true << renamed
+            << QStringList{"Bob,10.0.0.6,X", "Zoe,10.0.0.5,1", "Zoe,10.0.0.5,X"};
+        QTest::newRow("address compared whole")
+            << QStringList{"Ann,10.0.0.50,X"} << "Ann"
+            << "10.0.0.5" << true << added << QStringList{"Ann,10.0.0.5,X", "Ann,10.0.0.50,X"};
+        QTest::newRow("other lines kept whole, all sorted")
+            << QStringList{"odd line", "", "Bob , 10.0.0.2 ,X"} << "Ann"
+            << "10.0.0.1" << true << added
+            << QStringList{"", "Ann,10.0.0.1,X", "Bob , 10.0.0.2 ,X", "odd line"};
+        QTest::newRow("comma in the name")
+            << QStringList{} << "Smith, John"
+            << "10.0.0.3" << true << added << QStringList{"Smith  John,10.0.0.3,X"};
+        QTest::newRow("cleaned name found again")
+            << QStringList{"Smith  John,10.0.0.3,X"} << "Smith, John"
+            << "10.0.0.3" << true << none << QStringList{"Smith  John,10.0.0.3,X"};
+        QTest::newRow("line breaks in the address")
+            << QStringList{"Eve,10.0.0.4  x,X"} << "Eve"
+            << "10.0.0.4\r\nx" << true << none << QStringList{"Eve,10.0.0.4  x,X"};
+    }
+    void keepsSendersInStep()
+    {
+        QFETCH(QStringList, book);
+        QFETCH(QString, name);
+        QFETCH(QString, address);
+        QFETCH(bool, rename);
+        QFETCH(int, change);
+        QFETCH(QStringList, after);
+        QCOMPARE(int(keepSenderInBook(book, name, address, rename)), change);
+        QCOMPARE(book, after);
+    }
+
+    void fullBookTakesNoSender()
+    {
+        QStringList lines;
+        for (int i = 0; i < maxEmployees; ++i)
+            lines << QStringLiteral("n%1,10.0.1.%2,X").arg(i, 3, 10, QChar('0')).arg(i);
+        const QStringList full = lines;
+        QCOMPARE(keepSenderInBook(lines, "Ann", "10.0.0.1", true), SenderChange::BookFull);
+        QCOMPARE(lines, full);
+        // Renaming adds nothing, so a full book still takes the new name.
+        QCOMPARE(keepSenderInBook(lines, "Ann", "10.0.1.7", true), SenderChange::Renamed);
+        QVERIFY(lines.contains("Ann,10.0.1.7,X"));
+        QCOMPARE(lines.size(), maxEmployees);
+    }
+
     void sortsWithoutRegardToCase_data()
     {
         QTest::addColumn<QString>("locale");

@@ -1,5 +1,6 @@
 // The settings window: first set-up, loading behind the password, saving and closing, and
 // the rules of its pages.
+#include "common/privateNetwork.h"
 #include "common/serverHarness.h"
 #include "common/settingsWindowSupport.h"
 #include "common/testSupport.h"
@@ -10,6 +11,7 @@
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
 #include "platform/wavePlayer.h"
+#include "settings/frmSearchNetwork.h"
 #include "settings/frmSettings.h"
 #include "settings/yourData.h"
 
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -113,6 +116,12 @@ class tst_frmSettings : public QObject
     }
 
 private slots:
+    void initTestCase()
+    {
+        // "Search Network For Users" starts a search of the own range: it goes nowhere here.
+        QString error;
+        QVERIFY2(testSupport::enterPrivateNetwork({}, &error), qPrintable(error));
+    }
     void cleanupTestCase() { delete frmServer::instance(); }
     void init()
     {
@@ -486,6 +495,33 @@ private slots:
         QVERIFY(!checkPassword(lines[5], "x", PasswordMode::exactCase));
         QCOMPARE(file("employee.dat"), QByteArray()); // the own entry is not added
         QVERIFY(!s->txtName->isEnabled() && !s->cmdDelete->isEnabled());
+    }
+
+    void searchNetworkOpensOneSearchWindow()
+    {
+        frmSettings *s = openFirstSetup();
+        typeInto(s->txtYourName, QStringLiteral("Ann"));
+        s->cmdSearchNetwork->click();
+        QPointer<frmSearchNetwork> search = Form::existingSingle<frmSearchNetwork>();
+        QVERIFY(search && search->isVisible());
+        QCOMPARE(Form::activeForm(), search.data());
+        QCOMPARE(search->searchPrefix, QStringLiteral("10.0.0."));
+        QVERIFY(QTest::qWaitFor([&] { return search && !search->isSearching(); }, 20000));
+        QCOMPARE(search->Label2->text(), QStringLiteral("finished searching"));
+        // A second search while the window is open only brings it to the front.
+        s->show();
+        s->cmdSearchNetwork->click();
+        QCOMPARE(Form::existingSingle<frmSearchNetwork>(), search.data());
+        QCOMPARE(Form::activeForm(), search.data());
+        QVERIFY(!search->isSearching());
+        QCOMPARE(search->Label2->text(), QStringLiteral("finished searching"));
+        // Once it is closed, the next one is a new window with a new search.
+        search->cmdCancel->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!search);
+        s->cmdSearchNetwork->click();
+        search = Form::existingSingle<frmSearchNetwork>();
+        QVERIFY(search && search->isVisible() && search->isSearching());
     }
 
     // --- page rules -----------------------------------------------------------------------

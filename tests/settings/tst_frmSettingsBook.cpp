@@ -1,5 +1,6 @@
 // The settings window's address book and groups: the "Groups" and "Users" pages, the reload
 // at every activation, "View All Groups" and what OK writes to employee.dat and groups.dat.
+#include "common/privateNetwork.h"
 #include "common/serverHarness.h"
 #include "common/settingsWindowSupport.h"
 #include "common/testSupport.h"
@@ -111,6 +112,12 @@ class tst_frmSettingsBook : public QObject
     }
 
 private slots:
+    void initTestCase()
+    {
+        // "Search Network For Users" starts a search of the own range: it goes nowhere here.
+        QString error;
+        QVERIFY2(testSupport::enterPrivateNetwork({}, &error), qPrintable(error));
+    }
     void cleanupTestCase() { delete frmServer::instance(); }
     void init()
     {

@@ -1,8 +1,9 @@
-// Draws the pictures of the message window's toolbar and the window's other pictures, and
-// writes them as PNG files below the given resources folder:
+// Draws the pictures of the message window's and the reply window's toolbars and the windows'
+// other pictures, and writes them as PNG files below the given resources folder:
 //   toolbar/serverWindow/{but,butOver,text,textOver,tp,tpOver}1..6.png,
 //   toolbar/serverWindow/{ackButDis,ackTextDis,ackTpDis}.png,
-//   pictures/{checkEmpty,checkTicked,dorvaneLogo,brannockLogo,messageWindow,counterBox}.png
+//   toolbar/reply/{but,butOver,text,textOver,tp,tpOver}1.png,
+//   pictures/{checkEmpty,checkTicked,dorvaneLogo,brannockLogo,brannockLogoBig,messageWindow}.png
 // Usage: QT_QPA_PLATFORM=offscreen makePictures <resources folder>
 #include <QColor>
 #include <QDir>
@@ -28,7 +29,8 @@ const QColor darkLabel(0, 0, 0);
 const QColor hoverLabel(200, 0, 200);
 const QColor outline(0, 0, 0);
 
-const char *const words[7] = {"", "New Msg", "View Old", "Print", "Reply", "Forward", "Ack."};
+// Buttons 1 to 6 are the message window's, 7 the reply window's.
+const char *const words[8] = {"", "New Msg", "View Old", "Print", "Reply", "Forward", "Ack.", "Send"};
 
 QImage blank(int w, int h, const QColor &fill = Qt::transparent)
 {
@@ -44,7 +46,7 @@ void pixelRect(QPainter &p, int x, int y, int w, int h, const QColor &fill, cons
     p.fillRect(x + 1, y + 1, w - 2, h - 2, fill);
 }
 
-// The six toolbar icons, drawn on a 16 x 16 grid with its top left at (0, 0).
+// The toolbar icons, drawn on a 16 x 16 grid with its top left at (0, 0).
 void drawIcon(QPainter &p, int i)
 {
     p.save();
@@ -132,6 +134,24 @@ void drawIcon(QPainter &p, int i)
         p.setPen(QPen(QColor(120, 90, 30), 1.0));
         p.drawLine(QPointF(1.0, 8.0), QPointF(8.0, 12.5));
         p.drawLine(QPointF(15.0, 8.0), QPointF(8.0, 12.5));
+        break;
+    }
+    case 7: { // an arrow curving into a desktop computer
+        pixelRect(p, 5, 1, 11, 9, QColor(214, 214, 214));
+        p.fillRect(6, 2, 9, 7, QColor(0, 90, 160));
+        p.fillRect(9, 10, 3, 2, QColor(128, 128, 128));
+        pixelRect(p, 6, 12, 9, 3, QColor(214, 214, 214));
+        p.fillRect(12, 13, 2, 1, QColor(0, 170, 0));
+        p.setRenderHint(QPainter::Antialiasing, true);
+        QPainterPath path;
+        path.moveTo(1.5, 15.0);
+        path.cubicTo(1.5, 8.0, 3.5, 5.5, 8.0, 5.5);
+        p.setPen(QPen(QColor(250, 200, 40), 2.4, Qt::SolidLine, Qt::FlatCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(250, 200, 40));
+        p.drawPolygon(QPolygonF({QPointF(12.5, 5.5), QPointF(7.8, 1.8), QPointF(7.8, 9.2)}));
         break;
     }
     }
@@ -334,6 +354,16 @@ QImage brannockLogo()
     return img;
 }
 
+// The large logo of the taller "pictures and text" toolbars: the small one, scaled up.
+QImage brannockLogoBig()
+{
+    QImage img = blank(40, 36, toolbarGrey);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.drawImage(QRect(2, 1, 36, 34), brannockLogo().copy(1, 1, 29, 23));
+    return img;
+}
+
 QImage envelopeIcon(int size)
 {
     QImage img = blank(size, size);
@@ -377,6 +407,13 @@ int main(int argc, char **argv)
         ok &= save(rest(PicturesAndWords, i), tb + QStringLiteral("tp%1.png").arg(i));
         ok &= save(hover(PicturesAndWords, i), tb + QStringLiteral("tpOver%1.png").arg(i));
     }
+    const QString reply = out.filePath(QStringLiteral("toolbar/reply/"));
+    ok &= save(rest(Pictures, 7), reply + QStringLiteral("but1.png"));
+    ok &= save(hover(Pictures, 7), reply + QStringLiteral("butOver1.png"));
+    ok &= save(rest(Words, 7), reply + QStringLiteral("text1.png"));
+    ok &= save(hover(Words, 7), reply + QStringLiteral("textOver1.png"));
+    ok &= save(rest(PicturesAndWords, 7), reply + QStringLiteral("tp1.png"));
+    ok &= save(hover(PicturesAndWords, 7), reply + QStringLiteral("tpOver1.png"));
     ok &= save(greyed(Pictures), tb + QStringLiteral("ackButDis.png"));
     ok &= save(greyed(Words), tb + QStringLiteral("ackTextDis.png"));
     ok &= save(greyed(PicturesAndWords), tb + QStringLiteral("ackTpDis.png"));
@@ -384,6 +421,7 @@ int main(int argc, char **argv)
     ok &= save(checkBox(true), pics + QStringLiteral("checkTicked.png"));
     ok &= save(dorvaneLogo(), pics + QStringLiteral("dorvaneLogo.png"));
     ok &= save(brannockLogo(), pics + QStringLiteral("brannockLogo.png"));
+    ok &= save(brannockLogoBig(), pics + QStringLiteral("brannockLogoBig.png"));
     ok &= save(envelopeIcon(32), pics + QStringLiteral("messageWindow.png"));
     return ok ? 0 : 1;
 }
