@@ -448,6 +448,28 @@ private slots:
         QVERIFY(!w->isVisible());
     }
 
+    // Send Now hides the window; shown again ("Create a New Message..."), it runs its
+    // activation: the address book is read again and no recipient is chosen, so Ctrl+S does
+    // not send the same message again.
+    void shownAgainAfterSendNowStartsOver()
+    {
+        auto *w = shownWindow();
+        QTRY_VERIFY(w->isActiveWindow());
+        select(w->lstEmployees, {0});
+        w->mnuSendNow->trigger();
+        QCOMPARE(handOffs.size(), 1);
+        QVERIFY(!w->isVisible());
+        writeBook({"Zed,10.0.0.7,X"});
+        w->show();
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->lstEmployees->count(), 1);
+        QCOMPARE(w->lstEmployees->item(0)->text(), QStringLiteral("Zed"));
+        QVERIFY(w->lstEmployees->selectedItems().isEmpty());
+        QVERIFY(!w->mnuSendNow->isEnabled());
+        w->mnuSendNow->trigger(); // what Ctrl+S does
+        QCOMPARE(handOffs.size(), 1);
+    }
+
     // ---- Send Now ----
 
     void sendNow_data()
