@@ -1,5 +1,6 @@
 #include "compose/frmNewMessage.h"
 
+#include "exchange/SharedCommands.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmSendMessage.h"
 #include "exchange/messagePayload.h"
@@ -39,8 +40,7 @@ constexpr int frameWidthTwips = 150;
 constexpr int frameHeightTwips = 690;
 constexpr int expandShift = 11; // 32-pixel pictures against 21-pixel ones
 
-const QColor designBackground(255, 176, 216);
-constexpr qint32 designBackgroundNumber = 14201087;
+constexpr qint32 designBackgroundNumber = 14201087;      // sharedCommands::designBackground
 constexpr qint32 designTextNumber = qint32(0x80000008u); // system colour: window text
 
 } // namespace
@@ -61,7 +61,7 @@ frmNewMessage::frmNewMessage() : Form(QStringLiteral("NewMessage"))
     setFont(small);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, designBackground);
+    pal.setColor(QPalette::Window, sharedCommands::designBackground);
     setPalette(pal);
 
     windowColors = {designBackgroundNumber, designTextNumber};

@@ -59,28 +59,6 @@ QPixmap toolbarPicture(const char *name)
                              QStringLiteral(".png"));
 }
 
-QFrame *rule(QWidget *parent, const QRect &geometry, const QColor &colour)
-{
-    auto *f = new QFrame(parent);
-    f->setGeometry(geometry);
-    f->setAutoFillBackground(true);
-    QPalette pal = f->palette();
-    pal.setColor(QPalette::Window, colour);
-    f->setPalette(pal);
-    return f;
-}
-
-void setColours(QWidget *w, const QColor &background, const QColor &text)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, background);
-    pal.setColor(QPalette::WindowText, text);
-    pal.setColor(QPalette::Button, background); // a check box fills its background with it
-    pal.setColor(QPalette::ButtonText, text);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
 } // namespace
 
 frmReply::frmReply(quint16 port) : Form(replyTag), m_port(port)
@@ -156,11 +134,12 @@ void frmReply::buildMenus()
 void frmReply::buildControls()
 {
     // The toolbar band and its rules lie beneath the pictures.
-    const QColor grey(128, 128, 128);
-    Line1 = rule(client, QRect(0, 0, clientWidth, 1), grey);
-    Line2 = rule(client, QRect(0, 1, clientWidth, 1), Qt::white);
-    Frame1 = rule(client, QRect(0, 2, clientWidth, 25), QColor(192, 192, 192));
-    Line4 = rule(client, QRect(0, 27, clientWidth, 1), grey);
+    const sharedCommands::ToolbarBand band =
+        sharedCommands::toolbarBand(client, clientWidth, clientWidth, clientWidth);
+    Line1 = band.Line1;
+    Line2 = band.Line2;
+    Frame1 = band.Frame1;
+    Line4 = band.Line4;
 
     imageToolbar = new ImageToolbar(client, 1);
     for (const buttonLook &look : sendButton) {
@@ -236,11 +215,9 @@ void frmReply::applyColors(qint32 background, qint32 text)
 {
     const QColor back = legacy::colorFromLegacy(background);
     const QColor fore = legacy::colorFromLegacy(text);
-    QPalette pal = client->palette();
-    pal.setColor(QPalette::Window, back);
-    client->setPalette(pal);
+    sharedCommands::paintBackground(client, back);
     for (QWidget *w : std::initializer_list<QWidget *>{chkUrgent, chkMustReply, subjectLabel, messageLabel})
-        setColours(w, back, fore);
+        sharedCommands::paint(w, back, fore);
 }
 
 void frmReply::applyToolbarStyle()

@@ -4,6 +4,7 @@
 // colours on a control). Each window's handler calls one of these in one line.
 #include <QColor>
 
+class QFrame;
 class QWidget;
 
 namespace sharedCommands
@@ -22,7 +23,20 @@ void openMessageManager();
 
 // The design background of the message and new-message windows (14201087).
 inline const QColor designBackground(255, 176, 216);
-// Paints a control in the given background and text colours (its own background filled).
+// Paints a control in the given background and text colours (its own background filled; a
+// check box takes them too).
 void paint(QWidget *widget, const QColor &background, const QColor &text);
+// Fills a window's client area with a background colour.
+void paintBackground(QWidget *client, const QColor &background);
+
+// The band behind a window's toolbar: a grey and a white line at the top (lineWidth pixels
+// wide), the grey band itself (bandWidth wide, 25 high) and a grey line below it (lowerWidth).
+struct ToolbarBand {
+    QFrame *Line1;
+    QFrame *Line2;
+    QFrame *Frame1;
+    QFrame *Line4;
+};
+ToolbarBand toolbarBand(QWidget *client, int lineWidth, int bandWidth, int lowerWidth);
 
 } // namespace sharedCommands

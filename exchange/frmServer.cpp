@@ -13,6 +13,7 @@
 #include "platform/ProgramContext.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
+#include "platform/socketControl.h"
 #include "platform/webPages.h"
 #include "settings/frmAbout.h"
 #include "settings/frmAgreement.h"
@@ -174,7 +175,7 @@ void frmServer::Form_Load()
     connect(winsock, &RequestGatherer::requestReady, this, &frmServer::serveRequests);
     connect(winsock, &RequestGatherer::SendComplete, this, &frmServer::winsock_SendComplete);
     if (!winsock->Listen()) {
-        if (winsock->ErrorNumber() == 10048)
+        if (winsock->ErrorNumber() == SocketControl::errAddressInUse)
             startupFailure(QStringLiteral("Dorvane is already running!"));
         else
             startupFailure(QStringLiteral("Error starting Dorvane!\n") + winsock->ErrorText());

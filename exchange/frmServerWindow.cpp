@@ -1,5 +1,6 @@
 #include "exchange/frmServerWindow.h"
 
+#include "exchange/SharedCommands.h"
 #include "exchange/frmMessageBox.h"
 #include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
@@ -23,7 +24,6 @@
 
 namespace
 {
-const QColor designBackground(255, 176, 216); // 14201087
 constexpr int toolbarShift = 11;              // the taller pictures of "pictures and text"
 
 // A picture that looks the same whether it is enabled or not (the enabled state of the
@@ -41,25 +41,6 @@ protected:
     }
 };
 
-QFrame *line(QWidget *parent, const QRect &geometry, const QColor &colour)
-{
-    auto *f = new QFrame(parent);
-    f->setGeometry(geometry);
-    f->setAutoFillBackground(true);
-    QPalette pal = f->palette();
-    pal.setColor(QPalette::Window, colour);
-    f->setPalette(pal);
-    return f;
-}
-
-void setColours(QWidget *w, const QColor &background, const QColor &text)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, background);
-    pal.setColor(QPalette::WindowText, text);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
 } // namespace
 
 frmServerWindow::frmServerWindow() : Form(QStringLiteral("ServerWindow"))
@@ -189,18 +170,14 @@ void frmServerWindow::buildControls()
     layout->setMenuBar(menuBar);
     client = new QWidget(this);
     layout->addWidget(client, 1);
-    client->setAutoFillBackground(true);
-    {
-        QPalette pal = client->palette();
-        pal.setColor(QPalette::Window, designBackground);
-        client->setPalette(pal);
-    }
+    sharedCommands::paintBackground(client, sharedCommands::designBackground);
 
     // Toolbar band and lines, beneath the pictures.
-    Frame1 = line(client, QRect(0, 2, 345, 25), QColor(192, 192, 192));
-    Line1 = line(client, QRect(0, 0, 489, 1), QColor(128, 128, 128));
-    Line2 = line(client, QRect(0, 1, 489, 1), Qt::white);
-    Line4 = line(client, QRect(0, 27, 449, 1), QColor(128, 128, 128));
+    const sharedCommands::ToolbarBand band = sharedCommands::toolbarBand(client, 489, 345, 449);
+    Line1 = band.Line1;
+    Line2 = band.Line2;
+    Frame1 = band.Frame1;
+    Line4 = band.Line4;
 
     imageToolbar = new ImageToolbar(client, 6);
     imageToolbar->addFamily(ButtonFamily::but, {6, 40, 74, 108, 142, 176});
@@ -268,7 +245,7 @@ void frmServerWindow::buildControls()
         label->setIndent(2);
         label->setFrameStyle(QFrame::Box | QFrame::Plain);
         label->setLineWidth(1);
-        setColours(label, Qt::white, Qt::black);
+        sharedCommands::paint(label, Qt::white, Qt::black);
         return label;
     };
     lblSubject = valueBox(QRect(83, 30, 161, 17));
@@ -323,7 +300,7 @@ void frmServerWindow::buildControls()
     txtMessage->setGeometry(6, 194, 305, 89);
     txtMessage->setReadOnly(true);
     txtMessage->setAcceptRichText(false);
-    setColours(txtMessage->viewport(), Qt::white, Qt::black);
+    sharedCommands::paint(txtMessage->viewport(), Qt::white, Qt::black);
 
     // Everything the toolbar band must not cover lies above it; the pictures come last.
     for (QLabel *l : std::initializer_list<QLabel *>
@@ -484,14 +461,12 @@ void frmServerWindow::applyColors()
 {
     const QColor background = legacy::colorFromLegacy(settings.windowColors[urgent ? 2 : 0]);
     const QColor text = legacy::colorFromLegacy(settings.windowColors[urgent ? 3 : 1]);
-    QPalette pal = client->palette();
-    pal.setColor(QPalette::Window, background);
-    client->setPalette(pal);
+    sharedCommands::paintBackground(client, background);
     for (QLabel *l : std::initializer_list<QLabel *>
          {lblDateReceived, subjectLabel, nameLabel, companyLabel, accountNumLabel, phoneNumLabel, faxNumLabel,
           messageLabel, telephonedLabel, cameToSeeYouLabel, wantsToSeeYouLabel, pleaseCallLabel,
           returnedYourCallLabel, willCallAgainLabel, manualFaxLabel, extLabel, mustAcknowledgeLabel})
-        setColours(l, background, text);
+        sharedCommands::paint(l, background, text);
 }
 
 // ---- toolbar handlers ----

@@ -11,13 +11,6 @@ namespace
 {
 const QByteArray probeText = QByteArrayLiteral("searchNet");
 const QByteArray closeText = QByteArrayLiteral("closeDorvane");
-
-QHostAddress plainAddress(const QHostAddress &address)
-{
-    bool isV4 = false;
-    const quint32 v4 = address.toIPv4Address(&isV4);
-    return isV4 ? QHostAddress(v4) : address;
-}
 } // namespace
 
 struct RequestGatherer::Connection {
@@ -54,17 +47,7 @@ bool RequestGatherer::Listen()
     }
     if (m_server->listen(QHostAddress::AnyIPv4, m_port))
         return true;
-    switch (m_server->serverError()) {
-    case QAbstractSocket::AddressInUseError:
-        m_errorNumber = SocketControl::errAddressInUse;
-        break;
-    case QAbstractSocket::SocketAccessError:
-        m_errorNumber = 10013; // permission denied
-        break;
-    default:
-        m_errorNumber = SocketControl::errOther;
-        break;
-    }
+    m_errorNumber = SocketControl::errorNumber(m_server->serverError());
     m_errorText = m_server->errorString();
     return false;
 }
