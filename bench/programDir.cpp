@@ -76,7 +76,7 @@ bool addStoredMessages(const QString &dir, int count, QString *error)
         message->messageTime = dates::longTime(when.time());
         const auto saved = messageFile::storeMessage(folder, when, from, false, *message);
         if (!saved.ok()) {
-            *error = saved.error;
+            *error = saved.error();
             return false;
         }
     }

@@ -337,7 +337,7 @@ void frmNewMessage::Form_Load()
 void frmNewMessage::Form_Activate()
 {
     // 1. Settings.
-    const std::optional<yourData> settings = loadYourData(program().mainDir());
+    const Result<yourData> settings = loadYourData(program().mainDir());
     ownName = settings ? settings->ownName : QString();
     ownAddress = settings ? settings->ownAddress : QString();
     toolbarStyle = settings ? settings->toolbarStyle : ToolbarStyle::Unset;
@@ -467,7 +467,7 @@ void frmNewMessage::noSelectionState()
 void frmNewMessage::loadAddressBook()
 {
     // A missing employee.dat is an empty book; the list holds the first 101 entries.
-    const QList<employeeRecord> book = readEmployees(program().mainDir());
+    const QList<employeeRecord> book = readEmployees(program().mainDir()).valueOr({});
     const int count = int(qMin<qsizetype>(book.size(), maxEntries));
     for (int i = 0; i < count; ++i) {
         const employeeRecord &record = book[i];

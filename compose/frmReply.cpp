@@ -197,7 +197,7 @@ void frmReply::Form_Load()
     const QString mainDir = program().mainDir();
     qint32 background = legacy::systemColorNumber(legacy::ButtonFace);
     qint32 text = legacy::systemColorNumber(legacy::ButtonText);
-    if (const std::optional<yourData> data = loadYourData(mainDir)) {
+    if (const Result<yourData> data = loadYourData(mainDir)) {
         ownName = data->ownName;
         ownAddress = data->ownAddress;
         saveSentSetting = data->saveSentSetting;
@@ -205,7 +205,7 @@ void frmReply::Form_Load()
         background = data->windowColors[0];
         text = data->windowColors[1];
     }
-    employees = readEmployees(mainDir).mid(0, maxEmployees);
+    employees = readEmployees(mainDir).valueOr({}).mid(0, maxEmployees);
     applyColors(background, text);
     applyToolbarStyle();
     std::fill(imageToolbar->hoverFlags.begin(), imageToolbar->hoverFlags.end(), false);
@@ -282,11 +282,11 @@ void frmReply::winsock_Connect()
 
 void frmReply::saveSentCopy()
 {
-    const messageFile::saveResult result = messageFile::saveReplyCopy(
+    const Result<QString> result = messageFile::saveReplyCopy(
         program().mainDir(), m_outgoing.name, m_outgoing.address, m_outgoing.urgent, m_outgoing.mustReply,
         m_outgoing.subject, m_outgoing.text);
     if (!result.ok())
-        frmMessageBox::Mes(QStringLiteral("The Sent copy could not be saved: ") + result.error);
+        frmMessageBox::Mes(QStringLiteral("The Sent copy could not be saved: ") + result.error());
 }
 
 void frmReply::winsock_SendComplete()

@@ -143,10 +143,11 @@ void frmCounterBox::Dragger(int button)
 
 void frmCounterBox::SaveLocation()
 {
-    QString error;
-    if (!positionFile::saveCounterPlace(program().mainDir(), topTwips(), leftTwips(),
-                                        legacy::screenWidthTwips(), legacy::screenHeightTwips(), &error))
-        frmMessageBox::Mes(error);
+    const Result<void> saved =
+        positionFile::saveCounterPlace(program().mainDir(), topTwips(), leftTwips(),
+                                       legacy::screenWidthTwips(), legacy::screenHeightTwips());
+    if (!saved)
+        frmMessageBox::Mes(saved.error());
 }
 
 bool frmCounterBox::pressed(QMouseEvent *event)

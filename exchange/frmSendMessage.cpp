@@ -84,7 +84,7 @@ void frmSendMessage::Form_Load()
     // not read.
     employeeNames.clear();
     employeeAddresses.clear();
-    const QList<employeeRecord> book = readEmployees(program().mainDir());
+    const QList<employeeRecord> book = readEmployees(program().mainDir()).valueOr({});
     for (const employeeRecord &record : book) {
         if (employeeNames.size() >= maxEmployees)
             break;
@@ -255,10 +255,10 @@ void frmSendMessage::SaveSentMessage()
 {
     if (!saveSentSetting)
         return;
-    const messageFile::saveResult result = messageFile::saveSentMessage(
-        program().mainDir(), m_deliveredNameList, m_deliveredAddressList, txtData);
+    const Result<QString> result = messageFile::saveSentMessage(program().mainDir(), m_deliveredNameList,
+                                                                m_deliveredAddressList, txtData);
     if (!result.ok())
-        frmMessageBox::Mes(QStringLiteral("The Sent copy could not be saved: ") + result.error);
+        frmMessageBox::Mes(QStringLiteral("The Sent copy could not be saved: ") + result.error());
 }
 
 void frmSendMessage::SendLaterOpen()

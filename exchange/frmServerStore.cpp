@@ -18,9 +18,9 @@
 
 void frmServer::LowMemSave(const QString &payload)
 {
-    const messageFile::saveResult result = messageFile::lowMemSave(mainDir, payload);
+    const Result<QString> result = messageFile::lowMemSave(mainDir, payload);
     if (!result.ok())
-        frmMessageBox::Mes(QStringLiteral("A received message could not be saved.\n") + result.error);
+        frmMessageBox::Mes(QStringLiteral("A received message could not be saved.\n") + result.error());
 }
 
 QStringList frmServer::unreadMessageFiles(const QString &mainDir)
@@ -51,8 +51,7 @@ void frmServer::openMessage()
     curFile =
         QDir(QDir(mainDir).filePath(messageFile::receivedFolder)).filePath(QFileInfo(curFile).fileName());
 
-    QString error;
-    const auto content = messageFile::readMessageFile(curFile, &error);
+    const Result<Message> content = messageFile::readMessageFile(curFile);
     if (!content) {
         if (damagedUnread.isEmpty()) {
             QPointer<frmServer> self(this);
@@ -67,7 +66,7 @@ void frmServer::openMessage()
                 frmMessageBox::Mes(lines.join(QLatin1Char('\n')));
             });
         }
-        damagedUnread << QDir::toNativeSeparators(error);
+        damagedUnread << QDir::toNativeSeparators(content.error());
         return;
     }
 

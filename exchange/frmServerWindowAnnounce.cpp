@@ -60,9 +60,9 @@ void frmServerWindow::turnIntoReadFile()
         return;
     // A file that cannot be renamed (gone already, say) is reported; the window goes on
     // and can still be closed.
-    const messageFile::saveResult result = messageFile::markRead(outfile);
+    const Result<QString> result = messageFile::markRead(outfile);
     if (!result.ok())
-        frmMessageBox::Mes(result.error);
+        frmMessageBox::Mes(result.error());
 }
 
 void frmServerWindow::Form_QueryUnload(bool &cancel, CloseReason reason)

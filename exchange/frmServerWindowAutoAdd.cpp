@@ -25,10 +25,10 @@ void frmServerWindow::autoAddSender()
     const AutoAddSetting setting = autoAddSetting(*this);
     if (openMessage || !setting.add)
         return;
-    bool readOk = false;
-    QStringList lstSort = readEmployeeLines(setting.mainDir, &readOk);
-    if (!readOk)
+    Result<QStringList> read = readEmployeeLines(setting.mainDir);
+    if (!read)
         return; // a book that cannot be read is never written over
+    QStringList &lstSort = *read;
     switch (keepSenderInBook(lstSort, fromName, fromAddress, setting.rename)) {
     case SenderChange::None:
     case SenderChange::BookFull: // a full book takes no one more; nothing is said

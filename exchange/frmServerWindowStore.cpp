@@ -7,14 +7,14 @@
 
 void frmServerWindow::SaveNewMessage()
 {
-    const messageFile::saveResult result = messageFile::saveNewMessage(program().mainDir(), message());
+    const Result<QString> result = messageFile::saveNewMessage(program().mainDir(), message());
     if (!result.ok()) {
         // Nothing was stored; the window still shows the message, and with no file named in
         // outfile no rename is tried later.
         outfile.clear();
         frmMessageBox::Mes(
-            QStringLiteral("The message from %1 could not be saved.\n%2").arg(fromName, result.error));
+            QStringLiteral("The message from %1 could not be saved.\n%2").arg(fromName, result.error()));
         return;
     }
-    outfile = result.path;
+    outfile = result.value();
 }

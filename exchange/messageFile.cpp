@@ -180,9 +180,9 @@ bool nameTaken(const QDir &dir, const QString &fileName, const QString &self)
 // Moves the source into the folder under firstName or, while that is taken, under
 // "<date>-<time>-<rest>" with the time of raiseFrom raised one second at a time. *placedAt
 // gets the time in the name it was given (raiseFrom's time when it kept firstName).
-saveResult placeFile(const QString &source, const QDir &dir, const QString &firstName,
-                     const std::optional<nameParts> &raiseFrom, const QString &self,
-                     QDateTime *placedAt = nullptr)
+Result<QString> placeFile(const QString &source, const QDir &dir, const QString &firstName,
+                          const std::optional<nameParts> &raiseFrom, const QString &self,
+                          QDateTime *placedAt = nullptr)
 {
     QString error;
     for (int attempt = 0; attempt < maxNameAttempts; ++attempt) {
@@ -192,7 +192,7 @@ saveResult placeFile(const QString &source, const QDir &dir, const QString &firs
             t = raiseFrom->when.addSecs(attempt);
         if (attempt > 0) {
             if (!raiseFrom)
-                return {{}, QStringLiteral("%1 exists").arg(dir.filePath(firstName))};
+                return Failure(QStringLiteral("%1 exists").arg(dir.filePath(firstName)));
             name = dateTimePrefix(t.date(), t.time()) + QLatin1Char('-') + raiseFrom->rest;
         }
         if (nameTaken(dir, name, self))
@@ -202,14 +202,14 @@ saveResult placeFile(const QString &source, const QDir &dir, const QString &firs
         case MoveOutcome::Moved:
             if (placedAt)
                 *placedAt = t;
-            return {target, {}};
+            return target;
         case MoveOutcome::Taken:
             continue;
         case MoveOutcome::Failed:
-            return {{}, QStringLiteral("%1 could not be stored: %2").arg(target, error)};
+            return Failure(QStringLiteral("%1 could not be stored: %2").arg(target, error));
         }
     }
-    return {{}, QStringLiteral("No free file name for a message in %1").arg(dir.path())};
+    return Failure(QStringLiteral("No free file name for a message in %1").arg(dir.path()));
 }
 
 QByteArray fileBytes(const QStringList &lines1to20, const QString &text)
@@ -285,14 +285,14 @@ QStringList storedLines(const Message &m)
     return QStringList{m.fromName, m.fromAddress, m.messageDate, m.messageTime} + m.urgentToManualFax();
 }
 
-saveResult storeMessage(const QString &folder, const QDateTime &when, const QString &addresses, bool unread,
-                        const Message &message)
+Result<QString> storeMessage(const QString &folder, const QDateTime &when, const QString &addresses,
+                             bool unread, const Message &message)
 {
     const QDir dir(folder);
     QString tempPath;
     QString error;
     if (!writeTemporary(folder, fileBytes(storedLines(message), message.txtMessage), &tempPath, &error))
-        return {{}, QStringLiteral("A message could not be written in %1: %2").arg(folder, error)};
+        return Failure(QStringLiteral("A message could not be written in %1: %2").arg(folder, error));
     // The search starts at the message's own second or, when earlier messages of this
     // address part took that second and the ones after it, right after them. The hints are
     // kept per address part, whatever the ending: a read and an unread file of one stem
@@ -306,7 +306,8 @@ saveResult storeMessage(const QString &folder, const QDateTime &when, const QStr
         own.isValid() ? hints.startFor(folderKey, addressPart, own) : nameHints::searchStart{own, own};
     const QString firstName = dateTimePrefix(start.at.date(), start.at.time()) + QLatin1Char('-') + rest;
     QDateTime placedAt;
-    saveResult result = placeFile(tempPath, dir, firstName, nameParts{start.at, rest}, QString(), &placedAt);
+    Result<QString> result =
+        placeFile(tempPath, dir, firstName, nameParts{start.at, rest}, QString(), &placedAt);
     if (result.ok())
         hints.remember(folderKey, addressPart, start.runFrom, placedAt, dates::now());
     else
@@ -314,7 +315,7 @@ saveResult storeMessage(const QString &folder, const QDateTime &when, const QStr
     return result;
 }
 
-saveResult saveNewMessage(const QString &mainDir, const Message &message)
+Result<QString> saveNewMessage(const QString &mainDir, const Message &message)
 {
     // Urgent as the window holds it ("1" or nothing), must-acknowledge as it came, the checks
     // as printed numbers.
@@ -326,22 +327,22 @@ saveResult saveNewMessage(const QString &mainDir, const Message &message)
     return storeMessage(folderOf(mainDir, receivedFolder), dates::now(), message.fromAddress, true, stored);
 }
 
-saveResult lowMemSave(const QString &mainDir, const QString &request)
+Result<QString> lowMemSave(const QString &mainDir, const QString &request)
 {
     const auto message = payload::split(request);
     if (!message)
-        return {{}, QStringLiteral("The received text is no message")};
+        return Failure(QStringLiteral("The received text is no message"));
     const QDateTime now = dates::now();
     return storeMessage(folderOf(mainDir, receivedFolder), now, message->fromAddress, false,
                         stampedNow(*message, now));
 }
 
-saveResult saveSentMessage(const QString &mainDir, const QStringList &deliveredNames,
-                           const QStringList &deliveredAddresses, const QString &txtData)
+Result<QString> saveSentMessage(const QString &mainDir, const QStringList &deliveredNames,
+                                const QStringList &deliveredAddresses, const QString &txtData)
 {
     auto message = payload::split(txtData);
     if (!message)
-        return {{}, QStringLiteral("The sent text is no message")};
+        return Failure(QStringLiteral("The sent text is no message"));
     const QDateTime now = dates::now();
     message->fromName = deliveredNames.join(QLatin1Char(','));
     message->fromAddress = deliveredAddresses.join(QLatin1Char(','));
@@ -349,8 +350,8 @@ saveResult saveSentMessage(const QString &mainDir, const QStringList &deliveredN
                         stampedNow(*message, now));
 }
 
-saveResult saveReplyCopy(const QString &mainDir, const QString &toName, const QString &toAddress, bool urgent,
-                         bool mustReply, const QString &subject, const QString &text)
+Result<QString> saveReplyCopy(const QString &mainDir, const QString &toName, const QString &toAddress,
+                              bool urgent, bool mustReply, const QString &subject, const QString &text)
 {
     const QDateTime now = dates::now();
     Message m; // the caller's details empty, the checks "0"
@@ -363,12 +364,12 @@ saveResult saveReplyCopy(const QString &mainDir, const QString &toName, const QS
     return storeMessage(folderOf(mainDir, sentFolder), now, toAddress, false, stampedNow(m, now));
 }
 
-saveResult saveTrashCopy(const QString &mainDir, const QString &ownName, const QString &recipients,
-                         const QString &scheduleDate, const QString &scheduleTime,
-                         const QStringList &flagAndFieldLines, const QStringList &textLines)
+Result<QString> saveTrashCopy(const QString &mainDir, const QString &ownName, const QString &recipients,
+                              const QString &scheduleDate, const QString &scheduleTime,
+                              const QStringList &flagAndFieldLines, const QStringList &textLines)
 {
     if (flagAndFieldLines.size() != 16)
-        return {{}, QStringLiteral("The queued message is incomplete")};
+        return Failure(QStringLiteral("The queued message is incomplete"));
     const auto date = dates::parseShortDate(scheduleDate);
     const auto time = dates::parseTime(scheduleTime);
     const QDateTime when = (date && time) ? QDateTime(*date, *time) : dates::now();
@@ -378,38 +379,32 @@ saveResult saveTrashCopy(const QString &mainDir, const QString &ownName, const Q
     return storeMessage(folderOf(mainDir, trashFolder), when, recipients, false, m);
 }
 
-saveResult markRead(const QString &unreadPath)
+Result<QString> markRead(const QString &unreadPath)
 {
     if (!unreadPath.endsWith(QStringLiteral("unr")))
-        return {{}, QStringLiteral("%1 is no unread message").arg(unreadPath)};
+        return Failure(QStringLiteral("%1 is no unread message").arg(unreadPath));
     const QFileInfo info(unreadPath);
     if (!present(unreadPath))
-        return {{}, QStringLiteral("%1 does not exist").arg(unreadPath)};
+        return Failure(QStringLiteral("%1 does not exist").arg(unreadPath));
     // Only the ending changes; when that name is taken, the time in it goes up. The writers'
     // hints play no part here: the file keeps its stem whenever that is free (its own
     // unread file does not take it).
     const QString firstName = info.fileName().chopped(3) + QStringLiteral("mes");
-    saveResult result = placeFile(unreadPath, info.dir(), firstName, splitName(firstName), unreadPath);
-    if (!result.ok())
-        result.error = QStringLiteral("%1 could not be marked as read: %2").arg(unreadPath, result.error);
+    Result<QString> result = placeFile(unreadPath, info.dir(), firstName, splitName(firstName), unreadPath);
+    if (!result)
+        return Failure(QStringLiteral("%1 could not be marked as read: %2").arg(unreadPath, result.error()));
     return result;
 }
 
-std::optional<Message> readMessageFile(const QString &path, QString *error)
+Result<Message> readMessageFile(const QString &path)
 {
-    QStringList lines;
-    if (!legacy::readLines(path, lines)) {
-        if (error)
-            *error = QStringLiteral("%1 cannot be read").arg(path);
-        return std::nullopt;
-    }
-    if (lines.size() < 21) {
-        if (error)
-            *error = QStringLiteral("%1 is damaged: it ends before its text").arg(path);
-        return std::nullopt;
-    }
-    Message m = fromStoredLines(lines);
-    m.txtMessage = lines.mid(20).join(QLatin1Char('\n'));
+    const Result<QStringList> lines = legacy::readLines(path);
+    if (!lines)
+        return Failure(QStringLiteral("%1 cannot be read").arg(path));
+    if (lines->size() < 21)
+        return Failure(QStringLiteral("%1 is damaged: it ends before its text").arg(path));
+    Message m = fromStoredLines(*lines);
+    m.txtMessage = lines->mid(20).join(QLatin1Char('\n'));
     return m;
 }
 

@@ -5,13 +5,15 @@
 //   5 urgent, 6 must acknowledge, 7 subject, 8-13 caller's name, company, account number,
 //   telephone, extension, fax, 14-20 the seven check flags, 21 to the end the text.
 //
-// Every writer writes the file under a temporary name in the target folder and moves it
+// Every writer gives the final full path, or says what went wrong (nothing is left behind
+// then). Every writer writes the file under a temporary name in the target folder and moves it
 // into place without ever replacing a stored file: when the name is taken, the time in
 // the name goes up one second at a time until the name is free. A burst from one address
 // continues after the seconds its earlier messages took (see nameHints.h), so it does not
 // walk past them again. Values of lines 1-20 keep to their line (a CR or LF in them
 // becomes a blank).
 #include "exchange/message.h"
+#include "platform/result.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -41,14 +43,6 @@ QString messageFileName(const QDateTime &when, const QString &addresses, bool un
 // the name does not have that form).
 std::optional<QDateTime> dateTimeOfFileName(const QString &fileName);
 
-// The outcome of a writer or of the rename: the final full path, or a description of the
-// failure (nothing is left behind on failure).
-struct saveResult {
-    QString path;
-    QString error;
-    bool ok() const { return !path.isEmpty(); }
-};
-
 // The one conversion between a message and a stored file: lines 1-20 (the peers' names and
 // addresses, the date and time as written, each flag's text, the subject and the caller's
 // details), the text following them. readMessageFile reads one back.
@@ -58,48 +52,48 @@ QStringList storedLines(const Message &message);
 // the arrival date and time as shown, line 5 "1" for urgent or empty, line 6 the
 // must-acknowledge flag as received, 7-13 the captions, 14-20 " 1 " or " 0 ", then the text
 // (its line breaks already CR LF).
-saveResult saveNewMessage(const QString &mainDir, const Message &message);
+Result<QString> saveNewMessage(const QString &mainDir, const Message &message);
 
 // LowMemSave: the whole request stored as read, <mainDir>/OldMessages/<now>-<field 2>.mes:
 // field 1, field 2, the current date and time, fields 3-18 as received, field 19.
 // Fails (writing nothing) when the request is no message.
-saveResult lowMemSave(const QString &mainDir, const QString &request);
+Result<QString> lowMemSave(const QString &mainDir, const QString &request);
 
 // SaveSentMessage: the Sent copy of a delivered message,
 // <mainDir>/OldMessages/Sent/<now>-<addresses joined by "_">.mes: names joined by ",",
 // addresses joined by ",", the current date and time, fields 3-18 of txtData as they
 // travelled, field 19. Fails (writing nothing) when txtData is no message.
-saveResult saveSentMessage(const QString &mainDir, const QStringList &deliveredNames,
-                           const QStringList &deliveredAddresses, const QString &txtData);
+Result<QString> saveSentMessage(const QString &mainDir, const QStringList &deliveredNames,
+                                const QStringList &deliveredAddresses, const QString &txtData);
 
 // The reply window's Sent copy, <mainDir>/OldMessages/Sent/<now>-<toAddress>.mes: toName,
 // toAddress, the current date and time, urgent and must-reply as " 1 "/" 0 ", the subject,
 // six empty lines, seven "0" lines, the text.
-saveResult saveReplyCopy(const QString &mainDir, const QString &toName, const QString &toAddress, bool urgent,
-                         bool mustReply, const QString &subject, const QString &text);
+Result<QString> saveReplyCopy(const QString &mainDir, const QString &toName, const QString &toAddress,
+                              bool urgent, bool mustReply, const QString &subject, const QString &text);
 
 // The Trash copy of a deleted queue entry, <mainDir>/OldMessages/Trash/, named from the
 // scheduled date and time (the current ones when they cannot be read) and the recipients:
 // ownName, recipients (joined by ","), scheduleDate, scheduleTime, the entry's 16 lines
 // from the urgent flag to the manual-fax flag unchanged, its text lines.
-saveResult saveTrashCopy(const QString &mainDir, const QString &ownName, const QString &recipients,
-                         const QString &scheduleDate, const QString &scheduleTime,
-                         const QStringList &flagAndFieldLines, const QStringList &textLines);
+Result<QString> saveTrashCopy(const QString &mainDir, const QString &ownName, const QString &recipients,
+                              const QString &scheduleDate, const QString &scheduleTime,
+                              const QStringList &flagAndFieldLines, const QStringList &textLines);
 
 // Stores a message (storedLines, then its text) in folder (a full path), named from when and
 // addresses, ".unr" when unread. The building block of the writers above.
-saveResult storeMessage(const QString &folder, const QDateTime &when, const QString &addresses, bool unread,
-                        const Message &message);
+Result<QString> storeMessage(const QString &folder, const QDateTime &when, const QString &addresses,
+                             bool unread, const Message &message);
 
 // Unread to read: the path's final "unr" becomes "mes". An existing read file is never
 // replaced: the time in the name goes up one second at a time until the name is free.
-saveResult markRead(const QString &unreadPath);
+Result<QString> markRead(const QString &unreadPath);
 
 // Reads a message file line by line (commas and quotes are ordinary characters): lines 1-4
 // into fromName, fromAddress, messageDate and messageTime, flags with their text as stored
 // (set when the trimmed line is "1"), and the text: lines 21 to the end joined with LF, none
-// after the last, as a reopened window shows it. std::nullopt, with a description in *error,
-// when the file cannot be read or holds fewer than 21 lines.
-std::optional<Message> readMessageFile(const QString &path, QString *error = nullptr);
+// after the last, as a reopened window shows it. Fails, saying why, when the file cannot be
+// read or holds fewer than 21 lines.
+Result<Message> readMessageFile(const QString &path);
 
 } // namespace messageFile

@@ -14,7 +14,7 @@ frmOpenFile::frmOpenFile() : Form(QStringLiteral("OpenFile"))
 void frmOpenFile::Form_Load()
 {
     // Without a settings file there is no password to ask for.
-    const yourData data = loadYourData(program().mainDir()).value_or(yourData());
+    const yourData data = loadYourData(program().mainDir()).valueOr(yourData());
     switch (passwordGate(data.passwordCode, PasswordMode::ignoreCase)) {
     case GateResult::NoGate:
         break;

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -31,25 +30,13 @@ QStringList printedLines(const positionData &p)
             printedValue(p.managerWidth), printedValue(p.managerTop),  printedValue(p.managerLeft)};
 }
 
-bool writeLines(const QString &mainDir, const QStringList &lines, QString *error)
-{
-    QSaveFile file(path(mainDir));
-    const QByteArray bytes = legacy::toCp1252(legacy::joinCrLf(lines));
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    if (error)
-        *error = QStringLiteral("%1 could not be written: %2").arg(path(mainDir), file.errorString());
-    file.cancelWriting();
-    return false;
-}
-
 // The file's six lines as they stand, when they can be read as six numbers.
 std::optional<QStringList> readableLines(const QString &mainDir)
 {
-    QStringList lines;
-    if (!legacy::readLines(path(mainDir), lines) || !parse(lines))
+    const Result<QStringList> lines = legacy::readLines(path(mainDir));
+    if (!lines || !parse(*lines))
         return std::nullopt;
-    return lines.mid(0, lineCount);
+    return lines->mid(0, lineCount);
 }
 
 } // namespace
@@ -100,28 +87,29 @@ std::optional<positionData> parse(const QStringList &lines)
 positionData readPosition(const QString &mainDir, int screenWidthTwips, int screenHeightTwips,
                           QString *writeError)
 {
-    QStringList lines;
-    if (legacy::readLines(path(mainDir), lines)) {
-        if (const auto read = parse(lines))
+    if (const Result<QStringList> lines = legacy::readLines(path(mainDir))) {
+        if (const auto read = parse(*lines))
             return *read;
     }
     const positionData fresh = defaults(screenWidthTwips, screenHeightTwips);
-    writeLines(mainDir, printedLines(fresh), writeError);
+    const Result<void> written = legacy::writeLinesAtomic(path(mainDir), printedLines(fresh));
+    if (!written && writeError)
+        *writeError = written.error();
     return fresh;
 }
 
-bool saveCounterPlace(const QString &mainDir, double top, double left, int screenWidthTwips,
-                      int screenHeightTwips, QString *error)
+Result<void> saveCounterPlace(const QString &mainDir, double top, double left, int screenWidthTwips,
+                              int screenHeightTwips)
 {
     QStringList lines =
         readableLines(mainDir).value_or(printedLines(defaults(screenWidthTwips, screenHeightTwips)));
     lines[0] = printedValue(top);
     lines[1] = printedValue(left);
-    return writeLines(mainDir, lines, error);
+    return legacy::writeLinesAtomic(path(mainDir), lines);
 }
 
-bool saveManagerPlace(const QString &mainDir, double height, double width, double top, double left,
-                      int screenWidthTwips, int screenHeightTwips, QString *error)
+Result<void> saveManagerPlace(const QString &mainDir, double height, double width, double top, double left,
+                              int screenWidthTwips, int screenHeightTwips)
 {
     QStringList lines =
         readableLines(mainDir).value_or(printedLines(defaults(screenWidthTwips, screenHeightTwips)));
@@ -129,7 +117,7 @@ bool saveManagerPlace(const QString &mainDir, double height, double width, doubl
     lines[3] = printedValue(width);
     lines[4] = printedValue(top);
     lines[5] = printedValue(left);
-    return writeLines(mainDir, lines, error);
+    return legacy::writeLinesAtomic(path(mainDir), lines);
 }
 
 } // namespace positionFile

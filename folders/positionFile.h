@@ -5,6 +5,8 @@
 //   3 managerHeight, 4 managerWidth, 5 managerTop, 6 managerLeft (the message manager).
 // A file that is missing or cannot be read as six numbers is replaced whole by the
 // defaults. Every write replaces the file whole through QSaveFile.
+#include "platform/result.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -42,14 +44,14 @@ positionData readPosition(const QString &mainDir, int screenWidthTwips, int scre
                           QString *writeError = nullptr);
 
 // The counter box's place: rewrites lines 1 and 2 and keeps lines 3-6 byte for byte (the
-// manager's defaults when the file cannot be read). False, with *error, when the write
-// fails; the old file is then left as it was.
-bool saveCounterPlace(const QString &mainDir, double top, double left, int screenWidthTwips,
-                      int screenHeightTwips, QString *error = nullptr);
+// manager's defaults when the file cannot be read). When the write fails the old file is
+// left as it was.
+Result<void> saveCounterPlace(const QString &mainDir, double top, double left, int screenWidthTwips,
+                              int screenHeightTwips);
 
 // The message manager's size and place: rewrites lines 3-6 and keeps lines 1 and 2 byte for
 // byte (the counter box's defaults when the file cannot be read).
-bool saveManagerPlace(const QString &mainDir, double height, double width, double top, double left,
-                      int screenWidthTwips, int screenHeightTwips, QString *error = nullptr);
+Result<void> saveManagerPlace(const QString &mainDir, double height, double width, double top, double left,
+                              int screenWidthTwips, int screenHeightTwips);
 
 } // namespace positionFile

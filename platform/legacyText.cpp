@@ -77,17 +77,15 @@ QStringList splitLines(const QString &text)
     return lines;
 }
 
-bool readLines(const QString &path, QStringList &lines)
+Result<QStringList> readLines(const QString &path)
 {
-    lines.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return Failure(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return false;
-    lines = splitLines(fromCp1252(bytes));
-    return true;
+        return Failure(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+    return splitLines(fromCp1252(bytes));
 }
 
 QString joinCrLf(const QStringList &lines)
@@ -131,19 +129,25 @@ QString plainTextCrLf(const QTextDocument *document)
     return crLfBreaks(document->toRawText());
 }
 
-bool writeFileAtomic(const QString &path, const QByteArray &bytes)
+Result<void> writeFileAtomic(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
+    auto failed = [&] {
+        return Failure(QStringLiteral("%1 could not be written: %2").arg(path, file.errorString()));
+    };
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return failed();
     if (file.write(bytes) != bytes.size()) {
+        const Result<void> result = failed();
         file.cancelWriting();
-        return false;
+        return result;
     }
-    return file.commit();
+    if (!file.commit())
+        return failed();
+    return {};
 }
 
-bool writeLinesAtomic(const QString &path, const QStringList &lines)
+Result<void> writeLinesAtomic(const QString &path, const QStringList &lines)
 {
     return writeFileAtomic(path, toCp1252(joinCrLf(lines)));
 }

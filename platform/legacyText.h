@@ -2,6 +2,8 @@
 // Text, numbers and colours the way the program's data files and the wire hold them:
 // Windows-1252 single bytes, CR LF lines, printed numbers (" 1 ", "-2 "), legacy colour
 // numbers and twips.
+#include "platform/result.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QString>
@@ -20,8 +22,8 @@ QByteArray toCp1252(const QString &text);
 // Lines: a line ends at CR (an LF right after it is swallowed); a lone LF stays inside the
 // line; a last line without a line end still counts; an empty text has no lines.
 QStringList splitLines(const QString &text);
-// Reads a whole data file as Windows-1252 lines. Returns false when it cannot be opened.
-bool readLines(const QString &path, QStringList &lines);
+// Reads a whole data file as Windows-1252 lines; fails when it cannot be opened or read.
+Result<QStringList> readLines(const QString &path);
 // Each line followed by CR LF.
 QString joinCrLf(const QStringList &lines);
 // The one rule for a message text as it is stored and sent: every line break becomes CR LF.
@@ -35,8 +37,8 @@ QString crLfBreaks(const QString &text);
 QString plainTextCrLf(const QTextDocument *document);
 // Writes the whole file through QSaveFile: either the new content is complete or the old
 // file is left as it was. Returns false (and leaves the old file) on any failure.
-bool writeFileAtomic(const QString &path, const QByteArray &bytes);
-bool writeLinesAtomic(const QString &path, const QStringList &lines);
+Result<void> writeFileAtomic(const QString &path, const QByteArray &bytes);
+Result<void> writeLinesAtomic(const QString &path, const QStringList &lines);
 
 // A number as the old run time printed it: a value that is not negative gets a blank on
 // both sides (" 1 ", " 700 "), a negative one a minus and a trailing blank ("-2147483640 ").

@@ -72,9 +72,9 @@ void frmSettings::reloadAddressBook()
     }
     m_reloadingGroups = false;
 
-    bool readOk = true;
-    const QList<employeeRecord> book = readEmployees(mainDir, &readOk);
-    m_bookReadable = readOk;
+    const Result<QList<employeeRecord>> read = readEmployees(mainDir);
+    m_bookReadable = read.ok();
+    const QList<employeeRecord> book = read.valueOr({});
     employeeNames.clear();
     employeeAddresses.clear();
     employeeGroups.clear();
@@ -184,17 +184,10 @@ bool frmSettings::writeAddressBook()
     GroupNames names;
     for (int k = 1; k <= 10; ++k)
         names[k - 1] = txtGroup[k]->text();
-    switch (::writeAddressBook(program().mainDir(), book, names)) {
-    case WriteResult::Written:
-        return true;
-    case WriteResult::EmployeeFailed:
-        frmMessageBox::Mes(employeeWriteFailedNotice());
-        return false;
-    case WriteResult::GroupsFailed:
-        frmMessageBox::Mes(QStringLiteral("Unable to write groups.dat! The group names were not saved."));
-        return false;
-    }
-    return false;
+    const Result<void> written = ::writeAddressBook(program().mainDir(), book, names);
+    if (!written)
+        frmMessageBox::Mes(written.error());
+    return written.ok();
 }
 
 // --- "Users" page -----------------------------------------------------------------------------

@@ -53,13 +53,13 @@ void frmSettings::Form_Load()
     loadingSettings = true;
     // Start-up loads the window hidden before it sets startSettings; a menu command after.
     const frmServer *server = frmServer::instance();
-    std::optional<yourData> data;
-    if (server && server->startSettings)
-        data = loadYourData(program().mainDir());
-    if (data)
-        readPath(*data);
-    else
-        setupPath();
+    if (server && server->startSettings) {
+        if (const Result<yourData> data = loadYourData(program().mainDir())) {
+            readPath(*data);
+            return;
+        }
+    }
+    setupPath();
 }
 
 // The first set-up, and the hidden load at every start: the own address, the colour advice

@@ -181,11 +181,12 @@ ToolbarStyle toolbarStyleFromWord(const QString &word)
 
 QString yourDataPath(const QString &mainDir) { return QDir(mainDir).filePath(QStringLiteral("yourdata.dat")); }
 
-std::optional<yourData> loadYourData(const QString &mainDir)
+Result<yourData> loadYourData(const QString &mainDir)
 {
-    QStringList lines;
-    if (!legacy::readLines(yourDataPath(mainDir), lines))
-        return std::nullopt;
+    const Result<QStringList> read = legacy::readLines(yourDataPath(mainDir));
+    if (!read)
+        return Failure(read.error());
+    const QStringList &lines = *read;
     auto at = [&](int line) { return line <= lines.size() ? withoutBlanks(lines[line - 1]) : QString(); };
     auto number = [&](int line) { return legacy::leadingNumber(at(line)); };
     auto sound = [&](int line, const QString &none) {
@@ -226,10 +227,10 @@ QStringList yourDataLines(const yourData &data)
     return lines;
 }
 
-bool saveYourData(const QString &mainDir, const yourData &data)
+Result<void> saveYourData(const QString &mainDir, const yourData &data)
 {
     if (data.passwordCode && data.passwordCode->isEmpty())
-        return false;
+        return Failure(QStringLiteral("The password has no stored form."));
     return legacy::writeLinesAtomic(yourDataPath(mainDir), yourDataLines(data));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // yourdata.dat: the user's fifteen settings, one per line, and the stored password code.
+#include "platform/result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -64,17 +66,17 @@ QString yourDataPath(const QString &mainDir);
 // Reads the file as it is now and parses every value once: whole lines, blanks removed at both
 // ends, the words of lines 3-6, 11-13 and 15 into their types, lines 7 to 10 and 14 as signed
 // 32-bit numbers (an empty or damaged number is 0). Lines the file does not have read as empty
-// lines (see linesRead). std::nullopt when the file is missing or cannot be read.
-std::optional<yourData> loadYourData(const QString &mainDir);
+// lines (see linesRead). Fails when the file is missing or cannot be read.
+Result<yourData> loadYourData(const QString &mainDir);
 // The fifteen lines the file holds for a record: the one place the words are written
 // (colours as printed numbers, line 14 as digits). A CR or LF inside a text value becomes a
 // blank so that every value keeps its line.
 QStringList yourDataLines(const yourData &data);
-// Rewrites the file whole (fifteen CR LF lines), atomically. False when it cannot be
+// Rewrites the file whole (fifteen CR LF lines), atomically. Fails when it cannot be
 // written, and also when passwordCode holds an empty code (makePasswordCode's sign of a failed
 // random source: the program never writes the empty digit form); the old file is then left as
 // it was.
-bool saveYourData(const QString &mainDir, const yourData &data);
+Result<void> saveYourData(const QString &mainDir, const yourData &data);
 
 enum class PasswordMode { ignoreCase, exactCase };
 

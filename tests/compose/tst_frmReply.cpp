@@ -225,7 +225,7 @@ QStringList tst_frmReply::sentFiles() const
 QStringList tst_frmReply::sentLines(const QString &name) const
 {
     QStringList lines;
-    legacy::readLines(dir->filePath(QStringLiteral("OldMessages/Sent/") + name), lines);
+    lines = legacy::readLines(dir->filePath(QStringLiteral("OldMessages/Sent/") + name)).valueOr({});
     return lines;
 }
 

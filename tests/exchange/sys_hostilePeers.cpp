@@ -623,9 +623,8 @@ void HostilePeers::everyGoodMessageStoredOnceAndUnchanged()
     for (const QString &name : files) {
         QVERIFY2(name.endsWith(messageFile::readExtension),
                  qPrintable(name + QStringLiteral(" is no read message")));
-        QString error;
-        const auto content = messageFile::readMessageFile(received.filePath(name), &error);
-        QVERIFY2(content, qPrintable(error));
+        const auto content = messageFile::readMessageFile(received.filePath(name));
+        QVERIFY2(content, qPrintable(content.error()));
         bool isNumber = false;
         const int id = content->txtSubject.mid(1, 4).toInt(&isNumber);
         QVERIFY2(content->txtSubject.startsWith(u'G') && isNumber && m_good.contains(id),

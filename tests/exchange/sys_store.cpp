@@ -111,7 +111,10 @@ private slots:
         const QStringList files = received(dir.path(), "*.unr");
         QCOMPARE(files.size(), 1);
         QStringList lines;
-        QVERIFY(legacy::readLines(QDir(dir.path()).filePath("OldMessages/" + files[0]), lines));
+        const Result<QStringList> linesRead =
+            legacy::readLines(QDir(dir.path()).filePath("OldMessages/" + files[0]));
+        QVERIFY(linesRead);
+        lines = *linesRead;
         QVERIFY(lines.size() >= 4);
         // Named after the arrival date and time that it holds and the sender's address.
         QString name = lines[2] + "-" + lines[3] + "-127.0.0.1.unr";
@@ -148,7 +151,10 @@ private slots:
         QStringList subjects;
         for (const QString &f : files) {
             QStringList lines;
-            QVERIFY(legacy::readLines(QDir(dir.path()).filePath("OldMessages/" + f), lines));
+            const Result<QStringList> linesRead =
+                legacy::readLines(QDir(dir.path()).filePath("OldMessages/" + f));
+            QVERIFY(linesRead);
+            lines = *linesRead;
             subjects << lines.value(6);
         }
         subjects.sort();

@@ -142,10 +142,10 @@ frmServerWindow *tst_announce::arrive(const ArrivingMessage &m)
     windows.append(w);
     m.fill(w);
     const Message stored = w->message();
-    const messageFile::saveResult saved = messageFile::saveNewMessage(dir->path(), stored);
+    const Result<QString> saved = messageFile::saveNewMessage(dir->path(), stored);
     if (!saved.ok())
-        qWarning() << saved.error;
-    w->outfile = saved.path;
+        qWarning() << saved.error();
+    w->outfile = saved.ok() ? saved.value() : QString();
     w->move(100, 100);
     return w;
 }

@@ -86,7 +86,7 @@ void tst_counterBox::cleanup()
 QStringList tst_counterBox::positionLines() const
 {
     QStringList lines;
-    legacy::readLines(positionPath(), lines);
+    lines = legacy::readLines(positionPath()).valueOr({});
     return lines;
 }
 

@@ -18,8 +18,7 @@
 #include <thread>
 #include <vector>
 
-using messageFile::saveResult;
-using Writer = std::function<saveResult(const QString &mainDir)>;
+using Writer = std::function<Result<QString>(const QString &mainDir)>;
 Q_DECLARE_METATYPE(Writer)
 
 namespace
@@ -313,10 +312,10 @@ private slots:
         QFETCH(Writer, write);
         QFETCH(QString, file);
         QFETCH(QByteArray, bytes);
-        const saveResult result = write(mainDir);
-        QVERIFY2(result.ok(), qPrintable(result.error));
-        QCOMPARE(result.path, QDir(mainDir).filePath(file));
-        QCOMPARE(testSupport::readAll(result.path), bytes);
+        const Result<QString> result = write(mainDir);
+        QVERIFY2(result.ok(), qPrintable(result.error()));
+        QCOMPARE(result.value(), QDir(mainDir).filePath(file));
+        QCOMPARE(testSupport::readAll(result.value()), bytes);
         // Nothing else is left behind (no temporary file).
         QCOMPARE(allFiles(mainDir), QStringList{file});
     }
@@ -327,12 +326,11 @@ private slots:
         m.fromName = QStringLiteral("O'Neil, \"Bob\"");
         m.txtCompany = QStringLiteral("Acme, Inc.");
         m.txtMessage = QStringLiteral("one\r\n\r\nthree, \"quoted\"\nsame line\r\n");
-        const saveResult saved = messageFile::saveNewMessage(mainDir, m);
-        QVERIFY2(saved.ok(), qPrintable(saved.error));
+        const Result<QString> saved = messageFile::saveNewMessage(mainDir, m);
+        QVERIFY2(saved.ok(), qPrintable(saved.error()));
 
-        QString error;
-        const auto c = messageFile::readMessageFile(saved.path, &error);
-        QVERIFY2(c, qPrintable(error));
+        const auto c = messageFile::readMessageFile(saved.value());
+        QVERIFY2(c, qPrintable(c.error()));
         QCOMPARE(c->fromName, m.fromName);
         QCOMPARE(c->fromAddress, m.fromAddress);
         QCOMPARE(c->messageDate, QStringLiteral("9/4/2026"));
@@ -346,7 +344,9 @@ private slots:
         QCOMPARE(c->check(Check::Telephoned).text(), QStringLiteral(" 1 "));
         // Reopened, the lines are joined with line feeds, none after the last.
         QStringList lines;
-        QVERIFY(legacy::readLines(saved.path, lines));
+        const Result<QStringList> linesRead = legacy::readLines(saved.value());
+        QVERIFY(linesRead);
+        lines = *linesRead;
         QCOMPARE(lines.mid(20), (QStringList{"one", "", "three, \"quoted\"\nsame line", ""}));
         QCOMPARE(c->txtMessage, QStringLiteral("one\n\nthree, \"quoted\"\nsame line\n"));
         // The lines 1-20 read come back as they are stored.
@@ -396,9 +396,9 @@ private slots:
         const QString path = received("damaged.unr");
         if (exists)
             QVERIFY(testSupport::writeAll(path, bytes));
-        QString error;
-        QVERIFY(!messageFile::readMessageFile(path, &error));
-        QVERIFY(!error.isEmpty());
+        const auto read = messageFile::readMessageFile(path);
+        QVERIFY(!read);
+        QVERIFY(!read.error().isEmpty());
         // The file is left as it was.
         QCOMPARE(QFileInfo::exists(path), exists);
         if (exists)
@@ -412,9 +412,9 @@ private slots:
         QVERIFY(testSupport::writeAll(received("9_4_2026-10_30_17_AM-10.0.0.5.mes"), "stored"));
         QStringList paths;
         for (const char *text : {"first", "second", "third"}) {
-            const saveResult r = messageFile::saveNewMessage(mainDir, fromAddress("10.0.0.5", text));
-            QVERIFY2(r.ok(), qPrintable(r.error));
-            paths << QFileInfo(r.path).fileName();
+            const Result<QString> r = messageFile::saveNewMessage(mainDir, fromAddress("10.0.0.5", text));
+            QVERIFY2(r.ok(), qPrintable(r.error()));
+            paths << QFileInfo(r.value()).fileName();
         }
         QCOMPARE(paths, (QStringList{prefix + "10.0.0.5.unr", "9_4_2026-10_30_16_AM-10.0.0.5.unr",
                                      "9_4_2026-10_30_18_AM-10.0.0.5.unr"}));
@@ -426,8 +426,8 @@ private slots:
         QCOMPARE(messageFile::dateTimeOfFileName(paths[2]), when.addSecs(3));
 
         // Another sender in the same second has a name of its own.
-        const saveResult other = messageFile::saveNewMessage(mainDir, fromAddress("10.0.0.6"));
-        QCOMPARE(QFileInfo(other.path).fileName(), prefix + "10.0.0.6.unr");
+        const Result<QString> other = messageFile::saveNewMessage(mainDir, fromAddress("10.0.0.6"));
+        QCOMPARE(QFileInfo(other.value()).fileName(), prefix + "10.0.0.6.unr");
     }
 
     // A burst from one address in one second: every message gets the next second, also past
@@ -447,19 +447,21 @@ private slots:
         QFETCH(bool, nextStoredRead);
         const QString a = QStringLiteral("10.0.0.5");
         for (int i = 0; i < count; ++i) {
-            const saveResult r = messageFile::saveNewMessage(mainDir, fromAddress(a, QString::number(i)));
-            QVERIFY2(r.ok(), qPrintable(QStringLiteral("message %1: %2").arg(i).arg(r.error)));
-            QCOMPARE(r.path, received(messageFile::messageFileName(when.addSecs(i), a, true)));
+            const Result<QString> r =
+                messageFile::saveNewMessage(mainDir, fromAddress(a, QString::number(i)));
+            QVERIFY2(r.ok(), qPrintable(QStringLiteral("message %1: %2").arg(i).arg(r.error())));
+            QCOMPARE(r.value(), received(messageFile::messageFileName(when.addSecs(i), a, true)));
         }
         // The same address in the same second once more, then another address.
-        const saveResult next =
+        const Result<QString> next =
             nextStoredRead ? messageFile::lowMemSave(mainDir, requestFrom(a, QString::number(count)))
                            : messageFile::saveNewMessage(mainDir, fromAddress(a, QString::number(count)));
-        QVERIFY2(next.ok(), qPrintable(next.error));
-        QCOMPARE(next.path, received(messageFile::messageFileName(when.addSecs(count), a, !nextStoredRead)));
-        const saveResult other = messageFile::saveNewMessage(mainDir, fromAddress("10.0.0.6", "B"));
-        QVERIFY2(other.ok(), qPrintable(other.error));
-        QCOMPARE(other.path, received(prefix + "10.0.0.6.unr"));
+        QVERIFY2(next.ok(), qPrintable(next.error()));
+        QCOMPARE(next.value(),
+                 received(messageFile::messageFileName(when.addSecs(count), a, !nextStoredRead)));
+        const Result<QString> other = messageFile::saveNewMessage(mainDir, fromAddress("10.0.0.6", "B"));
+        QVERIFY2(other.ok(), qPrintable(other.error()));
+        QCOMPARE(other.value(), received(prefix + "10.0.0.6.unr"));
 
         // Nothing replaced: one file per message, each name reads back as date, time and
         // address, each file holds its own message.
@@ -507,10 +509,10 @@ private slots:
         QFETCH(QList<int>, named);
         const QString folder = QDir(mainDir).filePath(messageFile::sentFolder);
         for (int i = 0; i < own.size(); ++i) {
-            const saveResult r = messageFile::storeMessage(folder, when.addSecs(own[i]), "10.0.0.5,10.0.0.7",
-                                                           false, xMessage(QString::number(i)));
-            QVERIFY2(r.ok(), qPrintable(r.error));
-            QCOMPARE(QFileInfo(r.path).fileName(),
+            const Result<QString> r = messageFile::storeMessage(
+                folder, when.addSecs(own[i]), "10.0.0.5,10.0.0.7", false, xMessage(QString::number(i)));
+            QVERIFY2(r.ok(), qPrintable(r.error()));
+            QCOMPARE(QFileInfo(r.value()).fileName(),
                      messageFile::messageFileName(when.addSecs(named[i]), "10.0.0.5,10.0.0.7", false));
         }
         QCOMPARE(allFiles(folder).size(), own.size());
@@ -520,13 +522,13 @@ private slots:
     {
         // Deleting a later queued message first does not move the earlier one's name.
         const QStringList fields(16, " 0 ");
-        const saveResult later = messageFile::saveTrashCopy(mainDir, "Me", "10.0.0.5", "9/4/2026",
-                                                            "9:05:00 AM", fields, {"later"});
-        const saveResult earlier = messageFile::saveTrashCopy(mainDir, "Me", "10.0.0.5", "9/4/2026",
-                                                              "9:00:00 AM", fields, {"earlier"});
+        const Result<QString> later = messageFile::saveTrashCopy(mainDir, "Me", "10.0.0.5", "9/4/2026",
+                                                                 "9:05:00 AM", fields, {"later"});
+        const Result<QString> earlier = messageFile::saveTrashCopy(mainDir, "Me", "10.0.0.5", "9/4/2026",
+                                                                   "9:00:00 AM", fields, {"earlier"});
         QVERIFY(later.ok() && earlier.ok());
-        QCOMPARE(QFileInfo(later.path).fileName(), QStringLiteral("9_4_2026-9_05_00_AM-10.0.0.5.mes"));
-        QCOMPARE(QFileInfo(earlier.path).fileName(), QStringLiteral("9_4_2026-9_00_00_AM-10.0.0.5.mes"));
+        QCOMPARE(QFileInfo(later.value()).fileName(), QStringLiteral("9_4_2026-9_05_00_AM-10.0.0.5.mes"));
+        QCOMPARE(QFileInfo(earlier.value()).fileName(), QStringLiteral("9_4_2026-9_00_00_AM-10.0.0.5.mes"));
     }
 
     // After a burst, names taken by another writer are walked past, names freed inside the
@@ -539,17 +541,18 @@ private slots:
         };
         QHash<QString, QByteArray> expected; // file name -> bytes
         for (int i = 0; i < 5; ++i) {
-            const saveResult r = messageFile::saveNewMessage(mainDir, fromAddress(a, QString::number(i)));
-            QVERIFY2(r.ok(), qPrintable(r.error));
-            QCOMPARE(r.path, received(nameAt(i, true)));
-            expected.insert(nameAt(i, true), testSupport::readAll(r.path));
+            const Result<QString> r =
+                messageFile::saveNewMessage(mainDir, fromAddress(a, QString::number(i)));
+            QVERIFY2(r.ok(), qPrintable(r.error()));
+            QCOMPARE(r.value(), received(nameAt(i, true)));
+            expected.insert(nameAt(i, true), testSupport::readAll(r.value()));
         }
 
         // Read in any order: each keeps its own stem (its unread file does not take it).
         for (int second : {2, 0, 4}) {
-            const saveResult r = messageFile::markRead(received(nameAt(second, true)));
-            QVERIFY2(r.ok(), qPrintable(r.error));
-            QCOMPARE(r.path, received(nameAt(second, false)));
+            const Result<QString> r = messageFile::markRead(received(nameAt(second, true)));
+            QVERIFY2(r.ok(), qPrintable(r.error()));
+            QCOMPARE(r.value(), received(nameAt(second, false)));
             expected.insert(nameAt(second, false), expected.take(nameAt(second, true)));
         }
 
@@ -558,10 +561,10 @@ private slots:
             QVERIFY(testSupport::writeAll(received(name), name.toLatin1()));
             expected.insert(name, name.toLatin1());
         }
-        saveResult r = messageFile::saveNewMessage(mainDir, fromAddress(a, "after"));
-        QVERIFY2(r.ok(), qPrintable(r.error));
-        QCOMPARE(r.path, received(nameAt(7, true)));
-        expected.insert(nameAt(7, true), testSupport::readAll(r.path));
+        Result<QString> r = messageFile::saveNewMessage(mainDir, fromAddress(a, "after"));
+        QVERIFY2(r.ok(), qPrintable(r.error()));
+        QCOMPARE(r.value(), received(nameAt(7, true)));
+        expected.insert(nameAt(7, true), testSupport::readAll(r.value()));
 
         // Names freed inside the burst and at its end: the next message still gets a name of
         // its own and replaces nothing.
@@ -570,16 +573,16 @@ private slots:
             expected.remove(name);
         }
         r = messageFile::saveNewMessage(mainDir, fromAddress(a, "freed"));
-        QVERIFY2(r.ok(), qPrintable(r.error));
-        QVERIFY2(!expected.contains(QFileInfo(r.path).fileName()), qPrintable(r.path));
-        QVERIFY(messageFile::dateTimeOfFileName(r.path));
-        QCOMPARE(messageFile::readMessageFile(r.path)->txtMessage, QStringLiteral("freed"));
-        expected.insert(QFileInfo(r.path).fileName(), testSupport::readAll(r.path));
+        QVERIFY2(r.ok(), qPrintable(r.error()));
+        QVERIFY2(!expected.contains(QFileInfo(r.value()).fileName()), qPrintable(r.value()));
+        QVERIFY(messageFile::dateTimeOfFileName(r.value()));
+        QCOMPARE(messageFile::readMessageFile(r.value())->txtMessage, QStringLiteral("freed"));
+        expected.insert(QFileInfo(r.value()).fileName(), testSupport::readAll(r.value()));
 
         // The message of the freed read name is marked read under its own stem.
-        const saveResult read = messageFile::markRead(received(nameAt(1, true)));
-        QVERIFY2(read.ok(), qPrintable(read.error));
-        QCOMPARE(read.path, received(nameAt(1, false)));
+        const Result<QString> read = messageFile::markRead(received(nameAt(1, true)));
+        QVERIFY2(read.ok(), qPrintable(read.error()));
+        QCOMPARE(read.value(), received(nameAt(1, false)));
         expected.insert(nameAt(1, false), expected.take(nameAt(1, true)));
 
         QStringList names = expected.keys();
@@ -603,10 +606,10 @@ private slots:
             for (int t = 0; t < threads; ++t) {
                 workers.emplace_back([&, t] {
                     for (int i = 0; i < perThread; ++i) {
-                        const saveResult r = messageFile::saveNewMessage(
+                        const Result<QString> r = messageFile::saveNewMessage(
                             mainDir, fromAddress("10.0.0.5", QStringLiteral("%1-%2").arg(t).arg(i)));
                         if (!r.ok())
-                            failures[t] << r.error;
+                            failures[t] << r.error();
                     }
                 });
             }
@@ -653,11 +656,11 @@ private slots:
     void sameSecondAcrossMidnight()
     {
         clock.at = QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59));
-        const saveResult a = messageFile::saveSentMessage(mainDir, {"Ann"}, {"10.0.0.5"}, bobRequest());
-        const saveResult b = messageFile::saveSentMessage(mainDir, {"Ann"}, {"10.0.0.5"}, bobRequest());
+        const Result<QString> a = messageFile::saveSentMessage(mainDir, {"Ann"}, {"10.0.0.5"}, bobRequest());
+        const Result<QString> b = messageFile::saveSentMessage(mainDir, {"Ann"}, {"10.0.0.5"}, bobRequest());
         QVERIFY(a.ok() && b.ok());
-        QCOMPARE(QFileInfo(a.path).fileName(), QStringLiteral("12_31_2026-11_59_59_PM-10.0.0.5.mes"));
-        QCOMPARE(QFileInfo(b.path).fileName(), QStringLiteral("1_1_2027-12_00_00_AM-10.0.0.5.mes"));
+        QCOMPARE(QFileInfo(a.value()).fileName(), QStringLiteral("12_31_2026-11_59_59_PM-10.0.0.5.mes"));
+        QCOMPARE(QFileInfo(b.value()).fileName(), QStringLiteral("1_1_2027-12_00_00_AM-10.0.0.5.mes"));
     }
 
     void addressNeverLeavesTheFolder_data()
@@ -687,18 +690,19 @@ private slots:
         QFETCH(QString, address);
         QFETCH(QString, part);
         QCOMPARE(messageFile::fileNameAddressPart(address), part);
-        const saveResult r = messageFile::saveNewMessage(mainDir, fromAddress(address));
-        QVERIFY2(r.ok(), qPrintable(r.error));
-        QCOMPARE(r.path, received(prefix + part + ".unr"));
+        const Result<QString> r = messageFile::saveNewMessage(mainDir, fromAddress(address));
+        QVERIFY2(r.ok(), qPrintable(r.error()));
+        QCOMPARE(r.value(), received(prefix + part + ".unr"));
         QCOMPARE(allFiles(mainDir), QStringList{"OldMessages/" + prefix + part + ".unr"});
         // The low-memory road and the Sent copy clean the address part the same way (the read
         // name of the unread file above counts as taken, so the time moves on by one).
-        const saveResult low = messageFile::lowMemSave(mainDir, bobRequest().replace("127.0.0.1", address));
-        QVERIFY2(low.ok(), qPrintable(low.error));
-        QCOMPARE(low.path, received("9_4_2026-10_30_16_AM-" + part + ".mes"));
-        const saveResult sent = messageFile::saveSentMessage(mainDir, {"X"}, {address}, bobRequest());
-        QVERIFY2(sent.ok(), qPrintable(sent.error));
-        QCOMPARE(sent.path, QDir(mainDir).filePath("OldMessages/Sent/" + prefix + part + ".mes"));
+        const Result<QString> low =
+            messageFile::lowMemSave(mainDir, bobRequest().replace("127.0.0.1", address));
+        QVERIFY2(low.ok(), qPrintable(low.error()));
+        QCOMPARE(low.value(), received("9_4_2026-10_30_16_AM-" + part + ".mes"));
+        const Result<QString> sent = messageFile::saveSentMessage(mainDir, {"X"}, {address}, bobRequest());
+        QVERIFY2(sent.ok(), qPrintable(sent.error()));
+        QCOMPARE(sent.value(), QDir(mainDir).filePath("OldMessages/Sent/" + prefix + part + ".mes"));
         QCOMPARE(allFiles(mainDir).size(), 3);
     }
 
@@ -728,24 +732,24 @@ private slots:
 
     void markRead()
     {
-        const saveResult first = messageFile::saveNewMessage(mainDir, fromAddress("10.0.0.5", "first"));
+        const Result<QString> first = messageFile::saveNewMessage(mainDir, fromAddress("10.0.0.5", "first"));
         QVERIFY(first.ok());
-        const QByteArray bytes = testSupport::readAll(first.path);
-        const saveResult read = messageFile::markRead(first.path);
-        QVERIFY2(read.ok(), qPrintable(read.error));
-        QCOMPARE(read.path, received(prefix + "10.0.0.5.mes"));
-        QCOMPARE(testSupport::readAll(read.path), bytes);
-        QVERIFY(!QFileInfo::exists(first.path));
+        const QByteArray bytes = testSupport::readAll(first.value());
+        const Result<QString> read = messageFile::markRead(first.value());
+        QVERIFY2(read.ok(), qPrintable(read.error()));
+        QCOMPARE(read.value(), received(prefix + "10.0.0.5.mes"));
+        QCOMPARE(testSupport::readAll(read.value()), bytes);
+        QVERIFY(!QFileInfo::exists(first.value()));
 
         // An unread file whose read name is taken (put there by hand) moves on in time; the
         // stored read file is left as it was, and so is the unread file of the next second.
         QVERIFY(testSupport::writeAll(received(prefix + "10.0.0.5.unr"), "second"));
         QVERIFY(testSupport::writeAll(received("9_4_2026-10_30_16_AM-10.0.0.5.unr"), "next"));
-        const saveResult second = messageFile::markRead(received(prefix + "10.0.0.5.unr"));
-        QVERIFY2(second.ok(), qPrintable(second.error));
-        QCOMPARE(second.path, received("9_4_2026-10_30_17_AM-10.0.0.5.mes"));
-        QCOMPARE(testSupport::readAll(second.path), QByteArray("second"));
-        QCOMPARE(testSupport::readAll(read.path), bytes);
+        const Result<QString> second = messageFile::markRead(received(prefix + "10.0.0.5.unr"));
+        QVERIFY2(second.ok(), qPrintable(second.error()));
+        QCOMPARE(second.value(), received("9_4_2026-10_30_17_AM-10.0.0.5.mes"));
+        QCOMPARE(testSupport::readAll(second.value()), QByteArray("second"));
+        QCOMPARE(testSupport::readAll(read.value()), bytes);
         QCOMPARE(testSupport::readAll(received("9_4_2026-10_30_16_AM-10.0.0.5.unr")), QByteArray("next"));
         QCOMPARE(allFiles(mainDir), (QStringList{"OldMessages/9_4_2026-10_30_15_AM-10.0.0.5.mes",
                                                  "OldMessages/9_4_2026-10_30_16_AM-10.0.0.5.unr",
@@ -777,9 +781,9 @@ private slots:
         if (!target.isEmpty())
             QVERIFY(testSupport::writeAll(QDir(mainDir).filePath(target), "target"));
         const QStringList before = allFiles(mainDir);
-        const saveResult r = messageFile::markRead(QDir(mainDir).filePath(argument));
+        const Result<QString> r = messageFile::markRead(QDir(mainDir).filePath(argument));
         QVERIFY(!r.ok());
-        QVERIFY(!r.error.isEmpty());
+        QVERIFY(!r.error().isEmpty());
         QCOMPARE(allFiles(mainDir), before);
         if (!target.isEmpty())
             QCOMPARE(testSupport::readAll(QDir(mainDir).filePath(target)), QByteArray("target"));
@@ -810,19 +814,19 @@ private slots:
         QFETCH(bool, removeFolders);
         if (removeFolders)
             QVERIFY(QDir(QDir(mainDir).filePath("OldMessages")).removeRecursively());
-        const saveResult r = write(mainDir);
+        const Result<QString> r = write(mainDir);
         QVERIFY(!r.ok());
-        QVERIFY(!r.error.isEmpty());
+        QVERIFY(!r.error().isEmpty());
         QCOMPARE(allFiles(mainDir), QStringList());
     }
 
     void trashCopyWithUnreadableScheduleUsesNow()
     {
-        const saveResult r = messageFile::saveTrashCopy(mainDir, "Me", "1.2.3.4", "someday", "soon",
-                                                        QStringList(16, " 0 "), {"x"});
-        QVERIFY2(r.ok(), qPrintable(r.error));
-        QCOMPARE(QFileInfo(r.path).fileName(), prefix + "1.2.3.4.mes");
-        const auto c = messageFile::readMessageFile(r.path);
+        const Result<QString> r = messageFile::saveTrashCopy(mainDir, "Me", "1.2.3.4", "someday", "soon",
+                                                             QStringList(16, " 0 "), {"x"});
+        QVERIFY2(r.ok(), qPrintable(r.error()));
+        QCOMPARE(QFileInfo(r.value()).fileName(), prefix + "1.2.3.4.mes");
+        const auto c = messageFile::readMessageFile(r.value());
         QVERIFY(c);
         QCOMPARE(c->messageDate, QStringLiteral("someday"));
         QCOMPARE(c->messageTime, QStringLiteral("soon"));

@@ -205,7 +205,7 @@ QStringList tst_sendMessage::sentFiles() const
 QStringList tst_sendMessage::sentLines(const QString &name) const
 {
     QStringList lines;
-    legacy::readLines(m_dir->filePath(QStringLiteral("OldMessages/Sent/") + name), lines);
+    lines = legacy::readLines(m_dir->filePath(QStringLiteral("OldMessages/Sent/") + name)).valueOr({});
     return lines;
 }
 

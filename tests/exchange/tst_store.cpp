@@ -299,10 +299,12 @@ private slots:
         const QString b = harness.path("OldMessages/9_4_2026-10_30_16_AM-127.0.0.1.unr");
         QCOMPARE(receivedFiles(harness.dir()),
                  (QStringList{QFileInfo(a).fileName(), QFileInfo(b).fileName()}));
-        QStringList lines;
-        QVERIFY(legacy::readLines(a, lines));
-        QCOMPARE(lines.value(6), QString("first"));
-        QVERIFY(legacy::readLines(b, lines));
+        const Result<QStringList> firstLines = legacy::readLines(a);
+        QVERIFY(firstLines);
+        QCOMPARE(firstLines->value(6), QString("first"));
+        const Result<QStringList> secondLines = legacy::readLines(b);
+        QVERIFY(secondLines);
+        const QStringList &lines = *secondLines;
         QCOMPARE(lines.value(6), QString("second"));
         QCOMPARE(lines.value(3), QString("10:30:15 AM")); // the arrival time itself is kept
         QCOMPARE(messageWindows()[1]->outfile, b);
@@ -347,8 +349,10 @@ private slots:
                 added.removeOne(f);
             QCOMPARE(added, QStringList{"program/inner/" + firstStem + namePart + ".unr"});
             QStringList lines;
-            QVERIFY(legacy::readLines(
-                harness.path(added.first().mid(QStringLiteral("program/inner/").size())), lines));
+            const Result<QStringList> linesRead =
+                legacy::readLines(harness.path(added.first().mid(QStringLiteral("program/inner/").size())));
+            QVERIFY(linesRead);
+            lines = *linesRead;
             QCOMPARE(lines.value(1), address); // the address itself is kept
         }
     }
@@ -487,7 +491,9 @@ private slots:
         QCOMPARE(messageWindows().size(), 1);
         frmServerWindow *window = messageWindows().first();
         QStringList lines;
-        QVERIFY(legacy::readLines(path, lines));
+        const Result<QStringList> linesRead = legacy::readLines(path);
+        QVERIFY(linesRead);
+        lines = *linesRead;
         QCOMPARE(server->curFile, path);
         QCOMPARE(window->outfile, path);
         QCOMPARE(window->fromName, lines[0]);

@@ -129,8 +129,7 @@ private slots:
     {
         const QByteArray managerLines("  6000\r\n 9000.5 \r\n-30 \r\n 12 \r\n");
         QVERIFY(testSupport::writeAll(file(), QByteArray(" 1 \r\n 2 \r\n") + managerLines));
-        QString error;
-        QVERIFY(positionFile::saveCounterPlace(mainDir, 1234, 5678, wideW, wideH, &error));
+        QVERIFY(positionFile::saveCounterPlace(mainDir, 1234, 5678, wideW, wideH));
         QCOMPARE(testSupport::readAll(file()), QByteArray(" 1234 \r\n 5678 \r\n") + managerLines);
         // The same place again (a click without moving) writes the same bytes.
         QVERIFY(positionFile::saveCounterPlace(mainDir, 1234, 5678, wideW, wideH));
@@ -176,12 +175,12 @@ private slots:
         QCOMPARE(positionFile::readPosition(missing, wideW, wideH, &error),
                  positionFile::defaults(wideW, wideH));
         QVERIFY(!error.isEmpty());
-        error.clear();
-        QVERIFY(!positionFile::saveCounterPlace(missing, 1, 2, wideW, wideH, &error));
-        QVERIFY(!error.isEmpty());
-        error.clear();
-        QVERIFY(!positionFile::saveManagerPlace(missing, 1, 2, 3, 4, wideW, wideH, &error));
-        QVERIFY(!error.isEmpty());
+        const Result<void> counter = positionFile::saveCounterPlace(missing, 1, 2, wideW, wideH);
+        QVERIFY(!counter);
+        QVERIFY(!counter.error().isEmpty());
+        const Result<void> manager = positionFile::saveManagerPlace(missing, 1, 2, 3, 4, wideW, wideH);
+        QVERIFY(!manager);
+        QVERIFY(!manager.error().isEmpty());
         QVERIFY(!QDir(missing).exists());
     }
 };

@@ -103,7 +103,7 @@ class tst_frmSettings : public QObject
     QStringList savedLines() const
     {
         QStringList lines;
-        legacy::readLines(path("yourdata.dat"), lines);
+        lines = legacy::readLines(path("yourdata.dat")).valueOr({});
         return lines;
     }
     static QString fastCode(const QString &password) { return makePasswordCodeWith(password, 1000); }

@@ -42,7 +42,7 @@ class tst_frmSettingsBook : public QObject
     QStringList lines(const QString &name) const
     {
         QStringList out;
-        legacy::readLines(path(name), out);
+        out = legacy::readLines(path(name)).valueOr({});
         return out;
     }
     void writeLines(const QString &name, const QStringList &content)

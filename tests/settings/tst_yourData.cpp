@@ -130,7 +130,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(testSupport::writeAll(QDir(dir.path()).filePath("yourdata.dat"), file));
         const auto data = loadYourData(dir.path());
-        QVERIFY(data.has_value());
+        QVERIFY(data.ok());
         QCOMPARE(data->linesRead, linesRead);
         QCOMPARE(data->complete(), linesRead >= 15);
         // Free texts as read; the words of the keyword lines as the writer gives them back.
@@ -161,8 +161,8 @@ private slots:
     void missingFileIsReported()
     {
         QTemporaryDir dir;
-        QVERIFY(!loadYourData(dir.path()).has_value());
-        QVERIFY(!loadYourData(QDir(dir.path()).filePath("no such folder")).has_value());
+        QVERIFY(!loadYourData(dir.path()).ok());
+        QVERIFY(!loadYourData(QDir(dir.path()).filePath("no such folder")).ok());
     }
 
     void saveAndLoadRoundTrip()
@@ -177,7 +177,7 @@ private slots:
         d.toolbarStyle = ToolbarStyle::TextOnly;
         QVERIFY(saveYourData(dir.path(), d));
         const auto back = loadYourData(dir.path());
-        QVERIFY(back.has_value());
+        QVERIFY(back.ok());
         QCOMPARE(back->linesRead, 15);
         QCOMPARE(yourDataLines(*back), yourDataLines(d));
         QCOMPARE(back->windowColors, d.windowColors);
