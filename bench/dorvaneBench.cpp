@@ -9,6 +9,7 @@
 // Every process runs in a network namespace of the benchmark's own, so port 9001 is free
 // whatever else runs on the machine, and no traffic leaves loopback.
 #include "bench/benchSupport.h"
+#include "bench/printCase.h"
 #include "bench/programDir.h"
 
 #include <QCoreApplication>
@@ -404,6 +405,11 @@ int main(int argc, char *argv[])
             problems << f->problem;
     }
 
+    say(QStringLiteral("Printing"));
+    const PrintFigures printing = measurePrinting(QStringLiteral(PRINT_BENCH_BIN), 3, childEnvironment);
+    if (!printing.ok())
+        problems << printing.problem;
+
     const Figure tOurs = medianOf(ours.throughputs), tBase = medianOf(base.throughputs);
     const Figure mOurs = medianOf(ours.latencies), mBase = medianOf(base.latencies);
     const Figure sEmpty = medianOf(listeningTimes(startups->at(0))),
@@ -464,8 +470,26 @@ int main(int argc, char *argv[])
                       growth ? QStringLiteral("%1 MiB more").arg(show(growth)) : show(growth),
                       met(bool(growth), [&] { return *growth <= 10; }));
 
+    // Printing: the print form against Qt's own line breaking of the same text, and its growth
+    // with the text's length (linear: 4 times the time for 4 times the text).
+    const Figure pOurs = medianOf(printing.print), pBase = medianOf(printing.layout),
+                 pSmall = medianOf(printing.printSmall), pWrap = medianOf(printing.wrap);
+    table << QStringLiteral("| Printing a %1 KiB text (one paragraph) to PDF, ms; baseline: QTextLayout laying out "
+                            "the same text | %2 | %3 | %4 | | |")
+                 .arg(printing.kib)
+                 .arg(show(pOurs), show(pBase), ratio(pOurs, pBase));
+    table << QStringLiteral("| Printing %1 KiB against %2 KiB of the same text, ms | %3 | %4 | %5 | ratio ≤ 5 "
+                            "(linear: 4) | %6 |")
+                 .arg(printing.kib)
+                 .arg(printing.smallKib)
+                 .arg(show(pOurs), show(pSmall), ratio(pOurs, pSmall),
+                      met(pOurs && pSmall, [&] { return *pOurs <= 5 * *pSmall; }));
+
     QStringList more;
     more << QStringLiteral("| Figure | Value |") << QStringLiteral("|---|---:|");
+    more << QStringLiteral("| Print form's wrap of the %1 KiB text alone (no drawing), ms | %2 |")
+                .arg(printing.kib)
+                .arg(show(pWrap));
     more << QStringLiteral(
                 "| Dorvane storing throughput, all %1 messages from one sender address, messages/s | %2 |")
                 .arg(o.messages)
@@ -516,6 +540,11 @@ int main(int argc, char *argv[])
       << "program that only listens.\n"
       << "- Memory: VmRSS 1 s after start-up and 1 s after the last of the " << o.messages
       << " messages was stored (the run with the largest growth).\n"
+      << "- Printing: a text of " << printing.kib << " KiB in one paragraph (words of 1 to 12 letters) printed "
+      << "to a PDF file by the print form (wrap at 9.5 cm in 8-point Arial, drawing, writing the file), "
+      << "against QTextLayout breaking the same text into lines of the same width in the same font on the "
+      << "same printer; and the same print of its first " << printing.smallKib << " KiB; median of 3 runs, in "
+      << "a program of its own (printBench).\n"
       << "- " << networkNote << "\n";
     if (!problems.isEmpty())
         s << "\nProblems:\n\n- " << problems.join(QStringLiteral("\n- ")) << "\n";

@@ -6,8 +6,10 @@
 #include "exchange/messagePayload.h"
 #include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
+#include "platform/socketControl.h"
 #include "settings/addressBook.h"
 #include "settings/yourData.h"
+#include "toolbar/ImageToolbar.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -25,8 +27,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace
 {
@@ -119,61 +122,63 @@ void frmNewMessage::buildMenus()
 
 void frmNewMessage::buildToolbarStrip()
 {
-    auto rule = [this](const QRect &rect, const QColor &color) {
-        auto *line = new QFrame(client);
-        line->setFrameShape(QFrame::NoFrame);
-        line->setAutoFillBackground(true);
-        QPalette pal = line->palette();
-        pal.setColor(QPalette::Window, color);
-        line->setPalette(pal);
-        line->setGeometry(rect);
-        return line;
-    };
-    const QColor grey(128, 128, 128);
-    Line1 = rule(QRect(0, 0, 489, 1), grey);
-    Line2 = rule(QRect(0, 1, 489, 1), Qt::white);
-    Frame1 = rule(QRect(0, 2, 489, 25), QColor(192, 192, 192));
-    Line4 = rule(QRect(0, 27, 465, 1), grey);
+    imageToolbar = new ImageToolbar(client, 4);
+    const ImageToolbar::Band &band = imageToolbar->addBand(489, 489, 465);
+    Line1 = band.darkRule;
+    Line2 = band.lightRule;
+    Frame1 = band.strip;
+    Line4 = band.bottomRule;
+    imageToolbar->addFamily(ButtonFamily::but, {11, 45, 79, 113});
+    imageToolbar->addFamily(ButtonFamily::text, {11, 64, 117, 170});
+    imageToolbar->addFamily(ButtonFamily::tp, {11, 64, 117, 170});
+    static const char *const tips[5] = {"", "Send Message Now", "View Old Messages", "Print This Message",
+                                        "Send Message Later"};
+    for (int i = 1; i <= 4; ++i)
+        for (PictureBox *over : {butOver(i), textOver(i), tpOver(i)})
+            over->setToolTip(QString::fromLatin1(tips[i]));
 
-    static const char *const names[5] = {"", "Send Message Now", "View Old Messages", "Print This Message",
-                                         "Send Message Later"};
-    auto picture = [this](const QRect &rect, bool shown) {
+    sendDisable[0] = imageToolbar->addOverlay(QRect(10, 2, 31, 25), QStringLiteral("sendDisable0"));
+    sendDisable[1] = imageToolbar->addOverlay(QRect(10, 2, 50, 25), QStringLiteral("sendDisable1"));
+    sendDisable[2] = imageToolbar->addOverlay(QRect(10, 2, 50, 36), QStringLiteral("sendDisable2"));
+    laterDisable[0] = imageToolbar->addOverlay(QRect(112, 2, 31, 25), QStringLiteral("laterDisable0"));
+    laterDisable[1] = imageToolbar->addOverlay(QRect(169, 2, 50, 25), QStringLiteral("laterDisable1"));
+    laterDisable[2] = imageToolbar->addOverlay(QRect(169, 2, 50, 36), QStringLiteral("laterDisable2"));
+
+    auto logo = [this](const QRect &rect, bool shown) {
         auto *label = new QLabel(client);
         label->setGeometry(rect);
         label->setVisible(shown);
+        label->setToolTip(QStringLiteral("Brannock Web Site"));
+        label->setCursor(Qt::PointingHandCursor);
         return label;
     };
-    for (int i = 1; i <= 4; ++i) {
-        const QString tip = QString::fromLatin1(names[i]);
-        but[i] = picture(QRect(11 + 34 * (i - 1), 3, 27, 21), true);
-        text[i] = picture(QRect(11 + 53 * (i - 1), 3, 46, 21), false);
-        tp[i] = picture(QRect(11 + 53 * (i - 1), 3, 46, 32), false);
-        butOver[i] = picture(but[i]->geometry().adjusted(-1, -1, 3, 3), false);
-        textOver[i] = picture(text[i]->geometry().adjusted(-1, -1, 3, 3), false);
-        tpOver[i] = picture(tp[i]->geometry().adjusted(-1, -1, 3, 3), false);
-        for (QLabel *over : {butOver[i], textOver[i], tpOver[i]})
-            over->setToolTip(tip);
-    }
-    sendDisable[0] = picture(QRect(10, 2, 31, 25), false);
-    sendDisable[1] = picture(QRect(10, 2, 50, 25), false);
-    sendDisable[2] = picture(QRect(10, 2, 50, 36), false);
-    laterDisable[0] = picture(QRect(112, 2, 31, 25), false);
-    laterDisable[1] = picture(QRect(169, 2, 50, 25), false);
-    laterDisable[2] = picture(QRect(169, 2, 50, 36), false);
-    for (int k = 0; k < 3; ++k) {
-        // They take the clicks while shown, so the button under them cannot be pressed.
-        sendDisable[k]->raise();
-        laterDisable[k]->raise();
-    }
-    brannockLogo = picture(QRect(288, 2, 31, 25), true);
-    brannockLogoBig = picture(QRect(279, 2, 40, 36), false);
-    for (QLabel *logo : {brannockLogo, brannockLogoBig}) {
-        logo->setToolTip(QStringLiteral("Brannock Web Site"));
-        logo->setCursor(Qt::PointingHandCursor);
-    }
+    brannockLogo = logo(QRect(288, 2, 31, 25), true);
+    brannockLogoBig = logo(QRect(279, 2, 40, 36), false);
+}
 
-    timer = new QTimer(this);
-    timer->setInterval(100);
+PictureBox *frmNewMessage::but(int i) const
+{
+    return imageToolbar->rest(ButtonFamily::but, i);
+}
+PictureBox *frmNewMessage::text(int i) const
+{
+    return imageToolbar->rest(ButtonFamily::text, i);
+}
+PictureBox *frmNewMessage::tp(int i) const
+{
+    return imageToolbar->rest(ButtonFamily::tp, i);
+}
+PictureBox *frmNewMessage::butOver(int i) const
+{
+    return imageToolbar->hover(ButtonFamily::but, i);
+}
+PictureBox *frmNewMessage::textOver(int i) const
+{
+    return imageToolbar->hover(ButtonFamily::text, i);
+}
+PictureBox *frmNewMessage::tpOver(int i) const
+{
+    return imageToolbar->hover(ButtonFamily::tp, i);
 }
 
 void frmNewMessage::buildControls()
@@ -330,8 +335,7 @@ void frmNewMessage::changeEvent(QEvent *event)
 void frmNewMessage::Form_Load()
 {
     toolbarStyle = ToolbarStyle::Unset;
-    for (int i = 1; i <= 4; ++i)
-        hoverFlags[i] = false;
+    std::fill(imageToolbar->hoverFlags.begin(), imageToolbar->hoverFlags.end(), false);
 }
 
 void frmNewMessage::Form_Activate()
@@ -390,31 +394,20 @@ void frmNewMessage::applyColors()
     }
 }
 
-namespace
-{
-void showFamily(const std::array<QLabel *, 5> &shown, const std::array<QLabel *, 5> &hiddenA,
-                const std::array<QLabel *, 5> &hiddenB)
-{
-    for (int i = 1; i <= 4; ++i) {
-        shown[i]->setVisible(true);
-        hiddenA[i]->setVisible(false);
-        hiddenB[i]->setVisible(false);
-    }
-}
-} // namespace
-
 void frmNewMessage::applyToolbarStyle()
 {
+    // The poll tests the family the style chooses, also for a text that applies nothing.
+    imageToolbar->setPolledFamily(familyForStyle(toolbarStyle));
     if (toolbarStyle == ToolbarStyle::TextOnly) {
         styleIndex = 1;
         if (m_expanded)
             resizeForm();
-        showFamily(text, but, tp);
+        imageToolbar->applyToolbarStyle(ButtonFamily::text);
         brannockLogo->setVisible(true);
         brannockLogoBig->setVisible(false);
     } else if (toolbarStyle == ToolbarStyle::PicturesAndText && !m_expanded) {
         styleIndex = 2;
-        showFamily(tp, but, text);
+        imageToolbar->applyToolbarStyle(ButtonFamily::tp);
         setHeight(expandedHeightTwips);
         brannockLogoBig->setVisible(true);
         brannockLogo->setVisible(false);
@@ -423,7 +416,7 @@ void frmNewMessage::applyToolbarStyle()
         styleIndex = 0;
         if (m_expanded)
             resizeForm();
-        showFamily(but, text, tp);
+        imageToolbar->applyToolbarStyle(ButtonFamily::but);
         brannockLogo->setVisible(true);
         brannockLogoBig->setVisible(false);
     }
@@ -431,8 +424,7 @@ void frmNewMessage::applyToolbarStyle()
 
 void frmNewMessage::shiftBody(int dy)
 {
-    Frame1->resize(Frame1->width(), Frame1->height() + dy);
-    Line4->move(Line4->x(), Line4->y() + dy);
+    imageToolbar->growBand(dy);
     for (QWidget *w : bodyControls())
         w->move(w->x(), w->y() + dy);
 }
@@ -582,23 +574,37 @@ void frmNewMessage::mnuSendNow_Click()
     SendMessage();
 }
 
-QStringList frmNewMessage::recipientAddresses() const
+QStringList frmNewMessage::recipientAddresses(QStringList *withoutAddress) const
 {
     QStringList addresses;
+    QList<int> noAddress; // rows of entries without an address, each once
+    auto add = [&](int i) {
+        if (employeeAddresses[i].isEmpty()) {
+            if (!noAddress.contains(i))
+                noAddress.append(i);
+        } else if (!addresses.contains(employeeAddresses[i])) {
+            addresses.append(employeeAddresses[i]);
+        }
+    };
     const int count = qMin(lstEmployees->count(), maxEntries);
     for (int i = 0; i < count; ++i)
-        if (lstEmployees->item(i)->isSelected() && !addresses.contains(employeeAddresses[i]))
-            addresses.append(employeeAddresses[i]);
+        if (lstEmployees->item(i)->isSelected())
+            add(i);
     for (int g = 0; g < lstGroups->count(); ++g) {
         if (!lstGroups->item(g)->isSelected())
             continue;
         const int digit = groupDigitOfRow(g);
         for (int i = 0; i < count; ++i) {
             for (int k = 1; k <= 10 && memberGroups[i][k] != -1; ++k) {
-                if (memberGroups[i][k] == digit && !addresses.contains(employeeAddresses[i]))
-                    addresses.append(employeeAddresses[i]);
+                if (memberGroups[i][k] == digit)
+                    add(i);
             }
         }
+    }
+    if (withoutAddress) {
+        withoutAddress->clear();
+        for (int i : std::as_const(noAddress))
+            withoutAddress->append(employeeNames[i]);
     }
     return addresses;
 }
@@ -617,16 +623,27 @@ void frmNewMessage::SendMessage()
     }
     setCursor(Qt::WaitCursor);
     addressList.clear();
-    const QStringList addresses = recipientAddresses();
-    if (addresses.isEmpty()) {
+    QStringList withoutAddress;
+    const QStringList addresses = recipientAddresses(&withoutAddress);
+    if (addresses.isEmpty() && withoutAddress.isEmpty()) {
         frmMessageBox::Mes(QStringLiteral("There are no employees in that group!"));
         show();
         unsetCursor();
         return;
     }
-    firstAddress = addresses.first();
-    addressList = addresses.join(QLatin1Char(','));
-    SendData();
+    if (!addresses.isEmpty()) {
+        firstAddress = addresses.first();
+        addressList = addresses.join(QLatin1Char(','));
+        SendData();
+    }
+    // A recipient whose address-book entry has no address cannot be reached: reported as the
+    // sender reports a wrong address, and the window comes back so that the message is not lost.
+    if (!withoutAddress.isEmpty()) {
+        for (const QString &name : std::as_const(withoutAddress))
+            frmMessageBox::Mes(frmSendMessage::errorReport(
+                frmSendMessage::Refusal::sender, SocketControl::errHostNotFound, QString(), name, QString()));
+        show();
+    }
     unsetCursor();
 }
 

@@ -17,6 +17,8 @@
 #include <array>
 #include <functional>
 
+class ImageToolbar;
+class PictureBox;
 class QAction;
 class QCheckBox;
 class QFrame;
@@ -27,7 +29,6 @@ class QMenu;
 class QMenuBar;
 class QTabWidget;
 class QTextEdit;
-class QTimer;
 
 class frmNewMessage : public Form
 {
@@ -80,23 +81,24 @@ public:
     QListWidget *lstEmployees = nullptr; // item i = address-book entry i
     QListWidget *lstGroups = nullptr;    // the named groups in file order
 
-    // ---- Toolbar strip (picture arrays indexed by button number 1..4; index 0 unused) ----
+    // ---- Toolbar: four buttons in the three picture families, on the toolbar's band ----
+    ImageToolbar *imageToolbar = nullptr;
     QFrame *Line1 = nullptr;
     QFrame *Line2 = nullptr;
     QFrame *Frame1 = nullptr;
     QFrame *Line4 = nullptr;
-    std::array<QLabel *, 5> but{};
-    std::array<QLabel *, 5> text{};
-    std::array<QLabel *, 5> tp{};
-    std::array<QLabel *, 5> butOver{};
-    std::array<QLabel *, 5> textOver{};
-    std::array<QLabel *, 5> tpOver{};
-    // Disabled looks of buttons 1 and 4, by styleIndex (0 but, 1 text, 2 tp).
-    std::array<QLabel *, 3> sendDisable{};
-    std::array<QLabel *, 3> laterDisable{};
+    // Rest and hover pictures of button i (1..4) in each family.
+    PictureBox *but(int i) const;
+    PictureBox *text(int i) const;
+    PictureBox *tp(int i) const;
+    PictureBox *butOver(int i) const;
+    PictureBox *textOver(int i) const;
+    PictureBox *tpOver(int i) const;
+    // Disabled looks of buttons 1 and 4: overlays by styleIndex (0 but, 1 text, 2 tp).
+    std::array<PictureBox *, 3> sendDisable{};
+    std::array<PictureBox *, 3> laterDisable{};
     QLabel *brannockLogo = nullptr;
     QLabel *brannockLogoBig = nullptr;
-    QTimer *timer = nullptr; // hover end of the toolbar, 100 ms, off
 
     // ---- Menus ----
     QMenuBar *menuBar = nullptr;
@@ -130,8 +132,6 @@ public:
     // Row i, slots 1..10: the entry's group digits in order, -1 after the last one, 10 in
     // slot 1 for an entry in no group. Slot 0 is not used.
     std::array<std::array<int, 11>, maxEntries> memberGroups{};
-    std::array<bool, 6> hoverFlags{};
-    int curButton = 0;
     QString addressList;  // recipients' addresses joined by "," (built when sending)
     QString firstAddress; // the first of them
 
@@ -162,7 +162,8 @@ public:
     void SendData();
     // The chosen recipients' addresses: the chosen colleagues in list order, then the
     // members of each chosen group, group by group; each address once (compared as a whole).
-    QStringList recipientAddresses() const;
+    // Entries without an address are left out; their names go to *withoutAddress.
+    QStringList recipientAddresses(QStringList *withoutAddress = nullptr) const;
     // The address-book group digit a row of lstGroups stands for.
     int groupDigitOfRow(int row) const;
 

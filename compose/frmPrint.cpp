@@ -1,11 +1,15 @@
 #include "compose/frmPrint.h"
 
+#include "exchange/frmMessageBox.h"
+#include "platform/DialogRunner.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QRectF>
 
@@ -24,17 +28,6 @@ constexpr double logoHeight = 73 * cmPerInch / 96;
 bool isSet(const QString &flag)
 {
     return flag == QLatin1String("1");
-}
-
-// Leading and trailing blanks removed (blanks only, as the wrap has always done).
-QString trimBlanks(const QString &text)
-{
-    qsizetype start = 0, end = text.size();
-    while (start < end && text.at(start) == u' ')
-        ++start;
-    while (end > start && text.at(end - 1) == u' ')
-        --end;
-    return text.mid(start, end - start);
 }
 
 // The product logo, 55 x 73 pixels: a sheet of message paper with a folded corner and a tick.
@@ -85,6 +78,17 @@ QPrinter *frmPrint::Printer()
     // Lives as long as the program; reachable through this pointer to the end.
     static QPrinter *printer = new QPrinter(QPrinter::HighResolution);
     return printer;
+}
+
+bool frmPrint::choosePrinter(QWidget *parent)
+{
+    QPrinter *printer = Printer();
+    printer->setCopyCount(1);
+    printer->setDocName(QStringLiteral("Dorvane message"));
+    QPrintDialog dialog(printer, parent);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    return runDialog(&dialog, QStringLiteral("print")) == QDialog::Accepted;
 }
 
 double frmPrint::cmX(double cm) const
@@ -158,6 +162,71 @@ void frmPrint::check(const QString &position)
     m_painter->restore();
 }
 
+namespace
+{
+
+// The lines of one paragraph (no LF in it). Widths only grow as characters are added, so a
+// prefix wider than the limit stands for all longer ones: every step measures only prefixes of
+// the text still to print, and no more of them than decides the step (the longest about twice
+// a line), and finds the last blank prefix that fits by halving. The work is linear in the
+// paragraph's length.
+void wrapParagraph(QStringView paragraph, double limit, const std::function<double(const QString &)> &width,
+                   QStringList &lines)
+{
+    qsizetype pos = 0;
+    qsizetype end = paragraph.size();
+    qsizetype lastLine = 0;
+    const auto fits = [&](qsizetype length) { return width(paragraph.sliced(pos, length).toString()) <= limit; };
+    // The length of a prefix of the rest that is wider than the limit, or -1 when the whole
+    // rest fits.
+    const auto widerPrefix = [&]() -> qsizetype {
+        for (qsizetype probe = qBound(qsizetype(64), 2 * lastLine, qsizetype(4096));; probe *= 2) {
+            const qsizetype length = qMin(probe, end - pos);
+            if (!fits(length))
+                return length;
+            if (length == end - pos)
+                return -1;
+        }
+    };
+    QList<qsizetype> blanks;
+    for (qsizetype wider = widerPrefix(); wider >= 0; wider = widerPrefix()) {
+        // The prefixes ending with a blank, shortest first: the last that fits, or the
+        // shortest when none fits. Only those shorter than the wider prefix may fit.
+        blanks.clear();
+        for (qsizetype blank = paragraph.indexOf(u' ', pos); blank >= 0 && blank < pos + wider;
+             blank = paragraph.indexOf(u' ', blank + 1))
+            blanks.append(blank);
+        qsizetype fitting = -1, over = blanks.size();
+        while (over - fitting > 1) {
+            const qsizetype middle = (fitting + over) / 2;
+            if (fits(blanks[middle] + 1 - pos))
+                fitting = middle;
+            else
+                over = middle;
+        }
+        qsizetype taken = -1;
+        if (fitting >= 0) {
+            taken = blanks[fitting] + 1;
+        } else {
+            const qsizetype first = paragraph.indexOf(u' ', pos);
+            if (first < 0 || first >= end)
+                break; // no blank at all
+            taken = first + 1;
+        }
+        lines.append(paragraph.sliced(pos, taken - pos).toString());
+        lastLine = taken - pos;
+        // The rest loses its leading and trailing blanks.
+        pos = taken;
+        while (pos < end && paragraph.at(pos) == u' ')
+            ++pos;
+        while (end > pos && paragraph.at(end - 1) == u' ')
+            --end;
+    }
+    lines.append(paragraph.sliced(pos, end - pos).toString());
+}
+
+} // namespace
+
 QStringList frmPrint::textLines(const QString &message, double limit,
                                 const std::function<double(const QString &)> &width)
 {
@@ -169,32 +238,8 @@ QStringList frmPrint::textLines(const QString &message, double limit,
         qsizetype end = text.indexOf(u'\n', start);
         if (end < 0)
             end = text.size();
-        const QString paragraph = text.mid(start, end - start);
+        wrapParagraph(QStringView(text).sliced(start, end - start), limit, width, lines);
         start = end + 1;
-        if (width(paragraph) <= limit) {
-            lines.append(paragraph);
-            continue;
-        }
-        QString rest = paragraph;
-        while (width(rest) > limit) {
-            // The prefixes ending with a blank, shortest first: the last that fits, or the
-            // shortest when none fits.
-            qsizetype taken = -1;
-            for (qsizetype blank = rest.indexOf(u' '); blank >= 0; blank = rest.indexOf(u' ', blank + 1)) {
-                if (width(rest.left(blank + 1)) <= limit) {
-                    taken = blank + 1;
-                } else {
-                    if (taken < 0)
-                        taken = blank + 1;
-                    break;
-                }
-            }
-            if (taken < 0)
-                break; // no blank at all
-            lines.append(rest.left(taken));
-            rest = trimBlanks(rest.mid(taken));
-        }
-        lines.append(rest);
     }
     return lines;
 }
@@ -204,8 +249,11 @@ void frmPrint::PrintText()
     message.remove(u'\r');
     useFont(8, false);
     m_pos.setY(textTop);
-    const QStringList lines =
-        textLines(message, textWidthCm, [this](const QString &text) { return textWidth(text); });
+    const QFontMetricsF metrics(m_painter->font(), m_painter->device());
+    const double cmPerUnit = cmPerInch / m_painter->device()->logicalDpiX();
+    const QStringList lines = textLines(message, textWidthCm, [&](const QString &text) {
+        return metrics.horizontalAdvance(text) * cmPerUnit;
+    });
     const double height = lineHeight();
     const double bottom = pageHeight();
     qsizetype i = 0;
@@ -333,5 +381,11 @@ bool frmPrint::PrintMessage()
     }
     m_overflow.clear();
     unload(CloseReason::Code);
+    if (!ok) {
+        const bool toFile = printer->outputFormat() == QPrinter::PdfFormat;
+        frmMessageBox::Mes(QStringLiteral("Unable to print the message %1 %2!")
+                               .arg(toFile ? QStringLiteral("to") : QStringLiteral("on"),
+                                    toFile ? printer->outputFileName() : printer->printerName()));
+    }
     return ok;
 }

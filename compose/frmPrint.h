@@ -27,6 +27,10 @@ public:
 
     // The program's printer: the one every print goes to, and the one a printer dialog sets up.
     static QPrinter *Printer();
+    // The printer dialog of every print command (through the dialog runner, purpose "print"):
+    // one copy, no selection range, and the PDF file output offered beside the printers, so
+    // that a computer with no printer set up can still print. True when the user chose Print.
+    static bool choosePrinter(QWidget *parent = nullptr);
 
     // Fields (plain texts, printed as they stand).
     QString from;
@@ -54,8 +58,9 @@ public:
     void fillFrom(const Message &message);
 
     // Prints the page and unloads the form. Returns false when the printer failed (nothing
-    // could be printed, or the document could not be finished); the unfinished document is
-    // then discarded, and the form is unloaded all the same.
+    // could be printed, or the document could not be finished); the failure is reported through
+    // frmMessageBox::Mes, the unfinished document is discarded, and the form is unloaded all
+    // the same.
     bool PrintMessage();
 
     // The lines the message text prints as: CRs removed, one paragraph per LF, a paragraph

@@ -134,14 +134,12 @@ void frmReply::buildMenus()
 void frmReply::buildControls()
 {
     // The toolbar band and its rules lie beneath the pictures.
-    const sharedCommands::ToolbarBand band =
-        sharedCommands::toolbarBand(client, clientWidth, clientWidth, clientWidth);
-    Line1 = band.Line1;
-    Line2 = band.Line2;
-    Frame1 = band.Frame1;
-    Line4 = band.Line4;
-
     imageToolbar = new ImageToolbar(client, 1);
+    const ImageToolbar::Band &band = imageToolbar->addBand(clientWidth, clientWidth, clientWidth);
+    Line1 = band.darkRule;
+    Line2 = band.lightRule;
+    Frame1 = band.strip;
+    Line4 = band.bottomRule;
     for (const buttonLook &look : sendButton) {
         imageToolbar->addFamily(look.family, {look.restLeft});
         imageToolbar->rest(look.family, 1)->setPicture(toolbarPicture(look.rest));
@@ -235,8 +233,7 @@ void frmReply::applyToolbarStyle()
 void frmReply::toolbarShift()
 {
     client->setFixedSize(clientWidth, clientHeight + tallShift);
-    Frame1->resize(Frame1->width(), Frame1->height() + tallShift);
-    Line4->move(Line4->x(), Line4->y() + tallShift);
+    imageToolbar->growBand(tallShift);
     for (QWidget *w : std::initializer_list<QWidget *>{txtSubject, subjectLabel, chkMustReply, chkUrgent,
                                                        messageLabel, txtMessage})
         w->move(w->x(), w->y() + tallShift);

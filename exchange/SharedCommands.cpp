@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFrame>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QUrl>
@@ -66,23 +65,6 @@ void paintBackground(QWidget *client, const QColor &background)
     pal.setColor(QPalette::Window, background);
     client->setPalette(pal);
     client->setAutoFillBackground(true);
-}
-
-ToolbarBand toolbarBand(QWidget *client, int lineWidth, int bandWidth, int lowerWidth)
-{
-    auto rule = [client](const QRect &geometry, const QColor &colour) {
-        auto *f = new QFrame(client);
-        f->setGeometry(geometry);
-        paintBackground(f, colour);
-        return f;
-    };
-    const QColor grey(128, 128, 128);
-    ToolbarBand band;
-    band.Line1 = rule(QRect(0, 0, lineWidth, 1), grey);
-    band.Line2 = rule(QRect(0, 1, lineWidth, 1), Qt::white);
-    band.Frame1 = rule(QRect(0, 2, bandWidth, 25), QColor(192, 192, 192));
-    band.Line4 = rule(QRect(0, 27, lowerWidth, 1), grey);
-    return band;
 }
 
 } // namespace sharedCommands

@@ -4,7 +4,6 @@
 // colours on a control). Each window's handler calls one of these in one line.
 #include <QColor>
 
-class QFrame;
 class QWidget;
 
 namespace sharedCommands
@@ -28,15 +27,5 @@ inline const QColor designBackground(255, 176, 216);
 void paint(QWidget *widget, const QColor &background, const QColor &text);
 // Fills a window's client area with a background colour.
 void paintBackground(QWidget *client, const QColor &background);
-
-// The band behind a window's toolbar: a grey and a white line at the top (lineWidth pixels
-// wide), the grey band itself (bandWidth wide, 25 high) and a grey line below it (lowerWidth).
-struct ToolbarBand {
-    QFrame *Line1;
-    QFrame *Line2;
-    QFrame *Frame1;
-    QFrame *Line4;
-};
-ToolbarBand toolbarBand(QWidget *client, int lineWidth, int bandWidth, int lowerWidth);
 
 } // namespace sharedCommands

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -79,8 +80,13 @@ protected:
     }
     void closeEvent(QCloseEvent *event) override
     {
-        // Like the icon, the stand-in goes only with the program ("Close Dorvane").
+        // Like the icon, the stand-in goes only with the program: its close box runs "Close
+        // Dorvane", which asks first. The command runs from the event loop, as a menu command
+        // would, so the stand-in is not inside its own event when the program takes it away.
         event->ignore();
+        if (event->spontaneous() && trayForm)
+            QMetaObject::invokeMethod(trayForm.data(), &frmServer::mnuStopMessageServer_Click,
+                                      Qt::QueuedConnection);
     }
 };
 

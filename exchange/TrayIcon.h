@@ -2,7 +2,8 @@
 // The program's icon in the desktop's notification area. A right-button release over it pops
 // up the start-up window's menu; a left double click runs the start-up window's double-click
 // command; a single click does nothing. Where the desktop has no notification area, a small
-// "Dorvane" window with the same icon stands in and answers the same clicks.
+// "Dorvane" window with the same icon stands in and answers the same clicks; its close box
+// runs the start-up window's "Close Dorvane".
 #include <QString>
 
 class QMenu;

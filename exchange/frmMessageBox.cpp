@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -51,10 +52,35 @@ void frmMessageBox::cmdOk_Click() { unload(CloseReason::Code); }
 
 void frmMessageBox::Mes(const QString &text)
 {
+    // The window the notice belongs to: the one the user is working in when it comes.
+    QWidget *owner = QApplication::activeWindow();
     frmMessageBox *box = Form::single<frmMessageBox>();
-    box->show();
+    if (owner == box)
+        owner = nullptr;
+    const bool opening = !box->isVisible();
+    box->load();
     box->lblMessage->setText(text);
+    if (opening)
+        box->placeOver(owner);
+    box->show();
     box->cmdOk->setFocus();
+}
+
+void frmMessageBox::placeOver(QWidget *owner)
+{
+    adjustSize();
+    // Centred over the owner's frame, or over the screen when there is none; the box's own
+    // frame is taken to be as wide as the owner's.
+    QRect area;
+    QSize frame = size();
+    if (owner && owner->isVisible()) {
+        area = owner->frameGeometry();
+        frame += owner->frameGeometry().size() - owner->size();
+    } else if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        area = screen->availableGeometry();
+    }
+    if (area.isValid())
+        move(area.center() - QPoint(frame.width() / 2, frame.height() / 2));
 }
 
 QString frmMessageBox::shownText()

@@ -1,6 +1,7 @@
 #pragma once
 // The program's one message box: non-modal, above all windows, titled "Error", with an OK
-// button. The caller does not wait; a later notice replaces the text shown.
+// button, opening centred over the window the user works in (or the screen). The caller does
+// not wait; a later notice replaces the text shown.
 #include "platform/Form.h"
 
 class QLabel;
@@ -21,4 +22,8 @@ public:
 
 protected:
     void Form_Load() override;
+
+private:
+    // Places the box, before it opens, centred over owner (the screen when nullptr).
+    void placeOver(QWidget *owner);
 };

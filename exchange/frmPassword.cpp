@@ -1,5 +1,6 @@
 #include "exchange/frmPassword.h"
 
+#include "platform/DialogKeys.h"
 #include "platform/DialogRunner.h"
 
 #include <QEvent>
@@ -45,6 +46,7 @@ frmPassword::frmPassword()
     layout->addWidget(txtPassword);
     layout->addLayout(buttons);
     setMinimumWidth(300);
+    DialogKeys::install(this, cmdCancel);
 }
 
 void frmPassword::Form_Activate()

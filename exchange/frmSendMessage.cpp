@@ -139,6 +139,7 @@ void frmSendMessage::winsock_SendComplete()
     deliveredNames += QLatin1Char(',') + currentName;
     m_deliveredAddressList.append(sendAddress);
     m_deliveredNameList.append(currentName);
+    emit recipientServed(sendAddress, true);
 
     winsock->Close();
     if (toAddress.contains(QLatin1Char(','))) {
@@ -168,6 +169,7 @@ void frmSendMessage::winsock_Error(int number, const QString &description)
     }
 
     frmMessageBox::Mes(errorReport(Refusal::sender, number, description, name, sendAddress));
+    emit recipientServed(sendAddress, false);
 
     if (winsock->State() != SocketControl::sckClosed)
         winsock->Close();
@@ -181,16 +183,20 @@ void frmSendMessage::winsock_Error(int number, const QString &description)
 QString frmSendMessage::errorReport(Refusal wording, int number, const QString &description,
                                     const QString &name, const QString &address)
 {
+    // A recipient the address book does not name is named by its address.
+    const QString who = name.isEmpty() ? address : name;
     switch (number) {
     case SocketControl::errConnectionRefused:
         return wording == Refusal::sender
-                   ? QStringLiteral("'Dorvane' is not running on user know as ") + name
-                   : name + QStringLiteral(" does not have 'Dorvane' running on their computer!");
+                   ? QStringLiteral("'Dorvane' is not running on user know as ") + who
+                   : who + QStringLiteral(" does not have 'Dorvane' running on their computer!");
     case SocketControl::errHostNotFound:
-        return QStringLiteral("Your setting for ") + name +
+        return QStringLiteral("Your setting for ") + who +
                QStringLiteral(" are incorrect or their IP address is not on the network!");
     case SocketControl::errTimedOut:
-        return QStringLiteral("The address ") + address + QStringLiteral(" for ") + name +
+        // The address is named already: without a name, it is not named twice.
+        return QStringLiteral("The address ") + address +
+               (name.isEmpty() ? QString() : QStringLiteral(" for ") + name) +
                QStringLiteral(" does not exist on your network!");
     default:
         return QString::number(number) + QLatin1Char(' ') + description;

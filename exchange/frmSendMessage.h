@@ -61,8 +61,9 @@ public:
     QStringList employeeAddresses;
 
     // The report of a recipient that could not be reached: the socket error with the
-    // recipient's address-book name and address. The sender and the reply window word a
-    // refused connection each in their own way; the other reports read the same.
+    // recipient's address-book name (the address when the book has no name for it) and
+    // address. The sender and the reply window word a refused connection each in their own
+    // way; the other reports read the same.
     enum class Refusal { sender, reply };
     static QString errorReport(Refusal wording, int number, const QString &description, const QString &name,
                                const QString &address);
@@ -80,6 +81,9 @@ public:
     void SendLaterOpen();
 
 signals:
+    // A recipient has been served: delivered (the payload was handed to the network) or not
+    // (reported already). Emitted once per recipient, in list order.
+    void recipientServed(const QString &address, bool delivered);
     // The chain is over (emitted once, just before the sender unloads itself).
     void chainFinished();
 

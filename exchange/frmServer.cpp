@@ -166,8 +166,7 @@ void frmServer::Form_Load()
 
     h = 0;
     w = 0;
-    nextDate = dates::parseShortDate(QStringLiteral("12/31/2099")).value_or(QDate(2099, 12, 31));
-    nextTime = dates::parseTime(QStringLiteral("12:59:59 PM")).value_or(QTime(12, 59, 59));
+    scheduler.resetCache();
 
     // The listener comes before anything touches a message file: a second copy on this
     // computer finds the port taken and ends without having changed anything.

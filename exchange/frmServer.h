@@ -4,6 +4,8 @@
 // the listener on port 9001, the scheduled-send timer, and the notification-area icon's menu and the counter
 // box's File menu. What the program takes from its surroundings (program directory, port, clock, wave player
 // ...) is the program context's (platform/ProgramContext.h).
+#include "exchange/queueScheduler.h"
+#include "exchange/queueStore.h"
 #include "exchange/requestGatherer.h"
 #include "platform/Form.h"
 
@@ -39,10 +41,12 @@ public:
     // Unread files that openMessage found damaged during this start-up (one notice names them).
     QStringList damagedUnread;
 
-    // Scheduled sending's cached look-ahead.
-    QDate nextDate;
-    QTime nextTime;
-    qint32 lastQueueLen = 0;
+    // Scheduled sending: the queue of messages to send later (every writer of fMessage.dat
+    // goes through it), the scheduler with its cached look-ahead (nextDate, nextTime,
+    // lastQueueLen), and the entry taken out between the tick and SendQueuedMessage.
+    queueStore unsentQueue{[this] { return mainDir; }};
+    queueScheduler scheduler{unsentQueue};
+    queueFile::queueEntry queuedEntry;
 
     // Controls.
     RequestGatherer *winsock = nullptr; // the listener
@@ -94,6 +98,7 @@ public:
 
     // Scheduled sending.
     void sendTimer_Timer();
+    void SendQueuedMessage();
 
 protected:
     void Form_Load() override;

@@ -172,14 +172,12 @@ void frmServerWindow::buildControls()
     layout->addWidget(client, 1);
     sharedCommands::paintBackground(client, sharedCommands::designBackground);
 
-    // Toolbar band and lines, beneath the pictures.
-    const sharedCommands::ToolbarBand band = sharedCommands::toolbarBand(client, 489, 345, 449);
-    Line1 = band.Line1;
-    Line2 = band.Line2;
-    Frame1 = band.Frame1;
-    Line4 = band.Line4;
-
     imageToolbar = new ImageToolbar(client, 6);
+    const ImageToolbar::Band &band = imageToolbar->addBand(489, 345, 449);
+    Frame1 = band.strip;
+    Line1 = band.darkRule;
+    Line2 = band.lightRule;
+    Line4 = band.bottomRule;
     imageToolbar->addFamily(ButtonFamily::but, {6, 40, 74, 108, 142, 176});
     static const char *const tips[7] = {"",
                                         "Create a New Message",
@@ -202,9 +200,7 @@ void frmServerWindow::buildControls()
     imageToolbar->setAction(6, [this] { mnuAcknowledge_Click(); });
     imageToolbar->setPolledFamily(ButtonFamily::but);
 
-    ackDisable = new PictureBox(client);
-    ackDisable->setGeometry(175, 2, 31, 25);
-    ackDisable->hide();
+    ackDisable = imageToolbar->addOverlay(QRect(175, 2, 31, 25), QStringLiteral("ackDisable"));
     brannockLogo = new PictureBox(client);
     brannockLogo->setGeometry(285, 2, 31, 25);
     brannockLogo->setCursor(Qt::PointingHandCursor);
@@ -306,7 +302,6 @@ void frmServerWindow::buildControls()
     for (QLabel *l : std::initializer_list<QLabel *>
          {subjectLabel, nameLabel, companyLabel, accountNumLabel, phoneNumLabel, extLabel, faxNumLabel})
         l->raise();
-    ackDisable->raise();
     brannockLogo->raise();
 }
 
@@ -406,9 +401,9 @@ void frmServerWindow::applyToolbarStyle()
     case ButtonFamily::tp:
         ackDisable->setPicture(images->ackTpDis);
         ackDisable->move(267, ackDisable->y());
-        for (QWidget *w : std::initializer_list<QWidget *>{Frame1,
-                                                           Line4,
-                                                           lblSubject,
+        // The band grows with the taller pictures, so it stays behind all of them.
+        imageToolbar->growBand(toolbarShift);
+        for (QWidget *w : std::initializer_list<QWidget *>{lblSubject,
                                                            subjectLabel,
                                                            lblName,
                                                            nameLabel,

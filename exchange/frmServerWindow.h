@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <array>
+#include <memory>
 
 class QLabel;
 class QTextEdit;
@@ -236,10 +237,16 @@ private:
     void applyToolbarStyle();
     void applyColors();
     void turnIntoReadFile();
+    // An acknowledgement that could not be delivered: the message is unacknowledged again.
+    void acknowledgementFailed(const Flag &mustReplyBefore);
     // Holds the outer size (frame included) at fixedOuterSize().
     void applyFixedSize();
 
     bool activatedOnce = false;
+    // Where the message's file is now (it moves when it becomes a read file), shared with the
+    // acknowledgement on its way, which records itself there when delivered, also after the
+    // window has gone.
+    std::shared_ptr<QString> storedFile;
     bool loadingWindow = false;
     bool inResize = false;
     bool controlsBuilt = false;

@@ -63,6 +63,8 @@ void frmServerWindow::turnIntoReadFile()
     const Result<QString> result = messageFile::markRead(outfile);
     if (!result.ok())
         frmMessageBox::Mes(result.error());
+    else if (storedFile)
+        *storedFile = result.value();
 }
 
 void frmServerWindow::Form_QueryUnload(bool &cancel, CloseReason reason)
@@ -114,19 +116,22 @@ void frmServerWindow::Form_Resize()
     inResize = true;
     QPointer<frmServerWindow> self(this);
     if (settings.notifyStyle == NotifyStyle::Min && settings.passwordCode && !passwordEntered()) {
-        hide();
+        // The message stays out of sight while the prompt asks: back into the taskbar at once.
+        // The window is minimised rather than hidden, so that the window manager's own state
+        // follows: a window hidden after a restore keeps the window system's "start minimised"
+        // mark, and the window manager would minimise it again when it is shown.
+        setWindowState(windowState() | Qt::WindowMinimized);
         const GateResult result =
             passwordGate(settings.passwordCode, PasswordMode::exactCase, CancelWord::AlwaysCancels);
         if (!self)
             return;
         if (result == GateResult::Passed || result == GateResult::NoGate) {
-            show();
             if (frmServer *server = frmServer::instance())
                 server->pEntered = true;
-        } else {
-            setWindowState(windowState() | Qt::WindowMinimized);
+            setWindowState(windowState() & ~Qt::WindowMinimized);
             show();
         }
+        // Otherwise it stays minimised, its taskbar button in place.
     }
     if (self && !isMinimized())
         applyFixedSize();

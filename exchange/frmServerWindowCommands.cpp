@@ -9,6 +9,7 @@
 #include "exchange/SharedCommands.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmSendMessage.h"
+#include "exchange/messageFile.h"
 #include "exchange/messagePayload.h"
 #include "folders/frmOpenFile.h"
 #include "platform/DialogRunner.h"
@@ -26,8 +27,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QTextEdit>
 #include <QUrl>
 #include <functional>
@@ -180,20 +179,49 @@ void frmServerWindow::txtMessage_KeyPress(int &KeyAscii)
 
 void frmServerWindow::mnuAcknowledge_Click()
 {
+    // Switched off before the hand-off: a failure reported at once switches them on again.
+    const Flag mustReplyBefore = mustReply;
     mustReply = Flag(false);
+    mnuAcknowledge->setEnabled(false);
+    but(6)->setEnabled(false);
+    ackDisable->show();
+    ackDisable->raise();
+
     frmSendMessage *sender = frmSendMessage::handOff();
     sender->load();
     sender->txtData = payload::ackPayload(settings.ownName, settings.ownAddress, lblSubject->text());
     sender->toAddress = fromAddress;
     sender->sendAddress = fromAddress;
-    QPointer<frmServerWindow> self(this);
+    // Delivered, the acknowledgement is recorded in the stored message, so that it is not
+    // asked for again at the next start; not delivered (the sender has reported it), the
+    // message is unacknowledged again and the command offered again.
+    storedFile = std::make_shared<QString>(outfile);
+    connect(sender, &frmSendMessage::recipientServed, sender,
+            [self = QPointer<frmServerWindow>(this), file = storedFile, mustReplyBefore](const QString &,
+                                                                                         bool delivered) {
+                if (!delivered) {
+                    if (self)
+                        self->acknowledgementFailed(mustReplyBefore);
+                    return;
+                }
+                if (file->isEmpty())
+                    return;
+                const Result<QString> result = messageFile::markAcknowledged(*file);
+                if (!result.ok())
+                    frmMessageBox::Mes(
+                        QStringLiteral("The acknowledgement was sent but could not be noted in the "
+                                       "stored message.\n") +
+                        result.error());
+            });
     sender->setSendNow(true);
-    if (!self)
-        return;
-    mnuAcknowledge->setEnabled(false);
-    but(6)->setEnabled(false);
-    ackDisable->show();
-    ackDisable->raise();
+}
+
+void frmServerWindow::acknowledgementFailed(const Flag &mustReplyBefore)
+{
+    mustReply = mustReplyBefore;
+    mnuAcknowledge->setEnabled(true);
+    but(6)->setEnabled(true);
+    ackDisable->hide();
 }
 
 void frmServerWindow::mnuReplyTo_Click()
@@ -224,13 +252,8 @@ void frmServerWindow::mnuForwardTo_Click()
 void frmServerWindow::mnuPrintMessage_Click()
 {
     QPointer<frmServerWindow> self(this);
-    QPrinter *printer = frmPrint::Printer();
-    printer->setCopyCount(1);
-    QPrintDialog dialog(printer);
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     // Cancel ends the command without a word.
-    if (runDialog(&dialog, QStringLiteral("print")) != QDialog::Accepted || !self)
+    if (!frmPrint::choosePrinter(this) || !self)
         return;
 
     frmPrint *form = frmPrint::instance();
@@ -239,7 +262,7 @@ void frmServerWindow::mnuPrintMessage_Click()
     form->dateTime = shown.messageDate + QStringLiteral(" - ") + shown.messageTime;
     form->from = fromName;
     form->toName = settings.ownName;
-    // A printer failure ends the command silently; the print form is gone either way.
+    // A printer failure is reported by the print form, which is gone either way.
     form->PrintMessage();
 }
 

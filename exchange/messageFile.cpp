@@ -396,6 +396,35 @@ Result<QString> markRead(const QString &unreadPath)
     return result;
 }
 
+Result<QString> markAcknowledged(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure(QStringLiteral("%1 cannot be read").arg(path));
+    QByteArray bytes = file.readAll();
+    const QDateTime modified = QFileInfo(file).lastModified();
+    file.close();
+    if (legacy::splitLines(legacy::fromCp1252(bytes)).size() < 21)
+        return Failure(QStringLiteral("%1 is damaged: it ends before its text").arg(path));
+    // Line 6 starts after the fifth line end (CR, with the LF after it) and runs to the next CR.
+    qsizetype start = 0;
+    for (int line = 1; line <= 5; ++line) {
+        start = bytes.indexOf('\r', start) + 1;
+        if (start < bytes.size() && bytes.at(start) == '\n')
+            ++start;
+    }
+    const qsizetype end = bytes.indexOf('\r', start);
+    if (!legacy::flagSet(legacy::fromCp1252(bytes.mid(start, end - start))))
+        return path;
+    bytes.replace(start, end - start, "0");
+    if (!legacy::writeFileAtomic(path, bytes))
+        return Failure(QStringLiteral("%1 could not be rewritten").arg(path));
+    QFile written(path);
+    if (written.open(QIODevice::Append))
+        written.setFileTime(modified, QFileDevice::FileModificationTime);
+    return path;
+}
+
 Result<Message> readMessageFile(const QString &path)
 {
     const Result<QStringList> lines = legacy::readLines(path);

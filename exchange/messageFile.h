@@ -89,6 +89,12 @@ Result<QString> storeMessage(const QString &folder, const QDateTime &when, const
 // replaced: the time in the name goes up one second at a time until the name is free.
 Result<QString> markRead(const QString &unreadPath);
 
+// Records that the message has been acknowledged: line 6 (must acknowledge) becomes "0" and
+// every other byte stays as it was; the file is replaced in one step and keeps its name and
+// modification time. A file whose line 6 is not set is left alone. Fails, changing nothing,
+// when the file cannot be read, ends before its text or cannot be replaced.
+Result<QString> markAcknowledged(const QString &path);
+
 // Reads a message file line by line (commas and quotes are ordinary characters): lines 1-4
 // into fromName, fromAddress, messageDate and messageTime, flags with their text as stored
 // (set when the trimmed line is "1"), and the text: lines 21 to the end joined with LF, none

@@ -10,7 +10,7 @@ CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
 cmake --build "$BUILD" --target fuzz_all -j "$(nproc)" >/dev/null || { echo "fuzz build failed"; exit 1; }
 mkdir -p fuzz/out
 status=0
-for target in fuzz_payload fuzz_messageFile fuzz_yourData fuzz_lines fuzz_dates; do
+for target in fuzz_payload fuzz_messageFile fuzz_yourData fuzz_lines fuzz_dates fuzz_queueFile; do
     corpus=$(mktemp -d)
     [ -d "fuzz/corpus/$target" ] && cp -r "fuzz/corpus/$target/." "$corpus/"
     if "$BUILD/fuzz/$target" -runs="$RUNS" -max_len=4096 -timeout=10 -artifact_prefix="fuzz/out/$target-" \

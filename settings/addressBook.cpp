@@ -130,6 +130,19 @@ employeeRecord parseEmployeeRecord(const QString &line)
     return record;
 }
 
+bool isAddressOctet(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 3)
+        return false;
+    int value = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value <= 255;
+}
+
 EmployeeLineFields splitEmployeeLine(const QString &line)
 {
     EmployeeLineFields fields;

@@ -52,6 +52,10 @@ struct EmployeeLineFields {
 };
 EmployeeLineFields splitEmployeeLine(const QString &line);
 
+// One part of a dotted address as the address boxes hold it: one to three digits, 255 at
+// most (leading zeros as typed).
+bool isAddressOctet(const QString &text);
+
 // --- Order ---------------------------------------------------------------------------
 // The book's order: whole lines compared without regard to letter case in the collation
 // of the user's locale; lines equal that way are ordered by their exact text.

@@ -1,5 +1,6 @@
 #include "settings/frmAgreement.h"
 
+#include "platform/DialogKeys.h"
 #include "platform/DialogRunner.h"
 #include "platform/ProgramContext.h"
 
@@ -39,6 +40,7 @@ frmAgreement::frmAgreement() : Form(QStringLiteral("Agreement"))
     layout->addWidget(txtAgreement);
     layout->addLayout(buttons);
     resize(520, 400);
+    DialogKeys::install(this); // Enter presses the focused "Yes" or "No"
 }
 
 void frmAgreement::Form_Load()

@@ -2,6 +2,7 @@
 
 #include "exchange/frmMessageBox.h"
 #include "exchange/messagePayload.h"
+#include "platform/DialogKeys.h"
 #include "platform/ProgramContext.h"
 #include "platform/socketControl.h"
 #include "settings/addressBook.h"
@@ -76,6 +77,7 @@ frmSearchNetwork::frmSearchNetwork(SearchWaits waits) : Form(QStringLiteral("Sea
     connect(cmdStop, &QPushButton::clicked, this, &frmSearchNetwork::cmdStop_Click);
     connect(cmdOk, &QPushButton::clicked, this, &frmSearchNetwork::cmdOk_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmSearchNetwork::cmdCancel_Click);
+    DialogKeys::install(this, cmdCancel);
 }
 
 frmSearchNetwork::~frmSearchNetwork() = default;

@@ -1,6 +1,7 @@
 // The settings window: its controls, their design state and the wiring of their rules.
 #include "settings/frmSettings.h"
 
+#include "platform/DialogKeys.h"
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
 
@@ -86,6 +87,9 @@ void frmSettings::buildWindow()
     layout->addWidget(tabs, 1);
     layout->addLayout(buttons);
     resize(560, 440);
+    DialogKeys::install(this, cmdCancel);
+    // The window shows on "Address" with the caret in the name.
+    txtYourName->setFocus();
 }
 
 // Four borderless, centred octet boxes on a white field with three dots, so that together
@@ -598,6 +602,18 @@ bool frmSettings::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto *keyEvent = static_cast<QKeyEvent *>(event);
+        // Tab, Shift+Tab, Enter and Esc move the focus or press a button: no key filter sees them.
+        if (DialogKeys::isNavigationKey(keyEvent->key()))
+            break;
+        // "." in an address box goes on to the next box, as in one address field.
+        if (keyEvent->text() == QLatin1String(".")) {
+            for (auto *boxes : {&yourIP, &ip})
+                for (int k = 1; k <= 4; ++k)
+                    if (watched == (*boxes)[k]) {
+                        addressBoxDot(*boxes, k);
+                        return true;
+                    }
+        }
         int key = 0;
         if (keyEvent->key() == Qt::Key_Backspace)
             key = 8;

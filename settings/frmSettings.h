@@ -186,6 +186,12 @@ private:
     QWidget *buildUsersPage();
     QWidget *buildGeneralPage();
     QFrame *buildAddressField(std::array<QLineEdit *, 5> &boxes);
+    // "." typed in address box index: the focus goes to the next box, unless this one is the
+    // last or nothing was typed into it since it got the focus (it is empty or its part is
+    // selected, as after the three digits of the box before); the dot is never typed.
+    void addressBoxDot(const std::array<QLineEdit *, 5> &boxes, int index);
+    // The own address boxes hold four parts of a valid address.
+    bool ownAddressValid() const;
     void connectRules();
     void watch(QWidget *widget);
 

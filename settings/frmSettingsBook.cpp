@@ -270,8 +270,13 @@ void frmSettings::ip_Change(int index)
     }
     if (box->text().size() == 3 && index < 4)
         ip[index + 1]->setFocus(Qt::TabFocusReason);
+    // The entry takes the boxes' address only while it is a valid one: a part being retyped
+    // (empty for a moment) never reaches the book, which keeps the last valid address.
     const int row = selectedRow();
-    if (row >= 0) {
+    bool valid = true;
+    for (int k = 1; k <= 4; ++k)
+        valid = valid && isAddressOctet(ip[k]->text());
+    if (row >= 0 && valid) {
         employeeAddresses[row] = ip[1]->text() + QLatin1Char('.') + ip[2]->text() + QLatin1Char('.') +
                                  ip[3]->text() + QLatin1Char('.') + ip[4]->text();
     }
@@ -333,7 +338,7 @@ void frmSettings::cmdAdd_Click()
         return;
     }
     for (int k = 1; k <= 4; ++k) {
-        if (ip[k]->text().isEmpty()) {
+        if (!isAddressOctet(ip[k]->text())) {
             frmMessageBox::Mes(QStringLiteral("Incorrect IP Address!"));
             return;
         }

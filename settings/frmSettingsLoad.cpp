@@ -275,11 +275,9 @@ void frmSettings::cmdOk_Click()
             frmMessageBox::Mes(QStringLiteral("You did not enter your name!"));
             return;
         }
-        for (int k = 1; k <= 4; ++k) {
-            if (yourIP[k]->text().isEmpty()) {
-                frmMessageBox::Mes(QStringLiteral("Incorrect IP Address!"));
-                return;
-            }
+        if (!ownAddressValid()) {
+            frmMessageBox::Mes(QStringLiteral("Incorrect IP Address!"));
+            return;
         }
     }
     if (lstEmployees->count() == 0)

@@ -7,6 +7,7 @@
 #include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 #include "platform/wavePlayer.h"
+#include "settings/addressBook.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -286,6 +287,23 @@ void frmSettings::yourIP_GotFocus(int index)
     yourIP[index]->setSelection(0, 3);
 }
 
+void frmSettings::addressBoxDot(const std::array<QLineEdit *, 5> &boxes, int index)
+{
+    // A box just reached (empty, or its part selected to be typed over) keeps the focus: the
+    // dot after three digits that already moved on is not a second move.
+    const QLineEdit *box = boxes[index];
+    if (index < 4 && !box->text().isEmpty() && box->selectedText() != box->text())
+        boxes[index + 1]->setFocus(Qt::TabFocusReason);
+}
+
+bool frmSettings::ownAddressValid() const
+{
+    for (int k = 1; k <= 4; ++k)
+        if (!isAddressOctet(yourIP[k]->text()))
+            return false;
+    return true;
+}
+
 void frmSettings::yourIP_Change(int index)
 {
     if (loadingSettings)
@@ -311,12 +329,11 @@ void frmSettings::tabs_Click(int previousTab)
             frmMessageBox::Mes(QStringLiteral("You did not enter your name!"));
             return;
         }
-        for (int k = 1; k <= 4; ++k) {
-            if (yourIP[k]->text().isEmpty()) {
-                tabs->setCurrentIndex(pageAddress);
-                frmMessageBox::Mes(QStringLiteral("Incorrect IP Address!"));
-                return;
-            }
+        // An empty part, or one that is no number from 0 to 255, is never taken.
+        if (!ownAddressValid()) {
+            tabs->setCurrentIndex(pageAddress);
+            frmMessageBox::Mes(QStringLiteral("Incorrect IP Address!"));
+            return;
         }
     }
     if (tabs->currentIndex() == pageUsers) {

@@ -1,6 +1,7 @@
 #include "toolbar/ImageToolbar.h"
 
 #include <QCursor>
+#include <QFrame>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -11,6 +12,12 @@ PictureBox::PictureBox(QWidget *parent) : QWidget(parent)
 {
     setMouseTracking(true);
     resize(0, 0);
+}
+
+void PictureBox::setEmptySize(const QSize &size)
+{
+    m_emptySize = size;
+    fitToPicture();
 }
 
 void PictureBox::setPicture(const QPixmap &picture)
@@ -31,7 +38,7 @@ void PictureBox::setFramed(bool framed)
 
 void PictureBox::fitToPicture()
 {
-    const QSize size = m_picture.deviceIndependentSize().toSize();
+    const QSize size = m_picture.isNull() ? m_emptySize : m_picture.deviceIndependentSize().toSize();
     resize(m_framed ? size + QSize(2, 2) : size);
 }
 
@@ -93,6 +100,24 @@ ButtonFamily familyForStyle(ToolbarStyle toolbarStyle)
     }
 }
 
+QSize restSize(ButtonFamily family)
+{
+    switch (family) {
+    case ButtonFamily::text:
+        return QSize(46, 21);
+    case ButtonFamily::tp:
+        return QSize(46, 32);
+    case ButtonFamily::but:
+        break;
+    }
+    return QSize(27, 21);
+}
+
+QSize hoverSize(ButtonFamily family)
+{
+    return restSize(family) + QSize(4, 4);
+}
+
 ImageToolbar::ImageToolbar(QWidget *host, int buttonCount)
     : QObject(host), hoverFlags(size_t(buttonCount) + 1, false), m_host(host), m_count(buttonCount),
       m_actions(size_t(buttonCount) + 1)
@@ -113,20 +138,20 @@ void ImageToolbar::addFamily(ButtonFamily family, const std::vector<int> &restLe
     f.rest.assign(size_t(m_count) + 1, nullptr);
     f.hover.assign(size_t(m_count) + 1, nullptr);
     f.disabled.assign(size_t(m_count) + 1, nullptr);
-    auto make = [this](bool visible) {
+    auto make = [this](bool visible, const QSize &size) {
         auto *box = new PictureBox(m_host);
+        box->setEmptySize(size);
         box->setVisible(visible);
         box->raise();
         return box;
     };
-    for (int i = 1; i <= m_count; ++i) {
-        f.rest[size_t(i)] = make(family == ButtonFamily::but);
-    }
     for (int i = 1; i <= m_count; ++i)
-        f.hover[size_t(i)] = make(false);
+        f.rest[size_t(i)] = make(family == ButtonFamily::but, restSize(family));
+    for (int i = 1; i <= m_count; ++i)
+        f.hover[size_t(i)] = make(false, hoverSize(family));
     if (withDisabled)
         for (int i = 1; i <= m_count; ++i)
-            f.disabled[size_t(i)] = make(false);
+            f.disabled[size_t(i)] = make(false, hoverSize(family));
     static const char *const names[3][3] = {
         {"but", "butOver", "butDisable"}, {"text", "textOver", "textDisable"}, {"tp", "tpOver", "tpDisable"}};
     for (int i = 1; i <= m_count; ++i) {
@@ -142,6 +167,57 @@ void ImageToolbar::addFamily(ButtonFamily family, const std::vector<int> &restLe
             f.disabled[size_t(i)]->move(left - 1, 2);
         connectBoxes(family, i);
     }
+    raiseOverlays();
+}
+
+const ImageToolbar::Band &ImageToolbar::addBand(int ruleWidth, int stripWidth, int bottomRuleWidth)
+{
+    if (m_band.strip)
+        return m_band;
+    auto part = [this](const char *name, const QRect &rect, const QColor &colour) {
+        auto *frame = new QFrame(m_host);
+        frame->setObjectName(QLatin1String(name));
+        frame->setFrameShape(QFrame::NoFrame);
+        frame->setAutoFillBackground(true);
+        QPalette pal = frame->palette();
+        pal.setColor(QPalette::Window, colour);
+        frame->setPalette(pal);
+        frame->setGeometry(rect);
+        frame->lower();
+        return frame;
+    };
+    const QColor grey(128, 128, 128);
+    m_band.darkRule = part("Line1", QRect(0, 0, ruleWidth, 1), grey);
+    m_band.lightRule = part("Line2", QRect(0, 1, ruleWidth, 1), Qt::white);
+    m_band.strip = part("Frame1", QRect(0, 2, stripWidth, 25), QColor(192, 192, 192));
+    m_band.bottomRule = part("Line4", QRect(0, 27, bottomRuleWidth, 1), grey);
+    return m_band;
+}
+
+void ImageToolbar::growBand(int dy)
+{
+    if (!m_band.strip)
+        return;
+    m_band.strip->resize(m_band.strip->width(), m_band.strip->height() + dy);
+    m_band.bottomRule->move(m_band.bottomRule->x(), m_band.bottomRule->y() + dy);
+}
+
+PictureBox *ImageToolbar::addOverlay(const QRect &geometry, const QString &name)
+{
+    auto *box = new PictureBox(m_host);
+    box->setObjectName(name);
+    box->move(geometry.topLeft());
+    box->setEmptySize(geometry.size());
+    box->hide();
+    m_overlays.push_back(box);
+    raiseOverlays();
+    return box;
+}
+
+void ImageToolbar::raiseOverlays()
+{
+    for (PictureBox *overlay : m_overlays)
+        overlay->raise();
 }
 
 bool ImageToolbar::hasFamily(ButtonFamily family) const

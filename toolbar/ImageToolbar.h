@@ -6,17 +6,28 @@
 // position finds it outside the rest picture; a left press on the hover picture shows the
 // pressed look (the rest picture framed, one pixel up and left) and the release runs the
 // button's action only when the pointer is still strictly inside the button.
+//
+// The toolbar owns everything of a host's toolbar but the host's own commands: the band the
+// pictures lie on (a grey strip between a 3-D rule above it and a grey rule under it), the
+// picture boxes of every family, their disabled looks (a disabled picture per button, or
+// overlays that lie over a button and take its pointer), the hover state and the poll. A host
+// gives only data: the number of buttons, the rest places per family, the tool tips, the
+// pictures, the actions and its steps.
 #include "settings/yourData.h"
 
 #include <QObject>
 #include <QPixmap>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 #include <QTimer>
 #include <QWidget>
 #include <array>
 #include <functional>
 #include <vector>
+
+class QFrame;
 
 // A picture box: shows one picture, takes its size (two pixels more each way while it has
 // its single-line frame), carries an optional tool tip, and reports the mouse to hooks.
@@ -27,6 +38,8 @@ class PictureBox : public QWidget
 public:
     explicit PictureBox(QWidget *parent = nullptr);
 
+    // A box that holds no picture keeps the size it was given here (its design size).
+    void setEmptySize(const QSize &size);
     void setPicture(const QPixmap &picture);
     QPixmap picture() const { return m_picture; }
     // The pressed look's frame: a sunken single line around the picture.
@@ -48,6 +61,7 @@ protected:
 private:
     void fitToPicture();
     QPixmap m_picture;
+    QSize m_emptySize;
     bool m_framed = false;
 };
 
@@ -55,6 +69,10 @@ private:
 enum class ButtonFamily { but = 0, text = 1, tp = 2 };
 // "text only" -> text, "pictures and text" -> tp, any other style (an unset one too) -> but.
 ButtonFamily familyForStyle(ToolbarStyle toolbarStyle);
+// The size of a family's rest pictures (27 x 21, 46 x 21, 46 x 32); hover and disabled pictures
+// are 4 pixels wider and taller.
+QSize restSize(ButtonFamily family);
+QSize hoverSize(ButtonFamily family);
 
 class ImageToolbar : public QObject
 {
@@ -67,10 +85,33 @@ public:
     int buttonCount() const { return m_count; }
     QWidget *host() const { return m_host; }
 
-    // Creates a family's picture boxes on the host, stacked above everything made so far:
-    // rest pictures at Top 3 and restLefts[i - 1], shown only for the but family; hover (and,
-    // when asked, disabled) pictures at Left - 1, Top 2, hidden. Pictures are set separately.
+    // Creates a family's picture boxes on the host, stacked above everything made so far
+    // (beneath the overlays): rest pictures at Top 3 and restLefts[i - 1], shown only for the
+    // but family; hover (and, when asked, disabled) pictures at Left - 1, Top 2, hidden. Each
+    // box has its family's size until it is given a picture (then it takes the picture's).
     void addFamily(ButtonFamily family, const std::vector<int> &restLefts, bool withDisabled = false);
+
+    // The band beneath the pictures: a grey rule at y 0 and a white one at y 1, ruleWidth long;
+    // the grey strip (RGB 192, 192, 192) from y 2, stripWidth wide and 25 high; a grey rule
+    // under it at y 27, bottomRuleWidth long. It lies beneath everything else on the host.
+    struct Band {
+        QFrame *darkRule = nullptr;   // y 0
+        QFrame *lightRule = nullptr;  // y 1
+        QFrame *strip = nullptr;      // from y 2
+        QFrame *bottomRule = nullptr; // under the strip
+    };
+    const Band &addBand(int ruleWidth, int stripWidth, int bottomRuleWidth);
+    const Band &band() const { return m_band; }
+    // The taller pictures of "pictures and text": the strip grows by dy (shrinks for a negative
+    // dy) and the rule under it moves with its lower edge, so the strip stays behind every
+    // picture.
+    void growBand(int dy);
+
+    // A disabled look that lies over a button: a picture box at geometry (its size until it
+    // is given a picture), hidden, with no tool tip and no handlers, above every picture of
+    // the toolbar. While it is shown it takes the pointer over its whole rectangle, so the
+    // button beneath gets no hover start, press or release. The host shows and hides it.
+    PictureBox *addOverlay(const QRect &geometry, const QString &name = QString());
     bool hasFamily(ButtonFamily family) const;
     // Button i (1..N) of a family; nullptr for a family or a disabled picture that is absent.
     PictureBox *rest(ButtonFamily family, int i) const;
@@ -121,12 +162,15 @@ private:
     };
     bool valid(int i) const { return i >= 1 && i <= m_count; }
     void connectBoxes(ButtonFamily family, int i);
+    void raiseOverlays();
     void holdPointer(PictureBox *box);
     void letPointerGo();
 
     QWidget *m_host;
     int m_count;
     std::array<Family, 3> m_families;
+    Band m_band;
+    std::vector<PictureBox *> m_overlays;
     std::vector<std::function<void()>> m_actions;
     std::function<void(ButtonFamily, int)> m_afterRestore;
     std::function<void(ButtonFamily, int)> m_afterAction;

@@ -1,7 +1,7 @@
 #pragma once
 // Starts the real program (DORVANE_BIN) in a program directory, optionally inside a network
-// namespace, with QT_QPA_PLATFORM=offscreen and HOME in a scratch folder, waits until it
-// listens on port 9001, and stops it again (always, also when a test fails).
+// namespace, with QT_QPA_PLATFORM=offscreen (or on an X display) and HOME in a scratch folder,
+// waits until it listens on port 9001, and stops it again (always, also when a test fails).
 #include <QHostAddress>
 #include <QProcess>
 #include <QString>
@@ -18,6 +18,9 @@ public:
     ProgramRunner(const ProgramRunner &) = delete;
     ProgramRunner &operator=(const ProgramRunner &) = delete;
 
+    // Runs the program on this X display (xcb platform) instead of offscreen; set before start().
+    void setDisplay(const QString &display) { m_display = display; }
+
     // Starts the program and waits until its start-up is over: port 9001 of 127.0.0.1 (in its
     // namespace) accepts connections and a probe has been served. False when it did not start,
     // ended, or was not ready within timeoutMs.
@@ -32,7 +35,7 @@ public:
     QString ns() const { return m_ns; }
 
 private:
-    QString m_dir, m_ns;
+    QString m_dir, m_ns, m_display;
     QProcess m_process;
     QByteArray m_output;
 };

@@ -39,6 +39,18 @@ PromptAnswers &PromptAnswers::cancel()
     return *this;
 }
 
+PromptAnswers &PromptAnswers::typeAndEscape(const QString &text)
+{
+    m_answers.append({Action::TypeAndEscape, text});
+    return *this;
+}
+
+PromptAnswers &PromptAnswers::typeAndEnterOn(const QString &text, bool cancelButton)
+{
+    m_answers.append({cancelButton ? Action::EnterOnCancel : Action::EnterOnOk, text});
+    return *this;
+}
+
 PromptAnswers &PromptAnswers::closeByFrame()
 {
     m_answers.append({Action::CloseByFrame, QString()});
@@ -87,6 +99,18 @@ void PromptAnswers::runForm(Form *form, const QString &purpose)
     case Action::Cancel:
         QTest::mouseClick(prompt->cmdCancel, Qt::LeftButton);
         break;
+    case Action::TypeAndEscape:
+        QTest::keyClicks(prompt->txtPassword, answer.text);
+        QTest::keyClick(prompt->txtPassword, Qt::Key_Escape);
+        break;
+    case Action::EnterOnOk:
+    case Action::EnterOnCancel: {
+        QTest::keyClicks(prompt->txtPassword, answer.text);
+        QPushButton *button = answer.action == Action::EnterOnOk ? prompt->cmdOk : prompt->cmdCancel;
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Return);
+        break;
+    }
     case Action::CloseByFrame:
         prompt->close();
         break;
@@ -94,8 +118,10 @@ void PromptAnswers::runForm(Form *form, const QString &purpose)
         prompt->unload(CloseReason::Code);
         break;
     }
-    if (prompt->isVisible() && !prompt->isUnloading())
+    if (prompt->isVisible() && !prompt->isUnloading()) {
+        ++leftOpen;
         return; // still open: the caller sees a prompt that did not end (a test failure)
+    }
     prompt->setWindowModality(Qt::NonModal);
 }
 

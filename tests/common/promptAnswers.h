@@ -15,7 +15,16 @@ namespace testSupport {
 
 class PromptAnswers : public DialogRunner {
 public:
-    enum class Action { TypeAndOk, TypeAndEnter, Cancel, CloseByFrame, Unload };
+    enum class Action {
+        TypeAndOk,
+        TypeAndEnter,
+        Cancel,
+        CloseByFrame,
+        Unload,
+        TypeAndEscape,
+        EnterOnOk,
+        EnterOnCancel
+    };
 
     PromptAnswers();
     ~PromptAnswers() override;
@@ -23,6 +32,10 @@ public:
     PromptAnswers &typeAndOk(const QString &text);
     PromptAnswers &typeAndEnter(const QString &text);
     PromptAnswers &cancel();
+    // Types the text, then presses Esc in the text box.
+    PromptAnswers &typeAndEscape(const QString &text);
+    // Types the text, moves the focus to the button and presses Enter there.
+    PromptAnswers &typeAndEnterOn(const QString &text, bool cancelButton);
     PromptAnswers &closeByFrame();
     // The program unloads the prompt while it is open (for instance at shut-down).
     PromptAnswers &unloadWhileOpen();
@@ -34,6 +47,8 @@ public:
     QStringList textAtShow;
     QList<bool> focusedAtShow;
     QList<bool> modalAtShow;
+    // Showings that the answer did not end (the prompt was still open after it).
+    int leftOpen = 0;
     // Dialogs and forms other than the prompt that were asked for (each refused at once).
     QStringList otherPurposes;
 

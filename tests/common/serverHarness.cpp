@@ -48,6 +48,14 @@ void AnsweringRunner::runForm(Form *form, const QString &purpose)
         case Agreement::CloseBox:
             form->close();
             break;
+        case Agreement::EnterOnYes:
+        case Agreement::EnterOnNo: {
+            auto *button = form->findChild<QPushButton *>(
+                QLatin1String(agreement == Agreement::EnterOnYes ? "Command2" : "Command1"));
+            button->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(button, Qt::Key_Return);
+            break;
+        }
         }
     }
     // Any other window shown modally (the password prompt ...) is closed by its frame.

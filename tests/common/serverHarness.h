@@ -33,7 +33,8 @@ struct ShownDialog {
 class AnsweringRunner : public DialogRunner
 {
 public:
-    enum class Agreement { Yes, No, CloseBox };
+    // EnterOnYes, EnterOnNo: the focus moved to the button and Enter pressed there.
+    enum class Agreement { Yes, No, CloseBox, EnterOnYes, EnterOnNo };
     Agreement agreement = Agreement::Yes;
     int questionAnswer = 0; // QMessageBox::Yes or QMessageBox::No (0: No)
     QList<ShownDialog> shown;

@@ -5,6 +5,7 @@
 #include "compose/frmNewMessage.h"
 #include "exchange/frmMessageBox.h"
 #include "platform/ProgramContext.h"
+#include "toolbar/ImageToolbar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -76,12 +77,12 @@ QList<QPair<QWidget *, QRect>> stripPlaces(frmNewMessage *w)
 {
     QList<QPair<QWidget *, QRect>> out;
     for (int i = 1; i <= 4; ++i) {
-        out.append({w->but[i], QRect(11 + 34 * (i - 1), 3, 27, 21)});
-        out.append({w->text[i], QRect(11 + 53 * (i - 1), 3, 46, 21)});
-        out.append({w->tp[i], QRect(11 + 53 * (i - 1), 3, 46, 32)});
-        out.append({w->butOver[i], QRect(10 + 34 * (i - 1), 2, 31, 25)});
-        out.append({w->textOver[i], QRect(10 + 53 * (i - 1), 2, 50, 25)});
-        out.append({w->tpOver[i], QRect(10 + 53 * (i - 1), 2, 50, 36)});
+        out.append({w->but(i), QRect(11 + 34 * (i - 1), 3, 27, 21)});
+        out.append({w->text(i), QRect(11 + 53 * (i - 1), 3, 46, 21)});
+        out.append({w->tp(i), QRect(11 + 53 * (i - 1), 3, 46, 32)});
+        out.append({w->butOver(i), QRect(10 + 34 * (i - 1), 2, 31, 25)});
+        out.append({w->textOver(i), QRect(10 + 53 * (i - 1), 2, 50, 25)});
+        out.append({w->tpOver(i), QRect(10 + 53 * (i - 1), 2, 50, 36)});
     }
     out.append({w->sendDisable[0], QRect(10, 2, 31, 25)});
     out.append({w->sendDisable[1], QRect(10, 2, 50, 25)});
@@ -222,8 +223,8 @@ private slots:
             QVERIFY(w->sendDisable[k]->isHidden());
             QVERIFY(w->laterDisable[k]->isHidden());
         }
-        QVERIFY(!w->but[1]->isHidden());
-        QVERIFY(w->tp[1]->isHidden());
+        QVERIFY(!w->but(1)->isHidden());
+        QVERIFY(w->tp(1)->isHidden());
         QVERIFY(!w->brannockLogo->isHidden());
         QVERIFY(w->brannockLogoBig->isHidden());
         w->load();
@@ -609,6 +610,48 @@ private slots:
         QCOMPARE(w->messageText(), (prefixed ? prefix : QString()) + "hello");
     }
 
+    // An address-book entry without an address is left out of the recipients' addresses (the
+    // list keeps its form: no empty place, no comma at either end) and reported by name as a
+    // recipient whose setting is wrong; the window comes back so that the message is not lost.
+    void entryWithoutAddress_data()
+    {
+        QTest::addColumn<QList<int>>("colleagues");
+        QTest::addColumn<QList<int>>("groups");
+        QTest::addColumn<QString>("addresses"); // empty: nothing is handed over
+        QTest::newRow("after a colleague") << QList<int>{0, 1} << QList<int>{} << "10.0.0.1";
+        QTest::newRow("before a colleague") << QList<int>{1, 2} << QList<int>{} << "10.0.0.2";
+        QTest::newRow("alone") << QList<int>{1} << QList<int>{} << "";
+        QTest::newRow("member of the chosen group") << QList<int>{} << QList<int>{0} << "10.0.0.1";
+        QTest::newRow("chosen and member") << QList<int>{1} << QList<int>{0} << "10.0.0.1";
+    }
+    void entryWithoutAddress()
+    {
+        QFETCH(QList<int>, colleagues);
+        QFETCH(QList<int>, groups);
+        QFETCH(QString, addresses);
+        writeBook({"Ann,10.0.0.1,0", "Eve,,0", "Bob,10.0.0.2,X"});
+        auto *w = shownWindow();
+        w->txtMessage->setPlainText("hello");
+        select(w->lstEmployees, colleagues);
+        select(w->lstGroups, groups);
+        w->mnuSendNow_Click();
+
+        QCOMPARE(
+            frmMessageBox::shownText(),
+            QStringLiteral("Your setting for Eve are incorrect or their IP address is not on the network!"));
+        if (addresses.isEmpty()) {
+            QVERIFY(handOffs.isEmpty());
+        } else {
+            QCOMPARE(handOffs.size(), 1);
+            QCOMPARE(handOffs[0].toAddress, addresses);
+            QCOMPARE(handOffs[0].sendAddress, addresses.section(',', 0, 0));
+            QCOMPARE(w->addressList, addresses);
+        }
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(w->messageText().endsWith("hello"));
+    }
+
     void prefixNeverAddedTwice()
     {
         writeBook({"Ann,10.0.0.1,X", "Bob,10.0.0.2,1"});
@@ -645,7 +688,7 @@ private slots:
             QVERIFY(w->isExpanded());
             QCOMPARE(w->Height(), 5753);
             checkPlaces(11);
-            QVERIFY(!w->tp[1]->isHidden() && w->but[1]->isHidden() && w->text[1]->isHidden());
+            QVERIFY(!w->tp(1)->isHidden() && w->but(1)->isHidden() && w->text(1)->isHidden());
             QVERIFY(!w->brannockLogoBig->isHidden() && w->brannockLogo->isHidden());
             QVERIFY(!w->sendDisable[2]->isHidden());
 
@@ -654,9 +697,9 @@ private slots:
             QVERIFY(!w->isExpanded());
             QCOMPARE(w->Height(), 5565);
             checkPlaces(0);
-            QCOMPARE(w->text[1]->isHidden(), round % 2 == 0);
-            QCOMPARE(w->but[1]->isHidden(), round % 2 == 1);
-            QVERIFY(w->tp[1]->isHidden());
+            QCOMPARE(w->text(1)->isHidden(), round % 2 == 0);
+            QCOMPARE(w->but(1)->isHidden(), round % 2 == 1);
+            QVERIFY(w->tp(1)->isHidden());
             QVERIFY(!w->brannockLogo->isHidden() && w->brannockLogoBig->isHidden());
             QVERIFY(!w->sendDisable[round % 2]->isHidden());
             QVERIFY(w->sendDisable[2]->isHidden());
@@ -677,13 +720,13 @@ private slots:
         writeYourData("pictures and text");
         auto *w = shownWindow();
         // Button 1 in its hover look while the window is activated again.
-        w->tp[1]->hide();
-        w->tpOver[1]->show();
+        w->tp(1)->hide();
+        w->tpOver(1)->show();
         w->Form_Activate();
         QVERIFY(w->isExpanded());
         QCOMPARE(w->txtMessage->y(), 243);
         QCOMPARE(w->tabs->y(), 41);
-        QVERIFY(w->tp[1]->isHidden()); // no picture is changed in the same style
+        QVERIFY(w->tp(1)->isHidden()); // no picture is changed in the same style
         QVERIFY(!w->sendDisable[2]->isHidden());
     }
 
@@ -710,7 +753,7 @@ private slots:
         auto *w = shownWindow();
         QCOMPARE(w->styleIndex, 0);
         QVERIFY(!w->isExpanded());
-        QVERIFY(!w->but[1]->isHidden());
+        QVERIFY(!w->but(1)->isHidden());
         QVERIFY(!w->sendDisable[0]->isHidden());
         QCOMPARE(w->Height(), 5565);
         // An unknown style after the expanded layout keeps the layout and its height.

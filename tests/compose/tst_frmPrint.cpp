@@ -2,6 +2,7 @@
 // (words and their places with pdftotext, ticks and frame from the rendered page).
 #include "common/pdfReader.h"
 #include "compose/frmPrint.h"
+#include "exchange/frmMessageBox.h"
 
 #include <QFile>
 #include <QFont>
@@ -9,6 +10,7 @@
 #include <QPageLayout>
 #include <QPointer>
 #include <QPrinter>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -147,6 +149,17 @@ private slots:
         QTest::newRow("three lines") << QStringLiteral("aa bb cc dd ee ff gg hh")
                                      << QStringList{QStringLiteral("aa bb cc "), QStringLiteral("dd ee ff "),
                                                     QStringLiteral("gg hh")};
+        QTest::newRow("trailing blanks go after the first wrap")
+            << QStringLiteral("aaaa bbbb cc   ") << QStringList{QStringLiteral("aaaa bbbb "), QStringLiteral("cc")};
+        QTest::newRow("blanks only") << QStringLiteral("              ")
+                                     << QStringList{QStringLiteral("          "), QString()};
+        // Longer than the first measuring step of 64 characters.
+        QTest::newRow("a paragraph of 200 characters")
+            << QStringLiteral("abcd ").repeated(40)
+            << (QStringList(19, QStringLiteral("abcd abcd ")) << QStringLiteral("abcd abcd"));
+        QTest::newRow("a word of 100 characters between two")
+            << QStringLiteral("ab ") + QString(100, u'x') + QStringLiteral(" cd")
+            << QStringList{QStringLiteral("ab "), QString(100, u'x') + u' ', QStringLiteral("cd")};
     }
 
     void textLines()
@@ -155,6 +168,87 @@ private slots:
         QFETCH(QStringList, lines);
         const auto width = [](const QString &text) { return double(text.size()); };
         QCOMPARE(frmPrint::textLines(message, 10, width), lines);
+    }
+
+    // The wrap gives the lines of the rule as written (measure each blank prefix, shortest
+    // first) for paragraphs of words and blank runs of every length, with letters of unequal
+    // widths.
+    void wrapFollowsTheRule()
+    {
+        const auto width = [](const QString &text) {
+            double w = 0;
+            for (QChar c : text)
+                w += c == u'i' ? 0.5 : c == u'm' ? 2.5 : c == u' ' ? 0.75 : 1.25;
+            return w;
+        };
+        // The rule, step by step, on one paragraph.
+        const auto byTheRule = [&](QString rest, double limit) {
+            QStringList lines;
+            if (width(rest) <= limit)
+                return QStringList{rest};
+            while (width(rest) > limit) {
+                qsizetype taken = -1;
+                for (qsizetype blank = rest.indexOf(u' '); blank >= 0; blank = rest.indexOf(u' ', blank + 1)) {
+                    if (width(rest.left(blank + 1)) <= limit) {
+                        taken = blank + 1;
+                    } else {
+                        if (taken < 0)
+                            taken = blank + 1;
+                        break;
+                    }
+                }
+                if (taken < 0)
+                    break;
+                lines.append(rest.left(taken));
+                rest = rest.mid(taken);
+                while (rest.startsWith(u' '))
+                    rest.remove(0, 1);
+                while (rest.endsWith(u' '))
+                    rest.chop(1);
+            }
+            lines.append(rest);
+            return lines;
+        };
+        QRandomGenerator random(7);
+        const QString letters = QStringLiteral("aimmxi");
+        for (int round = 0; round < 300; ++round) {
+            QString paragraph;
+            const int words = 1 + int(random.bounded(120));
+            for (int w = 0; w < words; ++w) {
+                const int length = random.bounded(10) == 0 ? int(random.bounded(200)) : int(random.bounded(9));
+                for (int i = 0; i < length; ++i)
+                    paragraph.append(letters.at(random.bounded(letters.size())));
+                paragraph.append(QString(random.bounded(6) == 0 ? int(random.bounded(90)) : 1, u' '));
+            }
+            const double limit = 5 + random.bounded(60);
+            QCOMPARE(frmPrint::textLines(paragraph, limit, width), byTheRule(paragraph, limit));
+        }
+    }
+
+    // The wrap measures each character of a long paragraph a bounded number of times, however
+    // long the paragraph is: its work is linear in the text's length.
+    void wrapIsLinear_data()
+    {
+        QTest::addColumn<QString>("paragraph");
+        QTest::newRow("short words") << QStringLiteral("abcd efg hi ").repeated(4000);
+        QTest::newRow("one word in a hundred is long")
+            << (QStringLiteral("ab cde f ").repeated(33) + QString(60, u'x') + u' ').repeated(60);
+        QTest::newRow("runs of blanks") << (QStringLiteral("word") + QString(30, u' ')).repeated(1500);
+    }
+    void wrapIsLinear()
+    {
+        QFETCH(QString, paragraph);
+        qint64 measured = 0;
+        const auto width = [&](const QString &text) {
+            measured += text.size();
+            return double(text.size());
+        };
+        const QStringList lines = frmPrint::textLines(paragraph, 40, width);
+        QVERIFY(lines.size() > 100);
+        for (const QString &line : lines)
+            QVERIFY(line.size() <= 61 || !line.contains(u' ') || line.indexOf(u' ') == line.size() - 1);
+        QVERIFY2(measured < 40 * paragraph.size(),
+                 qPrintable(QStringLiteral("%1 characters measured for %2").arg(measured).arg(paragraph.size())));
     }
 
     void printsTheSheet()
@@ -339,6 +433,7 @@ private slots:
         form->subject = QStringLiteral("Lost");
         QVERIFY(!form->PrintMessage());
         QVERIFY(!QFile::exists(unwritable));
+        QCOMPARE(frmMessageBox::shownText(), QStringLiteral("Unable to print the message to %1!").arg(unwritable));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(form.isNull());
         QVERIFY(frmPrint::instance()->subject.isEmpty());

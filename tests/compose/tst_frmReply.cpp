@@ -601,19 +601,19 @@ void tst_frmReply::errorReports_data()
     QTest::addColumn<QString>("report");
     QTest::newRow("refused") << "10.0.0.2" << 0 << "Bob does not have 'Dorvane' running on their computer!";
     QTest::newRow("refused, not in the book")
-        << "10.0.0.12" << 0 << " does not have 'Dorvane' running on their computer!";
+        << "10.0.0.12" << 0 << "10.0.0.12 does not have 'Dorvane' running on their computer!";
     QTest::newRow("unresolvable name")
         << "nosuchhost.invalid" << 0
-        << "Your setting for  are incorrect or their IP address is not on the network!";
+        << "Your setting for nosuchhost.invalid are incorrect or their IP address is not on the network!";
     QTest::newRow("several addresses")
         << "10.0.0.1,10.0.0.3" << 0
-        << "Your setting for  are incorrect or their IP address is not on the network!";
+        << "Your setting for 10.0.0.1,10.0.0.3 are incorrect or their IP address is not on the network!";
     QTest::newRow("unreachable") << "10.0.0.99" << 0
                                  << "The address 10.0.0.99 for Dan does not exist on your network!";
     QTest::newRow("101st entry of the book")
         << "10.0.1.100" << 0 << "The address 10.0.1.100 for Person 100 does not exist on your network!";
     QTest::newRow("102nd entry, not read")
-        << "10.0.1.101" << 0 << "The address 10.0.1.101 for  does not exist on your network!";
+        << "10.0.1.101" << 0 << "The address 10.0.1.101 does not exist on your network!";
     QTest::newRow("host not found")
         << "10.0.0.1" << 11004
         << "Your setting for Ann are incorrect or their IP address is not on the network!";

@@ -145,8 +145,8 @@ private slots:
         QCOMPARE(server->w, 0.0);
         QVERIFY(server->sendTimer->isActive());
         QCOMPARE(server->sendTimer->interval(), 5000);
-        QCOMPARE(server->nextDate, QDate(2099, 12, 31));
-        QCOMPARE(server->nextTime, QTime(12, 59, 59));
+        QCOMPARE(server->scheduler.nextDate, QDate(2099, 12, 31));
+        QCOMPARE(server->scheduler.nextTime, QTime(12, 59, 59));
         QVERIFY(!server->isVisible());
         // The settings window comes up for the first set-up; the new-message window is loaded.
         frmSettings *settings = Form::existingSingle<frmSettings>();

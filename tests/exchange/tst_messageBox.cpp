@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -88,6 +89,40 @@ private slots:
         caller->report("Host not found");
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(frmMessageBox::shownText(), QStringLiteral("Host not found"));
+    }
+
+    // The box opens centred over the window the user works in, or over the screen when the
+    // program has no active window; once open, a later notice does not move it.
+    void opensCentredOverItsWindow_data()
+    {
+        QTest::addColumn<bool>("withWindow");
+        QTest::newRow("over the active window") << true;
+        QTest::newRow("over the screen") << false;
+    }
+    void opensCentredOverItsWindow()
+    {
+        QFETCH(bool, withWindow);
+        QWidget window;
+        QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        if (withWindow) {
+            window.setWindowTitle(QStringLiteral("Dorvane Settings"));
+            window.setGeometry(560, 300, 400, 300);
+            window.show();
+            window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            area = window.frameGeometry();
+        }
+        frmMessageBox::Mes("You did not enter your name!");
+        frmMessageBox *box = shownBoxes().value(0);
+        QVERIFY(box);
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        const QPoint off = box->frameGeometry().center() - area.center();
+        QVERIFY2(qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1,
+                 qPrintable(QStringLiteral("%1 pixels off the centre").arg(off.manhattanLength())));
+        box->move(box->pos() + QPoint(40, 30));
+        const QPoint moved = box->pos();
+        frmMessageBox::Mes("Incorrect IP Address!");
+        QCOMPARE(box->pos(), moved);
     }
 
     void closingByTheFrameUnloadsIt()

@@ -789,6 +789,55 @@ private slots:
             QCOMPARE(testSupport::readAll(QDir(mainDir).filePath(target)), QByteArray("target"));
     }
 
+    // Acknowledged: line 6 becomes "0" and nothing else changes, the name and the modification
+    // time included. A file that asks for nothing stays as it is; one that cannot be read whole
+    // makes the call fail and stays as it is, and a missing one is not made.
+    void markAcknowledged_data()
+    {
+        QTest::addColumn<QByteArray>("stored");   // no file when null
+        QTest::addColumn<QByteArray>("expected"); // null: the call fails
+        const QByteArray head = "Ann\r\n10.0.0.5\r\n9/4/2026\r\n10:30:15 AM\r\n\r\n";
+        const QByteArray tail = "\r\nBudget\r\n\r\n\r\n\r\n\r\n\r\n\r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 "
+                                "\r\n 1 \r\nLine one\r\nLine 1\r\n";
+        QTest::newRow("set") << head + "1" + tail << head + "0" + tail;
+        QTest::newRow("set, with blanks") << head + " 1 " + tail << head + "0" + tail;
+        QTest::newRow("not set") << head + "0" + tail << head + "0" + tail;
+        QTest::newRow("empty") << head + tail << head + tail;
+        QTest::newRow("lone line feed in a line, bare CR line ends")
+            << QByteArray("Ann\nSmith\r10.0.0.5\r9/4/2026\r10:30:15 AM\r\r1\rBudget") + QByteArray(14, '\r') +
+                   "x"
+            << QByteArray("Ann\nSmith\r10.0.0.5\r9/4/2026\r10:30:15 AM\r\r0\rBudget") + QByteArray(14, '\r') +
+                   "x";
+        QTest::newRow("ends before its text") << head + "1\r\nBudget\r\n" << QByteArray();
+        QTest::newRow("missing") << QByteArray() << QByteArray();
+    }
+    void markAcknowledged()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, expected);
+        const QString path = received(prefix + "10.0.0.5.unr");
+        const QDateTime modified(QDate(2026, 9, 4), QTime(10, 30, 15));
+        if (!stored.isNull()) {
+            QVERIFY(testSupport::writeAll(path, stored));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::Append));
+            QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+        }
+        const QStringList before = allFiles(mainDir);
+        const Result<QString> r = messageFile::markAcknowledged(path);
+        QCOMPARE(allFiles(mainDir), before);
+        if (expected.isNull()) {
+            QVERIFY(!r.ok());
+            QVERIFY(!r.error().isEmpty());
+            QCOMPARE(testSupport::readAll(path), stored);
+            return;
+        }
+        QVERIFY2(r.ok(), qPrintable(r.error()));
+        QCOMPARE(r.value(), path);
+        QCOMPARE(testSupport::readAll(path), expected);
+        QCOMPARE(QFileInfo(path).lastModified(), modified);
+    }
+
     void failuresWriteNothing_data()
     {
         QTest::addColumn<Writer>("write");

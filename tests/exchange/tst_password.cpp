@@ -20,12 +20,21 @@ bool countingSalt(unsigned char *bytes, int count)
 }
 QString codeFor(const QString &password) { return makePasswordCodeWith(password, 100, countingSalt); }
 
-enum class Answer { TypeAndOk, TypeAndEnter, Cancel, CloseByFrame, Unload };
+enum class Answer { TypeAndOk, TypeAndEnter, Cancel, CloseByFrame, Unload, Escape, EnterOnOk, EnterOnCancel };
 void give(testSupport::PromptAnswers &answers, Answer answer, const QString &text)
 {
     switch (answer) {
     case Answer::TypeAndOk: answers.typeAndOk(text); break;
     case Answer::TypeAndEnter: answers.typeAndEnter(text); break;
+    case Answer::Escape:
+        answers.typeAndEscape(text);
+        break;
+    case Answer::EnterOnOk:
+        answers.typeAndEnterOn(text, false);
+        break;
+    case Answer::EnterOnCancel:
+        answers.typeAndEnterOn(text, true);
+        break;
     case Answer::Cancel: answers.cancel(); break;
     case Answer::CloseByFrame: answers.closeByFrame(); break;
     case Answer::Unload: answers.unloadWhileOpen(); break;
@@ -71,6 +80,10 @@ private slots:
         QTest::newRow("Ok with nothing typed") << Answer::TypeAndOk << "" << true << "";
         QTest::newRow("Cancel") << Answer::Cancel << "" << false << "cancel";
         QTest::newRow("closed by its frame") << Answer::CloseByFrame << "" << false << "cancel";
+        // The dialog keys: Esc presses Cancel, Enter presses the focused button.
+        QTest::newRow("Esc") << Answer::Escape << "Secret" << false << "cancel";
+        QTest::newRow("Enter on Ok") << Answer::EnterOnOk << "Secret" << true << "Secret";
+        QTest::newRow("Enter on Cancel") << Answer::EnterOnCancel << "Secret" << false << "cancel";
     }
     void promptGivesTheEntry()
     {
@@ -88,6 +101,7 @@ private slots:
         QVERIFY(!prompt->isVisible());
         QVERIFY(prompt->isLoaded() && !prompt->isUnloading());
         QCOMPARE(answers.shown, 1);
+        QCOMPARE(answers.leftOpen, 0); // the answer itself ended the showing
         QCOMPARE(answers.modalAtShow, QList<bool>{true});
     }
 

@@ -356,14 +356,19 @@ void tst_sendMessage::errorReports_data()
     QTest::newRow("refused") << "10.0.0.2" << 0 << ""
                              << "'Dorvane' is not running on user know as Bob";
     QTest::newRow("refused, not in the book") << "10.0.0.4" << 0 << ""
-                                              << "'Dorvane' is not running on user know as ";
+                                              << "'Dorvane' is not running on user know as 10.0.0.4";
     QTest::newRow("unreachable") << "10.0.0.99" << 0 << ""
                                  << "The address 10.0.0.99 for Dan does not exist on your network!";
     QTest::newRow("host not found")
         << "10.0.0.1" << 11004 << "Host not found"
         << "Your setting for Ann are incorrect or their IP address is not on the network!";
+    QTest::newRow("host not found, not in the book")
+        << "10.0.0.4" << 11004 << "Host not found"
+        << "Your setting for 10.0.0.4 are incorrect or their IP address is not on the network!";
     QTest::newRow("time-out") << "10.0.0.1" << 10060 << "Timed out"
                               << "The address 10.0.0.1 for Ann does not exist on your network!";
+    QTest::newRow("time-out, not in the book") << "10.0.0.4" << 10060 << "Timed out"
+                                               << "The address 10.0.0.4 does not exist on your network!";
     QTest::newRow("other") << "10.0.0.1" << 10054 << "The remote host closed the connection"
                            << "10054 The remote host closed the connection";
 }

@@ -393,8 +393,9 @@ void tst_serverWindow::toolbarStyle()
         QCOMPARE(imageOf(w->brannockLogo->picture()),
                  imageOf(QStringLiteral(":/resources/pictures/brannockLogo.png")));
     // Below the toolbar everything moves down by the shift; the toolbar and the hidden
-    // time label stay.
-    QCOMPARE(w->Frame1->geometry(), QRect(0, 2 + shift, 345, 25));
+    // time label stay, and the band grows with the taller pictures so that it stays behind
+    // every one of them.
+    QCOMPARE(w->Frame1->geometry(), QRect(0, 2, 345, 25 + shift));
     QCOMPARE(w->Line4->y(), 27 + shift);
     QCOMPARE(w->Line1->y(), 0);
     QCOMPARE(w->Line2->y(), 1);

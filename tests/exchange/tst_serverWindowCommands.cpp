@@ -13,6 +13,7 @@
 #include "exchange/frmSendMessage.h"
 #include "exchange/frmServer.h"
 #include "exchange/frmServerWindow.h"
+#include "exchange/messageFile.h"
 #include "folders/frmOpenFile.h"
 #include "platform/DialogRunner.h"
 #include "platform/ProgramContext.h"
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -65,9 +67,10 @@ public:
     bool accept = true;
     QString pdf;
     int asked = 0;
-    bool printToFileOffered = true;
+    bool printToFileOffered = false;
     bool selectionOffered = true;
     int copies = 0;
+    QStringList printersListed; // what the dialog offers to print on, as it shows it
     QStringList otherPurposes;
 
     int run(QDialog *dialog, const QString &purpose) override
@@ -81,6 +84,12 @@ public:
         printToFileOffered = print->testOption(QAbstractPrintDialog::PrintToFile);
         selectionOffered = print->testOption(QAbstractPrintDialog::PrintSelection);
         copies = print->printer()->copyCount();
+        print->show();
+        QCoreApplication::processEvents();
+        if (auto *printers = print->findChild<QComboBox *>(QStringLiteral("printers")))
+            for (int i = 0; i < printers->count(); ++i)
+                printersListed << printers->itemText(i);
+        print->hide();
         if (!accept)
             return QDialog::Rejected;
         QPrinter *printer = print->printer();
@@ -199,6 +208,8 @@ private slots:
 
     void acknowledge_data();
     void acknowledge();
+    void acknowledgementOutcome_data();
+    void acknowledgementOutcome();
     void reply();
     void forward_data();
     void forward();
@@ -472,6 +483,85 @@ void tst_serverWindowCommands::acknowledge()
     QCOMPARE(frmMessageBox::shownText(), QString());
 }
 
+// The outcome of the acknowledgement: delivered, it is noted in the stored message (line 6
+// becomes "0", nothing else changes), also when the window was closed before the delivery;
+// not delivered, the message is unacknowledged again and the command can be used again.
+void tst_serverWindowCommands::acknowledgementOutcome_data()
+{
+    QTest::addColumn<QString>("mustReply");
+    QTest::addColumn<bool>("delivered");
+    QTest::addColumn<bool>("closeAtOnce"); // the close box right after the command
+    QTest::newRow("must acknowledge, delivered") << QStringLiteral("1") << true << false;
+    QTest::newRow("not asked for, delivered") << QStringLiteral("0") << true << false;
+    QTest::newRow("closed before the delivery") << QStringLiteral("1") << true << true;
+    QTest::newRow("must acknowledge, not delivered") << QStringLiteral("1") << false << false;
+    QTest::newRow("not asked for, not delivered") << QStringLiteral("0") << false << false;
+}
+
+void tst_serverWindowCommands::acknowledgementOutcome()
+{
+    QFETCH(QString, mustReply);
+    QFETCH(bool, delivered);
+    QFETCH(bool, closeAtOnce);
+    QTcpServer listener; // the sender's copy of the program, when it runs
+    if (delivered)
+        QVERIFY2(listener.listen(QHostAddress(peerAddress), 9001), qPrintable(listener.errorString()));
+
+    ArrivingMessage m;
+    m.mustReply = mustReply;
+    m.fromAddress = peerAddress;
+    QPointer<frmServerWindow> w = shownWindow(m);
+    QVERIFY(w);
+    w->SaveNewMessage();
+    const QString stored = w->outfile;
+    QVERIFY(!stored.isEmpty());
+    const QByteArray asStored = testSupport::readAll(stored);
+    QByteArrayList lines = asStored.split('\n');
+    lines[5] = "0\r";
+    const QByteArray acknowledged = mustReply == QLatin1String("1") ? lines.join('\n') : asStored;
+    auto chainOver = [] { return !frmSendMessage::existingShared(); };
+
+    w->mnuAcknowledge->trigger();
+    QString file = stored;
+    if (closeAtOnce) {
+        w->close();
+        QVERIFY(!w || w->isUnloading());
+        file = stored.chopped(3) + QStringLiteral("mes");
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(chainOver(), 30000);
+    if (delivered) {
+        QCOMPARE(testSupport::readAll(file), acknowledged);
+        QVERIFY(!messageFile::readMessageFile(file)->chkMustReply.isSet()); // not asked for again
+        if (w) {
+            QCOMPARE(w->mustReply.text(), QStringLiteral("0"));
+            QVERIFY(!w->mnuAcknowledge->isEnabled());
+            QVERIFY(w->ackDisable->isVisible());
+        }
+        return;
+    }
+
+    QCOMPARE(frmMessageBox::shownText(),
+             QStringLiteral("'Dorvane' is not running on user know as ") + peerAddress);
+    QCOMPARE(testSupport::readAll(stored), asStored);
+    QCOMPARE(w->mustReply.text(), mustReply);
+    QVERIFY(w->mnuAcknowledge->isEnabled());
+    QVERIFY(w->but(6)->isEnabled());
+    QVERIFY(!w->ackDisable->isVisible());
+    if (mustReply == QLatin1String("1")) {
+        w->close();
+        QVERIFY(w && !w->isUnloading());
+        QCOMPARE(frmMessageBox::shownText(),
+                 QStringLiteral("You must acknowledge or reply to this message!"));
+    }
+    // Once the sender's copy runs, acknowledging again goes through and is noted.
+    QVERIFY2(listener.listen(QHostAddress(peerAddress), 9001), qPrintable(listener.errorString()));
+    w->mnuAcknowledge_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(chainOver(), 30000);
+    QCOMPARE(testSupport::readAll(stored), acknowledged);
+    QVERIFY(!w->mnuAcknowledge->isEnabled());
+    QCOMPARE(w->mustReply.text(), QStringLiteral("0"));
+}
+
 void tst_serverWindowCommands::reply()
 {
     ArrivingMessage m;
@@ -603,7 +693,10 @@ void tst_serverWindowCommands::print()
     w->manualFaxChecked->setVisible(true);
     w->mnuPrintMessage->trigger();
     QCOMPARE(answers.asked, 1);
-    QVERIFY(!answers.printToFileOffered);
+    // The PDF file output stays offered, so a computer with no printer set up can print.
+    QVERIFY(answers.printToFileOffered);
+    QVERIFY2(answers.printersListed.contains(QStringLiteral("Print to File (PDF)")),
+             qPrintable(answers.printersListed.join(QStringLiteral(", "))));
     QVERIFY(!answers.selectionOffered);
     QCOMPARE(answers.copies, 1);
     QVERIFY(QFile::exists(pdfPath()));
@@ -673,7 +766,9 @@ void tst_serverWindowCommands::printCancelledOrFailing()
     w->mnuPrintMessage_Click();
     QCOMPARE(answers.asked, 1);
     QVERIFY(!QFile::exists(answers.pdf));
-    QCOMPARE(frmMessageBox::shownText(), QString());
+    // A cancel ends the command without a word; a failing print is reported.
+    QCOMPARE(frmMessageBox::shownText(),
+             cancel ? QString() : QStringLiteral("Unable to print the message to %1!").arg(answers.pdf));
     QVERIFY(!Form::existingSingle<frmPrint>());
     QVERIFY(answers.otherPurposes.isEmpty());
     // The next print starts from empty fields and works.

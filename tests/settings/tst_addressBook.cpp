@@ -202,6 +202,27 @@ private slots:
         QCOMPARE(lines, fullLines);
     }
 
+    void addressOctets_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("octet");
+        QTest::newRow("0") << "0" << true;
+        QTest::newRow("255") << "255" << true;
+        QTest::newRow("leading zeros") << "007" << true;
+        QTest::newRow("256") << "256" << false;
+        QTest::newRow("four digits") << "0255" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("letter") << "1a" << false;
+        QTest::newRow("blank") << " 7" << false;
+        QTest::newRow("sign") << "+7" << false;
+        QTest::newRow("other digits") << QStringLiteral("\u0661") << false; // Arabic-Indic one
+    }
+    void addressOctets()
+    {
+        QFETCH(QString, text);
+        QTEST(isAddressOctet(text), "octet");
+    }
+
     void keepsSendersInStep_data()
     {
         QTest::addColumn<QStringList>("book");

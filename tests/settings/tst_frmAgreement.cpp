@@ -70,6 +70,8 @@ private slots:
         QTest::newRow("Yes") << int(AnsweringRunner::Agreement::Yes) << true;
         QTest::newRow("No") << int(AnsweringRunner::Agreement::No) << false;
         QTest::newRow("close box") << int(AnsweringRunner::Agreement::CloseBox) << false;
+        QTest::newRow("Enter on Yes") << int(AnsweringRunner::Agreement::EnterOnYes) << true;
+        QTest::newRow("Enter on No") << int(AnsweringRunner::Agreement::EnterOnNo) << false;
     }
     void answer()
     {

@@ -365,12 +365,15 @@ private slots:
     void cancelAndCloseWriteNothing_data()
     {
         QTest::addColumn<bool>("closeBox");
-        QTest::newRow("Cancel") << false;
-        QTest::newRow("close box") << true;
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Cancel") << false << false;
+        QTest::newRow("close box") << true << false;
+        QTest::newRow("Esc") << false << true;
     }
     void cancelAndCloseWriteNothing()
     {
         QFETCH(bool, closeBox);
+        QFETCH(bool, escape);
         writeBook({"Carl,10.0.0.9,X"});
         copies();
         NeverAccepting never("10.0.0.9");
@@ -382,6 +385,8 @@ private slots:
         QCOMPARE(rows(w->lstUsers), (QStringList{"Bob <10.0.0.7>", "Carl <10.0.0.9>"}));
         if (closeBox)
             w->close();
+        else if (escape)
+            QTest::keyClick(w->lstFound, Qt::Key_Escape);
         else
             QTest::mouseClick(w->cmdCancel, Qt::LeftButton);
         QVERIFY(!m_window || m_window->isUnloading());

@@ -423,21 +423,29 @@ private slots:
         QTest::addColumn<QString>("second");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("octetText"); // what the octet box holds instead of nothing
         QTest::newRow("no name") << "" << 0 << "a"
                                  << "a"
-                                 << "You did not enter your name!" << 0;
+                                 << "You did not enter your name!" << 0 << "";
         QTest::newRow("octet 3 empty") << "Ann" << 3 << "a"
                                        << "a"
-                                       << "Incorrect IP Address!" << 0;
+                                       << "Incorrect IP Address!" << 0 << "";
+        // A part that is no number from 0 to 255 is never saved either.
+        QTest::newRow("octet 2 not a number") << "Ann" << 2 << "a"
+                                              << "a"
+                                              << "Incorrect IP Address!" << 0 << "1a";
+        QTest::newRow("octet 4 with a blank") << "Ann" << 4 << "a"
+                                              << "a"
+                                              << "Incorrect IP Address!" << 0 << " 7";
         QTest::newRow("name checked first") << "" << 2 << "a"
                                             << "b"
-                                            << "You did not enter your name!" << 0;
+                                            << "You did not enter your name!" << 0 << "";
         QTest::newRow("passwords differ") << "Ann" << 0 << "abc"
                                           << "abC"
-                                          << "Passwords do not match! Please enter them again." << 3;
+                                          << "Passwords do not match! Please enter them again." << 3 << "";
         QTest::newRow("password empty") << "Ann" << 0 << ""
                                         << ""
-                                        << "You did not enter a password!" << 3;
+                                        << "You did not enter a password!" << 3 << "";
     }
     void okRefusals()
     {
@@ -447,10 +455,11 @@ private slots:
         QFETCH(QString, second);
         QFETCH(QString, message);
         QFETCH(int, page);
+        QFETCH(QString, octetText);
         frmSettings *s = openFirstSetup();
         s->txtYourName->setText(name);
         if (emptyOctet)
-            s->yourIP[emptyOctet]->clear();
+            s->yourIP[emptyOctet]->setText(octetText);
         s->optBox->setChecked(true);
         s->chkPassword->setChecked(true);
         s->txtPassword[0]->setText(first);
@@ -495,6 +504,41 @@ private slots:
         QVERIFY(!checkPassword(lines[5], "x", PasswordMode::exactCase));
         QCOMPARE(file("employee.dat"), QByteArray()); // the own entry is not added
         QVERIFY(!s->txtName->isEnabled() && !s->cmdDelete->isEnabled());
+    }
+
+    // Esc presses Cancel (when it is enabled), Enter the focused button; the first set-up
+    // opens with the caret in the name.
+    void dialogKeys_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("Esc in the name") << "esc" << true << false;
+        QTest::newRow("Esc while a new entry is typed") << "new esc" << false << false;
+        QTest::newRow("Enter in the name") << "enter" << false << false;
+        QTest::newRow("Enter on OK") << "ok enter" << true << true;
+        QTest::newRow("Enter on Cancel") << "cancel enter" << true << false;
+    }
+    void dialogKeys()
+    {
+        QFETCH(QString, keys);
+        QFETCH(bool, closed);
+        QFETCH(bool, saved);
+        QPointer<frmSettings> s = openFirstSetup();
+        activate(s);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(s->txtYourName));
+        typeInto(s->txtYourName, QStringLiteral("Ann"));
+        QWidget *at = s->txtYourName;
+        for (const QString &step : keys.split(u' ')) {
+            if (step == QLatin1String("new"))
+                s->cmdNew->click();
+            else if (step == QLatin1String("ok") || step == QLatin1String("cancel"))
+                (at = step == QLatin1String("ok") ? s->cmdOk : s->cmdCancel)->setFocus(Qt::TabFocusReason);
+            else
+                QTest::keyClick(at, step == QLatin1String("esc") ? Qt::Key_Escape : Qt::Key_Return);
+        }
+        QCOMPARE(!s || s->isUnloading(), closed);
+        QCOMPARE(QFile::exists(path("yourdata.dat")), saved);
     }
 
     void searchNetworkOpensOneSearchWindow()
@@ -823,10 +867,19 @@ private slots:
         QTest::addColumn<int>("page");
         QTest::addColumn<int>("landed");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no name") << "" << 0 << 1 << 0 << "You did not enter your name!";
-        QTest::newRow("octet 3 empty") << "Ann" << 3 << 6 << 0 << "Incorrect IP Address!";
-        QTest::newRow("blank name passes") << "  " << 0 << 2 << 2 << "";
-        QTest::newRow("all there") << "Ann" << 0 << 4 << 4 << "";
+        QTest::addColumn<QString>("octetText");
+        QTest::newRow("no name") << "" << 0 << 1 << 0 << "You did not enter your name!"
+                                 << "";
+        QTest::newRow("octet 3 empty") << "Ann" << 3 << 6 << 0 << "Incorrect IP Address!"
+                                       << "";
+        QTest::newRow("octet 1 not a number") << "Ann" << 1 << 2 << 0 << "Incorrect IP Address!"
+                                              << "x";
+        QTest::newRow("blank name passes") << "  " << 0 << 2 << 2 << ""
+                                           << "";
+        QTest::newRow("all there") << "Ann" << 0 << 4 << 4 << ""
+                                   << "";
+        QTest::newRow("leading zeros pass") << "Ann" << 2 << 4 << 4 << ""
+                                            << "007";
     }
     void pageChangeChecks()
     {
@@ -835,10 +888,11 @@ private slots:
         QFETCH(int, page);
         QFETCH(int, landed);
         QFETCH(QString, message);
+        QFETCH(QString, octetText);
         frmSettings *s = openFirstSetup();
         s->txtYourName->setText(name);
         if (emptyOctet)
-            s->yourIP[emptyOctet]->clear();
+            s->yourIP[emptyOctet]->setText(octetText);
         s->tabs->setCurrentIndex(page);
         QCOMPARE(s->tabs->currentIndex(), landed);
         QCOMPARE(messageBoxText(), message);

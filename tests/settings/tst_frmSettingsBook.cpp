@@ -393,6 +393,20 @@ private slots:
                  (QStringList{"Ann,10.0.0.5,X", "Cy,10.0.0.7,X", "ZackJr,192.007.79.255,X"}));
     }
 
+    // A part being retyped never reaches the book: the entry keeps its last valid address.
+    void liveEditKeepsTheLastValidAddress()
+    {
+        frmSettings *s = openWithBook({"Ann,10.0.0.5,X", "Bob,10.0.0.6,X"}, {});
+        select(s, 1);
+        s->ip[2]->clear();
+        QCOMPARE(s->employeeAddresses.value(1), QStringLiteral("10.0.0.6"));
+        s->ip[2]->setText("7");
+        QCOMPARE(s->employeeAddresses.value(1), QStringLiteral("10.7.0.6"));
+        s->ip[4]->clear();
+        s->cmdOk->click();
+        QCOMPARE(lines("employee.dat"), (QStringList{"Ann,10.0.0.5,X", "Bob,10.7.0.6,X"}));
+    }
+
     void newEntryModes()
     {
         frmSettings *s = openWithBook({"Ann,10.0.0.5,X", "Bob,10.0.0.6,1"}, {"A", "B"});

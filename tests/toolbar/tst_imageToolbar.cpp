@@ -5,6 +5,7 @@
 #include "toolbar/ImageToolbar.h"
 
 #include <QCursor>
+#include <QFrame>
 #include <QPixmap>
 #include <QPointer>
 #include <QSignalSpy>
@@ -118,6 +119,9 @@ private slots:
     void pressedLook();
     void rightButtonChangesNothing();
     void disabledButton();
+    void overlayTakesThePointer();
+    void bandBeneathThePictures();
+    void boxesWithoutPictures();
     void hostSteps();
     void actionMayDeleteHost();
 };
@@ -392,6 +396,107 @@ void tst_imageToolbar::disabledButton()
     host.pointerTo(QPoint(300, 100));
     host.pointerTo(QPoint(55, 12));
     QVERIFY(host.hovering(ButtonFamily::but, 2));
+}
+
+void tst_imageToolbar::overlayTakesThePointer()
+{
+    Host host;
+    // Made before a family: it still lies above every picture.
+    auto *bare = new ImageToolbar(&host.window, 2);
+    PictureBox *early = bare->addOverlay(QRect(10, 2, 31, 25), QStringLiteral("early"));
+    bare->addFamily(ButtonFamily::but, {200, 234});
+    QVERIFY(host.window.children().indexOf(early) >
+            host.window.children().indexOf(bare->hover(ButtonFamily::but, 2)));
+
+    PictureBox *over = host.toolbar->addOverlay(QRect(44, 2, 31, 25), QStringLiteral("laterDisable"));
+    QCOMPARE(over->objectName(), QStringLiteral("laterDisable"));
+    QVERIFY(over->isHidden());
+    QCOMPARE(over->geometry(), QRect(44, 2, 31, 25));
+    QVERIFY(over->toolTip().isEmpty());
+    host.useStyle(QStringLiteral("pictures only"));
+    host.show();
+    over->show();
+    // Button 2 beneath it gets no hover, press or release; its own pictures are not touched.
+    host.pointerTo(QPoint(300, 100));
+    host.pointerTo(QPoint(55, 12));
+    QVERIFY(!host.toolbar->hoverFlags[2]);
+    QVERIFY(host.resting(ButtonFamily::but, 2));
+    QVERIFY(host.toolbar->rest(ButtonFamily::but, 2)->isEnabled());
+    host.press(QPoint(55, 12));
+    host.release(QPoint(55, 12));
+    QVERIFY(host.actions.isEmpty());
+    // A hover start on another button puts button 2's rest look back beneath it.
+    host.hoverOn(ButtonFamily::but, 1);
+    QVERIFY(host.resting(ButtonFamily::but, 2));
+    QVERIFY(over->isVisible());
+    // Hidden again, the button works.
+    over->hide();
+    host.pointerTo(QPoint(300, 100));
+    host.pointerTo(QPoint(55, 12));
+    QVERIFY(host.hovering(ButtonFamily::but, 2));
+    host.press(QPoint(55, 12));
+    host.release(QPoint(55, 12));
+    QCOMPARE(host.actions, QList<int>{2});
+}
+
+void tst_imageToolbar::bandBeneathThePictures()
+{
+    Host host;
+    const ImageToolbar::Band &band = host.toolbar->addBand(489, 345, 449);
+    QCOMPARE(band.darkRule->geometry(), QRect(0, 0, 489, 1));
+    QCOMPARE(band.lightRule->geometry(), QRect(0, 1, 489, 1));
+    QCOMPARE(band.strip->geometry(), QRect(0, 2, 345, 25));
+    QCOMPARE(band.bottomRule->geometry(), QRect(0, 27, 449, 1));
+    QCOMPARE(band.strip->palette().color(QPalette::Window), QColor(192, 192, 192));
+    QCOMPARE(band.darkRule->palette().color(QPalette::Window), QColor(128, 128, 128));
+    QCOMPARE(band.lightRule->palette().color(QPalette::Window), QColor(Qt::white));
+    QCOMPARE(band.bottomRule->palette().color(QPalette::Window), QColor(128, 128, 128));
+    QCOMPARE(&host.toolbar->addBand(1, 1, 1), &band); // one band per toolbar
+    // Made after the pictures, it still lies beneath them.
+    const QObjectList children = host.window.children();
+    QVERIFY(children.indexOf(band.strip) < children.indexOf(host.toolbar->rest(ButtonFamily::but, 1)));
+    // The taller pictures: the strip grows, the rule under it follows; and back.
+    host.toolbar->growBand(11);
+    QCOMPARE(band.strip->geometry(), QRect(0, 2, 345, 36));
+    QCOMPARE(band.bottomRule->geometry(), QRect(0, 38, 449, 1));
+    host.toolbar->growBand(-11);
+    QCOMPARE(band.strip->geometry(), QRect(0, 2, 345, 25));
+    QCOMPARE(band.bottomRule->geometry(), QRect(0, 27, 449, 1));
+
+    // Drawn: grey between the pictures, the tall ones of "pictures and text" included.
+    QPalette pal = host.window.palette();
+    pal.setColor(QPalette::Window, QColor(255, 0, 0));
+    host.window.setPalette(pal);
+    host.window.setAutoFillBackground(true);
+    host.toolbar->growBand(11);
+    host.useStyle(QStringLiteral("pictures and text"));
+    host.show();
+    const QImage shot = host.window.grab().toImage();
+    for (int y = 2; y < 38; ++y)
+        QCOMPARE(shot.pixelColor(51, y), QColor(192, 192, 192)); // between buttons 1 and 2
+}
+
+void tst_imageToolbar::boxesWithoutPictures()
+{
+    QWidget window;
+    ImageToolbar toolbar(&window, 2);
+    toolbar.addFamily(ButtonFamily::but, {11, 45}, true);
+    toolbar.addFamily(ButtonFamily::text, {11, 64});
+    toolbar.addFamily(ButtonFamily::tp, {11, 64});
+    // Each box has its family's size until it holds a picture.
+    QCOMPARE(toolbar.rest(ButtonFamily::but, 2)->geometry(), QRect(45, 3, 27, 21));
+    QCOMPARE(toolbar.hover(ButtonFamily::but, 2)->geometry(), QRect(44, 2, 31, 25));
+    QCOMPARE(toolbar.disabled(ButtonFamily::but, 2)->geometry(), QRect(44, 2, 31, 25));
+    QCOMPARE(toolbar.rest(ButtonFamily::text, 2)->geometry(), QRect(64, 3, 46, 21));
+    QCOMPARE(toolbar.hover(ButtonFamily::tp, 1)->geometry(), QRect(10, 2, 50, 36));
+    PictureBox *box = toolbar.rest(ButtonFamily::but, 1);
+    box->setPicture(solid(46, 32, Qt::gray));
+    QCOMPARE(box->size(), QSize(46, 32));
+    box->setFramed(true);
+    QCOMPARE(box->size(), QSize(48, 34));
+    box->setFramed(false);
+    box->setPicture(QPixmap());
+    QCOMPARE(box->size(), QSize(27, 21));
 }
 
 void tst_imageToolbar::hostSteps()

@@ -1,0 +1,180 @@
+#include "exchange/queueStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+using queueFile::queueContent;
+using queueFile::queueEntry;
+
+namespace
+{
+
+using writeResult = queueStore::writeResult;
+using Status = writeResult::Status;
+
+writeResult failed(const QString &error)
+{
+    return {Status::Failed, error, std::nullopt};
+}
+
+QString nativePath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// The rename is on disk once the folder that holds the names is.
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+queueStore::queueStore(std::function<QString()> directory, QObject *parent)
+    : QObject(parent), m_directory(std::move(directory))
+{
+}
+
+queueStore::queueStore(const QString &directory, QObject *parent)
+    : queueStore([directory] { return directory; }, parent)
+{
+}
+
+QString queueStore::queuePath() const
+{
+    return QDir(m_directory()).filePath(queueFile::queueFileName);
+}
+
+QString queueStore::tempPath() const
+{
+    return QDir(m_directory()).filePath(queueFile::tempFileName);
+}
+
+qint64 queueStore::length() const
+{
+    const QFileInfo info(queuePath());
+    return info.isFile() ? info.size() : -1;
+}
+
+std::optional<queueContent> queueStore::read(QString *error) const
+{
+    const QString path = queuePath();
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return queueContent{};
+    QFile file(path);
+    QString reason;
+    if (!info.isFile())
+        reason = QStringLiteral("it is no file");
+    else if (!file.open(QIODevice::ReadOnly))
+        reason = file.errorString();
+    if (reason.isEmpty()) {
+        const QByteArray bytes = file.readAll();
+        if (file.error() == QFileDevice::NoError)
+            return queueFile::parse(bytes);
+        reason = file.errorString();
+    }
+    if (error)
+        *error = QStringLiteral("%1 cannot be read: %2").arg(nativePath(path), reason);
+    return std::nullopt;
+}
+
+writeResult queueStore::readForChange(queueContent &content) const
+{
+    QString error;
+    auto read = this->read(&error);
+    if (!read)
+        return failed(error);
+    content = std::move(*read);
+    return {Status::Done, {}, std::nullopt};
+}
+
+writeResult queueStore::locate(const queueFile::entryLocator &which, queueContent &content, int &n) const
+{
+    if (writeResult r = readForChange(content); !r.ok())
+        return r;
+    const std::optional<int> found = which.find(content.entries);
+    if (!found)
+        return {Status::NotFound, {}, std::nullopt};
+    n = *found;
+    return {Status::Done, {}, std::nullopt};
+}
+
+writeResult queueStore::commit(const QByteArray &bytes, const queueEntry &entry,
+                               const std::function<bool(QString *)> &beforeReplace)
+{
+    const QString temp = tempPath();
+    const QString target = queuePath();
+    QFile file(temp);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return failed(QStringLiteral("%1 cannot be written: %2").arg(nativePath(temp), file.errorString()));
+    const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
+    const QString writeError = file.errorString();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        QFile::remove(temp);
+        return failed(QStringLiteral("%1 cannot be written: %2").arg(nativePath(temp), writeError));
+    }
+    QString error;
+    if (beforeReplace && !beforeReplace(&error)) {
+        QFile::remove(temp);
+        return failed(error);
+    }
+    // One step: fMessage.dat is the old queue up to here and the new one after it.
+    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(temp);
+        return failed(QStringLiteral("%1 cannot be replaced: %2").arg(nativePath(target), reason));
+    }
+    syncFolder(QFileInfo(target).absolutePath());
+    emit changed();
+    return {Status::Done, {}, entry};
+}
+
+writeResult queueStore::append(const queueEntry &entry)
+{
+    if (const QString refused = queueFile::refusal(entry); !refused.isEmpty())
+        return {Status::Refused, refused, std::nullopt};
+    // A file that cannot be read is never replaced by one holding only the new entry.
+    queueContent content;
+    if (writeResult r = readForChange(content); !r.ok())
+        return r;
+    return commit(queueFile::withAppended(content.bytes(), entry), entry);
+}
+
+writeResult queueStore::replaceSchedule(const queueFile::entryLocator &which, const QString &scheduleLine)
+{
+    queueContent content;
+    int n = -1;
+    if (writeResult r = locate(which, content, n); !r.ok())
+        return r;
+    queueEntry changed = content.entries[n];
+    changed.scheduleLine = scheduleLine;
+    if (const QString refused = queueFile::refusal(changed); !refused.isEmpty())
+        return {Status::Refused, refused, std::nullopt};
+    return commit(queueFile::withScheduleLine(content, n, scheduleLine), changed);
+}
+
+writeResult queueStore::takeOut(const queueFile::entryLocator &which, const beforeReplaceCheck &beforeReplace)
+{
+    queueContent content;
+    int n = -1;
+    if (writeResult r = locate(which, content, n); !r.ok())
+        return r;
+    const queueEntry entry = content.entries[n];
+    std::function<bool(QString *)> check;
+    if (beforeReplace)
+        check = [&](QString *error) { return beforeReplace(entry, error); };
+    return commit(queueFile::withoutEntry(content, n), entry, check);
+}

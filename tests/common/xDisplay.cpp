@@ -1,0 +1,219 @@
+#include "common/xDisplay.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QThread>
+#include <QWidget>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace testSupport
+{
+
+namespace
+{
+XDisplay *currentDisplay = nullptr;
+
+// The server and the window manager end with the test process, however it ends.
+void endWithParent(QProcess *process)
+{
+    process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
+void stop(std::unique_ptr<QProcess> &process)
+{
+    if (!process)
+        return;
+    if (process->state() != QProcess::NotRunning) {
+        process->terminate();
+        if (!process->waitForFinished(3000)) {
+            process->kill();
+            process->waitForFinished(3000);
+        }
+    }
+    process.reset();
+}
+} // namespace
+
+XDisplay::XDisplay()
+{
+    m_ok = startServer() && startWindowManager();
+    if (!m_ok) {
+        stop(m_windowManager);
+        stop(m_server);
+    }
+    currentDisplay = this;
+}
+
+XDisplay::~XDisplay()
+{
+    if (currentDisplay == this)
+        currentDisplay = nullptr;
+    stop(m_windowManager);
+    stop(m_server);
+}
+
+XDisplay *XDisplay::current()
+{
+    return currentDisplay;
+}
+
+std::unique_ptr<QProcess> XDisplay::startHelper(const QString &name, const QStringList &args)
+{
+    const QString program = QStandardPaths::findExecutable(name);
+    if (program.isEmpty()) {
+        m_error = name + QStringLiteral(" is not installed");
+        return nullptr;
+    }
+    auto process = std::make_unique<QProcess>();
+    endWithParent(process.get());
+    if (!m_name.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_name);
+        process->setProcessEnvironment(env);
+    }
+    process->start(program, args);
+    if (!process->waitForStarted(5000)) {
+        m_error = name + QStringLiteral(" did not start: ") + process->errorString();
+        return nullptr;
+    }
+    return process;
+}
+
+bool XDisplay::startServer()
+{
+    // -displayfd: the server takes the first free display number and writes it to stdout once
+    // it accepts connections, so tests running side by side never race for a number.
+    m_server = startHelper(QStringLiteral("Xvfb"),
+                           {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                            QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                            QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    if (!m_server)
+        return false;
+    QByteArray number;
+    QDeadlineTimer deadline(15000);
+    while (!number.contains('\n') && !deadline.hasExpired()) {
+        if (m_server->state() == QProcess::NotRunning)
+            break;
+        m_server->waitForReadyRead(200);
+        number += m_server->readAllStandardOutput();
+    }
+    if (!number.contains('\n')) {
+        m_error = QStringLiteral("Xvfb gave no display: ") +
+                  QString::fromLocal8Bit(m_server->readAllStandardError());
+        return false;
+    }
+    m_name = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    return true;
+}
+
+bool XDisplay::startWindowManager()
+{
+    m_windowManager = startHelper(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!m_windowManager)
+        return false;
+    // The window manager is ready once it has announced itself on the root window.
+    QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired() && m_windowManager->state() == QProcess::Running) {
+        QByteArray out;
+        if (runTool(QStringLiteral("xprop"),
+                    {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, &out) &&
+            out.contains("window id"))
+            return true;
+        QThread::msleep(100);
+    }
+    m_error = QStringLiteral("openbox did not take the display: ") +
+              QString::fromLocal8Bit(m_windowManager->readAllStandardError());
+    return false;
+}
+
+bool XDisplay::runTool(const QString &program, const QStringList &args, QByteArray *out) const
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_name);
+    tool.setProcessEnvironment(env);
+    tool.start(program, args);
+    if (!tool.waitForFinished(15000)) {
+        tool.kill();
+        tool.waitForFinished();
+        return false;
+    }
+    if (out)
+        *out = tool.readAllStandardOutput();
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+bool XDisplay::xdotool(const QStringList &args) const
+{
+    const bool done = runTool(QStringLiteral("xdotool"), args);
+    // Let the events the X server now sends reach the widgets.
+    QCoreApplication::processEvents();
+    QTest::qWait(50);
+    return done;
+}
+
+bool XDisplay::type(const QString &text) const
+{
+    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
+}
+
+bool XDisplay::key(const QString &keys) const
+{
+    return xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40"), keys});
+}
+
+bool XDisplay::pointerTo(const QPoint &global) const
+{
+    if (!xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())}))
+        return false;
+    return QTest::qWaitFor([&] { return QCursor::pos() == global; }, 2000);
+}
+
+QImage XDisplay::screenshot(const QRect &area) const
+{
+    QCoreApplication::processEvents();
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return QImage();
+    const QRect r = area.isNull() ? screen->geometry() : area;
+    return screen->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+}
+
+QString XDisplay::keep(const QImage &image, const QString &name)
+{
+    const QString path = QDir(QStringLiteral(DORVANE_BUILD_DIR)).filePath(name + QStringLiteral(".png"));
+    image.save(path);
+    return path;
+}
+
+bool XDisplay::waitForManaged(QWidget *window)
+{
+    if (!QTest::qWaitForWindowExposed(window, 10000))
+        return false;
+    // The window manager frames the window (it is then no longer at the root's origin).
+    (void)QTest::qWaitFor([&] { return window->geometry() != window->frameGeometry(); }, 5000);
+    window->activateWindow();
+    const bool active = QTest::qWaitForWindowActive(window, 5000);
+    QTest::qWait(100); // the frame and the first paint settle
+    return active;
+}
+
+void prepareXDisplay(XDisplay &display)
+{
+    if (display.ok()) {
+        qputenv("DISPLAY", display.name().toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+}
+
+} // namespace testSupport

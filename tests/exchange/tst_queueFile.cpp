@@ -1,0 +1,609 @@
+// The queue file: reading it block by block, the entry's conversions, finding an entry again,
+// and every change through the queue store (temp.dat renamed over fMessage.dat) with the
+// file's stray and damaged lines kept byte for byte.
+#include "common/queueSamples.h"
+#include "common/testSupport.h"
+#include "exchange/queueFile.h"
+#include "exchange/queueMessage.h"
+#include "exchange/queueStore.h"
+#include "platform/legacyText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using queueFile::entryLocator;
+using queueFile::queueEntry;
+using queueFile::segment;
+using testSupport::crlfLines;
+using testSupport::queueEntryLines;
+using Status = queueStore::writeResult::Status;
+
+namespace
+{
+
+const QString startTag = QStringLiteral("`~`NewMessageDate`~`");
+const QString endTag = QStringLiteral("`~`EndMessage`~`");
+
+QByteArray entryBytes(const QString &subject,
+                      const QString &schedule = QStringLiteral("9/4/2026,10:30:00 AM"))
+{
+    return crlfLines(queueEntryLines(schedule, QStringLiteral(",10.0.0.5"), subject));
+}
+
+// The kinds of the segments, one letter each: E entry, D damaged block, S stray lines.
+QString kinds(const queueFile::queueContent &content)
+{
+    QString out;
+    for (const segment &s : content.segments)
+        out += s.kind == segment::Kind::Entry ? u'E' : s.kind == segment::Kind::Damaged ? u'D' : u'S';
+    return out;
+}
+
+QStringList subjects(const QList<queueEntry> &entries)
+{
+    QStringList out;
+    for (const queueEntry &e : entries)
+        out << e.subject();
+    return out;
+}
+
+// An entry with the given subject and text, parsed from its written lines.
+queueEntry sampleEntry(const QString &subject,
+                       const QStringList &text = {QStringLiteral("line A"), QStringLiteral("line B")})
+{
+    const auto content = queueFile::parse(
+        crlfLines(queueEntryLines(QStringLiteral("9/4/2026,10:30:00 AM"), ",10.0.0.5", subject, text)));
+    Q_ASSERT(content.entries.size() == 1);
+    return content.entries.first();
+}
+
+Message sampleMessage(const QString &text)
+{
+    Message m;
+    m.chkUrgent = Flag::fromWire("1");
+    m.chkMustReply = Flag::fromWire("0");
+    m.txtSubject = "Lunch";
+    m.txtName = "Carl";
+    m.txtCompany = "Acme \"Widgets\", Inc.";
+    m.txtAccountNum = "A-17";
+    m.txtPhoneNum = "555-1212";
+    m.txtExt = "12";
+    m.txtFaxNum = "555-1213";
+    const char *const checks[checkCount] = {"1", "0", "0", "1", "0", "0", "1"};
+    for (int i = 0; i < checkCount; ++i)
+        m.checks[size_t(i)] = Flag::fromWire(checks[i]);
+    m.txtMessage = text;
+    return m;
+}
+
+} // namespace
+
+class tst_queueFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    // Reading.
+    void parse_data();
+    void parse();
+    void entryLinesByPosition();
+    void scheduledAt_data();
+    void scheduledAt();
+    void recipients_data();
+    void recipients();
+
+    // Conversions.
+    void payloadOfAnEntry();
+    void entryOfAMessage_data();
+    void entryOfAMessage();
+    void refusal_data();
+    void refusal();
+
+    // Finding an entry again.
+    void findEntry_data();
+    void findEntry();
+
+    // The store.
+    void readMissingAndUnreadable();
+    void appendCreatesTheFile();
+    void appendAfterWhatIsThere_data();
+    void appendAfterWhatIsThere();
+    void appendRefused();
+    void takeOut_data();
+    void takeOut();
+    void takeOutNothingFound();
+    void takeOutWaitsForTheCheck();
+    void replaceSchedule_data();
+    void replaceSchedule();
+    void failedWriteLeavesTheQueue();
+
+private:
+    QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
+    QByteArray queueBytes() const { return testSupport::readAll(path("fMessage.dat")); }
+    void writeQueue(const QByteArray &bytes) { QVERIFY(testSupport::writeAll(path("fMessage.dat"), bytes)); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void tst_queueFile::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void tst_queueFile::parse_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("kinds");
+    QTest::addColumn<QStringList>("subjects");
+
+    const QByteArray a = entryBytes("A"), b = entryBytes("B");
+    QStringList cut = queueEntryLines("9/4/2026,10:30:00 AM", ",10.0.0.5", "Cut");
+    cut = cut.mid(0, 8); // tag, schedule, recipients and five field lines
+
+    QTest::newRow("empty") << QByteArray() << "" << QStringList();
+    QTest::newRow("two entries") << a + b << "EE" << QStringList{"A", "B"};
+    QTest::newRow("stray lines between and after") << a + "\r\n  \r\n" + b + "junk\r\n"
+                                                   << "ESES" << QStringList{"A", "B"};
+    QTest::newRow("lines before the first entry") << "junk\r\n" + a << "SE" << QStringList{"A"};
+    QTest::newRow("entry cut short at the end") << a + crlfLines(cut) << "ED" << QStringList{"A"};
+    QTest::newRow("cut short, no last line end") << a + crlfLines(cut).chopped(2) << "ED" << QStringList{"A"};
+    QTest::newRow("cut short by the next entry") << crlfLines(cut) + b << "DE" << QStringList{"B"};
+    QTest::newRow("end tag too early") << crlfLines(cut << endTag) + b << "DE" << QStringList{"B"};
+    {
+        QStringList noText = queueEntryLines("9/4/2026,10:30:00 AM", ",10.0.0.5", "None", {});
+        QTest::newRow("no text line") << crlfLines(noText) + a << "DE" << QStringList{"A"};
+    }
+    {
+        // A text line that reads as the start tag (an older writer let it through) cuts the
+        // entry; its second half runs to the end tag as an entry whose schedule is no date.
+        const QStringList text{"first", startTag, "not a date", ",10.0.0.9"};
+        QStringList split = queueEntryLines("9/4/2026,10:30:00 AM", ",10.0.0.5", "Split", text);
+        for (int i = 0; i < 17; ++i)
+            split.insert(split.size() - 1, QString::number(i));
+        QTest::newRow("start tag inside the text") << crlfLines(split) + b << "DEE" << QStringList{"2", "B"};
+    }
+    QTest::newRow("end tag alone") << (crlfLines({endTag}) + a) << "SE" << QStringList{"A"};
+    {
+        QByteArray crOnly = a;
+        crOnly.replace("\r\n", "\r");
+        QTest::newRow("CR line ends, none after the last line")
+            << crOnly + b.chopped(2) << "EE" << QStringList{"A", "B"};
+    }
+    {
+        // A lone LF stays inside its line: here it makes the start tag no tag.
+        QByteArray lf = a;
+        lf.replace("`~`NewMessageDate`~`\r\n", "`~`NewMessageDate`~`\n\r\n");
+        QTest::newRow("lone LF inside a line") << lf + b << "SE" << QStringList{"B"};
+    }
+}
+
+// Every row: the segments in order, the entries, and the file again byte for byte.
+void tst_queueFile::parse()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, kinds);
+    QFETCH(QStringList, subjects);
+    const queueFile::queueContent content = queueFile::parse(bytes);
+    QCOMPARE(::kinds(content), kinds);
+    QCOMPARE(::subjects(content.entries), subjects);
+    QCOMPARE(content.bytes(), bytes);
+    int number = 0;
+    for (const segment &s : content.segments)
+        if (s.kind == segment::Kind::Entry)
+            QCOMPARE(s.entryNumber, number++);
+}
+
+void tst_queueFile::entryLinesByPosition()
+{
+    const QStringList lines = queueEntryLines("1/2/2020,9:05:00 AM", ",127.0.0.1", "Hello");
+    const auto content = queueFile::parse(crlfLines(lines));
+    QCOMPARE(content.entries.size(), 1);
+    const queueEntry &e = content.entries.first();
+    QCOMPARE(e.scheduleLine, QString("1/2/2020,9:05:00 AM"));
+    QCOMPARE(e.recipientLine, QString(",127.0.0.1"));
+    QCOMPARE(e.fieldLines[0], QString(" 0 "));
+    QCOMPARE(e.subject(), QString("Hello"));
+    QCOMPARE(e.fieldLines[8], QString("555-1212"));
+    QCOMPARE(e.fieldLines[15], QString(" 0 "));
+    QCOMPARE(e.textLines, QStringList({"line A", "line B"}));
+    QCOMPARE(e.lines(), lines);
+    QCOMPARE(e.entryLines(), lines.mid(2, lines.size() - 3));
+    QCOMPARE(queueFile::serialise(e), crlfLines(lines));
+}
+
+void tst_queueFile::scheduledAt_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QDateTime>("expected");
+    QTest::newRow("four-digit year") << "1/2/2020,9:05:00 AM" << QDateTime(QDate(2020, 1, 2), QTime(9, 5));
+    QTest::newRow("two-digit year") << "1/2/20,9:05:00 AM" << QDateTime(QDate(2020, 1, 2), QTime(9, 5));
+    QTest::newRow("half past midnight")
+        << "12/31/2026,12:30:00 AM" << QDateTime(QDate(2026, 12, 31), QTime(0, 30));
+    QTest::newRow("after noon") << "9/4/2026,12:05:00 PM" << QDateTime(QDate(2026, 9, 4), QTime(12, 5));
+    QTest::newRow("blanks around the parts")
+        << " 9/4/2026 , 2:05:00 PM " << QDateTime(QDate(2026, 9, 4), QTime(14, 5));
+    QTest::newRow("no comma") << "9/4/2026 10:30:00 AM" << QDateTime();
+    QTest::newRow("no date") << "September,10:30:00 AM" << QDateTime();
+    QTest::newRow("no time") << "9/4/2026,25:00:00 AM" << QDateTime();
+    QTest::newRow("a second comma") << "9/4/2026,10:30:00 AM,x" << QDateTime();
+}
+
+void tst_queueFile::scheduledAt()
+{
+    QFETCH(QString, line);
+    QFETCH(QDateTime, expected);
+    queueEntry e;
+    e.scheduleLine = line;
+    const auto when = e.scheduledAt();
+    QCOMPARE(when.value_or(QDateTime()), expected);
+}
+
+void tst_queueFile::recipients_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("all");
+    QTest::addColumn<QString>("first");
+    QTest::newRow("one") << ",127.0.0.1"
+                         << "127.0.0.1"
+                         << "127.0.0.1";
+    QTest::newRow("two") << ",10.0.0.5,10.0.0.7"
+                         << "10.0.0.5,10.0.0.7"
+                         << "10.0.0.5";
+    QTest::newRow("three") << ",10.0.0.5,10.0.0.7,10.0.0.9"
+                           << "10.0.0.5,10.0.0.7,10.0.0.9"
+                           << "10.0.0.5";
+    QTest::newRow("none") << ""
+                          << ""
+                          << "";
+}
+
+void tst_queueFile::recipients()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, all);
+    QFETCH(QString, first);
+    queueEntry e;
+    e.recipientLine = line;
+    QCOMPARE(e.recipients(), all);
+    QCOMPARE(e.firstRecipient(), first);
+}
+
+// Flags lose their blanks, the other fields travel as stored (a leading blank included), the
+// text lines are joined by a bare LF.
+void tst_queueFile::payloadOfAnEntry()
+{
+    const auto content = queueFile::parse(crlfLines(queueEntryLines("1/2/2020,9:05:00 AM")));
+    QCOMPARE(
+        legacy::toCp1252(payload::join(queueFile::toMessage(content.entries.first(), "Ann", "127.0.0.1"))),
+        QByteArray("Ann`~`127.0.0.1`~`0`~`1`~`Hello`~`Carl`~`Acme`~``~``~``~`555-1212`~`1`~`0`~`0`~`0`~`0`~`"
+                   "0`~`0`~`line A\nline B"));
+    QCOMPARE(queueFile::toMessage(sampleEntry(" Lunch"), "Ann", "127.0.0.1").txtSubject, QString(" Lunch"));
+    QCOMPARE(queueFile::toMessage(sampleEntry("x", {"a", "", "c"}), "Ann", "127.0.0.1").txtMessage,
+             QString("a\n\nc"));
+}
+
+void tst_queueFile::entryOfAMessage_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("one line") << "Call back" << QStringList{"Call back"};
+    QTest::newRow("empty text: one empty line") << "" << QStringList{""};
+    QTest::newRow("CR LF") << "a\r\nb" << QStringList{"a", "b"};
+    QTest::newRow("LF and CR") << "a\nb\rc" << QStringList{"a", "b", "c"};
+    QTest::newRow("line break at the end: an empty last line") << "a\n" << QStringList{"a", ""};
+    QTest::newRow("group message") << "GROUP MESSAGE:\r\n\r\nCall the bank"
+                                   << QStringList{"GROUP MESSAGE:", "", "Call the bank"};
+}
+
+// The entry that queues a message: flags as printed numbers, the text one line per line, and
+// what the entry sends is the message again (its text with LF line breaks).
+void tst_queueFile::entryOfAMessage()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    const queueEntry e =
+        queueFile::fromMessage(sampleMessage(text), "9/5/2026,2:05:00 PM", ",10.0.0.5,10.0.0.7");
+    QCOMPARE(e.textLines, lines);
+    QStringList expected{startTag,
+                         "9/5/2026,2:05:00 PM",
+                         ",10.0.0.5,10.0.0.7",
+                         " 1 ",
+                         " 0 ",
+                         "Lunch",
+                         "Carl",
+                         "Acme \"Widgets\", Inc.",
+                         "A-17",
+                         "555-1212",
+                         "12",
+                         "555-1213",
+                         " 1 ",
+                         " 0 ",
+                         " 0 ",
+                         " 1 ",
+                         " 0 ",
+                         " 0 ",
+                         " 1 "};
+    expected << lines << endTag;
+    QCOMPARE(queueFile::serialise(e), crlfLines(expected));
+    QVERIFY(queueFile::refusal(e).isEmpty());
+
+    Message back = sampleMessage(lines.join(u'\n'));
+    back.fromName = "Ann";
+    back.fromAddress = "10.0.0.1";
+    QCOMPARE(
+        queueFile::toMessage(queueFile::parse(queueFile::serialise(e)).entries.value(0), "Ann", "10.0.0.1"),
+        back);
+}
+
+void tst_queueFile::refusal_data()
+{
+    QTest::addColumn<QStringList>("text");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("plain") << QStringList{"a", "b"} << "Lunch" << false;
+    QTest::newRow("text line is the end tag") << QStringList{"a", endTag, "b"} << "Lunch" << true;
+    QTest::newRow("text line is the start tag") << QStringList{startTag} << "Lunch" << true;
+    QTest::newRow("end tag with more on the line")
+        << QStringList{endTag + " ", "x" + startTag} << "Lunch" << false;
+    QTest::newRow("subject is the end tag") << QStringList{"a"} << endTag << true;
+    QTest::newRow("CR inside a line") << QStringList{"a\rb"} << "Lunch" << true;
+    QTest::newRow("no text line") << QStringList() << "Lunch" << true;
+}
+
+void tst_queueFile::refusal()
+{
+    QFETCH(QStringList, text);
+    QFETCH(QString, subject);
+    QFETCH(bool, refused);
+    queueEntry e = sampleEntry("x");
+    e.fieldLines[2] = subject;
+    e.textLines = text;
+    QCOMPARE(!queueFile::refusal(e).isEmpty(), refused);
+}
+
+void tst_queueFile::findEntry_data()
+{
+    QTest::addColumn<QStringList>("queued"); // subjects in file order
+    QTest::addColumn<int>("remembered");
+    QTest::addColumn<QString>("meant");
+    QTest::addColumn<int>("found"); // -1: none
+    QTest::newRow("still in its place") << QStringList{"A", "B", "C"} << 1 << "B" << 1;
+    QTest::newRow("moved down after a take-out") << QStringList{"B", "C"} << 2 << "C" << 1;
+    QTest::newRow("gone") << QStringList{"B", "C"} << 0 << "A" << -1;
+    QTest::newRow("equal entries: the remembered one") << QStringList{"A", "B", "C", "B"} << 3 << "B" << 3;
+    QTest::newRow("equal entries: else the first") << QStringList{"A", "B", "C", "B"} << 2 << "B" << 1;
+    QTest::newRow("number beyond the queue") << QStringList{"A", "B"} << 10 << "B" << 1;
+}
+
+void tst_queueFile::findEntry()
+{
+    QFETCH(QStringList, queued);
+    QFETCH(int, remembered);
+    QFETCH(QString, meant);
+    QFETCH(int, found);
+    QList<queueEntry> entries;
+    for (const QString &subject : queued)
+        entries << sampleEntry(subject);
+    // The schedule line plays no part: a changed send time still finds its entry.
+    queueEntry lookedFor = sampleEntry(meant);
+    lookedFor.scheduleLine = "1/1/2030,1:00:00 PM";
+    QCOMPARE(queueFile::findEntry(entries, remembered, lookedFor.entryLines()).value_or(-1), found);
+    QCOMPARE(entryLocator::matching(remembered, lookedFor.entryLines()).find(entries).value_or(-1), found);
+}
+
+void tst_queueFile::readMissingAndUnreadable()
+{
+    queueStore store(m_dir->path());
+    QCOMPARE(store.length(), qint64(-1));
+    auto missing = store.read();
+    QVERIFY(missing && missing->segments.isEmpty());
+
+    QVERIFY(QDir(m_dir->path()).mkdir("fMessage.dat"));
+    QString error;
+    QVERIFY(!store.read(&error));
+    QVERIFY2(error.contains("fMessage.dat"), qPrintable(error));
+    QCOMPARE(store.length(), qint64(-1));
+    // A queue that cannot be read is never replaced.
+    QCOMPARE(store.append(sampleEntry("A")).status, Status::Failed);
+    QVERIFY(QFileInfo(path("fMessage.dat")).isDir());
+}
+
+void tst_queueFile::appendCreatesTheFile()
+{
+    queueStore store(m_dir->path());
+    QSignalSpy changed(&store, &queueStore::changed);
+    const auto result = store.append(sampleEntry("A"));
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QCOMPARE(queueBytes(), entryBytes("A"));
+    QVERIFY(!QFileInfo::exists(path("temp.dat")));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(store.length(), qint64(entryBytes("A").size()));
+}
+
+void tst_queueFile::appendAfterWhatIsThere_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("joint"); // what goes between the old bytes and the entry
+    const QByteArray a = entryBytes("A");
+    QTest::newRow("ends with CR LF") << a << QByteArray();
+    QTest::newRow("ends with CR") << a.chopped(1) << QByteArray();
+    QTest::newRow("damaged tail inside a line") << a + "`~`NewMessageDate`~`\r\n9/4/20" << QByteArray("\r\n");
+    QTest::newRow("lone LF at the end") << a + "stray\n" << QByteArray("\r\n");
+    QTest::newRow("empty file") << QByteArray() << QByteArray();
+}
+
+// The old bytes stay as they are; the new entry reads as the last entry.
+void tst_queueFile::appendAfterWhatIsThere()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, joint);
+    writeQueue(before);
+    queueStore store(m_dir->path());
+    QVERIFY(store.append(sampleEntry("B")).ok());
+    QCOMPARE(queueBytes(), before + joint + entryBytes("B"));
+    const auto content = queueFile::parse(queueBytes());
+    QCOMPARE(content.entries.last(), sampleEntry("B"));
+}
+
+void tst_queueFile::appendRefused()
+{
+    queueStore store(m_dir->path());
+    QSignalSpy changed(&store, &queueStore::changed);
+    queueEntry entry = sampleEntry("A");
+    entry.textLines = QStringList{"a", endTag};
+    const auto result = store.append(entry);
+    QCOMPARE(result.status, Status::Refused);
+    QVERIFY(result.error.contains(endTag));
+    QVERIFY(!QFileInfo::exists(path("fMessage.dat")));
+    QCOMPARE(changed.size(), 0);
+}
+
+void tst_queueFile::takeOut_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<int>("remembered");
+    QTest::addColumn<QString>("meant");
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray a = entryBytes("A"), b = entryBytes("B"), c = entryBytes("C");
+    const QByteArray damaged = crlfLines(queueEntryLines("9/4/2026,10:30:00 AM").mid(0, 6));
+    const QByteArray tail = "`~`NewMessageDate`~`\r\n9/4/2026,10:3";
+    QTest::newRow("the only entry: an empty file") << a << 0 << "A" << QByteArray();
+    QTest::newRow("damage and stray lines stay") << "junk\r" + a + damaged + b + "\r\n" + c + tail << 1 << "B"
+                                                 << "junk\r" + a + damaged + "\r\n" + c + tail;
+    QTest::newRow("last entry before a damaged tail") << a + b + tail << 1 << "B" << a + tail;
+    QTest::newRow("moved since the list was read") << b + c << 2 << "C" << b;
+    // "x" ends with a lone CR, the line after the entry starts with LF: joined as they are,
+    // the CR and LF would become one line end and "\nfoo" would lose its LF.
+    QTest::newRow("lines around it stay apart") << "x\r" + a + "\nfoo\r\n"
+                                                << 0 << "A" << QByteArray("x\r\n\nfoo\r\n");
+}
+
+void tst_queueFile::takeOut()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(int, remembered);
+    QFETCH(QString, meant);
+    QFETCH(QByteArray, after);
+    writeQueue(before);
+    queueStore store(m_dir->path());
+    QSignalSpy changed(&store, &queueStore::changed);
+    const auto result = store.takeOut(entryLocator::matching(remembered, sampleEntry(meant).entryLines()));
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QCOMPARE(result.entry.value_or(queueEntry()), sampleEntry(meant));
+    QCOMPARE(queueBytes(), after);
+    QVERIFY(QFileInfo(path("fMessage.dat")).isFile());
+    QVERIFY(!QFileInfo::exists(path("temp.dat")));
+    QCOMPARE(changed.size(), 1);
+}
+
+// An entry that is no longer queued: nothing is written.
+void tst_queueFile::takeOutNothingFound()
+{
+    const QByteArray before = entryBytes("A") + entryBytes("B");
+    writeQueue(before);
+    queueStore store(m_dir->path());
+    QSignalSpy changed(&store, &queueStore::changed);
+    QCOMPARE(store.takeOut(entryLocator::matching(0, sampleEntry("C").entryLines())).status,
+             Status::NotFound);
+    QCOMPARE(store.takeOut(entryLocator::at(2)).status, Status::NotFound);
+    QCOMPARE(queueBytes(), before);
+    QVERIFY(!QFileInfo::exists(path("temp.dat")));
+    QCOMPARE(changed.size(), 0);
+
+    QFile::remove(path("fMessage.dat"));
+    QCOMPARE(store.takeOut(entryLocator::at(0)).status, Status::NotFound);
+    QVERIFY(!QFileInfo::exists(path("fMessage.dat")));
+}
+
+// The check runs when the new queue stands complete in temp.dat; its refusal keeps the entry.
+void tst_queueFile::takeOutWaitsForTheCheck()
+{
+    const QByteArray a = entryBytes("A"), b = entryBytes("B");
+    writeQueue(a + b);
+    queueStore store(m_dir->path());
+    QByteArray seenInTemp;
+    queueEntry seenEntry;
+    auto refuse = [&](const queueEntry &entry, QString *error) {
+        seenInTemp = testSupport::readAll(path("temp.dat"));
+        seenEntry = entry;
+        *error = "the Trash copy could not be written";
+        return false;
+    };
+    const auto refused = store.takeOut(entryLocator::at(0), refuse);
+    QCOMPARE(refused.status, Status::Failed);
+    QCOMPARE(refused.error, QString("the Trash copy could not be written"));
+    QCOMPARE(seenInTemp, b);
+    QCOMPARE(seenEntry, sampleEntry("A"));
+    QCOMPARE(queueBytes(), a + b);
+    QVERIFY(!QFileInfo::exists(path("temp.dat")));
+
+    QVERIFY(store.takeOut(entryLocator::at(0), [](const queueEntry &, QString *) { return true; }).ok());
+    QCOMPARE(queueBytes(), b);
+}
+
+void tst_queueFile::replaceSchedule_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<bool>("byLines");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QByteArray>("after"); // empty: nothing written
+    const QByteArray a = entryBytes("A"), b = entryBytes("B"), c = entryBytes("C");
+    const QByteArray newB = entryBytes("B", "9/5/2026,2:05:00 PM");
+    QTest::newRow("entry 1 of three") << a + b + c << false << 1 << a + newB + c;
+    QTest::newRow("number beyond the queue") << a + b << false << 2 << QByteArray();
+    QTest::newRow("found again by its lines") << b + c << true << 1 << newB + c;
+    {
+        QByteArray crOnly = b;
+        crOnly.replace("\r\n", "\r");
+        QByteArray newCrOnly = newB;
+        newCrOnly.replace("\r\n", "\r");
+        QTest::newRow("its line end stays") << a + crOnly << false << 1 << a + newCrOnly;
+    }
+    QTest::newRow("stray lines stay")
+        << "x\r\n" + a + "\r\n" + b << false << 1 << "x\r\n" + a + "\r\n" + newB;
+}
+
+void tst_queueFile::replaceSchedule()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(bool, byLines);
+    QFETCH(int, number);
+    QFETCH(QByteArray, after);
+    writeQueue(before);
+    queueStore store(m_dir->path());
+    QSignalSpy changed(&store, &queueStore::changed);
+    const entryLocator which =
+        byLines ? entryLocator::matching(number, sampleEntry("B").entryLines()) : entryLocator::at(number);
+    const auto result = store.replaceSchedule(which, "9/5/2026,2:05:00 PM");
+    QCOMPARE(result.status, after.isEmpty() ? Status::NotFound : Status::Done);
+    QCOMPARE(queueBytes(), after.isEmpty() ? before : after);
+    QCOMPARE(changed.size(), after.isEmpty() ? 0 : 1);
+    QVERIFY(!QFileInfo::exists(path("temp.dat")));
+    QCOMPARE(store.replaceSchedule(entryLocator::at(0), endTag).status, Status::Refused);
+}
+
+// temp.dat cannot be made: fMessage.dat stays as it was and nobody is told of a change.
+void tst_queueFile::failedWriteLeavesTheQueue()
+{
+    const QByteArray a = entryBytes("A");
+    writeQueue(a);
+    QVERIFY(QDir(m_dir->path()).mkpath("temp.dat/x"));
+    queueStore store(m_dir->path());
+    QSignalSpy changed(&store, &queueStore::changed);
+    for (const auto &result : {store.append(sampleEntry("B")), store.takeOut(entryLocator::at(0)),
+                               store.replaceSchedule(entryLocator::at(0), "9/5/2026,2:05:00 PM")}) {
+        QCOMPARE(result.status, Status::Failed);
+        QVERIFY2(result.error.contains("temp.dat"), qPrintable(result.error));
+    }
+    QCOMPARE(queueBytes(), a);
+    QCOMPARE(changed.size(), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_queueFile)
+#include "tst_queueFile.moc"
