@@ -641,7 +641,7 @@ void frmNewMessage::SendMessage()
     if (!withoutAddress.isEmpty()) {
         for (const QString &name : std::as_const(withoutAddress))
             frmMessageBox::Mes(frmSendMessage::errorReport(
-                frmSendMessage::Refusal::sender, SocketControl::errHostNotFound, QString(), name, QString()));
+                frmSendMessage::Refusal::Sender, SocketControl::errHostNotFound, QString(), name, QString()));
         show();
     }
     unsetCursor();

@@ -40,14 +40,14 @@ constexpr int tallShift = 11; // the 32-pixel pictures of "pictures and text" ag
 
 // The one toolbar button in its three picture families: where its rest picture lies, its
 // pictures and the tool tip of its hover picture.
-struct buttonLook {
+struct ButtonLook {
     ButtonFamily family;
     int restLeft;
     const char *rest;
     const char *hover;
     const char *tip;
 };
-const buttonLook sendButton[] = {
+const ButtonLook sendButton[] = {
     {ButtonFamily::but, 6, "but1", "butOver1", "Send Reply Now"},
     {ButtonFamily::text, 4, "text1", "textOver1", "Send Reply Now"},
     {ButtonFamily::tp, 4, "tp1", "tpOver1", nullptr},
@@ -140,7 +140,7 @@ void frmReply::buildControls()
     Line2 = band.lightRule;
     Frame1 = band.strip;
     Line4 = band.bottomRule;
-    for (const buttonLook &look : sendButton) {
+    for (const ButtonLook &look : sendButton) {
         imageToolbar->addFamily(look.family, {look.restLeft});
         imageToolbar->rest(look.family, 1)->setPicture(toolbarPicture(look.rest));
         imageToolbar->hover(look.family, 1)->setPicture(toolbarPicture(look.hover));
@@ -302,7 +302,7 @@ void frmReply::winsock_Error(int Number, const QString &Description)
     m_delivering = false;
     const QString name = employeeNameFor(employees, m_outgoing.address);
     show();
-    frmMessageBox::Mes(frmSendMessage::errorReport(frmSendMessage::Refusal::reply, Number, Description, name,
+    frmMessageBox::Mes(frmSendMessage::errorReport(frmSendMessage::Refusal::Reply, Number, Description, name,
                                                    m_outgoing.address));
     if (winsock->State() != SocketControl::sckClosed)
         winsock->Close();

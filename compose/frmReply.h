@@ -117,7 +117,7 @@ private:
     void saveSentCopy();
 
     // What Send took from the window: the reply as it goes out and what its Sent copy holds.
-    struct outgoingReply {
+    struct OutgoingReply {
         QString address;
         QString name;
         QString payload;
@@ -126,7 +126,7 @@ private:
         QString subject;
         QString text;
     };
-    outgoingReply m_outgoing;
+    OutgoingReply m_outgoing;
     bool m_delivering = false;
     quint16 m_port;
 };

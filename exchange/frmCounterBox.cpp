@@ -92,7 +92,7 @@ void frmCounterBox::Form_Load()
 {
     const QString mainDir = program().mainDir();
     QString error;
-    const positionData place =
+    const PositionData place =
         positionFile::readPosition(mainDir, legacy::screenWidthTwips(), legacy::screenHeightTwips(), &error);
     if (!error.isEmpty())
         frmMessageBox::Mes(error);

@@ -168,7 +168,7 @@ void frmSendMessage::winsock_Error(int number, const QString &description)
         SendLaterOpen();
     }
 
-    frmMessageBox::Mes(errorReport(Refusal::sender, number, description, name, sendAddress));
+    frmMessageBox::Mes(errorReport(Refusal::Sender, number, description, name, sendAddress));
     emit recipientServed(sendAddress, false);
 
     if (winsock->State() != SocketControl::sckClosed)
@@ -187,7 +187,7 @@ QString frmSendMessage::errorReport(Refusal wording, int number, const QString &
     const QString who = name.isEmpty() ? address : name;
     switch (number) {
     case SocketControl::errConnectionRefused:
-        return wording == Refusal::sender
+        return wording == Refusal::Sender
                    ? QStringLiteral("'Dorvane' is not running on user know as ") + who
                    : who + QStringLiteral(" does not have 'Dorvane' running on their computer!");
     case SocketControl::errHostNotFound:

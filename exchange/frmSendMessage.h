@@ -64,7 +64,7 @@ public:
     // recipient's address-book name (the address when the book has no name for it) and
     // address. The sender and the reply window word a refused connection each in their own
     // way; the other reports read the same.
-    enum class Refusal { sender, reply };
+    enum class Refusal { Sender, Reply };
     static QString errorReport(Refusal wording, int number, const QString &description, const QString &name,
                                const QString &address);
 

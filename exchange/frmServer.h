@@ -44,8 +44,8 @@ public:
     // Scheduled sending: the queue of messages to send later (every writer of fMessage.dat
     // goes through it), the scheduler with its cached look-ahead (nextDate, nextTime,
     // lastQueueLen), and the entry taken out between the tick and SendQueuedMessage.
-    queueStore unsentQueue{[this] { return mainDir; }};
-    queueScheduler scheduler{unsentQueue};
+    QueueStore unsentQueue{[this] { return mainDir; }};
+    QueueScheduler scheduler{unsentQueue};
     queueFile::queueEntry queuedEntry;
 
     // Controls.

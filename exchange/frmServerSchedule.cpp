@@ -12,7 +12,7 @@
 
 void frmServer::sendTimer_Timer()
 {
-    const queueScheduler::tickResult result = scheduler.tick(dates::now());
+    const QueueScheduler::TickResult result = scheduler.tick(dates::now());
     if (result.interval)
         sendTimer->setInterval(*result.interval);
     if (!result.notice.isEmpty())

@@ -3,6 +3,7 @@
 // seven checks and the text. Each format converts to and from it in one place:
 //   the wire payload    payload::split / payload::join               (messagePayload.h)
 //   a stored file       messageFile::readMessageFile / storedLines   (messageFile.h)
+//   a queue entry       queueFile::toMessage / fromMessage           (queueMessage.h)
 //   the print form      frmPrint::fillFrom                           (compose/frmPrint.h)
 // and each window is filled from one and gives one back.
 #include <QString>

@@ -127,11 +127,11 @@ bool writeTemporary(const QString &folder, const QByteArray &bytes, QString *tem
 }
 
 // Splits a file name "<date>-<time>-<rest>" into its date and time and the rest.
-struct nameParts {
+struct NameParts {
     QDateTime when;
     QString rest;
 };
-std::optional<nameParts> splitName(const QString &fileName)
+std::optional<NameParts> splitName(const QString &fileName)
 {
     const qsizetype first = fileName.indexOf(u'-');
     if (first < 0)
@@ -149,7 +149,7 @@ std::optional<nameParts> splitName(const QString &fileName)
         dates::parseTime(timeParts[0] + u':' + timeParts[1] + u':' + timeParts[2] + u' ' + timeParts[3]);
     if (!date || !time || timeParts[2].size() != 2)
         return std::nullopt;
-    return nameParts{QDateTime(*date, *time), fileName.mid(second + 1)};
+    return NameParts{QDateTime(*date, *time), fileName.mid(second + 1)};
 }
 
 // The stem of a name (without ".unr" / ".mes").
@@ -181,7 +181,7 @@ bool nameTaken(const QDir &dir, const QString &fileName, const QString &self)
 // "<date>-<time>-<rest>" with the time of raiseFrom raised one second at a time. *placedAt
 // gets the time in the name it was given (raiseFrom's time when it kept firstName).
 Result<QString> placeFile(const QString &source, const QDir &dir, const QString &firstName,
-                          const std::optional<nameParts> &raiseFrom, const QString &self,
+                          const std::optional<NameParts> &raiseFrom, const QString &self,
                           QDateTime *placedAt = nullptr)
 {
     QString error;
@@ -301,13 +301,13 @@ Result<QString> storeMessage(const QString &folder, const QDateTime &when, const
     const QString addressPart = fileNameAddressPart(addresses);
     const QString rest = addressPart + (unread ? unreadExtension : readExtension);
     const QString folderKey = QDir::cleanPath(dir.absolutePath());
-    nameHints &hints = processNameHints();
-    const nameHints::searchStart start =
-        own.isValid() ? hints.startFor(folderKey, addressPart, own) : nameHints::searchStart{own, own};
+    NameHints &hints = processNameHints();
+    const NameHints::SearchStart start =
+        own.isValid() ? hints.startFor(folderKey, addressPart, own) : NameHints::SearchStart{own, own};
     const QString firstName = dateTimePrefix(start.at.date(), start.at.time()) + QLatin1Char('-') + rest;
     QDateTime placedAt;
     Result<QString> result =
-        placeFile(tempPath, dir, firstName, nameParts{start.at, rest}, QString(), &placedAt);
+        placeFile(tempPath, dir, firstName, NameParts{start.at, rest}, QString(), &placedAt);
     if (result.ok())
         hints.remember(folderKey, addressPart, start.runFrom, placedAt, dates::now());
     else

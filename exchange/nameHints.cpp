@@ -22,9 +22,9 @@ QString keyOf(const QString &folder, const QString &addressPart)
 
 } // namespace
 
-nameHints::nameHints(qsizetype capacity) : capacity(std::max<qsizetype>(capacity, 2)) {}
+NameHints::NameHints(qsizetype capacity) : capacity(std::max<qsizetype>(capacity, 2)) {}
 
-nameHints::searchStart nameHints::startFor(const QString &folder, const QString &addressPart,
+NameHints::SearchStart NameHints::startFor(const QString &folder, const QString &addressPart,
                                            const QDateTime &own) const
 {
     const std::lock_guard lock(mutex);
@@ -34,7 +34,7 @@ nameHints::searchStart nameHints::startFor(const QString &folder, const QString 
     return {own, own};
 }
 
-void nameHints::remember(const QString &folder, const QString &addressPart, const QDateTime &runFrom,
+void NameHints::remember(const QString &folder, const QString &addressPart, const QDateTime &runFrom,
                          const QDateTime &placed, const QDateTime &now)
 {
     if (!runFrom.isValid() || !placed.isValid() || placed < runFrom)
@@ -43,7 +43,7 @@ void nameHints::remember(const QString &folder, const QString &addressPart, cons
     const std::lock_guard lock(mutex);
     const auto it = runs.find(key);
     if (it == runs.end()) {
-        runs.insert(key, run{runFrom, placed});
+        runs.insert(key, Run{runFrom, placed});
         if (runs.size() > capacity)
             prune(now);
         return;
@@ -54,17 +54,17 @@ void nameHints::remember(const QString &folder, const QString &addressPart, cons
         it->from = std::min(it->from, runFrom);
         it->to = std::max(it->to, placed);
     } else {
-        *it = run{runFrom, placed};
+        *it = Run{runFrom, placed};
     }
 }
 
-qsizetype nameHints::size() const
+qsizetype NameHints::size() const
 {
     const std::lock_guard lock(mutex);
     return runs.size();
 }
 
-void nameHints::prune(const QDateTime &now)
+void NameHints::prune(const QDateTime &now)
 {
     // First the runs that lie in the past.
     if (now.isValid()) {
@@ -86,9 +86,9 @@ void nameHints::prune(const QDateTime &now)
         runs.remove(byEnd[i].second);
 }
 
-nameHints &processNameHints()
+NameHints &processNameHints()
 {
-    static nameHints hints;
+    static NameHints hints;
     return hints;
 }
 

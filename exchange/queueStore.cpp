@@ -10,16 +10,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-using queueFile::queueContent;
+using queueFile::QueueContent;
 using queueFile::queueEntry;
 
 namespace
 {
 
-using writeResult = queueStore::writeResult;
-using Status = writeResult::Status;
+using WriteResult = QueueStore::WriteResult;
+using Status = WriteResult::Status;
 
-writeResult failed(const QString &error)
+WriteResult failed(const QString &error)
 {
     return {Status::Failed, error, std::nullopt};
 }
@@ -41,38 +41,38 @@ void syncFolder(const QString &folder)
 
 } // namespace
 
-queueStore::queueStore(std::function<QString()> directory, QObject *parent)
+QueueStore::QueueStore(std::function<QString()> directory, QObject *parent)
     : QObject(parent), m_directory(std::move(directory))
 {
 }
 
-queueStore::queueStore(const QString &directory, QObject *parent)
-    : queueStore([directory] { return directory; }, parent)
+QueueStore::QueueStore(const QString &directory, QObject *parent)
+    : QueueStore([directory] { return directory; }, parent)
 {
 }
 
-QString queueStore::queuePath() const
+QString QueueStore::queuePath() const
 {
     return QDir(m_directory()).filePath(queueFile::queueFileName);
 }
 
-QString queueStore::tempPath() const
+QString QueueStore::tempPath() const
 {
     return QDir(m_directory()).filePath(queueFile::tempFileName);
 }
 
-qint64 queueStore::length() const
+qint64 QueueStore::length() const
 {
     const QFileInfo info(queuePath());
     return info.isFile() ? info.size() : -1;
 }
 
-std::optional<queueContent> queueStore::read(QString *error) const
+std::optional<QueueContent> QueueStore::read(QString *error) const
 {
     const QString path = queuePath();
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
-        return queueContent{};
+        return QueueContent{};
     QFile file(path);
     QString reason;
     if (!info.isFile())
@@ -90,7 +90,7 @@ std::optional<queueContent> queueStore::read(QString *error) const
     return std::nullopt;
 }
 
-writeResult queueStore::readForChange(queueContent &content) const
+WriteResult QueueStore::readForChange(QueueContent &content) const
 {
     QString error;
     auto read = this->read(&error);
@@ -100,9 +100,9 @@ writeResult queueStore::readForChange(queueContent &content) const
     return {Status::Done, {}, std::nullopt};
 }
 
-writeResult queueStore::locate(const queueFile::entryLocator &which, queueContent &content, int &n) const
+WriteResult QueueStore::locate(const queueFile::EntryLocator &which, QueueContent &content, int &n) const
 {
-    if (writeResult r = readForChange(content); !r.ok())
+    if (WriteResult r = readForChange(content); !r.ok())
         return r;
     const std::optional<int> found = which.find(content.entries);
     if (!found)
@@ -111,7 +111,7 @@ writeResult queueStore::locate(const queueFile::entryLocator &which, queueConten
     return {Status::Done, {}, std::nullopt};
 }
 
-writeResult queueStore::commit(const QByteArray &bytes, const queueEntry &entry,
+WriteResult QueueStore::commit(const QByteArray &bytes, const queueEntry &entry,
                                const std::function<bool(QString *)> &beforeReplace)
 {
     const QString temp = tempPath();
@@ -142,22 +142,22 @@ writeResult queueStore::commit(const QByteArray &bytes, const queueEntry &entry,
     return {Status::Done, {}, entry};
 }
 
-writeResult queueStore::append(const queueEntry &entry)
+WriteResult QueueStore::append(const queueEntry &entry)
 {
     if (const QString refused = queueFile::refusal(entry); !refused.isEmpty())
         return {Status::Refused, refused, std::nullopt};
     // A file that cannot be read is never replaced by one holding only the new entry.
-    queueContent content;
-    if (writeResult r = readForChange(content); !r.ok())
+    QueueContent content;
+    if (WriteResult r = readForChange(content); !r.ok())
         return r;
     return commit(queueFile::withAppended(content.bytes(), entry), entry);
 }
 
-writeResult queueStore::replaceSchedule(const queueFile::entryLocator &which, const QString &scheduleLine)
+WriteResult QueueStore::replaceSchedule(const queueFile::EntryLocator &which, const QString &scheduleLine)
 {
-    queueContent content;
+    QueueContent content;
     int n = -1;
-    if (writeResult r = locate(which, content, n); !r.ok())
+    if (WriteResult r = locate(which, content, n); !r.ok())
         return r;
     queueEntry changed = content.entries[n];
     changed.scheduleLine = scheduleLine;
@@ -166,11 +166,11 @@ writeResult queueStore::replaceSchedule(const queueFile::entryLocator &which, co
     return commit(queueFile::withScheduleLine(content, n, scheduleLine), changed);
 }
 
-writeResult queueStore::takeOut(const queueFile::entryLocator &which, const beforeReplaceCheck &beforeReplace)
+WriteResult QueueStore::takeOut(const queueFile::EntryLocator &which, const beforeReplaceCheck &beforeReplace)
 {
-    queueContent content;
+    QueueContent content;
     int n = -1;
-    if (writeResult r = locate(which, content, n); !r.ok())
+    if (WriteResult r = locate(which, content, n); !r.ok())
         return r;
     const queueEntry entry = content.entries[n];
     std::function<bool(QString *)> check;

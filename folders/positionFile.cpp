@@ -24,7 +24,7 @@ std::optional<double> numberOfLine(const QString &line)
     return value;
 }
 
-QStringList printedLines(const positionData &p)
+QStringList printedLines(const PositionData &p)
 {
     return {printedValue(p.counterTop),   printedValue(p.counterLeft), printedValue(p.managerHeight),
             printedValue(p.managerWidth), printedValue(p.managerTop),  printedValue(p.managerLeft)};
@@ -46,10 +46,10 @@ QString path(const QString &mainDir)
     return QDir(mainDir).filePath(fileName);
 }
 
-positionData defaults(int screenWidthTwips, int screenHeightTwips)
+PositionData defaults(int screenWidthTwips, int screenHeightTwips)
 {
     // Lines 2, 5 and 6 are single-precision values: half of an odd size ends in ".5".
-    positionData p;
+    PositionData p;
     p.counterTop = 700;
     p.counterLeft = double(screenWidthTwips) - 1500;
     p.managerHeight = 6360;
@@ -70,7 +70,7 @@ QString printedValue(double value)
     return QLatin1Char(' ') + digits + QLatin1Char(' ');
 }
 
-std::optional<positionData> parse(const QStringList &lines)
+std::optional<PositionData> parse(const QStringList &lines)
 {
     if (lines.size() < lineCount)
         return std::nullopt;
@@ -81,17 +81,17 @@ std::optional<positionData> parse(const QStringList &lines)
             return std::nullopt;
         values[i] = *value;
     }
-    return positionData{values[0], values[1], values[2], values[3], values[4], values[5]};
+    return PositionData{values[0], values[1], values[2], values[3], values[4], values[5]};
 }
 
-positionData readPosition(const QString &mainDir, int screenWidthTwips, int screenHeightTwips,
+PositionData readPosition(const QString &mainDir, int screenWidthTwips, int screenHeightTwips,
                           QString *writeError)
 {
     if (const Result<QStringList> lines = legacy::readLines(path(mainDir))) {
         if (const auto read = parse(*lines))
             return *read;
     }
-    const positionData fresh = defaults(screenWidthTwips, screenHeightTwips);
+    const PositionData fresh = defaults(screenWidthTwips, screenHeightTwips);
     const Result<void> written = legacy::writeLinesAtomic(path(mainDir), printedLines(fresh));
     if (!written && writeError)
         *writeError = written.error();

@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <optional>
 
-struct positionData {
+struct PositionData {
     double counterTop = 0;
     double counterLeft = 0;
     double managerHeight = 0;
@@ -19,7 +19,7 @@ struct positionData {
     double managerTop = 0;
     double managerLeft = 0;
 
-    bool operator==(const positionData &) const = default;
+    bool operator==(const PositionData &) const = default;
 };
 
 namespace positionFile
@@ -29,18 +29,18 @@ inline const QString fileName = QStringLiteral("position.dat");
 QString path(const QString &mainDir);
 
 // 700, screen width - 1500, 6360, 8850, screen height / 2 - 3180, screen width / 2 - 4425.
-positionData defaults(int screenWidthTwips, int screenHeightTwips);
+PositionData defaults(int screenWidthTwips, int screenHeightTwips);
 
 // The print form of one number: " 700 ", " 5812.5 ", "-15 " (at most 7 significant digits).
 QString printedValue(double value);
 // The six lines of a file's text (without line ends), or std::nullopt when the first six
 // lines do not each hold one number.
-std::optional<positionData> parse(const QStringList &lines);
+std::optional<PositionData> parse(const QStringList &lines);
 
 // Reads the six numbers. A missing or unreadable file is first written with the defaults,
 // which are returned; when that write fails, *writeError describes it (the defaults are
 // returned all the same).
-positionData readPosition(const QString &mainDir, int screenWidthTwips, int screenHeightTwips,
+PositionData readPosition(const QString &mainDir, int screenWidthTwips, int screenHeightTwips,
                           QString *writeError = nullptr);
 
 // The counter box's place: rewrites lines 1 and 2 and keeps lines 3-6 byte for byte (the

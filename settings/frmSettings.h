@@ -36,7 +36,7 @@ public:
     static frmSettings *instance() { return Form::single<frmSettings>(); }
 
     // Pages of the tab control, in tab order.
-    enum Page { pageAddress = 0, pageSounds, pageColors, pageDisplay, pageGroups, pageUsers, pageGeneral };
+    enum Page { PageAddress = 0, PageSounds, PageColors, PageDisplay, PageGroups, PageUsers, PageGeneral };
 
     // What the password boxes hold while the stored password is kept unchanged. Typing cannot
     // produce it.

@@ -270,7 +270,7 @@ bool frmSettings::saveSettings()
 
 void frmSettings::cmdOk_Click()
 {
-    if (tabs->currentIndex() == pageAddress) {
+    if (tabs->currentIndex() == PageAddress) {
         if (txtYourName->text().isEmpty()) {
             frmMessageBox::Mes(QStringLiteral("You did not enter your name!"));
             return;
@@ -285,12 +285,12 @@ void frmSettings::cmdOk_Click()
     if (chkPassword->isEnabled() && chkPassword->isChecked()) {
         if (txtPassword[0]->text() != txtPassword[1]->text()) {
             frmMessageBox::Mes(QStringLiteral("Passwords do not match! Please enter them again."));
-            tabs->setCurrentIndex(pageDisplay);
+            tabs->setCurrentIndex(PageDisplay);
             return;
         }
         if (txtPassword[0]->text().isEmpty()) {
             frmMessageBox::Mes(QStringLiteral("You did not enter a password!"));
-            tabs->setCurrentIndex(pageDisplay);
+            tabs->setCurrentIndex(PageDisplay);
             return;
         }
     }

@@ -323,20 +323,20 @@ void frmSettings::yourIP_Change(int index)
 void frmSettings::tabs_Click(int previousTab)
 {
     Q_UNUSED(previousTab);
-    if (tabs->currentIndex() > pageAddress) {
+    if (tabs->currentIndex() > PageAddress) {
         if (txtYourName->text().isEmpty()) {
-            tabs->setCurrentIndex(pageAddress);
+            tabs->setCurrentIndex(PageAddress);
             frmMessageBox::Mes(QStringLiteral("You did not enter your name!"));
             return;
         }
         // An empty part, or one that is no number from 0 to 255, is never taken.
         if (!ownAddressValid()) {
-            tabs->setCurrentIndex(pageAddress);
+            tabs->setCurrentIndex(PageAddress);
             frmMessageBox::Mes(QStringLiteral("Incorrect IP Address!"));
             return;
         }
     }
-    if (tabs->currentIndex() == pageUsers) {
+    if (tabs->currentIndex() == PageUsers) {
         for (int k = 1; k <= 10; ++k)
             chkGroup[k]->setText(checkCaption(txtGroup[k]->text()));
         if (lstEmployees->count() == 0)

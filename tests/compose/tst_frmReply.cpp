@@ -11,7 +11,6 @@
 #include "common/testSupport.h"
 #include "compose/frmReply.h"
 #include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
 #include "exchange/frmServerWindow.h"
 #include "platform/ProgramContext.h"
 #include "platform/dates.h"

@@ -108,7 +108,7 @@ void tst_counterBox::placeFromMissingFile()
     box->countMessage(false);
     const int sw = legacy::screenWidthTwips(), sh = legacy::screenHeightTwips();
     // The six defaults, as printed numbers.
-    const positionData d = positionFile::defaults(sw, sh);
+    const PositionData d = positionFile::defaults(sw, sh);
     QCOMPARE(d.counterTop, 700.0);
     QCOMPARE(d.counterLeft, double(sw - 1500));
     QCOMPARE(positionLines(), QStringList({" 700 ", positionFile::printedValue(sw - 1500), " 6360 ", " 8850 ",

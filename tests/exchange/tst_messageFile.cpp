@@ -634,7 +634,7 @@ private slots:
     {
         // A small memory: runs in the past go first, then the runs that reach least far
         // ahead, so a flood's long run outlives many short ones. Folders are kept apart.
-        messageFile::nameHints hints(8);
+        messageFile::NameHints hints(8);
         const QString folder = QStringLiteral("/f");
         hints.remember(folder, "flood", when, when.addSecs(4000), when);
         hints.remember(folder, "old", when.addSecs(-600), when.addSecs(-590), when);

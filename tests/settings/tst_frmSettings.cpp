@@ -492,7 +492,7 @@ private slots:
         s->optMin->setChecked(true);
         s->chkPassword->setChecked(true); // both boxes empty: the empty password
         s->yourIP[2]->clear();
-        s->tabs->setCurrentIndex(frmSettings::pageGeneral); // refused: name empty
+        s->tabs->setCurrentIndex(frmSettings::PageGeneral); // refused: name empty
         QCOMPARE(s->tabs->currentIndex(), 0);
         s->cmdSearchNetwork->click();
         QVERIFY(s->isVisible() && !s->isUnloading());
@@ -675,7 +675,7 @@ private slots:
         s->chkPassword->setChecked(true);
         s->txtPassword[0]->setText("abc");
         s->txtPassword[1]->setText(second);
-        s->tabs->setCurrentIndex(frmSettings::pageDisplay);
+        s->tabs->setCurrentIndex(frmSettings::PageDisplay);
         activate(s);
         QWidget *from = leaveConfirm ? s->txtPassword[1] : s->txtPassword[0];
         from->setFocus();
@@ -694,7 +694,7 @@ private slots:
         s->chkPassword->setChecked(true);
         s->txtPassword[0]->setText("abc");
         s->txtPassword[1]->setText("abd");
-        s->tabs->setCurrentIndex(frmSettings::pageDisplay);
+        s->tabs->setCurrentIndex(frmSettings::PageDisplay);
         activate(s);
         s->txtPassword[1]->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(s->txtPassword[1]));
@@ -739,7 +739,7 @@ private slots:
         QFETCH(QString, after);
         frmSettings *s = openFirstSetup();
         s->txtYourName->setText("Ann");
-        s->tabs->setCurrentIndex(frmSettings::pageGeneral);
+        s->tabs->setCurrentIndex(frmSettings::PageGeneral);
         activate(s);
         s->txtDays->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(s->txtDays));
@@ -903,13 +903,13 @@ private slots:
         frmSettings *s = openFirstSetup();
         s->txtYourName->setText("Ann");
         s->txtGroup[1]->setText("Sales");
-        s->tabs->setCurrentIndex(frmSettings::pageUsers);
+        s->tabs->setCurrentIndex(frmSettings::PageUsers);
         QCOMPARE(s->lstEmployees->count(), 1);
         QCOMPARE(s->lstEmployees->item(0)->text(), QStringLiteral("Ann"));
         QCOMPARE(s->employeeAddresses.value(0), QStringLiteral("10.0.0.5"));
         QCOMPARE(s->chkGroup[1]->text(), QStringLiteral("Sales")); // unsaved name shows at once
-        s->tabs->setCurrentIndex(frmSettings::pageGeneral);
-        s->tabs->setCurrentIndex(frmSettings::pageUsers);
+        s->tabs->setCurrentIndex(frmSettings::PageGeneral);
+        s->tabs->setCurrentIndex(frmSettings::PageUsers);
         QCOMPARE(s->lstEmployees->count(), 1);
         // OK on another page adds nothing more and saves it.
         s->cmdOk->click();
@@ -920,7 +920,7 @@ private slots:
     {
         frmSettings *s = openFirstSetup();
         s->txtYourName->setText("Ann");
-        s->tabs->setCurrentIndex(frmSettings::pageDisplay);
+        s->tabs->setCurrentIndex(frmSettings::PageDisplay);
         s->optMin->setChecked(true);
         s->chkPassword->setChecked(true);
         s->txtPassword[0]->setText("a");
@@ -1006,7 +1006,7 @@ private slots:
         for (int page = 0; page < s->tabs->count(); ++page) {
             s->tabs->setCurrentIndex(page);
             QCOMPARE(s->tabs->currentIndex(), page);
-            if (page == frmSettings::pageUsers)
+            if (page == frmSettings::PageUsers)
                 s->lstEmployees->setCurrentRow(0);
             QCoreApplication::processEvents();
             const QImage image = s->grab().toImage();

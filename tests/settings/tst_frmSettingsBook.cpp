@@ -65,7 +65,7 @@ class tst_frmSettingsBook : public QObject
         testSupport::startupWindow()->startSettings = true;
         frmSettings *s = frmSettings::instance();
         s->load();
-        s->tabs->setCurrentIndex(frmSettings::pageUsers);
+        s->tabs->setCurrentIndex(frmSettings::PageUsers);
         return s;
     }
     frmSettings *openWithBook(const QStringList &employees, const QStringList &groups)
@@ -149,10 +149,10 @@ private slots:
         testSupport::startupWindow()->startSettings = true;
         s->show();
         QTest::keyClicks(s->txtYourName, "Ann");
-        s->tabs->setCurrentIndex(frmSettings::pageGroups);
+        s->tabs->setCurrentIndex(frmSettings::PageGroups);
         QTest::keyClicks(s->txtGroup[1], "Sales");
         QTest::keyClicks(s->txtGroup[2], "Support");
-        s->tabs->setCurrentIndex(frmSettings::pageUsers);
+        s->tabs->setCurrentIndex(frmSettings::PageUsers);
         QCOMPARE(s->lstEmployees->count(), 1);
         addEntry(s, "bob", {"10", "0", "0", "2"}, {});
         addEntry(s, "Alice", {"10", "0", "0", "1"}, {1, 2});
@@ -278,7 +278,7 @@ private slots:
     void groupsMustGoInOrder()
     {
         frmSettings *s = openWithBook({"Ann,10.0.0.5,X"}, {"Sales", "Support", "Other"});
-        s->tabs->setCurrentIndex(frmSettings::pageGroups);
+        s->tabs->setCurrentIndex(frmSettings::PageGroups);
         s->txtGroup[1]->clear();
         QCOMPARE(messageBoxText(), QStringLiteral("Groups must go in order, from 1 to 10!"));
         QCOMPARE(s->txtGroup[1]->text(), QStringLiteral("1"));
@@ -313,9 +313,9 @@ private slots:
         s->txtName->setText("Robert");
         s->cmdDelete->click();
         QCOMPARE(s->lstEmployees->count(), 1);
-        frmSettings::instance()->tabs->setCurrentIndex(frmSettings::pageAddress);
+        frmSettings::instance()->tabs->setCurrentIndex(frmSettings::PageAddress);
         s->txtYourName->clear();
-        s->tabs->setCurrentIndex(frmSettings::pageSounds); // refused: shows the message box
+        s->tabs->setCurrentIndex(frmSettings::PageSounds); // refused: shows the message box
         QCOMPARE(messageBoxText(), QStringLiteral("You did not enter your name!"));
         reactivate(s);
         QCOMPARE(messageBoxText(), QString()); // the reload refused nothing

@@ -142,7 +142,7 @@ private slots:
         QLineEdit *edit = nullptr;
         switch (box) {
         case Box::Days:
-            QVERIFY(turnTo(s, frmSettings::pageGeneral));
+            QVERIFY(turnTo(s, frmSettings::PageGeneral));
             edit = s->txtDays;
             break;
         case Box::OwnAddress1:
@@ -155,12 +155,12 @@ private slots:
             edit = s->txtYourName;
             break;
         case Box::Group1:
-            QVERIFY(turnTo(s, frmSettings::pageGroups));
+            QVERIFY(turnTo(s, frmSettings::PageGroups));
             edit = s->txtGroup[1];
             break;
         case Box::EntryName:
         case Box::EntryAddress2:
-            QVERIFY(turnTo(s, frmSettings::pageUsers));
+            QVERIFY(turnTo(s, frmSettings::PageUsers));
             QVERIFY(click(s->lstEmployees->viewport(),
                           s->lstEmployees->visualItemRect(s->lstEmployees->item(0)).center()));
             QTRY_COMPARE(s->selectedRow(), 0);
@@ -211,7 +211,7 @@ private slots:
         QVERIFY(s);
         const std::array<QLineEdit *, 5> &field = ownAddress ? s->yourIP : s->ip;
         if (!ownAddress) {
-            QVERIFY(turnTo(s, frmSettings::pageUsers));
+            QVERIFY(turnTo(s, frmSettings::PageUsers));
             QVERIFY(click(s->cmdNew));
             QTRY_COMPARE(focused(), static_cast<QWidget *>(s->txtName));
             QVERIFY(x().type(QStringLiteral("Dan")));
@@ -249,8 +249,8 @@ private slots:
         QVERIFY(click(s->cmdOk));
         QTRY_COMPARE(frmMessageBox::shownText(), QStringLiteral("Incorrect IP Address!"));
         testSupport::closeMessageBox();
-        QVERIFY(turnTo(s, frmSettings::pageGeneral) == false);
-        QCOMPARE(s->tabs->currentIndex(), int(frmSettings::pageAddress));
+        QVERIFY(turnTo(s, frmSettings::PageGeneral) == false);
+        QCOMPARE(s->tabs->currentIndex(), int(frmSettings::PageAddress));
         QTRY_COMPARE(frmMessageBox::shownText(), QStringLiteral("Incorrect IP Address!"));
         testSupport::closeMessageBox();
         QVERIFY(m_window && m_window->isVisible());
@@ -275,7 +275,7 @@ private slots:
     {
         frmSettings *s = openFirstSetup();
         QVERIFY(s);
-        QVERIFY(turnTo(s, frmSettings::pageSounds) == false); // no name yet
+        QVERIFY(turnTo(s, frmSettings::PageSounds) == false); // no name yet
         QTRY_COMPARE(frmMessageBox::shownText(), QStringLiteral("You did not enter your name!"));
         frmMessageBox *box = Form::existingSingle<frmMessageBox>();
         QVERIFY(XDisplay::waitForManaged(box));
