@@ -3,6 +3,7 @@
 //
 //   dorvaneBench [--out FILE] [--commit TEXT] [--messages N] [--samples N] [--runs N]
 //                [--storing-runs N] [--window N] [--senders N] [--program PATH]
+//                [--manager-messages N] [--manager-runs N]
 //
 // --program measures another build of the program in place of the one built with the benchmark.
 //
@@ -11,6 +12,7 @@
 #include "bench/benchSupport.h"
 #include "bench/printCase.h"
 #include "bench/programDir.h"
+#include "settings/addressBook.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -42,12 +44,14 @@ constexpr quint16 port = 9001;
 struct Options {
     QString out;
     QString commit;
-    int messages = 1000; // per storing run, and stored messages for the second start-up
-    int samples = 500;   // sequential messages per run for the connect-to-file time
-    int runs = 7;        // start-ups per kind (after one warm-up)
-    int storingRuns = 3; // storing runs per server
-    int window = 8;      // messages sent and not yet stored during the throughput run
-    int senders = 100;   // distinct sender addresses
+    int messages = 1000;         // per storing run, and stored messages for the second start-up
+    int samples = 500;           // sequential messages per run for the connect-to-file time
+    int runs = 7;                // start-ups per kind (after one warm-up)
+    int storingRuns = 3;         // storing runs per server
+    int window = 8;              // messages sent and not yet stored during the throughput run
+    int senders = 100;           // distinct sender addresses
+    int managerMessages = 10000; // stored messages the message manager opens on
+    int managerRuns = 5;
 };
 
 // How one kind of server is started in a program directory.
@@ -293,6 +297,63 @@ QString cpuModel()
     return QStringLiteral("unknown CPU");
 }
 
+// The message manager on a folder of many stored messages (managerBench, in a process of its
+// own): opening it and sorting it by name, and the baseline that reads line 7 of each file.
+struct ManagerFigures {
+    Figure open, sort, baseline;
+    QString problem;
+};
+
+ManagerFigures measureManager(const Options &o)
+{
+    ManagerFigures f;
+    const QString dir = freshDir(QStringLiteral("manager"));
+    QString error;
+    if (!prepareProgramDir(dir, &error) || !addStoredMessages(dir, o.managerMessages, &error)) {
+        f.problem = error;
+        return f;
+    }
+    // The senders of the stored messages are in the address book, so the list has names to show.
+    QStringList book;
+    for (int k = 1; k <= 40; ++k)
+        book << employeeLine(QStringLiteral("Colleague %1").arg(k), senderAddress(k - 1, 40),
+                             QStringLiteral("X"));
+    if (!writeEmployeeLines(dir, book)) {
+        f.problem = QStringLiteral("cannot write employee.dat in %1").arg(dir);
+        return f;
+    }
+    const QString result = QDir(scratchRoot).filePath(QStringLiteral("manager.txt"));
+    Process p = startProcess(QStringLiteral(MANAGER_BENCH_BIN), {dir, result, QString::number(o.managerRuns)},
+                             dir, childEnvironment);
+    const double deadline = nowMs() + 600000;
+    while (isRunning(p) && nowMs() < deadline)
+        settle(50);
+    stopProcess(p);
+    QFile file(result);
+    if (!file.open(QIODevice::ReadOnly)) {
+        f.problem = QStringLiteral("the manager benchmark gave no result");
+        return f;
+    }
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() != 2)
+            continue;
+        if (parts[0] == "open")
+            f.open = parts[1].toDouble();
+        else if (parts[0] == "sort")
+            f.sort = parts[1].toDouble();
+        else if (parts[0] == "baseline")
+            f.baseline = parts[1].toDouble();
+        else if (parts[0] == "rows" && parts[1].toInt() != o.managerMessages)
+            f.problem = QStringLiteral("the manager listed %1 of %2 messages")
+                            .arg(QString::fromLatin1(parts[1]))
+                            .arg(o.managerMessages);
+    }
+    if (!f.open || !f.sort || !f.baseline)
+        f.problem = QStringLiteral("the manager benchmark failed");
+    return f;
+}
+
 int argValue(const QStringList &args, const QString &name, int fallback)
 {
     const qsizetype at = args.indexOf(name);
@@ -330,6 +391,8 @@ int main(int argc, char *argv[])
     o.storingRuns = std::max(1, argValue(args, QStringLiteral("--storing-runs"), o.storingRuns));
     o.window = std::max(1, argValue(args, QStringLiteral("--window"), o.window));
     o.senders = std::max(1, argValue(args, QStringLiteral("--senders"), o.senders));
+    o.managerMessages = std::max(1, argValue(args, QStringLiteral("--manager-messages"), o.managerMessages));
+    o.managerRuns = std::max(1, argValue(args, QStringLiteral("--manager-runs"), o.managerRuns));
 
     if (!networkError.isEmpty()) {
         if (sendRequest(port, QByteArray())) {
@@ -404,6 +467,10 @@ int main(int argc, char *argv[])
         if (!f->ok())
             problems << f->problem;
     }
+    say(QStringLiteral("Message manager on %1 stored messages").arg(o.managerMessages));
+    const ManagerFigures manager = measureManager(o);
+    if (!manager.problem.isEmpty())
+        problems << manager.problem;
 
     say(QStringLiteral("Printing"));
     const PrintFigures printing = measurePrinting(QStringLiteral(PRINT_BENCH_BIN), 3, childEnvironment);
@@ -436,12 +503,14 @@ int main(int argc, char *argv[])
     // The same two figures against a baseline that stores each message as durably as Dorvane
     // does (a temporary file, fsync, a rename into place): the cost of the program's own work.
     const Figure tDurable = medianOf(durable.throughputs), mDurable = medianOf(durable.latencies);
-    table << QStringLiteral("| Storing throughput against the durable baseline (temporary file, fsync, rename), "
-                            "messages/s | %1 | %2 | %3 | ratio ≥ 0.5 | %4 |")
+    table << QStringLiteral(
+                 "| Storing throughput against the durable baseline (temporary file, fsync, rename), "
+                 "messages/s | %1 | %2 | %3 | ratio ≥ 0.5 | %4 |")
                  .arg(show(tOurs, 0), show(tDurable, 0), ratio(tOurs, tDurable),
                       met(tOurs && tDurable, [&] { return *tOurs >= 0.5 * *tDurable; }));
-    table << QStringLiteral("| Connect-to-file time against the durable baseline, median, ms | %1 | %2 | %3 | "
-                            "ratio ≤ 2 | %4 |")
+    table << QStringLiteral(
+                 "| Connect-to-file time against the durable baseline, median, ms | %1 | %2 | %3 | "
+                 "ratio ≤ 2 | %4 |")
                  .arg(show(mOurs, 2), show(mDurable, 2), ratio(mOurs, mDurable),
                       met(mOurs && mDurable, [&] { return *mOurs <= 2 * *mDurable; }));
     table << QStringLiteral("| Connect-to-file time, 99th percentile, ms | %1 | %2 | %3 | | |")
@@ -469,17 +538,26 @@ int main(int argc, char *argv[])
                  .arg(show(memory(ours, ours.residentAfterLoad)), show(memory(base, base.residentAfterLoad)),
                       growth ? QStringLiteral("%1 MiB more").arg(show(growth)) : show(growth),
                       met(bool(growth), [&] { return *growth <= 10; }));
+    table << QStringLiteral(
+                 "| Opening the message manager on %1 stored messages (Received listed), ms | %2 | %3 | %4 "
+                 "| | |")
+                 .arg(o.managerMessages)
+                 .arg(show(manager.open), show(manager.baseline), ratio(manager.open, manager.baseline));
+    table << QStringLiteral("| Sorting that list by name (the folder listed again), ms | %1 | %2 | %3 | | |")
+                 .arg(show(manager.sort), show(manager.baseline), ratio(manager.sort, manager.baseline));
 
     // Printing: the print form against Qt's own line breaking of the same text, and its growth
     // with the text's length (linear: 4 times the time for 4 times the text).
     const Figure pOurs = medianOf(printing.print), pBase = medianOf(printing.layout),
                  pSmall = medianOf(printing.printSmall), pWrap = medianOf(printing.wrap);
-    table << QStringLiteral("| Printing a %1 KiB text (one paragraph) to PDF, ms; baseline: QTextLayout laying out "
-                            "the same text | %2 | %3 | %4 | | |")
+    table << QStringLiteral(
+                 "| Printing a %1 KiB text (one paragraph) to PDF, ms; baseline: QTextLayout laying out "
+                 "the same text | %2 | %3 | %4 | | |")
                  .arg(printing.kib)
                  .arg(show(pOurs), show(pBase), ratio(pOurs, pBase));
-    table << QStringLiteral("| Printing %1 KiB against %2 KiB of the same text, ms | %3 | %4 | %5 | ratio ≤ 5 "
-                            "(linear: 4) | %6 |")
+    table << QStringLiteral(
+                 "| Printing %1 KiB against %2 KiB of the same text, ms | %3 | %4 | %5 | ratio ≤ 5 "
+                 "(linear: 4) | %6 |")
                  .arg(printing.kib)
                  .arg(printing.smallKib)
                  .arg(show(pOurs), show(pSmall), ratio(pOurs, pSmall),
@@ -540,10 +618,20 @@ int main(int argc, char *argv[])
       << "program that only listens.\n"
       << "- Memory: VmRSS 1 s after start-up and 1 s after the last of the " << o.messages
       << " messages was stored (the run with the largest growth).\n"
-      << "- Printing: a text of " << printing.kib << " KiB in one paragraph (words of 1 to 12 letters) printed "
+      << "- Message manager: " << o.managerMessages
+      << " stored read messages in `OldMessages/` (senders in the "
+      << "address book) in a process of its own on the offscreen platform; opening is the load up to the "
+         "list "
+      << "of Received built and the pending events handled, sorting by name is the Sort menu's ticks and the "
+      << "folder listed again; the baseline reads each stored file of the folder up to its line 7 (the "
+      << "subject), the least a listing must do. Median of " << o.managerRuns
+      << " rounds after one uncounted round, the baseline and the manager taken in turns.\n"
+      << "- Printing: a text of " << printing.kib
+      << " KiB in one paragraph (words of 1 to 12 letters) printed "
       << "to a PDF file by the print form (wrap at 9.5 cm in 8-point Arial, drawing, writing the file), "
       << "against QTextLayout breaking the same text into lines of the same width in the same font on the "
-      << "same printer; and the same print of its first " << printing.smallKib << " KiB; median of 3 runs, in "
+      << "same printer; and the same print of its first " << printing.smallKib
+      << " KiB; median of 3 runs, in "
       << "a program of its own (printBench).\n"
       << "- " << networkNote << "\n";
     if (!problems.isEmpty())

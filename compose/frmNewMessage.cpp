@@ -564,6 +564,12 @@ Message frmNewMessage::message() const
 void frmNewMessage::mnuSendNow_Click()
 {
     hide();
+    addGroupMessagePrefix();
+    SendMessage();
+}
+
+void frmNewMessage::addGroupMessagePrefix()
+{
     const int chosenColleagues = lstEmployees->selectedItems().size();
     const bool groupMessage = chosenColleagues > 1 || !lstGroups->selectedItems().isEmpty();
     if (groupMessage && !payload::startsWithGroupMessagePrefix(messageText())) {
@@ -571,7 +577,6 @@ void frmNewMessage::mnuSendNow_Click()
         cursor.movePosition(QTextCursor::Start);
         cursor.insertText(QStringLiteral("GROUP MESSAGE:\n\n"));
     }
-    SendMessage();
 }
 
 QStringList frmNewMessage::recipientAddresses(QStringList *withoutAddress) const

@@ -178,6 +178,10 @@ public:
 
     // The plain text of txtMessage with its line breaks as CR LF.
     QString messageText() const;
+    // Puts "GROUP MESSAGE:" and an empty line in front of the text of a message to more than
+    // one colleague or to a group, unless the text starts with them already (Send Now, and
+    // the send-time dialog's OK).
+    void addGroupMessagePrefix();
 
     // The one way in and out of the window's message: fillMessage() puts the flags, the
     // caller's details, the checks (ticked when set) and the text into the controls;

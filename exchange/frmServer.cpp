@@ -90,7 +90,7 @@ frmServer *frmServer::instance()
     return startupWindow().data();
 }
 
-frmServer::frmServer() : Form(QStringLiteral("Server"))
+frmServer::frmServer() : Form(QStringLiteral("Server")), unsentQueue([] { return program().mainDir(); })
 {
     startupWindow() = this;
     mainDir = program().mainDir();

@@ -2,26 +2,443 @@
 
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmPassword.h"
+#include "exchange/frmServer.h"
+#include "folders/positionFile.h"
 #include "platform/ProgramContext.h"
+#include "platform/dates.h"
+#include "platform/legacyText.h"
 #include "settings/yourData.h"
+#include "toolbar/frmImages.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QEvent>
+#include <QFile>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QHash>
+#include <QIcon>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWindowStateChangeEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+constexpr int toolbarShift = 11; // the taller pictures of "pictures and text"
+constexpr int labelTopTwips = 85;
+const QString captionTail = QStringLiteral(" - Messages - Dorvane(tm)");
+
+const std::vector<int> butLefts{11, 45, 79, 113, 147, 181, 215};
+const std::vector<int> textLefts{3, 56, 109, 162, 215, 268, 321};
+
+QPixmap toolbarPicture(const QString &name)
+{
+    return frmImages::stored(QStringLiteral(":/resources/toolbar/openFile/") + name + QStringLiteral(".png"));
+}
+
+// The frame margins the window system gave the manager last; the outer sizes of a new window
+// count with them until its own frame is known.
+QMargins &knownFrame()
+{
+    static QMargins frame;
+    return frame;
+}
+
+int pixelsOfTwips(double twips)
+{
+    const double px = std::round(twips / legacy::TwipsPerPixel);
+    return int(std::clamp(px, -1.0e6, 1.0e6));
+}
+
+// The list's rows: texts separated by TAB continue at the next tab stop to their right, as a
+// list box with tab stops shows them. Everything is drawn as plain text.
+class TabStopDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    std::array<int, 3> stops{}; // pixels
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear();
+        QStyle *style = opt.widget ? opt.widget->style() : nullptr;
+        if (style)
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        painter->save();
+        painter->setClipRect(opt.rect);
+        painter->setFont(opt.font);
+        painter->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                             : QPalette::Text));
+        const QFontMetrics fm(opt.font);
+        const int baseline = opt.rect.top() + (opt.rect.height() - fm.height()) / 2 + fm.ascent();
+        int x = 2;
+        const QList<QStringView> parts = QStringView(text).split(u'\t');
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (i > 0) {
+                const auto next = std::find_if(stops.begin(), stops.end(), [x](int s) { return s > x; });
+                x = next != stops.end() ? *next : x + fm.horizontalAdvance(u' ');
+            }
+            const QString part = parts[i].toString();
+            painter->drawText(QPoint(opt.rect.left() + x, baseline), part);
+            x += fm.horizontalAdvance(part);
+        }
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return QSize(1, QFontMetrics(option.font).height() + 2);
+    }
+};
+
+} // namespace
+
+// ---- The program's state ----
+
+QString frmOpenFile::programDir()
+{
+    return program().mainDir();
+}
+
+Result<yourData> frmOpenFile::settingsNow()
+{
+    return loadYourData(programDir());
+}
+
+const QueueStore &frmOpenFile::unsentQueue()
+{
+    // The start-up window's queue; without a start-up window, one over the program directory.
+    static const QueueStore ownQueue{[] { return program().mainDir(); }};
+    const frmServer *server = frmServer::instance();
+    return server ? server->unsentQueue : ownQueue;
+}
+
+// ---- Design ----
 
 frmOpenFile::frmOpenFile() : Form(QStringLiteral("OpenFile"))
 {
     setWindowTitle(QStringLiteral("Messages - Dorvane(tm)"));
-    resize(8850 / 15, 6360 / 15);
+    setWindowIcon(QIcon(frmImages::stored(QStringLiteral(":/resources/pictures/messageWindow.png"))));
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(11);
+    setFont(font);
+    buildControls();
+    buildMenus();
+    resize(590, 424);
+    m_frameWait = new QTimer(this);
+    m_frameWait->setInterval(25);
+    connect(m_frameWait, &QTimer::timeout, this, [this] {
+        takeFrame();
+        if (m_pending && ++m_frameWaits >= 80) {
+            m_pending.reset();
+            m_frameWait->stop();
+        }
+    });
 }
+
+frmOpenFile::~frmOpenFile() = default;
+
+void frmOpenFile::buildControls()
+{
+    menuBar = new QMenuBar(this);
+    client = new QWidget(this);
+
+    buildToolbar();
+    const ImageToolbar::Band &band = imageToolbar->band();
+    toolLine[1] = band.darkRule;
+    toolLine[2] = band.lightRule;
+    toolBar = band.strip;
+    toolLine[0] = band.bottomRule;
+
+    lblTotalMessages = new QLabel(QStringLiteral("Total Messages: 999"), toolBar);
+    lblTotalMessages->setTextFormat(Qt::PlainText);
+    lblTotalMessages->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblTotalMessages->setGeometry(pixelsOfTwips(5450), pixelsOfTwips(labelTopTwips), 105, 17);
+
+    cboType = new QComboBox(client);
+    cboType->setGeometry(250, 4, 137, 21);
+    connect(cboType, &QComboBox::activated, this, [this] { cboType_Click(); });
+
+    brannockLogo = new PictureBox(client);
+    brannockLogo->setPicture(frmImages::stored(QStringLiteral(":/resources/pictures/brannockLogo.png")));
+    brannockLogo->move(477, 2);
+    brannockLogoBig = new PictureBox(client);
+    brannockLogoBig->setPicture(
+        frmImages::stored(QStringLiteral(":/resources/pictures/brannockLogoBig.png")));
+    brannockLogoBig->move(468, 2);
+    brannockLogoBig->hide();
+
+    auto header = [this](const char *caption, const char *tip, int left) {
+        auto *b = new QPushButton(QString::fromLatin1(caption), client);
+        b->setToolTip(QString::fromLatin1(tip));
+        b->setGeometry(left, 28, 127, 17);
+        return b;
+    };
+    cmdSubject = header("Subject / Message", "Sort by Subject", 0);
+    cmdSenderName = header("Name", "Sort by Name", 128);
+    cmdSenderAddress = header("Address", "Sort by Address", 256);
+    cmdDateTime = header("Date / Time", "Sort by Date", 384);
+
+    lstMessages = new QListWidget(client);
+    lstMessages->setGeometry(0, 44, 591, 69);
+    lstMessages->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lstMessages->setUniformItemSizes(true);
+    lstMessages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lstMessages->setTextElideMode(Qt::ElideNone);
+    lstMessages->setItemDelegate(new TabStopDelegate(lstMessages));
+    connect(lstMessages, &QListWidget::itemSelectionChanged, this, [this] { lstMessages_Click(); });
+
+    dragBar = new QLabel(client);
+    dragBar->setPixmap(frmImages::stored(QStringLiteral(":/resources/pictures/dragGrip.png")));
+    dragBar->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    dragBar->setGeometry(0, 114, 590, 12);
+    dragBar->setToolTip(QStringLiteral("Click and Drag"));
+
+    txtMessage = new QTextEdit(client);
+    txtMessage->setGeometry(0, 126, 590, 255);
+    txtMessage->setReadOnly(true);
+    txtMessage->setAcceptRichText(false);
+}
+
+void frmOpenFile::buildToolbar()
+{
+    imageToolbar = new ImageToolbar(client, 7);
+    imageToolbar->addBand(513, 513, 513);
+    imageToolbar->addFamily(ButtonFamily::but, butLefts, true);
+    imageToolbar->addFamily(ButtonFamily::text, textLefts, true);
+    imageToolbar->addFamily(ButtonFamily::tp, textLefts, true);
+    static const char *const butTips[8] = {"",
+                                           "New Message",
+                                           "Open Message",
+                                           "Reply To Message",
+                                           "Forward Message",
+                                           "Print Message",
+                                           "Place in Folder",
+                                           "Delete Message"};
+    static const char *const wordTips[8] = {"",
+                                            "New Message",
+                                            "Open Message",
+                                            "Reply to Message",
+                                            "Forward Message",
+                                            "Print Message",
+                                            "File Message Into",
+                                            "Delete Message"};
+    const struct {
+        ButtonFamily family;
+        const char *rest, *over, *disable;
+        const char *const *tips;
+    } families[] = {{ButtonFamily::but, "but", "butOver", "butDisable", butTips},
+                    {ButtonFamily::text, "text", "textOver", "textDisable", wordTips},
+                    {ButtonFamily::tp, "tp", "tpOver", "tpDisable", wordTips}};
+    for (const auto &f : families)
+        for (int i = 1; i <= 7; ++i) {
+            const QString n = QString::number(i);
+            imageToolbar->rest(f.family, i)->setPicture(toolbarPicture(QLatin1String(f.rest) + n));
+            PictureBox *over = imageToolbar->hover(f.family, i);
+            over->setPicture(toolbarPicture(QLatin1String(f.over) + n));
+            over->setToolTip(QString::fromLatin1(f.tips[i]));
+            if (i >= 2) {
+                PictureBox *disabled = imageToolbar->disabled(f.family, i);
+                disabled->setPicture(toolbarPicture(QLatin1String(f.disable) + n));
+                // Only the "pictures only" family keeps its tip over a disabled button.
+                if (f.family == ButtonFamily::but)
+                    disabled->setToolTip(QString::fromLatin1(f.tips[i]));
+            }
+        }
+    // Every release puts button 7 back at its rest place.
+    imageToolbar->setStepAfterRestore([this](ButtonFamily f, int) {
+        PictureBox *seven = imageToolbar->rest(f, 7);
+        seven->move(f == ButtonFamily::but ? butLefts[6] : textLefts[6], seven->y());
+    });
+}
+
+void frmOpenFile::buildMenus()
+{
+    auto item = [this](QMenu *menu, const char *caption, const QKeySequence &keys = QKeySequence()) {
+        QAction *a = menu->addAction(QString::fromLatin1(caption));
+        a->setShortcut(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+        return a;
+    };
+    mnuFile = menuBar->addMenu(QStringLiteral("&File"));
+    mnuNewMessage = item(mnuFile, "Create a New Message...", QKeySequence(Qt::CTRL | Qt::Key_N));
+    mnuOpenMessage = item(mnuFile, "Open Message...", QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuNewFolder = item(mnuFile, "Make a New Folder...");
+    mnuRemoveFolder = item(mnuFile, "Remove Current Folder");
+    mnuFile->addSeparator();
+    mnuEmptyTrashFolder = item(mnuFile, "Empty Trash Folder");
+    mnuPrint = item(mnuFile, "Print Message...", QKeySequence(Qt::CTRL | Qt::Key_P));
+    mnuFile->addSeparator();
+    mnuClose = item(mnuFile, "Close", QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    mnuEdit = menuBar->addMenu(QStringLiteral("&Edit"));
+    mnuCut = item(mnuEdit, "Cut", QKeySequence(Qt::CTRL | Qt::Key_X));
+    mnuCopy = item(mnuEdit, "Copy", QKeySequence(Qt::CTRL | Qt::Key_C));
+    mnuPaste = item(mnuEdit, "Paste", QKeySequence(Qt::CTRL | Qt::Key_V));
+    for (QAction *a : {mnuCut, mnuCopy, mnuPaste})
+        a->setVisible(false);
+    mnuDeleteMessage = item(mnuEdit, "Delete Message", QKeySequence(Qt::Key_Delete));
+    mnuSelectAll = item(mnuEdit, "Select All", QKeySequence(Qt::CTRL | Qt::Key_A));
+    mnuEdit->addSeparator();
+    mnuSendDateTime = item(mnuEdit, "Send Date and Time");
+    mnuSendDateTime->setEnabled(false);
+    mnuFind = item(mnuEdit, "Find...", QKeySequence(Qt::CTRL | Qt::Key_F));
+
+    mnuSort = menuBar->addMenu(QStringLiteral("&Sort"));
+    mnuSortSubject = item(mnuSort, "by Subject");
+    mnuSortName = item(mnuSort, "by Name");
+    mnuSortAddress = item(mnuSort, "by Address");
+    mnuSortDate = item(mnuSort, "by Date");
+    mnuSort->addSeparator();
+    mnuSortAscending = item(mnuSort, "Ascending");
+    mnuSortDescending = item(mnuSort, "Descending");
+    for (QAction *a :
+         {mnuSortSubject, mnuSortName, mnuSortAddress, mnuSortDate, mnuSortAscending, mnuSortDescending})
+        a->setCheckable(true);
+    mnuSortDate->setChecked(true);
+    mnuSortAscending->setChecked(true);
+
+    mnuMessage = menuBar->addMenu(QStringLiteral("&Message"));
+    mnuReplyTo = item(mnuMessage, "Reply To Message...");
+    mnuForwardTo = item(mnuMessage, "Forward Message To...");
+    mnuMessage->addSeparator();
+    mnuFileMessage = mnuMessage->addMenu(QStringLiteral("File Message into"));
+    mnuCopyMessage = mnuMessage->addMenu(QStringLiteral("Copy Message into"));
+    static const char *const fixedSlots[4] = {"Received", "Sent", "Trash", "Unsent Messages"};
+    for (int k = 0; k < 20; ++k) {
+        const QString caption = k < 4 ? QString::fromLatin1(fixedSlots[k]) : QString::number(k);
+        mnuFileMes[size_t(k)] = mnuFileMessage->addAction(caption);
+        mnuCopyMes[size_t(k)] = mnuCopyMessage->addAction(caption);
+        mnuFileMes[size_t(k)]->setVisible(k < 3);
+        mnuCopyMes[size_t(k)]->setVisible(k < 3);
+    }
+
+    mnuHelp = menuBar->addMenu(QStringLiteral("&Help"));
+    mnuDorvaneHelp = item(mnuHelp, "Dorvane Help...", QKeySequence(Qt::Key_F1));
+    mnuAboutDorvane = item(mnuHelp, "About Dorvane...");
+}
+
+PictureBox *frmOpenFile::restPicture(ButtonFamily family, int i) const
+{
+    return imageToolbar->rest(family, i);
+}
+PictureBox *frmOpenFile::hoverPicture(ButtonFamily family, int i) const
+{
+    return imageToolbar->hover(family, i);
+}
+PictureBox *frmOpenFile::disabledPicture(ButtonFamily family, int i) const
+{
+    return i >= 2 ? imageToolbar->disabled(family, i) : nullptr;
+}
+
+// ---- Load and unload ----
 
 void frmOpenFile::Form_Load()
 {
+    // 1. The settings the window keeps.
+    const Result<yourData> settings = settingsNow();
     // Without a settings file there is no password to ask for.
-    const yourData data = loadYourData(program().mainDir()).valueOr(yourData());
-    switch (passwordGate(data.passwordCode, PasswordMode::ignoreCase)) {
+    const std::optional<QString> passwordCode = settings ? settings->passwordCode : std::nullopt;
+    deleteMode = settings ? settings->deleteMode : DeleteMode::KillMessage;
+    toolbarStyle = settings ? settings->toolbarStyle : ToolbarStyle::Unset;
+    // 2. Toolbar style, 3. old messages out of Trash, 4. the saved size and place.
+    applyToolbarStyle();
+    cleanTrash(settings ? settings->trashDays : 0);
+    applySavedPlace();
+    // 5. The password gate shows the window; 6. no button starts hovered.
+    QPointer<frmOpenFile> self(this);
+    askPassword(passwordCode);
+    if (!self)
+        return;
+    std::fill(imageToolbar->hoverFlags.begin(), imageToolbar->hoverFlags.end(), false);
+}
+
+void frmOpenFile::applyToolbarStyle()
+{
+    const ButtonFamily f = family();
+    imageToolbar->applyToolbarStyle(f);
+    imageToolbar->setPolledFamily(f);
+    if (f == ButtonFamily::but)
+        return;
+    cboType->move(373, cboType->y());
+    if (f != ButtonFamily::tp)
+        return;
+    brannockLogo->hide();
+    brannockLogoBig->show();
+    imageToolbar->growBand(toolbarShift);
+    cboType->move(cboType->x(), 10); // 5.5 pixels lower
+    lblTotalMessages->move(lblTotalMessages->x(), pixelsOfTwips(labelTopTwips + 80));
+    for (QWidget *w : std::initializer_list<QWidget *>{cmdSubject, cmdSenderName, cmdSenderAddress,
+                                                       cmdDateTime, lstMessages, dragBar, txtMessage})
+        w->move(w->x(), w->y() + toolbarShift);
+    txtMessage->resize(txtMessage->width(), txtMessage->height() - toolbarShift);
+}
+
+void frmOpenFile::cleanTrash(int trashDays)
+{
+    if (trashDays <= 0)
+        return;
+    // Files last written before today 00:00 less the days go; one stamped at the limit stays.
+    const QDateTime limit = QDateTime(dates::now().date(), QTime(0, 0)).addDays(-qint64(trashDays));
+    QStringList old;
+    QDirIterator it(messageList::folderPath(programDir(), messageList::trashEntry), {QStringLiteral("*.mes")},
+                    QDir::Files | QDir::NoSymLinks | QDir::CaseSensitive);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileInfo().lastModified() < limit)
+            old.append(it.filePath());
+    }
+    // A file that cannot be removed stays for the next clean-up.
+    for (const QString &path : std::as_const(old))
+        QFile::remove(path);
+}
+
+void frmOpenFile::applySavedPlace()
+{
+    QString error;
+    const PositionData p = positionFile::readPosition(programDir(), legacy::screenWidthTwips(),
+                                                      legacy::screenHeightTwips(), &error);
+    if (!error.isEmpty())
+        frmMessageBox::Mes(error);
+    m_frame = knownFrame();
+    const QSize outer(std::max(0, pixelsOfTwips(p.managerWidth)),
+                      std::max(0, pixelsOfTwips(p.managerHeight)));
+    const QPoint topLeft(pixelsOfTwips(p.managerLeft), pixelsOfTwips(p.managerTop));
+    if (m_frame.isNull())
+        m_pending = outerPlace{outer, topLeft};
+    resize(outer - QSize(m_frame.left() + m_frame.right(), m_frame.top() + m_frame.bottom()));
+    move(topLeft);
+    // A hidden window gets no resize event yet: lay it out for the new size now.
+    if (!isVisible())
+        placeMenuAndClient();
+}
+
+void frmOpenFile::askPassword(const std::optional<QString> &passwordCode)
+{
+    switch (passwordGate(passwordCode, PasswordMode::ignoreCase)) {
     case GateResult::NoGate:
-        break;
     case GateResult::Passed:
-        if (frmPassword *prompt = Form::existingSingle<frmPassword>())
-            prompt->unload(CloseReason::Code);
-        break;
+        show(); // the prompt stays loaded and hidden
+        return;
     case GateResult::Refused:
         frmMessageBox::Mes(QStringLiteral("Incorrect Password!"));
         [[fallthrough]];
@@ -30,5 +447,408 @@ void frmOpenFile::Form_Load()
             prompt->unload(CloseReason::Code);
         return; // stays loaded and hidden
     }
-    show();
+}
+
+void frmOpenFile::Form_Unload()
+{
+    if (isMinimized())
+        return;
+    const Result<void> saved = positionFile::saveManagerPlace(
+        programDir(), outerHeight(), outerWidth(), outerTop(), outerLeft(), legacy::screenWidthTwips(),
+        legacy::screenHeightTwips());
+    if (!saved)
+        frmMessageBox::Mes(saved.error());
+}
+
+void frmOpenFile::Reopen()
+{
+    if (frmOpenFile *manager = Form::existingSingle<frmOpenFile>(); manager && manager->isLoaded())
+        manager->unload(CloseReason::Code);
+    Form::single<frmOpenFile>()->load();
+}
+
+// ---- Outer size and frame ----
+
+QMargins frmOpenFile::realFrame() const
+{
+    const QRect outer = frameGeometry(), inner = geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
+QMargins frmOpenFile::frameMargins() const
+{
+    const QMargins real = realFrame();
+    return isVisible() && !real.isNull() ? real : m_frame;
+}
+
+void frmOpenFile::takeFrame()
+{
+    if (!isVisible())
+        return;
+    const QRect outer = frameGeometry(), inner = geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    if (frame.isNull())
+        return;
+    knownFrame() = frame;
+    m_frame = frame;
+    if (!m_pending)
+        return;
+    const outerPlace place = *m_pending;
+    m_pending.reset();
+    m_frameWait->stop();
+    // Size and place together: a resize alone may put the window back where the window
+    // system had not yet placed it.
+    setGeometry(QRect(place.topLeft + QPoint(frame.left(), frame.top()),
+                      place.size - QSize(frame.left() + frame.right(), frame.top() + frame.bottom())));
+}
+
+void frmOpenFile::showEvent(QShowEvent *event)
+{
+    Form::showEvent(event);
+    takeFrame();
+    // The window system tells its frame a little after the window appears (or never, without
+    // a window manager): ask again for a while.
+    if (m_pending && !m_frameWait->isActive()) {
+        m_frameWaits = 0;
+        m_frameWait->start();
+    }
+}
+
+double frmOpenFile::outerHeight() const
+{
+    const QMargins m = frameMargins();
+    return double(height() + m.top() + m.bottom()) * legacy::TwipsPerPixel;
+}
+double frmOpenFile::outerWidth() const
+{
+    const QMargins m = frameMargins();
+    return double(width() + m.left() + m.right()) * legacy::TwipsPerPixel;
+}
+double frmOpenFile::outerTop() const
+{
+    return double(pos().y()) * legacy::TwipsPerPixel;
+}
+double frmOpenFile::outerLeft() const
+{
+    return double(pos().x()) * legacy::TwipsPerPixel;
+}
+
+int frmOpenFile::ScaleWidth() const
+{
+    return client->width();
+}
+int frmOpenFile::ScaleHeight() const
+{
+    return client->height();
+}
+
+void frmOpenFile::placeMenuAndClient()
+{
+    const int menuHeight = menuBar->sizeHint().height();
+    menuBar->setGeometry(0, 0, width(), menuHeight);
+    client->setGeometry(0, menuHeight, width(), std::max(0, height() - menuHeight));
+}
+
+void frmOpenFile::resizeEvent(QResizeEvent *event)
+{
+    Form::resizeEvent(event);
+    takeFrame();
+    placeMenuAndClient();
+    Form_Resize();
+}
+
+void frmOpenFile::moveEvent(QMoveEvent *event)
+{
+    Form::moveEvent(event);
+    takeFrame();
+}
+
+void frmOpenFile::changeEvent(QEvent *event)
+{
+    Form::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    // Minimising lays nothing out; coming back from it lists again. Other changes of state
+    // change the size, which lays the window out by itself.
+    const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+    if (isMinimized() || (change->oldState() & Qt::WindowMinimized))
+        Form_Resize();
+}
+
+// ---- Layout ----
+
+void frmOpenFile::Form_Resize()
+{
+    if (m_inResize)
+        return;
+    m_inResize = true;
+    QPointer<frmOpenFile> self(this);
+    // 1. The list's current row, selected again at the end.
+    const int remembered = lstMessages->currentRow();
+    if (!isMinimized()) {
+        // 3. Minimum size (a frame of the window system counts with the outer size).
+        const QMargins m = frameMargins();
+        const QSize frame(m.left() + m.right(), m.top() + m.bottom());
+        int minWidthTwips = 8025, minHeightTwips = 4000;
+        if (family() != ButtonFamily::but) {
+            minHeightTwips = 4676;
+            const bool wide = legacy::screenWidthTwips() > 9900;
+            minWidthTwips = wide ? 9900 : 0;
+            lblTotalMessages->setVisible(wide);
+        }
+        auto pixels = [](int twips) { return int(std::ceil(twips / double(legacy::TwipsPerPixel))); };
+        setMinimumSize(std::max(0, pixels(minWidthTwips) - frame.width()),
+                       std::max(0, pixels(minHeightTwips) - frame.height()));
+        if (!isVisible())
+            placeMenuAndClient();
+        const int sw = ScaleWidth(), sh = ScaleHeight();
+
+        // 4. The list at most 0.65 of the height; the bar and the view follow it.
+        const float cap = 0.65f * float(sh);
+        if (float(lstMessages->height()) > cap) {
+            lstMessages->resize(lstMessages->width(), int(cap));
+            dragBar->move(dragBar->x(), lstMessages->y() + lstMessages->height() + 1);
+            txtMessage->move(txtMessage->x(), dragBar->y() + dragBar->height());
+        }
+        // 5. Widths and the view's height.
+        txtMessage->resize(sw, std::max(0, sh - (dragBar->y() + dragBar->height())));
+        dragBar->resize(sw, dragBar->height());
+        lstMessages->resize(sw, lstMessages->height());
+        toolBar->resize(sw, toolBar->height());
+        for (QFrame *l : toolLine)
+            l->resize(sw, l->height());
+        // 6. The strip's right end; the total right of the folder selector.
+        brannockLogo->move(sw - brannockLogo->width() - 2, brannockLogo->y());
+        brannockLogoBig->move(sw - brannockLogoBig->width() - 2, brannockLogoBig->y());
+        if (sw > 0) {
+            const double twipsPerClientPixel = outerWidth() / sw;
+            const double labelLeft = (cboType->x() + cboType->width()) * twipsPerClientPixel - 150;
+            lblTotalMessages->move(pixelsOfTwips(labelLeft), lblTotalMessages->y());
+        }
+        // 7. A quarter of the width for each column header.
+        const std::array<QPushButton *, 4> headers{cmdSubject, cmdSenderName, cmdSenderAddress, cmdDateTime};
+        for (int k = 0; k < 4; ++k)
+            headers[size_t(k)]->setGeometry(k * sw / 4, headers[size_t(k)]->y(), sw / 4,
+                                            headers[size_t(k)]->height());
+        // 8. The view wraps 25 pixels inside its width.
+        txtMessage->setLineWrapMode(QTextEdit::FixedPixelWidth);
+        txtMessage->setLineWrapColumnOrWidth(std::max(1, sw - 25));
+        // 9. Tab stops at a sixth, a third and a half of the width in tab units, which are a
+        // quarter of the list font's average character of 6 pixels: under the headers.
+        const double fractions[3] = {0.1667, 0.3333, 0.5};
+        auto *delegate = static_cast<TabStopDelegate *>(lstMessages->itemDelegate());
+        for (size_t k = 0; k < 3; ++k) {
+            tabStops[k] = int(std::nearbyint(sw * fractions[k]));
+            delegate->stops[k] = int(std::lround(tabStops[k] * 1.5));
+        }
+        lstMessages->viewport()->update();
+        // 10. The folder listed again for the new width (nothing while the selector is empty,
+        // as during the loading).
+        lstMessages->clear();
+        if (cboType->currentIndex() >= 0) {
+            if (cboType->currentText() == messageList::unsentEntry)
+                MakeUnsentList();
+            else
+                MakeList();
+        }
+        if (!self)
+            return;
+    }
+    // 11. The remembered row selected again (the nearest one when the list got shorter).
+    if (lstMessages->count() > 0)
+        selectRow(std::clamp(remembered, 0, lstMessages->count() - 1));
+    if (self)
+        m_inResize = false;
+}
+
+// ---- Activation: own name, address book, folders ----
+
+void frmOpenFile::Form_Activate()
+{
+    // 1. A search result stands: keep it, once.
+    if (txtFind == QLatin1String("find") && lstMessages->selectionModel()->hasSelection()) {
+        txtFind.clear();
+        return;
+    }
+    // 2. The folder shown, by position.
+    const int remembered = std::max(0, cboType->currentIndex());
+    // 3. Own name, 4. the address book.
+    const Result<yourData> settings = settingsNow();
+    ownName = settings ? settings->ownName : QString();
+    ownAddress = settings ? settings->ownAddress : QString();
+    employees = messageList::readAddressBook(programDir());
+    // 5. The user-folder slots of both menus free again.
+    for (size_t k = 4; k < 20; ++k)
+        for (QAction *slot : {mnuFileMes[k], mnuCopyMes[k]}) {
+            slot->setEnabled(true);
+            slot->setVisible(false);
+            slot->setText(QString::number(k));
+        }
+    // 6. The built-in folders, 7. up to sixteen user folders by name.
+    const QSignalBlocker quiet(cboType);
+    cboType->clear();
+    cboType->addItems({messageList::receivedEntry, messageList::sentEntry, messageList::unsentEntry,
+                       messageList::trashEntry});
+    QStringList folders =
+        QDir(messageList::folderPath(programDir(), messageList::receivedEntry))
+            .entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted);
+    std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) {
+        const int c = QString::compare(a, b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    size_t slot = 4;
+    for (const QString &name : std::as_const(folders)) {
+        if (name == messageList::sentEntry || name == messageList::trashEntry)
+            continue;
+        if (slot > 19)
+            break;
+        cboType->addItem(name);
+        for (QAction *a : {mnuFileMes[slot], mnuCopyMes[slot]}) {
+            a->setText(name);
+            a->setVisible(true);
+        }
+        ++slot;
+    }
+    // 8. The remembered folder again ("Received" when it is gone), shown anew.
+    cboType->setCurrentIndex(remembered < cboType->count() ? remembered : 0);
+    cboType_Click();
+}
+
+// ---- Folder switch ----
+
+void frmOpenFile::cboType_Click()
+{
+    const QString entry = cboType->currentText();
+    const bool unsent = entry == messageList::unsentEntry;
+    mnuSendDateTime->setEnabled(false);
+    txtMessage->clear();
+    setWindowTitle(entry + captionTail);
+    lstMessages->clear();
+    if (unsent)
+        MakeUnsentList();
+    else
+        MakeList();
+    const bool rows = lstMessages->count() > 0;
+    if (rows)
+        selectRow(0);
+    for (int k = 2; k <= 7; ++k) {
+        if (rows)
+            enableButton(k);
+        else
+            disableButton(k);
+    }
+    setListCommands(rows);
+    if (unsent) {
+        // Nothing of the queue is filed, copied, forwarded, answered or opened.
+        for (QAction *a : {mnuFileMessage->menuAction(), mnuCopyMessage->menuAction(), mnuForwardTo,
+                           mnuReplyTo, mnuCut, mnuCopy, mnuPaste})
+            a->setEnabled(false);
+        for (int k : {3, 4, 6, 2})
+            disableButton(k);
+    }
+}
+
+void frmOpenFile::setListCommands(bool available)
+{
+    for (QAction *a : {mnuReplyTo, mnuForwardTo, mnuFileMessage->menuAction(), mnuCopyMessage->menuAction(),
+                       mnuPrint, mnuDeleteMessage, mnuSelectAll, mnuFind})
+        a->setEnabled(available);
+}
+
+void frmOpenFile::selectRow(int row)
+{
+    {
+        const QSignalBlocker quiet(lstMessages);
+        lstMessages->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    }
+    lstMessages_Click();
+}
+
+void frmOpenFile::lstMessages_Click()
+{
+    // The view of the selected message and the commands that follow the selection come with
+    // the message view.
+}
+
+// ---- Listing ----
+
+void frmOpenFile::MakeList()
+{
+    showRows(messageList::readFolderRows(messageList::folderPath(programDir(), cboType->currentText()),
+                                         employees));
+}
+
+void frmOpenFile::MakeUnsentList()
+{
+    // A queue that cannot be read lists as an empty one.
+    const std::optional<queueFile::QueueContent> queue = unsentQueue().read();
+    showRows(messageList::queueRows(queue ? queue->entries : QList<queueFile::queueEntry>(), employees));
+}
+
+void frmOpenFile::showRows(std::vector<messageList::row> rows)
+{
+    // Texts wider than their column are cut, by the window's font.
+    const QFontMetrics metrics(font());
+    const int widest = metrics.maxWidth();
+    const messageList::headerWidths headers{cmdSubject->width(), cmdSenderName->width(),
+                                            cmdSenderAddress->width()};
+    const int narrowest = std::min({headers.subject, headers.names, headers.addresses}) - 5;
+    messageList::truncateRows(
+        rows,
+        [&metrics, widest, narrowest](const QString &text) {
+            // A text that fits even in the widest characters needs no measuring.
+            return text.size() * widest <= narrowest ? 0 : metrics.horizontalAdvance(text);
+        },
+        headers, ScaleWidth());
+    lblTotalMessages->setText(QStringLiteral("Total Messages: ") + QString::number(rows.size()));
+
+    // The order of the ticked Sort items.
+    messageList::sortKey key = messageList::sortKey::date;
+    if (mnuSortSubject->isChecked())
+        key = messageList::sortKey::subject;
+    else if (mnuSortName->isChecked())
+        key = messageList::sortKey::name;
+    else if (mnuSortAddress->isChecked())
+        key = messageList::sortKey::address;
+    const auto direction = mnuSortAscending->isChecked() ? messageList::sortDirection::ascending
+                                                         : messageList::sortDirection::descending;
+    const std::vector<int> order = messageList::displayOrder(rows, key, direction);
+    sortedRows.clear();
+    sortedRows.reserve(rows.size());
+    QStringList lines;
+    lines.reserve(qsizetype(rows.size()));
+    for (int i : order) {
+        sortedRows.push_back(rows[size_t(i)]);
+        lines.append(messageList::listLine(rows[size_t(i)]));
+    }
+    rowTable = std::move(rows);
+    lstMessages->addItems(lines);
+    if (lstMessages->count() == 0)
+        emptyListState();
+}
+
+void frmOpenFile::emptyListState()
+{
+    for (int k = 2; k <= 7; ++k)
+        disableButton(k);
+    for (QAction *a : {mnuOpenMessage, mnuReplyTo, mnuForwardTo, mnuFileMessage->menuAction(),
+                       mnuCopyMessage->menuAction(), mnuPrint, mnuCut, mnuCopy, mnuPaste, mnuDeleteMessage,
+                       mnuSelectAll, mnuFind})
+        a->setEnabled(false);
+}
+
+// ---- Toolbar ----
+
+void frmOpenFile::enableButton(int k)
+{
+    if (k >= 2 && k <= 7)
+        imageToolbar->enableButton(family(), k);
+}
+
+void frmOpenFile::disableButton(int k)
+{
+    if (k >= 2 && k <= 7)
+        imageToolbar->disableButton(family(), k);
 }

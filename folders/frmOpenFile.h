@@ -1,14 +1,189 @@
 #pragma once
-// The message manager. This is its start: loading asks for the password when one is set and
-// shows the window only when the entry passes or no password is set.
+// The message manager: one window per program in which the user browses the stored messages
+// of the folders Received, Sent, Trash and up to sixteen folders of the user's own, and the
+// queue of messages to be sent later ("Unsent Messages").
+//
+// Loading reads the settings it keeps (delete mode, toolbar style), shows the toolbar's picture
+// family, empties old messages out of Trash, takes its size and place from position.dat and
+// shows the window behind the password gate. Every activation (from another window of the
+// program) reads the own name and the address book again, fills the folder selector and lists
+// the chosen folder anew. The contents are laid out in pixels of the client area below the
+// menu bar; the window's outer size and place are kept in twips.
+#include "folders/messageList.h"
 #include "platform/Form.h"
+#include "toolbar/ImageToolbar.h"
+
+#include <QMargins>
+#include <QString>
+#include <array>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QTextEdit;
+class QTimer;
+class QueueStore;
+struct yourData;
 
 class frmOpenFile : public Form
 {
     Q_OBJECT
 public:
+    // Creates the window with its design contents (not loaded, not shown).
     frmOpenFile();
+    ~frmOpenFile() override;
+
+    // The road of every "View Old Messages..." command: the loaded manager is unloaded (its
+    // place saved) and loaded anew, which asks the password again and shows it.
+    static void Reopen();
+
+    // ---- Controls (places in pixels of `client`) ----
+    QMenuBar *menuBar = nullptr;
+    QWidget *client = nullptr;
+    ImageToolbar *imageToolbar = nullptr; // seven buttons in three families, disabled pictures for 2..7
+    QFrame *toolBar = nullptr;            // the grey strip behind the toolbar
+    std::array<QFrame *, 3> toolLine{};   // (1) grey at y 0, (2) white at y 1, (0) grey at y 27
+    QComboBox *cboType = nullptr;         // folder selector
+    QLabel *lblTotalMessages = nullptr;   // "Total Messages: n", inside toolBar
+    PictureBox *brannockLogo = nullptr;
+    PictureBox *brannockLogoBig = nullptr;
+    QPushButton *cmdSubject = nullptr;
+    QPushButton *cmdSenderName = nullptr;
+    QPushButton *cmdSenderAddress = nullptr;
+    QPushButton *cmdDateTime = nullptr;
+    QListWidget *lstMessages = nullptr; // list row i shows sortedRows[i]
+    QLabel *dragBar = nullptr;          // the bar between list and view, with its grip
+    QTextEdit *txtMessage = nullptr;    // the read-only view of the selected message
+    QString txtFind;                    // "find" while a search result stands in the list
+
+    // The toolbar's pictures of a family, button i from 1.
+    PictureBox *restPicture(ButtonFamily family, int i) const;
+    PictureBox *hoverPicture(ButtonFamily family, int i) const;
+    PictureBox *disabledPicture(ButtonFamily family, int i) const;
+
+    // ---- Menus ----
+    QMenu *mnuFile = nullptr;
+    QAction *mnuNewMessage = nullptr;
+    QAction *mnuOpenMessage = nullptr;
+    QAction *mnuNewFolder = nullptr;
+    QAction *mnuRemoveFolder = nullptr;
+    QAction *mnuEmptyTrashFolder = nullptr;
+    QAction *mnuPrint = nullptr;
+    QAction *mnuClose = nullptr;
+    QMenu *mnuEdit = nullptr;
+    QAction *mnuCut = nullptr;
+    QAction *mnuCopy = nullptr;
+    QAction *mnuPaste = nullptr;
+    QAction *mnuDeleteMessage = nullptr;
+    QAction *mnuSelectAll = nullptr;
+    QAction *mnuSendDateTime = nullptr;
+    QAction *mnuFind = nullptr;
+    QMenu *mnuSort = nullptr;
+    QAction *mnuSortSubject = nullptr;
+    QAction *mnuSortName = nullptr;
+    QAction *mnuSortAddress = nullptr;
+    QAction *mnuSortDate = nullptr;
+    QAction *mnuSortAscending = nullptr;
+    QAction *mnuSortDescending = nullptr;
+    QMenu *mnuMessage = nullptr;
+    QAction *mnuReplyTo = nullptr;
+    QAction *mnuForwardTo = nullptr;
+    QMenu *mnuFileMessage = nullptr; // "File Message into"
+    QMenu *mnuCopyMessage = nullptr; // "Copy Message into"
+    // Slots 0 "Received", 1 "Sent", 2 "Trash", 3 the queue (never shown), 4..19 user folders.
+    std::array<QAction *, 20> mnuFileMes{};
+    std::array<QAction *, 20> mnuCopyMes{};
+    QMenu *mnuHelp = nullptr;
+    QAction *mnuDorvaneHelp = nullptr;
+    QAction *mnuAboutDorvane = nullptr;
+
+    // ---- Window state ----
+    DeleteMode deleteMode = DeleteMode::KillMessage; // settings line 11, read at load
+    ToolbarStyle toolbarStyle = ToolbarStyle::Unset; // settings line 15, read at load
+    QString ownName;      // settings lines 1 and 2, read at every activation
+    QString ownAddress;
+    messageList::addressBook employees; // employee.dat's names and addresses, read at every activation
+    // The rows of the list shown: in reading order, and in display order.
+    std::vector<messageList::row> rowTable;
+    std::vector<messageList::row> sortedRows;
+    std::array<int, 3> tabStops{}; // the list's tab stops, in quarters of the average character
+
+    // ---- Procedures ----
+    // Lays the contents out for the client area's size and lists the folder again.
+    void Form_Resize();
+    // Shows the folder of the selector's current entry.
+    void cboType_Click();
+    // Fill lstMessages (emptied by the caller) with the folder's or the queue's rows.
+    void MakeList();
+    void MakeUnsentList();
+    // Runs when the list's selection changes (also when code selects a row).
+    void lstMessages_Click();
+    // Buttons 2..7 of the toolbar, in the family of the window's style.
+    void enableButton(int k);
+    void disableButton(int k);
+
+    // The client area's size in pixels.
+    int ScaleWidth() const;
+    int ScaleHeight() const;
+    // The window's outer size and place in twips (frame included).
+    double outerHeight() const;
+    double outerWidth() const;
+    double outerTop() const;
+    double outerLeft() const;
 
 protected:
     void Form_Load() override;
+    void Form_Activate() override;
+    void Form_Unload() override;
+    void changeEvent(QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // Everything the window reads of the program: its directory, the settings file and the
+    // queue of messages to be sent later.
+    static QString programDir();
+    static Result<yourData> settingsNow();
+    static const QueueStore &unsentQueue();
+
+    void buildControls();
+    void buildMenus();
+    void buildToolbar();
+    void applyToolbarStyle();
+    void cleanTrash(int trashDays);
+    void applySavedPlace();
+    void askPassword(const std::optional<QString> &passwordCode);
+    void placeMenuAndClient();
+    // Selects one row from code; the list's click handling runs as for a user's click.
+    void selectRow(int row);
+    // Learns the window system's frame once the window is shown; a window placed before any
+    // frame was known then gets its outer size and place.
+    void takeFrame();
+    // The frame around the window now (none while it is hidden), and the one outer sizes
+    // count with.
+    QMargins realFrame() const;
+    QMargins frameMargins() const;
+    ButtonFamily family() const { return familyForStyle(toolbarStyle); }
+    void showRows(std::vector<messageList::row> rows);
+    void emptyListState();
+    void setListCommands(bool available);
+
+    QMargins m_frame; // the frame the outer sizes count with
+    // The outer size and place (pixels) from position.dat, until the frame is known.
+    struct outerPlace {
+        QSize size;
+        QPoint topLeft;
+    };
+    std::optional<outerPlace> m_pending;
+    QTimer *m_frameWait = nullptr; // asks the window system for its frame while one is pending
+    int m_frameWaits = 0;
+    bool m_inResize = false;
 };

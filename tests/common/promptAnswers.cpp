@@ -63,6 +63,15 @@ PromptAnswers &PromptAnswers::unloadWhileOpen()
     return *this;
 }
 
+PromptAnswers &PromptAnswers::answer(const QString &spec)
+{
+    if (spec.startsWith(QStringLiteral("ok:")))
+        return typeAndOk(spec.mid(3));
+    if (spec == QStringLiteral("cancel"))
+        return cancel();
+    return closeByFrame();
+}
+
 int PromptAnswers::run(QDialog *dialog, const QString &purpose)
 {
     Q_UNUSED(dialog);

@@ -39,6 +39,9 @@ public:
     PromptAnswers &closeByFrame();
     // The program unloads the prompt while it is open (for instance at shut-down).
     PromptAnswers &unloadWhileOpen();
+    // One of the answers above by a table's word: "ok:<text>" (type and Ok), "cancel" or
+    // "frame" (closed by its frame).
+    PromptAnswers &answer(const QString &spec);
 
     int pending() const { return int(m_answers.size()); }
 

@@ -281,12 +281,7 @@ void tst_counterBox::gate()
     QVERIFY(box);
     box->countMessage(true);
     PromptAnswers answers;
-    if (answer.startsWith("ok:"))
-        answers.typeAndOk(answer.mid(3));
-    else if (answer == "cancel")
-        answers.cancel();
-    else
-        answers.closeByFrame();
+    answers.answer(answer);
     box->ShowMessages();
     QCOMPARE(answers.shown, 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

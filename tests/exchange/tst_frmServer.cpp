@@ -489,7 +489,7 @@ private slots:
         QPointer<frmOpenFile> first = Form::existingSingle<frmOpenFile>();
         QVERIFY(first);
         QVERIFY(first->isVisible());
-        QCOMPARE(first->windowTitle(), QString("Messages - Dorvane(tm)"));
+        QCOMPARE(first->windowTitle(), QString("Received - Messages - Dorvane(tm)"));
         server->mnuOpenOldMes->trigger();
         frmOpenFile *second = Form::existingSingle<frmOpenFile>();
         QVERIFY(second);

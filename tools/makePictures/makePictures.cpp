@@ -3,7 +3,11 @@
 //   toolbar/serverWindow/{but,butOver,text,textOver,tp,tpOver}1..6.png,
 //   toolbar/serverWindow/{ackButDis,ackTextDis,ackTpDis}.png,
 //   toolbar/reply/{but,butOver,text,textOver,tp,tpOver}1.png,
-//   pictures/{checkEmpty,checkTicked,dorvaneLogo,brannockLogo,brannockLogoBig,messageWindow}.png
+//   pictures/{checkEmpty,checkTicked,dorvaneLogo,brannockLogo,brannockLogoBig,messageWindow}.png,
+// and the message manager's toolbar and its splitter grip:
+//   toolbar/openFile/{but,butOver,text,textOver,tp,tpOver}1..7.png,
+//   toolbar/openFile/{butDisable,textDisable,tpDisable}2..7.png,
+//   pictures/dragGrip.png
 // Usage: QT_QPA_PLATFORM=offscreen makePictures <resources folder>
 #include <QColor>
 #include <QDir>
@@ -154,6 +158,29 @@ void drawIcon(QPainter &p, int i)
         p.drawPolygon(QPolygonF({QPointF(12.5, 5.5), QPointF(7.8, 1.8), QPointF(7.8, 9.2)}));
         break;
     }
+    case 8: { // a folder with a page going in
+        p.setRenderHint(QPainter::Antialiasing, false);
+        pixelRect(p, 1, 4, 7, 3, QColor(230, 190, 60));
+        pixelRect(p, 5, 0, 8, 9, Qt::white);
+        p.fillRect(7, 2, 4, 1, QColor(130, 130, 130));
+        p.fillRect(7, 4, 4, 1, QColor(130, 130, 130));
+        pixelRect(p, 1, 6, 15, 10, QColor(250, 214, 90));
+        p.fillRect(2, 7, 13, 1, QColor(255, 236, 160));
+        break;
+    }
+    case 9: { // a waste basket with a red cross
+        p.setRenderHint(QPainter::Antialiasing, false);
+        pixelRect(p, 2, 3, 12, 2, QColor(170, 170, 170));
+        p.fillRect(6, 1, 4, 2, outline);
+        pixelRect(p, 3, 5, 10, 11, QColor(214, 214, 214));
+        for (int x = 5; x <= 11; x += 3)
+            p.fillRect(x, 7, 1, 7, QColor(120, 120, 120));
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(QColor(210, 20, 20), 2.2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(4.5, 6.5), QPointF(11.5, 13.5));
+        p.drawLine(QPointF(11.5, 6.5), QPointF(4.5, 13.5));
+        break;
+    }
     }
     p.restore();
 }
@@ -168,10 +195,9 @@ QFont labelFont(int pixelSize, bool bold)
     return f;
 }
 
-// The word of button i centred in rect, shrunk until it fits.
-void drawWord(QPainter &p, int i, const QRect &rect, int pixelSize, const QColor &colour)
+// A button's word centred in rect, shrunk until it fits.
+void drawWord(QPainter &p, const QString &word, const QRect &rect, int pixelSize, const QColor &colour)
 {
-    QString word = QString::fromLatin1(words[i]);
     QFont f = labelFont(pixelSize, true);
     while (QFontMetrics(f).horizontalAdvance(word) > rect.width() - 4 && f.pixelSize() > 7)
         f.setPixelSize(f.pixelSize() - 1);
@@ -182,34 +208,44 @@ void drawWord(QPainter &p, int i, const QRect &rect, int pixelSize, const QColor
 
 enum Look { Pictures, Words, PicturesAndWords };
 
-// The content of button i (icon, word or both) for a rest picture of the look, transparent
+// The content of a button (icon, word or both) for a rest picture of the look, transparent
 // background; size is the rest size.
-QImage content(Look look, int i, const QColor &wordColour)
+QImage content(Look look, int icon, const QString &word, const QColor &wordColour)
 {
     QImage img = look == Pictures ? blank(27, 21) : look == Words ? blank(46, 21) : blank(46, 32);
     QPainter p(&img);
     if (look == Pictures) {
         p.translate(5, 2);
-        drawIcon(p, i);
+        drawIcon(p, icon);
     } else if (look == Words) {
-        drawWord(p, i, QRect(0, 0, 46, 21), 11, wordColour);
+        drawWord(p, word, QRect(0, 0, 46, 21), 11, wordColour);
     } else {
         p.save();
         p.translate(15, 1);
-        drawIcon(p, i);
+        drawIcon(p, icon);
         p.restore();
-        drawWord(p, i, QRect(0, 17, 46, 14), 10, wordColour);
+        drawWord(p, word, QRect(0, 17, 46, 14), 10, wordColour);
     }
+    return img;
+}
+
+// The message window's button i.
+QImage content(Look look, int i, const QColor &wordColour)
+{
+    return content(look, i, QString::fromLatin1(words[i]), wordColour);
+}
+
+QImage restOf(const QImage &c)
+{
+    QImage img = blank(c.width(), c.height(), toolbarGrey);
+    QPainter p(&img);
+    p.drawImage(0, 0, c);
     return img;
 }
 
 QImage rest(Look look, int i)
 {
-    QImage c = content(look, i, darkLabel);
-    QImage img = blank(c.width(), c.height(), toolbarGrey);
-    QPainter p(&img);
-    p.drawImage(0, 0, c);
-    return img;
+    return restOf(content(look, i, darkLabel));
 }
 
 // A raised button face (light top and left edge, dark bottom and right edge).
@@ -228,9 +264,8 @@ void raisedFace(QImage &img)
 
 // Hover pictures are 4 px wider and taller than the rest ones and overhang them by 1 px on
 // the left and top: the content stays where the rest picture shows it.
-QImage hover(Look look, int i)
+QImage hoverOf(const QImage &c)
 {
-    QImage c = content(look, i, hoverLabel);
     QImage img = blank(c.width() + 4, c.height() + 4);
     raisedFace(img);
     QPainter p(&img);
@@ -238,11 +273,15 @@ QImage hover(Look look, int i)
     return img;
 }
 
-// Button 6 greyed out and flat, at the hover size: every dark stroke becomes a grey one with
-// a white shadow below and to the right.
-QImage greyed(Look look)
+QImage hover(Look look, int i)
 {
-    QImage c = content(look, 6, darkLabel);
+    return hoverOf(content(look, i, hoverLabel));
+}
+
+// A button greyed out and flat, at the hover size: every dark stroke becomes a grey one with
+// a white shadow below and to the right.
+QImage greyedOf(const QImage &c)
+{
     QImage img = blank(c.width() + 4, c.height() + 4, toolbarGrey);
     auto ink = [&](int x, int y) {
         if (x < 0 || y < 0 || x >= c.width() || y >= c.height())
@@ -259,6 +298,12 @@ QImage greyed(Look look)
             if (ink(x, y))
                 img.setPixel(x + 1, y + 1, qRgb(128, 128, 128));
     return img;
+}
+
+// The message window's acknowledge button, greyed.
+QImage greyed(Look look)
+{
+    return greyedOf(content(look, 6, darkLabel));
 }
 
 QImage checkBox(bool ticked)
@@ -364,6 +409,20 @@ QImage brannockLogoBig()
     return img;
 }
 
+// The grip of the bar between the message list and the view: two rows of raised dots.
+QImage dragGrip()
+{
+    QImage img = blank(18, 12, toolbarGrey);
+    QPainter p(&img);
+    for (int x = 1; x < 18; x += 4)
+        for (int y : {3, 7}) {
+            p.fillRect(x, y, 2, 2, Qt::white);
+            p.fillRect(x + 1, y + 1, 2, 2, QColor(128, 128, 128));
+            p.fillRect(x + 1, y + 1, 1, 1, toolbarGrey);
+        }
+    return img;
+}
+
 QImage envelopeIcon(int size)
 {
     QImage img = blank(size, size);
@@ -384,6 +443,37 @@ bool save(const QImage &img, const QString &path)
         return false;
     }
     return true;
+}
+
+// The message manager's seven buttons: icon and word of each.
+struct ManagerButton {
+    int icon;
+    const char *word;
+};
+const ManagerButton managerButtons[8] = {{0, ""},        {1, "New"},   {6, "Open"}, {4, "Reply"},
+                                         {5, "Forward"}, {3, "Print"}, {8, "File"}, {9, "Delete"}};
+
+bool saveManagerToolbar(const QString &folder)
+{
+    const struct {
+        Look look;
+        const char *rest, *over, *disable;
+    } families[] = {{Pictures, "but", "butOver", "butDisable"},
+                    {Words, "text", "textOver", "textDisable"},
+                    {PicturesAndWords, "tp", "tpOver", "tpDisable"}};
+    bool ok = true;
+    for (const auto &f : families)
+        for (int i = 1; i <= 7; ++i) {
+            const QString word = QString::fromLatin1(managerButtons[i].word);
+            const int icon = managerButtons[i].icon;
+            const QString n = QString::number(i) + QStringLiteral(".png");
+            ok &= save(restOf(content(f.look, icon, word, darkLabel)), folder + QLatin1String(f.rest) + n);
+            ok &= save(hoverOf(content(f.look, icon, word, hoverLabel)), folder + QLatin1String(f.over) + n);
+            if (i >= 2)
+                ok &= save(greyedOf(content(f.look, icon, word, darkLabel)),
+                           folder + QLatin1String(f.disable) + n);
+        }
+    return ok;
 }
 
 } // namespace
@@ -423,5 +513,7 @@ int main(int argc, char **argv)
     ok &= save(brannockLogo(), pics + QStringLiteral("brannockLogo.png"));
     ok &= save(brannockLogoBig(), pics + QStringLiteral("brannockLogoBig.png"));
     ok &= save(envelopeIcon(32), pics + QStringLiteral("messageWindow.png"));
+    ok &= saveManagerToolbar(out.filePath(QStringLiteral("toolbar/openFile/")));
+    ok &= save(dragGrip(), pics + QStringLiteral("dragGrip.png"));
     return ok ? 0 : 1;
 }
