@@ -453,9 +453,9 @@ void frmOpenFile::Form_Unload()
 {
     if (isMinimized())
         return;
-    const Result<void> saved = positionFile::saveManagerPlace(
-        programDir(), outerHeight(), outerWidth(), outerTop(), outerLeft(), legacy::screenWidthTwips(),
-        legacy::screenHeightTwips());
+    const Result<void> saved =
+        positionFile::saveManagerPlace(programDir(), outerHeight(), outerWidth(), outerTop(), outerLeft(),
+                                       legacy::screenWidthTwips(), legacy::screenHeightTwips());
     if (!saved)
         frmMessageBox::Mes(saved.error());
 }

@@ -107,7 +107,7 @@ public:
     // ---- Window state ----
     DeleteMode deleteMode = DeleteMode::KillMessage; // settings line 11, read at load
     ToolbarStyle toolbarStyle = ToolbarStyle::Unset; // settings line 15, read at load
-    QString ownName;      // settings lines 1 and 2, read at every activation
+    QString ownName;                                 // settings lines 1 and 2, read at every activation
     QString ownAddress;
     messageList::addressBook employees; // employee.dat's names and addresses, read at every activation
     // The rows of the list shown: in reading order, and in display order.
