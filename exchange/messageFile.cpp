@@ -58,8 +58,6 @@ bool present(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-enum class MoveOutcome { Moved, Taken, Failed };
-
 // Moves a file to a new name in the same folder, never replacing what stands there.
 MoveOutcome moveWithoutReplacing(const QString &from, const QString &to, QString *error)
 {
@@ -377,6 +375,11 @@ Result<QString> saveTrashCopy(const QString &mainDir, const QString &ownName, co
         fromStoredLines(QStringList{ownName, recipients, scheduleDate, scheduleTime} + flagAndFieldLines);
     m.txtMessage = textLines.join(QStringLiteral("\r\n"));
     return storeMessage(folderOf(mainDir, trashFolder), when, recipients, false, m);
+}
+
+MoveOutcome moveFile(const QString &from, const QString &to, QString *error)
+{
+    return moveWithoutReplacing(from, to, error);
 }
 
 Result<QString> markRead(const QString &unreadPath)

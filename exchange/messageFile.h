@@ -89,6 +89,11 @@ Result<QString> storeMessage(const QString &folder, const QDateTime &when, const
 // replaced: the time in the name goes up one second at a time until the name is free.
 Result<QString> markRead(const QString &unreadPath);
 
+// Moves a file to another path of the same file system (its name may change; contents and
+// modification time stay), never replacing anything: Taken when something stands at the target.
+enum class MoveOutcome { Moved, Taken, Failed };
+MoveOutcome moveFile(const QString &from, const QString &to, QString *error);
+
 // Records that the message has been acknowledged: line 6 (must acknowledge) becomes "0" and
 // every other byte stays as it was; the file is replaced in one step and keeps its name and
 // modification time. A file whose line 6 is not set is left alone. Fails, changing nothing,

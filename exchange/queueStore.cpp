@@ -1,5 +1,7 @@
 #include "exchange/queueStore.h"
 
+#include "exchange/messageFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -177,4 +179,25 @@ WriteResult QueueStore::takeOut(const queueFile::EntryLocator &which, const befo
     if (beforeReplace)
         check = [&](QString *error) { return beforeReplace(entry, error); };
     return commit(queueFile::withoutEntry(content, n), entry, check);
+}
+
+WriteResult QueueStore::takeOutToTrash(const queueFile::EntryLocator &which, const QString &ownName)
+{
+    QString trashCopy;
+    const WriteResult r = takeOut(which, [&](const queueEntry &entry, QString *error) {
+        const QStringList fields(entry.fieldLines.begin(), entry.fieldLines.end());
+        const Result<QString> saved =
+            messageFile::saveTrashCopy(m_directory(), ownName, entry.recipients(), entry.scheduleDate(),
+                                       entry.scheduleTime(), fields, entry.textLines);
+        if (!saved.ok()) {
+            *error = saved.error();
+            return false;
+        }
+        trashCopy = saved.value();
+        return true;
+    });
+    // The entry is still queued: a copy would make it twice.
+    if (!r.ok() && !trashCopy.isEmpty())
+        QFile::remove(trashCopy);
+    return r;
 }

@@ -15,6 +15,7 @@
 //   auto queue = store.read();                 // entries numbered from 0: queue->entries[n]
 //   store.replaceSchedule(queueFile::EntryLocator::matching(n, lines), "9/5/2026,9:00:00 AM");
 //   store.takeOut(queueFile::EntryLocator::matching(n, lines), writeTrashCopy);
+//   store.takeOutToTrash(queueFile::EntryLocator::matching(n, lines), ownName);
 #include "exchange/queueFile.h"
 
 #include <QObject>
@@ -63,6 +64,11 @@ public:
     // in *error) keeps the entry in the queue (Failed).
     using beforeReplaceCheck = std::function<bool(const queueFile::queueEntry &entry, QString *error)>;
     WriteResult takeOut(const queueFile::EntryLocator &which, const beforeReplaceCheck &beforeReplace = {});
+    // Takes the entry meant out and keeps it in OldMessages/Trash as a read message from
+    // ownName (messageFile::saveTrashCopy), written once the new queue stands complete in
+    // temp.dat. When the copy or the replacement fails, the entry stays queued and no copy
+    // stays in Trash.
+    WriteResult takeOutToTrash(const queueFile::EntryLocator &which, const QString &ownName);
 
 signals:
     // fMessage.dat was rewritten.

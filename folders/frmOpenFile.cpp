@@ -123,11 +123,11 @@ Result<yourData> frmOpenFile::settingsNow()
     return loadYourData(programDir());
 }
 
-const QueueStore &frmOpenFile::unsentQueue()
+QueueStore &frmOpenFile::unsentQueue()
 {
     // The start-up window's queue; without a start-up window, one over the program directory.
-    static const QueueStore ownQueue{[] { return program().mainDir(); }};
-    const frmServer *server = frmServer::instance();
+    static QueueStore ownQueue{[] { return program().mainDir(); }};
+    frmServer *server = frmServer::instance();
     return server ? server->unsentQueue : ownQueue;
 }
 
@@ -142,6 +142,7 @@ frmOpenFile::frmOpenFile() : Form(QStringLiteral("OpenFile"))
     setFont(font);
     buildControls();
     buildMenus();
+    connectFilingCommands();
     resize(590, 424);
     m_frameWait = new QTimer(this);
     m_frameWait->setInterval(25);
@@ -424,7 +425,7 @@ void frmOpenFile::applySavedPlace()
                       std::max(0, pixelsOfTwips(p.managerHeight)));
     const QPoint topLeft(pixelsOfTwips(p.managerLeft), pixelsOfTwips(p.managerTop));
     if (m_frame.isNull())
-        m_pending = outerPlace{outer, topLeft};
+        m_pending = OuterPlace{outer, topLeft};
     resize(outer - QSize(m_frame.left() + m_frame.right(), m_frame.top() + m_frame.bottom()));
     move(topLeft);
     // A hidden window gets no resize event yet: lay it out for the new size now.
@@ -495,7 +496,7 @@ void frmOpenFile::takeFrame()
     m_frame = frame;
     if (!m_pending)
         return;
-    const outerPlace place = *m_pending;
+    const OuterPlace place = *m_pending;
     m_pending.reset();
     m_frameWait->stop();
     // Size and place together: a resize alone may put the window back where the window

@@ -152,7 +152,7 @@ private:
     // queue of messages to be sent later.
     static QString programDir();
     static Result<yourData> settingsNow();
-    static const QueueStore &unsentQueue();
+    static QueueStore &unsentQueue();
 
     void buildControls();
     void buildMenus();
@@ -178,12 +178,36 @@ private:
 
     QMargins m_frame; // the frame the outer sizes count with
     // The outer size and place (pixels) from position.dat, until the frame is known.
-    struct outerPlace {
+    struct OuterPlace {
         QSize size;
         QPoint topLeft;
     };
-    std::optional<outerPlace> m_pending;
+    std::optional<OuterPlace> m_pending;
     QTimer *m_frameWait = nullptr; // asks the window system for its frame while one is pending
     int m_frameWaits = 0;
     bool m_inResize = false;
+
+    // ---- Filing: Copy into, File into, Delete, Empty Trash, Make a New Folder, Remove Current
+    // Folder (frmOpenFileFiling.cpp) ----
+public:
+    void mnuCopyMes_Click(int Index);
+    void mnuFileMes_Click(int Index);
+    void mnuDeleteMessage_Click();
+    void mnuEmptyTrashFolder_Click();
+    void mnuNewFolder_Click();
+    void mnuRemoveFolder_Click();
+    // Takes the queued message of row loopIndex of the Unsent list out of the queue into Trash.
+    // Returns why that failed, or "" (also when the message is no longer queued: nothing then).
+    QString DeleteUnsentMessage();
+    int loopIndex = 0; // the row DeleteUnsentMessage works on
+
+private:
+    void connectFilingCommands();
+    // The return row of a command starting now.
+    int filingReturnRow() const;
+    // The list of the current folder (or of the queue) filled again, a row near returnRow
+    // selected; when it is empty and captionWhenEmpty, the caption names the folder.
+    void refillAfterFiling(int returnRow, bool unsentList, bool captionWhenEmpty);
+    // Copy and File: the selected rows' files into the folder of menu entry Index.
+    void fileSelected(int Index, bool move);
 };

@@ -1,0 +1,245 @@
+// The message manager's commands that treat stored messages as files: Copy into, File into,
+// Delete, Empty Trash Folder, and the user's own folders (Make a New Folder..., Remove Current
+// Folder). Each command does its work, then lists the folder again and selects a row near the
+// old selection. None asks for confirmation; a file that could not be copied, erased or moved
+// stays as it was, and the failures of one command are reported once.
+#include "folders/frmOpenFile.h"
+
+#include "exchange/frmMessageBox.h"
+#include "exchange/queueStore.h"
+#include "folders/messageFiling.h"
+#include "platform/InputBox.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QListWidget>
+#include <QTextEdit>
+
+namespace
+{
+
+// Gathers the failures of one command and reports them once.
+class failureReport
+{
+public:
+    void add(const messageFiling::FilingResult &r)
+    {
+        if (r.status != messageFiling::FilingResult::Status::Failed)
+            return;
+        if (m_count++ == 0)
+            m_first = r.error;
+    }
+    void add(const QString &error)
+    {
+        if (!error.isEmpty())
+            add(messageFiling::FilingResult{messageFiling::FilingResult::Status::Failed, error});
+    }
+    void show(const QString &what) const
+    {
+        if (m_count == 0)
+            return;
+        QString text = what + QStringLiteral(": ") + m_first;
+        if (m_count > 1)
+            text += QStringLiteral(" (and %1 more)").arg(m_count - 1);
+        frmMessageBox::Mes(text);
+    }
+
+private:
+    int m_count = 0;
+    QString m_first;
+};
+
+} // namespace
+
+void frmOpenFile::connectFilingCommands()
+{
+    for (int k = 0; k < 20; ++k) {
+        connect(mnuCopyMes[size_t(k)], &QAction::triggered, this, [this, k] { mnuCopyMes_Click(k); });
+        connect(mnuFileMes[size_t(k)], &QAction::triggered, this, [this, k] { mnuFileMes_Click(k); });
+    }
+    connect(mnuDeleteMessage, &QAction::triggered, this, [this] { mnuDeleteMessage_Click(); });
+    connect(mnuEmptyTrashFolder, &QAction::triggered, this, [this] { mnuEmptyTrashFolder_Click(); });
+    connect(mnuNewFolder, &QAction::triggered, this, [this] { mnuNewFolder_Click(); });
+    connect(mnuRemoveFolder, &QAction::triggered, this, [this] { mnuRemoveFolder_Click(); });
+}
+
+// ---- The common ending ----
+
+int frmOpenFile::filingReturnRow() const
+{
+    return messageFiling::returnRow(lstMessages->currentRow(),
+                                    int(lstMessages->selectionModel()->selectedRows().size()));
+}
+
+void frmOpenFile::refillAfterFiling(int returnRow, bool unsentList, bool captionWhenEmpty)
+{
+    lstMessages->clear();
+    if (unsentList)
+        MakeUnsentList();
+    else
+        MakeList();
+    if (const std::optional<int> row = messageFiling::rowToSelect(returnRow, lstMessages->count()))
+        selectRow(*row);
+    else if (captionWhenEmpty)
+        setWindowTitle(cboType->currentText() + QStringLiteral(" - Messages - Dorvane(tm)"));
+}
+
+// ---- Copy into, File into ----
+
+void frmOpenFile::mnuCopyMes_Click(int Index)
+{
+    fileSelected(Index, false);
+}
+
+void frmOpenFile::mnuFileMes_Click(int Index)
+{
+    fileSelected(Index, true);
+}
+
+void frmOpenFile::fileSelected(int Index, bool move)
+{
+    const QString folder = cboType->currentText();
+    // Entry 3 stands for the queue, which holds no files; nor do its rows.
+    if (Index < 0 || Index > 19 || Index == 3 || folder == messageList::unsentEntry)
+        return;
+    const QString targetFolder = (move ? mnuFileMes : mnuCopyMes)[size_t(Index)]->text();
+    const int back = filingReturnRow();
+    const QString from = messageList::folderPath(programDir(), folder);
+    const QString to = messageList::folderPath(programDir(), targetFolder);
+    failureReport failures;
+    const int rows = std::min(lstMessages->count(), int(sortedRows.size()));
+    for (int i = 0; i < rows; ++i) {
+        if (!lstMessages->item(i)->isSelected())
+            continue;
+        const QString name = sortedRows[size_t(i)].key;
+        const QString source = from + QLatin1Char('/') + name;
+        const QString target = to + QLatin1Char('/') + name;
+        if (source == target)
+            continue;
+        if (!move) {
+            failures.add(messageFiling::copyMessage(source, target));
+            continue;
+        }
+        txtMessage->clear();
+        // A message that cannot be filed stays, and so do the rows after it.
+        const messageFiling::FilingResult moved = messageFiling::moveMessage(source, target);
+        failures.add(moved);
+        if (!moved.ok())
+            break;
+    }
+    refillAfterFiling(back, false, move);
+    failures.show(move ? QStringLiteral("A message could not be filed")
+                       : QStringLiteral("Messages could not be copied"));
+}
+
+// ---- Delete ----
+
+void frmOpenFile::mnuDeleteMessage_Click()
+{
+    if (lstMessages->count() == 0)
+        return;
+    // The focus on the first row without selecting it: nothing at all.
+    if (lstMessages->currentRow() == 0 && !lstMessages->item(0)->isSelected())
+        return;
+    const int back = filingReturnRow();
+    txtMessage->clear();
+    const QString folder = cboType->currentText();
+    const bool unsent = folder == messageList::unsentEntry;
+    const QString from = messageList::folderPath(programDir(), folder);
+    const QString trash = messageList::folderPath(programDir(), messageList::trashEntry);
+    const bool toTrash = deleteMode == DeleteMode::TrashFolder;
+    failureReport failures;
+    const int rows = std::min(lstMessages->count(), int(sortedRows.size()));
+    for (int i = 0; i < rows; ++i) {
+        if (!lstMessages->item(i)->isSelected())
+            continue;
+        if (unsent) {
+            loopIndex = i;
+            failures.add(DeleteUnsentMessage());
+            continue;
+        }
+        const QString name = sortedRows[size_t(i)].key;
+        const QString source = from + QLatin1Char('/') + name;
+        if (folder == messageList::trashEntry)
+            failures.add(messageFiling::eraseMessage(source));
+        else
+            failures.add(messageFiling::deleteMessage(source, trash + QLatin1Char('/') + name, toTrash));
+    }
+    refillAfterFiling(back, unsent, true);
+    failures.show(QStringLiteral("Messages could not be deleted"));
+}
+
+QString frmOpenFile::DeleteUnsentMessage()
+{
+    if (loopIndex < 0 || size_t(loopIndex) >= sortedRows.size())
+        return {};
+    const messageList::row &r = sortedRows[size_t(loopIndex)];
+    bool numbered = false;
+    const int entryNumber = r.key.toInt(&numbered);
+    if (!numbered)
+        return {};
+    QueueStore &queue = unsentQueue();
+    // A queue that cannot be read changes nothing, and says nothing.
+    if (!queue.read())
+        return {};
+    // Found again by its lines: the queue may have changed since the list was made. An entry
+    // sent or taken out meanwhile changes nothing.
+    const QueueStore::WriteResult taken =
+        queue.takeOutToTrash(queueFile::EntryLocator::matching(entryNumber, r.entryLines), ownName);
+    return taken.status == QueueStore::WriteResult::Status::Failed ? taken.error : QString();
+}
+
+// ---- Empty Trash ----
+
+void frmOpenFile::mnuEmptyTrashFolder_Click()
+{
+    const int back = filingReturnRow();
+    const messageFiling::FilingResult emptied =
+        messageFiling::emptyTrash(messageList::folderPath(programDir(), messageList::trashEntry));
+    txtMessage->clear();
+    refillAfterFiling(back, cboType->currentText() == messageList::unsentEntry, true);
+    if (!emptied.ok())
+        frmMessageBox::Mes(QStringLiteral("Trash could not be emptied: ") + emptied.error);
+}
+
+// ---- User folders ----
+
+void frmOpenFile::mnuNewFolder_Click()
+{
+    const QString name =
+        InputBox(QStringLiteral("Folder Name"), QStringLiteral("New Folder"), QString(), this);
+    if (name.isEmpty())
+        return;
+    size_t slot = 4;
+    while (slot < 20 && mnuFileMes[slot]->isVisible())
+        ++slot;
+    if (slot >= 20) {
+        frmMessageBox::Mes(QStringLiteral("You cannot have more than 20 folders!"));
+        return;
+    }
+    // The folder first: no entry ever stands for a folder that was not made.
+    if (const messageFiling::FilingResult made = messageFiling::makeFolder(programDir(), name); !made.ok()) {
+        frmMessageBox::Mes(made.error);
+        return;
+    }
+    for (QAction *a : {mnuFileMes[slot], mnuCopyMes[slot]}) {
+        a->setText(name);
+        a->setVisible(true);
+    }
+    cboType->addItem(name);
+}
+
+void frmOpenFile::mnuRemoveFolder_Click()
+{
+    if (cboType->currentIndex() <= 3) {
+        frmMessageBox::Mes(QStringLiteral("You cannot remove this folder!"));
+    } else if (const messageFiling::FilingResult removed =
+                   messageFiling::removeFolder(programDir(), cboType->currentText());
+               !removed.ok()) {
+        frmMessageBox::Mes(removed.error);
+    }
+    cboType->setCurrentIndex(0);
+    cboType_Click();
+    Form_Activate();
+}
