@@ -12,6 +12,7 @@
 #include "exchange/messageFile.h"
 #include "exchange/messagePayload.h"
 #include "folders/frmOpenFile.h"
+#include "platform/DialogKeys.h"
 #include "platform/DialogRunner.h"
 #include "platform/legacyText.h"
 #include "platform/webPages.h"
@@ -115,10 +116,14 @@ void frmServerWindow::createMenus()
     txtMessage->setReadOnly(true);
     txtMessage->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     txtMessage->setContextMenuPolicy(Qt::PreventContextMenu);
+    txtMessage->setTabChangesFocus(true);
     new EventHook(txtMessage, [this](QEvent *event) {
         if (event->type() != QEvent::KeyPress)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
+        // Tab and Shift+Tab move the focus, Enter and Esc go to the window.
+        if (DialogKeys::isNavigationKey(key->key()))
+            return false;
         int KeyCode = keyCodeOf(key);
         txtMessage_KeyDown(KeyCode, key->modifiers());
         if (KeyCode == 0)

@@ -1,0 +1,157 @@
+// The keys every window answers in the same way, in the multi-line text boxes of the message,
+// new-message and reply windows: Tab and Shift+Tab move the focus out of the box, Esc goes on
+// to the window, Enter starts a new line where the text can be typed and goes on to the window
+// where it cannot. None of them changes a text that cannot be typed.
+#include "common/serverHarness.h"
+#include "common/serverWindowFixture.h"
+#include "common/settingsWindowSupport.h"
+#include "compose/frmNewMessage.h"
+#include "compose/frmReply.h"
+#include "exchange/frmServerWindow.h"
+#include "platform/ProgramContext.h"
+
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+#include <memory>
+
+using testSupport::ArrivingMessage;
+using testSupport::YourDataLines;
+
+namespace
+{
+
+// Notes the keys that reach a window after its controls left them.
+class KeysReaching : public QObject
+{
+public:
+    explicit KeysReaching(QWidget *window) : m_window(window) { window->installEventFilter(this); }
+    QList<int> keys;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::KeyPress)
+            keys << static_cast<QKeyEvent *>(event)->key();
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
+
+struct Shown {
+    QWidget *window = nullptr;
+    QTextEdit *text = nullptr;
+};
+
+Shown messageWindow()
+{
+    auto *window = new frmServerWindow;
+    ArrivingMessage message;
+    message.fill(window);
+    window->ShowMessage();
+    return {window, window->txtMessage};
+}
+
+Shown newMessage()
+{
+    frmNewMessage *window = Form::single<frmNewMessage>();
+    window->show();
+    return {window, window->txtMessage};
+}
+
+Shown reply()
+{
+    frmReply *window = frmReply::instance();
+    window->show();
+    return {window, window->txtMessage};
+}
+
+} // namespace
+
+class tst_textBoxKeys : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void keys_data();
+    void keys();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ProgramContext> context;
+};
+
+void tst_textBoxKeys::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    ProgramOptions options;
+    options.mainDir = dir->path();
+    options.waveDevice = QStringLiteral("null");
+    context = std::make_unique<ProgramContext>(options);
+    QVERIFY(YourDataLines().writeTo(dir->path()));
+}
+
+void tst_textBoxKeys::cleanup()
+{
+    testSupport::unloadEveryForm();
+    context.reset();
+    dir.reset();
+}
+
+void tst_textBoxKeys::keys_data()
+{
+    QTest::addColumn<int>("window"); // 0 message, 1 new message, 2 reply
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("focusLeaves");
+    QTest::addColumn<bool>("reachesWindow");
+    QTest::addColumn<QString>("textAfter"); // the box holds "Hello" with the caret at its end
+
+    const char *const names[] = {"message window", "new message", "reply"};
+    for (int w = 0; w < 3; ++w) {
+        // The message window's text is the only control there that takes the focus: Tab finds
+        // no other and goes on to the window.
+        const bool typed = w != 0, otherControls = w != 0;
+        QTest::addRow("%s: Tab", names[w])
+            << w << int(Qt::Key_Tab) << 0 << otherControls << !otherControls << "Hello";
+        QTest::addRow("%s: Shift+Tab", names[w]) << w << int(Qt::Key_Backtab) << int(Qt::ShiftModifier)
+                                                 << otherControls << !otherControls << "Hello";
+        QTest::addRow("%s: Esc", names[w]) << w << int(Qt::Key_Escape) << 0 << false << true << "Hello";
+        QTest::addRow("%s: Enter", names[w])
+            << w << int(Qt::Key_Return) << 0 << false << !typed << (typed ? "Hello\n" : "Hello");
+    }
+}
+
+void tst_textBoxKeys::keys()
+{
+    QFETCH(int, window);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, focusLeaves);
+    QFETCH(bool, reachesWindow);
+    QFETCH(QString, textAfter);
+
+    const Shown shown = window == 0 ? messageWindow() : window == 1 ? newMessage() : reply();
+    QVERIFY(QTest::qWaitForWindowExposed(shown.window));
+    shown.text->setPlainText(QStringLiteral("Hello"));
+    shown.text->moveCursor(QTextCursor::End);
+    shown.text->setFocus();
+    QTRY_VERIFY(shown.text->hasFocus());
+    KeysReaching reaching(shown.window);
+
+    QTest::keyClick(shown.text, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QCOMPARE(shown.text->toPlainText(), textAfter);
+    QCOMPARE(!shown.text->hasFocus(), focusLeaves);
+    QCOMPARE(reaching.keys.contains(key), reachesWindow);
+}
+
+QTEST_MAIN(tst_textBoxKeys)
+#include "tst_textBoxKeys.moc"
