@@ -9,6 +9,7 @@
 // program) reads the own name and the address book again, fills the folder selector and lists
 // the chosen folder anew. The contents are laid out in pixels of the client area below the
 // menu bar; the window's outer size and place are kept in twips.
+#include "exchange/message.h"
 #include "folders/messageList.h"
 #include "platform/Form.h"
 #include "toolbar/ImageToolbar.h"
@@ -129,6 +130,64 @@ public:
     void enableButton(int k);
     void disableButton(int k);
 
+    // ---- The message view, opening, the splitter, sorting and the hand-offs ----
+    // (frmOpenFileView.cpp)
+    // Right button on a list with rows: the Message menu at the pointer (Button: 1 left,
+    // 2 right, 4 middle; X, Y: pixels of the list's viewport).
+    void lstMessages_MouseDown(int Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void mnuOpenMessage_Click();
+    // The splitter: a left press starts the drag, any release ends it; X, Y: pixels from the
+    // bar's top-left corner.
+    bool dragging = false;
+    void dragBar_MouseDown(int Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void dragBar_MouseMove(int Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void dragBar_MouseUp(int Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    // Key rules of the view: a key code or character set to 0 is discarded.
+    void txtMessage_KeyDown(int &KeyCode, Qt::KeyboardModifiers Shift);
+    void txtMessage_KeyPress(int &KeyAscii);
+    // Lists the folder shown again in the order the Sort menu's ticks give, row 0 selected.
+    void SortList();
+    void mnuSortSubject_Click();
+    void mnuSortName_Click();
+    void mnuSortAddress_Click();
+    void mnuSortDate_Click();
+    void mnuSortAscending_Click();
+    void mnuSortDescending_Click();
+    void cmdSubject_Click();
+    void cmdSenderName_Click();
+    void cmdSenderAddress_Click();
+    void cmdDateTime_Click();
+    void mnuSelectAll_Click();
+    void mnuSendDateTime_Click();
+    void mnuDorvaneHelp_Click();
+    void brannockLogo_Click();
+    void brannockLogoBig_Click();
+    void mnuForwardTo_Click();
+    void mnuReplyTo_Click();
+    void mnuNewMessage_Click();
+    void mnuAboutDorvane_Click();
+    void mnuClose_Click();
+
+private:
+    // The view's commands wired to their menu items, controls and events (frmOpenFileView.cpp).
+    void connectViewCommands();
+    // The stored file of the focus row (std::nullopt without one, in the queue, or when it is
+    // gone or ends before its text).
+    std::optional<Message> focusRowFile() const;
+    QString focusRowPath() const;
+    // The focus row's queued entry, found again by its lines.
+    std::optional<queueFile::queueEntry> focusRowEntry(int *entryNumber = nullptr) const;
+    // What the folder switch and SortList share: the view emptied, the caption, the list
+    // rebuilt with row 0 selected and buttons 2 to 7 by its emptiness. True when it has rows.
+    bool relistFolder();
+    // The queue's rows are never filed, copied, forwarded or answered (buttons 2, 3, 4, 6).
+    void queueCommandsOff();
+    void sortByKey(QAction *keyItem);
+    void sortByDirection(bool ascending);
+    void sortByHeader(QAction *keyItem);
+    bool m_viewClickPending = false;
+
+public:
     // The client area's size in pixels.
     int ScaleWidth() const;
     int ScaleHeight() const;
