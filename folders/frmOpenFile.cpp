@@ -142,6 +142,7 @@ frmOpenFile::frmOpenFile() : Form(QStringLiteral("OpenFile"))
     setFont(font);
     buildControls();
     buildMenus();
+    wireFindPrintAndToolbar();
     connectViewCommands();
     connectFilingCommands();
     resize(590, 424);

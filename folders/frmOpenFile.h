@@ -10,6 +10,7 @@
 // the chosen folder anew. The contents are laid out in pixels of the client area below the
 // menu bar; the window's outer size and place are kept in twips.
 #include "exchange/message.h"
+#include "folders/listedMessage.h"
 #include "folders/messageList.h"
 #include "platform/Form.h"
 #include "toolbar/ImageToolbar.h"
@@ -130,6 +131,24 @@ public:
     void enableButton(int k);
     void disableButton(int k);
 
+    // ---- Find, Print and the toolbar's actions ----
+    // Edit "Find...": the find dialog, modeless and without an owner.
+    void mnuFind_Click();
+    // Selects the lines whose message holds the find dialog's text on one of its lines, letter
+    // case ignored, and no other line: a stored file's every line, a queued message's lines from
+    // its schedule to its last text line. A message that is gone is not selected.
+    void FindText();
+    // File "Print Message...": one printer dialog, then one printed page per selected line, top
+    // line first. A line whose message is gone prints nothing; a message that cannot be read, or
+    // a failing printer, ends the command with what was printed.
+    void mnuPrint_Click();
+    // Prints one message through the print form: Sent and Unsent messages from the own name to
+    // the message's names, all others the other way round. False when the printer failed.
+    bool PrintMessage(const listedMessage::PrintedMessage &printed);
+    // What toolbar button i (1..7) runs: the command of its menu item; button 6 pops the
+    // folders of "File Message into" up.
+    void toolbarButton_Click(int i);
+
     // ---- The message view, opening, the splitter, sorting and the hand-offs ----
     // (frmOpenFileView.cpp)
     // Right button on a list with rows: the Message menu at the pointer (Button: 1 left,
@@ -213,6 +232,11 @@ private:
     static Result<yourData> settingsNow();
     static QueueStore &unsentQueue();
 
+    // Find, Print and the toolbar's buttons connected to their commands.
+    void wireFindPrintAndToolbar();
+    // After button 6 or 7 emptied the list: the button loses its look and its poll, and the
+    // list commands go off.
+    void afterEmptyingButton(ButtonFamily family, int i);
     void buildControls();
     void buildMenus();
     void buildToolbar();

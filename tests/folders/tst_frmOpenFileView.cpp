@@ -206,6 +206,7 @@ private slots:
             if (f != frmServer::instance())
                 f->unload(CloseReason::Code);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete frmServer::instance();
         context.reset();
         delete dir;
         dir = nullptr;
