@@ -1,5 +1,6 @@
 #include "exchange/SharedCommands.h"
 
+#include "compose/frmNewMessage.h"
 #include "exchange/frmMessageBox.h"
 #include "folders/frmOpenFile.h"
 #include "platform/ProgramContext.h"
@@ -39,6 +40,19 @@ void showAbout()
 void openMakerPage()
 {
     webPages::open(QUrl(webPages::makerPage));
+}
+
+void forwardMessage(const Message &message)
+{
+    frmNewMessage *compose = frmNewMessage::instance();
+    compose->setWindowTitle(QStringLiteral("Forward message from: ") + message.fromName);
+    Message forwarded = message;
+    forwarded.txtSubject = QStringLiteral("Fwd: ") + message.txtSubject;
+    const Message composing = compose->message();
+    forwarded.chkUrgent = composing.chkUrgent;
+    forwarded.chkMustReply = composing.chkMustReply;
+    compose->fillMessage(forwarded);
+    compose->show();
 }
 
 void openMessageManager()

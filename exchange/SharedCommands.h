@@ -1,7 +1,10 @@
 #pragma once
 // What several windows share, in one place: their common commands (Help, About, the maker's
-// web page, opening the message manager) and their look (the design background, the user's
-// colours on a control). Each window's handler calls one of these in one line.
+// web page, forwarding a message, opening the message manager) and their look (the design
+// background, the user's colours on a control). Each window's handler calls one of these in
+// one line.
+#include "exchange/message.h"
+
 #include <QColor>
 #include <QList>
 
@@ -17,6 +20,10 @@ void showHelp();
 void showAbout();
 // The maker's web page.
 void openMakerPage();
+// Forward: the new-message window, captioned with the sender's name, takes the message's
+// subject after "Fwd: ", the caller's details, the checks and the text (its Urgent and Must
+// Acknowledge stay as they are) and is shown.
+void forwardMessage(const Message &message);
 // Opens the message manager afresh (an open one is unloaded first), with the wait cursor
 // while it loads.
 void openMessageManager();

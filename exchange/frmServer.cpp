@@ -158,6 +158,18 @@ void frmServer::Form_Load()
     setWindowIcon(QIcon(QStringLiteral(":/resources/icons/dorvane.png")));
     mainDir = program().mainDir();
 
+    // The port comes first, before any window and before anything touches a file: a second
+    // copy on this computer finds it taken and ends without having changed anything. Connections
+    // are accepted only once start-up is over and messages can be stored; until then a sender is
+    // refused.
+    winsock = new RequestGatherer(program().options().port, program().options().listenerLimits, this);
+    connect(winsock, &RequestGatherer::requestReady, this, &frmServer::serveRequests);
+    connect(winsock, &RequestGatherer::SendComplete, this, &frmServer::winsock_SendComplete);
+    if (!winsock->Bind()) {
+        listenerFailure();
+        return;
+    }
+
     if (!haveSettingsFile()) {
         FirstRunSetup();
         if (program().programEnded())
@@ -168,19 +180,7 @@ void frmServer::Form_Load()
     w = 0;
     scheduler.resetCache();
 
-    // The listener comes before anything touches a message file: a second copy on this
-    // computer finds the port taken and ends without having changed anything.
-    winsock = new RequestGatherer(program().options().port, program().options().listenerLimits, this);
-    connect(winsock, &RequestGatherer::requestReady, this, &frmServer::serveRequests);
-    connect(winsock, &RequestGatherer::SendComplete, this, &frmServer::winsock_SendComplete);
-    if (!winsock->Listen()) {
-        if (winsock->ErrorNumber() == SocketControl::errAddressInUse)
-            startupFailure(QStringLiteral("Dorvane is already running!"));
-        else
-            startupFailure(QStringLiteral("Error starting Dorvane!\n") + winsock->ErrorText());
-        return;
-    }
-
+    checkStoredFiles();
     // Messages left unread at the last stop.
     // Oldest first, then by name, so the windows come back in a fixed order.
     const QStringList unread = unreadMessageFiles(mainDir);
@@ -219,10 +219,20 @@ void frmServer::Form_Load()
         return;
     startSettings = true;
 
+    if (!winsock->Listen()) {
+        listenerFailure();
+        return;
+    }
     sendTimer->start();
     m_startupDone = true;
-    // Requests that came in while start-up ran are served from the event loop.
-    QTimer::singleShot(0, this, &frmServer::serveRequests);
+}
+
+void frmServer::listenerFailure()
+{
+    if (winsock->ErrorNumber() == SocketControl::errAddressInUse)
+        startupFailure(QStringLiteral("Dorvane is already running!"));
+    else
+        startupFailure(QStringLiteral("Error starting Dorvane!\n") + winsock->ErrorText());
 }
 
 void frmServer::FirstRunSetup()
@@ -251,8 +261,10 @@ void frmServer::copyDefaultSounds()
 {
     const QDir sounds(QDir(mainDir).filePath(QStringLiteral("Sounds")));
     for (const QString &name : defaultSounds) {
+        // Whatever stands at the name is left alone: a file of the user's, or a link, also one
+        // that leads nowhere (writing through it would write outside the program directory).
         const QString target = sounds.filePath(name);
-        if (QFileInfo::exists(target))
+        if (legacy::entryExists(target))
             continue;
         QFile resource(QStringLiteral(":/resources/sounds/") + name);
         if (!resource.open(QIODevice::ReadOnly))

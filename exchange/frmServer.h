@@ -38,8 +38,8 @@ public:
     bool pEntered = false;
     bool closeFlag = false; // a close request came over the network
     QString curFile;   // the unread file that openMessage reopens
-    // Unread files that openMessage found damaged during this start-up (one notice names them).
-    QStringList damagedUnread;
+    // Files that start-up had to leave as they are (one notice names them).
+    QStringList damagedFiles;
 
     // Scheduled sending: the queue of messages to send later (every writer of fMessage.dat
     // goes through it), the scheduler with its cached look-ahead (nextDate, nextTime,
@@ -95,6 +95,9 @@ public:
     // The unread files of OldMessages/ in the order start-up reopens them: oldest modification
     // time first, then by name.
     static QStringList unreadMessageFiles(const QString &mainDir);
+    // Recovers what a stop cut off and names damaged files (start-up, before openMessage).
+    void checkStoredFiles();
+    void noteDamaged(const QString &description);
 
     // Scheduled sending.
     void sendTimer_Timer();
@@ -110,6 +113,7 @@ private:
     // icon stop.
     void programEnded();
     void startupFailure(const QString &text);
+    void listenerFailure();
     void copyDefaultSounds();
     void serveRequests();
     void receiveMessage(const RequestGatherer::Request &request);

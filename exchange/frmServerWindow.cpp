@@ -2,6 +2,7 @@
 
 #include "exchange/SharedCommands.h"
 #include "exchange/frmMessageBox.h"
+#include "platform/PlainTextView.h"
 #include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 #include "toolbar/ImageToolbar.h"
@@ -17,7 +18,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPointer>
-#include <QTextEdit>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <new>
 
@@ -40,6 +41,30 @@ protected:
     }
 };
 
+// A value box. A value can be as long as a whole message; only as many characters as the box
+// could ever show are drawn, so a long one costs no more to draw than a short one.
+class ValueLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        const QString value = text();
+        // Every character drawn takes at least a pixel, and the box draws one line.
+        const qsizetype drawn = qMax(64, 2 * width());
+        if (value.size() <= drawn) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter p(this);
+        drawFrame(&p);
+        const QRect area = contentsRect().adjusted(indent(), 0, 0, 0);
+        style()->drawItemText(&p, area, int(alignment()), palette(), isEnabled(), value.left(drawn),
+                              foregroundRole());
+    }
+};
 } // namespace
 
 frmServerWindow::frmServerWindow() : Form(QStringLiteral("ServerWindow"))
@@ -139,10 +164,9 @@ Message frmServerWindow::message() const
         const auto pictures = checkedPictures();
         for (size_t i = 0; i < pictures.size(); ++i)
             m.checks[i] = Flag(!pictures[i]->isHidden());
-        m.txtMessage = legacy::plainTextCrLf(txtMessage->document());
+        m.txtMessage = txtMessage->toPlainText();
     } else if (hasPending) {
         m = pending;
-        m.txtMessage = legacy::crLfBreaks(pending.txtMessage);
         for (Flag &check : m.checks)
             check = Flag(check.isSet());
     }
@@ -229,7 +253,7 @@ void frmServerWindow::buildControls()
     mustAcknowledgeLabel->hide();
 
     auto valueBox = [this](const QRect &geometry) {
-        auto *label = new QLabel(client);
+        auto *label = new ValueLabel(client);
         label->setTextFormat(Qt::PlainText);
         label->setGeometry(geometry);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -287,10 +311,8 @@ void frmServerWindow::buildControls()
     mustAcknowledgeChecked->hide();
     mustAcknowledgeChecked->setEnabled(false);
 
-    txtMessage = new QTextEdit(client);
+    txtMessage = new PlainTextView(client);
     txtMessage->setGeometry(6, 194, 305, 89);
-    txtMessage->setReadOnly(true);
-    txtMessage->setAcceptRichText(false);
     sharedCommands::paint(txtMessage->viewport(), Qt::white, Qt::black);
 
     // Everything the toolbar band must not cover lies above it; the pictures come last.

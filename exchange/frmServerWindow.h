@@ -11,7 +11,7 @@
 #include <memory>
 
 class QLabel;
-class QTextEdit;
+class PlainTextView;
 class QFrame;
 class QTimer;
 class QMenuBar;
@@ -65,6 +65,9 @@ public:
     // stores the message without it and unloads it.
     bool lowMemory = false;
 
+    // SaveNewMessage could not store the message: the window holds its only copy.
+    bool saveFailed = false;
+
     // Menu bar with the File and Help menus (their entries come with the commands).
     Control<QMenuBar> menuBar{this};
     Control<QMenu> mnuFile{this};
@@ -114,7 +117,7 @@ public:
     Control<QLabel> lblDateReceived{this};
     // Never shown; use setTimeReceived() so that the title follows.
     Control<QLabel> lblTimeReceived{this};
-    Control<QTextEdit> txtMessage{this};
+    Control<PlainTextView> txtMessage{this};
     Control<QLabel> dorvaneImage{this};
 
     // Ticked check-box pictures (hidden and disabled until a caller sets the flag), in
@@ -148,8 +151,8 @@ public:
     // and the sender), the hidden fields, the value boxes, a ticked picture (shown and enabled)
     // for every set check, the must-acknowledge mark, the text, the date and then the time;
     // the controls take it at once when they exist, else when they are made. message() gives
-    // it back as the hidden fields and the controls hold it now, the text with its line breaks
-    // as CR LF.
+    // it back as the hidden fields and the controls hold it now, the text exactly as it came
+    // (its line breaks as they are).
     void fillMessage(const Message &message);
     Message message() const;
     // Makes the controls now (once); every use of a control does this by itself.

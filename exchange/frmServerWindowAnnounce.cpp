@@ -27,7 +27,10 @@ bool passwordEntered()
 void frmServerWindow::ShowMessage()
 {
     const NotifyStyle style = settings.notifyStyle;
-    if (style == NotifyStyle::Min) {
+    if (saveFailed) {
+        // The message exists only in this window: it is shown, whatever the style.
+        show();
+    } else if (style == NotifyStyle::Min) {
         // Minimised first, then shown: it becomes the active form with its taskbar button.
         setWindowState(windowState() | Qt::WindowMinimized);
         show();
@@ -44,8 +47,10 @@ void frmServerWindow::ShowMessage()
 void frmServerWindow::PlayWav()
 {
     if (settings.notifyStyle == NotifyStyle::Folder) {
-        // Stored as read and counted: the window has done its work.
-        unload(CloseReason::Code);
+        // Stored as read and counted: the window has done its work (unless it holds the only
+        // copy of a message that could not be stored).
+        if (!saveFailed)
+            unload(CloseReason::Code);
         return;
     }
     const SoundSetting &sound = urgent ? settings.urgentSound : settings.normalSound;

@@ -14,6 +14,7 @@
 #include "folders/frmOpenFile.h"
 #include "platform/DialogKeys.h"
 #include "platform/DialogRunner.h"
+#include "platform/PlainTextView.h"
 #include "platform/legacyText.h"
 #include "platform/webPages.h"
 #include "settings/frmAbout.h"
@@ -113,10 +114,7 @@ void frmServerWindow::createMenus()
 
     // The message text: the caret and the selection move and copying works, but nothing
     // typed changes it.
-    txtMessage->setReadOnly(true);
-    txtMessage->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     txtMessage->setContextMenuPolicy(Qt::PreventContextMenu);
-    txtMessage->setTabChangesFocus(true);
     new EventHook(txtMessage, [this](QEvent *event) {
         if (event->type() != QEvent::KeyPress)
             return false;
@@ -242,16 +240,7 @@ void frmServerWindow::mnuReplyTo_Click()
 
 void frmServerWindow::mnuForwardTo_Click()
 {
-    frmNewMessage *compose = frmNewMessage::instance();
-    compose->setWindowTitle(QStringLiteral("Forward message from: ") + fromName);
-    Message forwarded = message();
-    forwarded.txtSubject = QStringLiteral("Fwd: ") + forwarded.txtSubject;
-    // Urgent and Must Acknowledge stay as the compose window has them.
-    const Message composing = compose->message();
-    forwarded.chkUrgent = composing.chkUrgent;
-    forwarded.chkMustReply = composing.chkMustReply;
-    compose->fillMessage(forwarded);
-    compose->show();
+    sharedCommands::forwardMessage(message());
 }
 
 void frmServerWindow::mnuPrintMessage_Click()

@@ -9,9 +9,10 @@ void frmServerWindow::SaveNewMessage()
 {
     const Result<QString> result = messageFile::saveNewMessage(program().mainDir(), message());
     if (!result.ok()) {
-        // Nothing was stored; the window still shows the message, and with no file named in
-        // outfile no rename is tried later.
+        // Nothing was stored: the window, shown whatever the style, holds the only copy, and with
+        // no file named in outfile no rename is tried later.
         outfile.clear();
+        saveFailed = true;
         frmMessageBox::Mes(
             QStringLiteral("The message from %1 could not be saved.\n%2").arg(fromName, result.error()));
         return;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -24,9 +25,6 @@ namespace
 {
 
 constexpr int addressPartLimit = 100;
-// How many names one search may find taken, one after the other, before it gives up (an
-// hour's worth of seconds).
-constexpr int maxNameAttempts = 3600;
 
 bool allowedInName(QChar c)
 {
@@ -49,13 +47,6 @@ QString dateTimePrefix(const QDate &date, const QTime &time)
 QString systemError(int number)
 {
     return QString::fromLocal8Bit(std::strerror(number));
-}
-
-// True when anything (a file, a folder, a dangling link) stands at the path.
-bool present(const QString &path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 // Moves a file to a new name in the same folder, never replacing what stands there.
@@ -81,7 +72,7 @@ MoveOutcome moveWithoutReplacing(const QString &from, const QString &to, QString
     if (errno == EEXIST)
         return MoveOutcome::Taken;
     // File systems without hard links either.
-    if (present(to))
+    if (legacy::entryExists(to))
         return MoveOutcome::Taken;
     if (::rename(source.constData(), target.constData()) == 0)
         return MoveOutcome::Moved;
@@ -89,18 +80,20 @@ MoveOutcome moveWithoutReplacing(const QString &from, const QString &to, QString
     return MoveOutcome::Failed;
 }
 
-// Writes the bytes completely to a new temporary file in the folder. Its name never ends in
-// ".unr" or ".mes", so no reader takes it for a message.
-bool writeTemporary(const QString &folder, const QByteArray &bytes, QString *tempPath, QString *error)
+// Writes the bytes completely to a new temporary file in the folder, named by temporaryName
+// for the name it is meant to get. Its name never ends in ".unr" or ".mes", so no reader takes
+// it for a message.
+bool writeTemporary(const QString &folder, const QByteArray &bytes, const QString &intendedName,
+                    QString *tempPath, QString *error)
 {
     const QDir dir(folder);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = QStringLiteral(".dorvane-%1.tmp")
-                                 .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-        const QString path = dir.filePath(name);
+        const QString token =
+            QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+        const QString path = dir.filePath(temporaryName(token, bytes.size(), intendedName));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (present(path))
+            if (legacy::entryExists(path))
                 continue;
             *error = file.errorString();
             return false;
@@ -169,45 +162,57 @@ bool nameTaken(const QDir &dir, const QString &fileName, const QString &self)
         names.prepend(fileName);
     for (const QString &name : std::as_const(names)) {
         const QString candidate = dir.filePath(name);
-        if (present(candidate) && QDir::cleanPath(QFileInfo(candidate).absoluteFilePath()) != selfPath)
+        if (legacy::entryExists(candidate) &&
+            QDir::cleanPath(QFileInfo(candidate).absoluteFilePath()) != selfPath)
             return true;
     }
     return false;
 }
 
 // Moves the source into the folder under firstName or, while that is taken, under
-// "<date>-<time>-<rest>" with the time of raiseFrom raised one second at a time. *placedAt
-// gets the time in the name it was given (raiseFrom's time when it kept firstName).
+// "<date>-<time>-<rest>" with the time of raiseFrom raised one second at a time, for as long as
+// it takes. The first name found taken makes the folder's names of the address part known
+// (read once), so that the search jumps past every name known taken. *placedAt gets the time in
+// the name it was given (raiseFrom's time when it kept firstName).
 Result<QString> placeFile(const QString &source, const QDir &dir, const QString &firstName,
                           const std::optional<NameParts> &raiseFrom, const QString &self,
                           QDateTime *placedAt = nullptr)
 {
+    NameHints &hints = processNameHints();
+    const QString folderKey = QDir::cleanPath(dir.absolutePath());
+    const QString addressPart = raiseFrom ? stemOf(raiseFrom->rest) : QString();
     QString error;
-    for (int attempt = 0; attempt < maxNameAttempts; ++attempt) {
+    QDateTime t = raiseFrom ? raiseFrom->when : QDateTime();
+    for (bool first = true;; first = false) {
         QString name = firstName;
-        QDateTime t;
-        if (raiseFrom)
-            t = raiseFrom->when.addSecs(attempt);
-        if (attempt > 0) {
+        if (!first) {
             if (!raiseFrom)
                 return Failure(QStringLiteral("%1 exists").arg(dir.filePath(firstName)));
+            t = hints.firstFree(folderKey, addressPart, t.addSecs(1));
             name = dateTimePrefix(t.date(), t.time()) + QLatin1Char('-') + raiseFrom->rest;
         }
-        if (nameTaken(dir, name, self))
-            continue;
+        bool taken = nameTaken(dir, name, self);
         const QString target = dir.filePath(name);
-        switch (moveWithoutReplacing(source, target, &error)) {
-        case MoveOutcome::Moved:
-            if (placedAt)
-                *placedAt = t;
-            return target;
-        case MoveOutcome::Taken:
-            continue;
-        case MoveOutcome::Failed:
-            return Failure(QStringLiteral("%1 could not be stored: %2").arg(target, error));
+        if (!taken) {
+            switch (moveWithoutReplacing(source, target, &error)) {
+            case MoveOutcome::Moved:
+                if (placedAt)
+                    *placedAt = t;
+                hints.markTaken(folderKey, addressPart, t);
+                return target;
+            case MoveOutcome::Taken:
+                taken = true;
+                break;
+            case MoveOutcome::Failed:
+                return Failure(QStringLiteral("%1 could not be stored: %2").arg(target, error));
+            }
+        }
+        if (raiseFrom) {
+            if (!hints.knowsFolder(folderKey, addressPart))
+                hints.learnFolder(folderKey, addressPart, scanFolder(dir.path(), addressPart));
+            hints.markTaken(folderKey, addressPart, t);
         }
     }
-    return Failure(QStringLiteral("No free file name for a message in %1").arg(dir.path()));
 }
 
 QByteArray fileBytes(const QStringList &lines1to20, const QString &text)
@@ -287,10 +292,6 @@ Result<QString> storeMessage(const QString &folder, const QDateTime &when, const
                              bool unread, const Message &message)
 {
     const QDir dir(folder);
-    QString tempPath;
-    QString error;
-    if (!writeTemporary(folder, fileBytes(storedLines(message), message.txtMessage), &tempPath, &error))
-        return Failure(QStringLiteral("A message could not be written in %1: %2").arg(folder, error));
     // The search starts at the message's own second or, when earlier messages of this
     // address part took that second and the ones after it, right after them. The hints are
     // kept per address part, whatever the ending: a read and an unread file of one stem
@@ -303,6 +304,11 @@ Result<QString> storeMessage(const QString &folder, const QDateTime &when, const
     const NameHints::SearchStart start =
         own.isValid() ? hints.startFor(folderKey, addressPart, own) : NameHints::SearchStart{own, own};
     const QString firstName = dateTimePrefix(start.at.date(), start.at.time()) + QLatin1Char('-') + rest;
+    QString tempPath;
+    QString error;
+    if (!writeTemporary(folder, fileBytes(storedLines(message), message.txtMessage), firstName, &tempPath,
+                        &error))
+        return Failure(QStringLiteral("A message could not be written in %1: %2").arg(folder, error));
     QDateTime placedAt;
     Result<QString> result =
         placeFile(tempPath, dir, firstName, NameParts{start.at, rest}, QString(), &placedAt);
@@ -377,6 +383,48 @@ Result<QString> saveTrashCopy(const QString &mainDir, const QString &ownName, co
     return storeMessage(folderOf(mainDir, trashFolder), when, recipients, false, m);
 }
 
+QString temporaryName(const QString &token, qint64 length, const QString &intendedName)
+{
+    return QStringLiteral(".dorvane-%1-%2-%3.tmp").arg(token).arg(length).arg(intendedName);
+}
+
+RecoveryResult recoverTemporaryFiles(const QString &folder, bool asUnread)
+{
+    RecoveryResult result;
+    const QDir dir(folder);
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\.dorvane-[0-9a-f]{16}-([0-9]{1,12})-(.+)\\.tmp$"));
+    const QStringList names =
+        dir.entryList({QStringLiteral(".dorvane-*.tmp")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QString path = dir.filePath(name);
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue; // not a file of the writers
+        const QRegularExpressionMatch match = pattern.match(name);
+        QString intended = match.hasMatch() ? match.captured(2) : QString();
+        const auto parts = splitName(intended);
+        const bool complete = match.hasMatch() && parts && st.st_size > 0 &&
+                              qint64(st.st_size) == match.captured(1).toLongLong() &&
+                              (intended.endsWith(unreadExtension) || intended.endsWith(readExtension));
+        if (!complete) {
+            // Cut off while it was written (or of no writer's making): nothing of it is a message.
+            if (QFile::remove(path))
+                result.removed << path;
+            else
+                result.failed << path;
+            continue;
+        }
+        intended = stemOf(intended) + (asUnread ? unreadExtension : readExtension);
+        const Result<QString> placed = placeFile(path, dir, intended, splitName(intended), QString());
+        if (placed)
+            result.recovered << *placed;
+        else
+            result.failed << path;
+    }
+    return result;
+}
+
 MoveOutcome moveFile(const QString &from, const QString &to, QString *error)
 {
     return moveWithoutReplacing(from, to, error);
@@ -387,7 +435,7 @@ Result<QString> markRead(const QString &unreadPath)
     if (!unreadPath.endsWith(QStringLiteral("unr")))
         return Failure(QStringLiteral("%1 is no unread message").arg(unreadPath));
     const QFileInfo info(unreadPath);
-    if (!present(unreadPath))
+    if (!legacy::entryExists(unreadPath))
         return Failure(QStringLiteral("%1 does not exist").arg(unreadPath));
     // Only the ending changes; when that name is taken, the time in it goes up. The writers'
     // hints play no part here: the file keeps its stem whenever that is free (its own
@@ -401,12 +449,14 @@ Result<QString> markRead(const QString &unreadPath)
 
 Result<QString> markAcknowledged(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Failure(QStringLiteral("%1 cannot be read").arg(path));
-    QByteArray bytes = file.readAll();
-    const QDateTime modified = QFileInfo(file).lastModified();
+    QFile file;
+    if (Result<void> opened = legacy::openRegularFile(file, path); !opened)
+        return Failure(opened.error());
+    QByteArray bytes = file.read(fileLimit + 1);
+    const QDateTime modified = QFileInfo(path).lastModified();
     file.close();
+    if (bytes.size() > fileLimit)
+        return Failure(QStringLiteral("%1 is damaged: it is larger than %2 bytes").arg(path).arg(fileLimit));
     if (legacy::splitLines(legacy::fromCp1252(bytes)).size() < 21)
         return Failure(QStringLiteral("%1 is damaged: it ends before its text").arg(path));
     // Line 6 starts after the fifth line end (CR, with the LF after it) and runs to the next CR.
@@ -430,9 +480,9 @@ Result<QString> markAcknowledged(const QString &path)
 
 Result<Message> readMessageFile(const QString &path)
 {
-    const Result<QStringList> lines = legacy::readLines(path);
+    const Result<QStringList> lines = legacy::readLines(path, fileLimit);
     if (!lines)
-        return Failure(QStringLiteral("%1 cannot be read").arg(path));
+        return Failure(lines.error());
     if (lines->size() < 21)
         return Failure(QStringLiteral("%1 is damaged: it ends before its text").arg(path));
     Message m = fromStoredLines(*lines);

@@ -85,6 +85,21 @@ Result<QString> saveTrashCopy(const QString &mainDir, const QString &ownName, co
 Result<QString> storeMessage(const QString &folder, const QDateTime &when, const QString &addresses,
                              bool unread, const Message &message);
 
+// The name a writer gives a message file while it writes it: a random token, the length of the
+// complete file and the name it is meant to get (".dorvane-<token>-<length>-<name>.tmp").
+QString temporaryName(const QString &token, qint64 length, const QString &intendedName);
+
+// What a stop of the program while a message was being written left in a folder: each
+// temporary file of a writer that holds its whole message is stored under the name it was meant
+// to get (raised as a writer would, never replacing a file), ending in ".unr" when asUnread, else
+// ".mes"; the others are removed.
+struct RecoveryResult {
+    QStringList recovered; // the stored files
+    QStringList removed;   // the temporary files removed
+    QStringList failed;    // temporary files left where they are (a move or removal failed)
+};
+RecoveryResult recoverTemporaryFiles(const QString &folder, bool asUnread);
+
 // Unread to read: the path's final "unr" becomes "mes". An existing read file is never
 // replaced: the time in the name goes up one second at a time until the name is free.
 Result<QString> markRead(const QString &unreadPath);
@@ -100,11 +115,15 @@ MoveOutcome moveFile(const QString &from, const QString &to, QString *error);
 // when the file cannot be read, ends before its text or cannot be replaced.
 Result<QString> markAcknowledged(const QString &path);
 
+// The most a message file may hold: the listener's limit of a request, and room for the lines
+// around it (the dates, the recipients of a sent copy). A longer file is damaged.
+constexpr qint64 fileLimit = 1024 * 1024 + 64 * 1024;
+
 // Reads a message file line by line (commas and quotes are ordinary characters): lines 1-4
 // into fromName, fromAddress, messageDate and messageTime, flags with their text as stored
 // (set when the trimmed line is "1"), and the text: lines 21 to the end joined with LF, none
 // after the last, as a reopened window shows it. Fails, saying why, when the file cannot be
-// read or holds fewer than 21 lines.
+// read, is no regular file, is longer than fileLimit or holds fewer than 21 lines.
 Result<Message> readMessageFile(const QString &path);
 
 } // namespace messageFile

@@ -1,5 +1,9 @@
 #include "exchange/nameHints.h"
 
+#include "exchange/messageFile.h"
+
+#include <QDirIterator>
+
 #include <algorithm>
 #include <iterator>
 #include <utility>
@@ -15,9 +19,24 @@ namespace
 // later own seconds than its end.
 constexpr int pastRunSeconds = 60;
 
+// How many address parts' taken seconds are kept at most (the least used are forgotten first).
+constexpr qsizetype knownCapacity = 256;
+
 QString keyOf(const QString &folder, const QString &addressPart)
 {
     return folder + QChar(u'\0') + addressPart;
+}
+
+// The second a name shows, whatever the time zone does.
+qint64 wallSecond(const QDateTime &at)
+{
+    return QDateTime(at.date(), at.time(), Qt::UTC).toSecsSinceEpoch();
+}
+
+QDateTime fromWallSecond(qint64 second, const QDateTime &like)
+{
+    const QDateTime wall = QDateTime::fromSecsSinceEpoch(second, Qt::UTC);
+    return QDateTime(wall.date(), wall.time(), like.timeSpec());
 }
 
 } // namespace
@@ -84,6 +103,98 @@ void NameHints::prune(const QDateTime &now)
                      [](const auto &a, const auto &b) { return a.first < b.first; });
     for (size_t i = 0; i < drop; ++i)
         runs.remove(byEnd[i].second);
+}
+
+bool NameHints::knowsFolder(const QString &folder, const QString &addressPart) const
+{
+    const std::lock_guard lock(mutex);
+    return known.contains(keyOf(folder, addressPart));
+}
+
+void NameHints::addTaken(Taken &t, qint64 second)
+{
+    // Runs that meet or overlap become one.
+    auto next = t.runs.upper_bound(second);
+    if (next != t.runs.begin()) {
+        auto before = std::prev(next);
+        if (before->second >= second)
+            return;
+        if (before->second + 1 == second) {
+            before->second = second;
+            if (next != t.runs.end() && next->first == second + 1) {
+                before->second = next->second;
+                t.runs.erase(next);
+            }
+            return;
+        }
+    }
+    if (next != t.runs.end() && next->first == second + 1) {
+        const qint64 last = next->second;
+        t.runs.erase(next);
+        t.runs.emplace(second, last);
+        return;
+    }
+    t.runs.emplace(second, second);
+}
+
+void NameHints::learnFolder(const QString &folder, const QString &addressPart,
+                            const QList<QDateTime> &seconds)
+{
+    const std::lock_guard lock(mutex);
+    Taken &t = known[keyOf(folder, addressPart)];
+    for (const QDateTime &at : seconds)
+        addTaken(t, wallSecond(at));
+    t.lastUse = ++uses;
+    if (known.size() > knownCapacity) {
+        // The least used half goes; a search that needs one again reads its folder again.
+        std::vector<std::pair<quint64, QString>> byUse;
+        for (auto it = known.cbegin(); it != known.cend(); ++it)
+            byUse.emplace_back(it->lastUse, it.key());
+        std::sort(byUse.begin(), byUse.end());
+        for (size_t i = 0; i < byUse.size() / 2; ++i)
+            known.remove(byUse[i].second);
+    }
+}
+
+void NameHints::markTaken(const QString &folder, const QString &addressPart, const QDateTime &at)
+{
+    const std::lock_guard lock(mutex);
+    const auto it = known.find(keyOf(folder, addressPart));
+    if (it != known.end() && at.isValid())
+        addTaken(*it, wallSecond(at));
+}
+
+QDateTime NameHints::firstFree(const QString &folder, const QString &addressPart, const QDateTime &from) const
+{
+    const std::lock_guard lock(mutex);
+    const auto it = known.constFind(keyOf(folder, addressPart));
+    if (it == known.cend() || !from.isValid())
+        return from;
+    const qint64 second = wallSecond(from);
+    auto next = it->runs.upper_bound(second);
+    if (next == it->runs.begin())
+        return from;
+    const auto run = std::prev(next);
+    return run->second < second ? from : fromWallSecond(run->second + 1, from);
+}
+
+QList<QDateTime> scanFolder(const QString &folder, const QString &addressPart)
+{
+    QList<QDateTime> seconds;
+    const QString unread = QLatin1Char('-') + addressPart + unreadExtension;
+    const QString read = QLatin1Char('-') + addressPart + readExtension;
+    QDirIterator it(folder, QDir::Files | QDir::System | QDir::Hidden);
+    while (it.hasNext()) {
+        const QString name = it.next().section(QLatin1Char('/'), -1);
+        if (!name.endsWith(unread) && !name.endsWith(read))
+            continue;
+        // The address part must be the whole rest of the name, not the end of a longer one.
+        const QString stem = name.chopped(4);
+        const auto at = dateTimeOfFileName(name);
+        if (at && messageFileName(*at, addressPart, true).chopped(4) == stem)
+            seconds << *at;
+    }
+    return seconds;
 }
 
 NameHints &processNameHints()

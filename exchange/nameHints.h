@@ -6,11 +6,15 @@
 // remember, per folder and per address part, the run of seconds whose names the last
 // searches found taken and handed out. A search whose own second lies inside that run
 // starts right after it. Every name tried is still checked and the move into place still
-// never replaces a file: the hints only save the walk.
+// never replaces a file: the hints only save the walk. The walk itself has no end: a message
+// never goes without a name.
 #include <QDateTime>
 #include <QHash>
 #include <QString>
 
+#include <QList>
+
+#include <map>
 #include <mutex>
 
 namespace messageFile
@@ -38,16 +42,39 @@ public:
 
     qsizetype size() const;
 
+    // What a search learnt from the folder itself: once a name of an address part is found
+    // taken, the folder's names of that address part are read once (see scanFolder) and kept
+    // with every name handed out since, so later searches jump past all of them at once, also
+    // after a restart of the program.
+    bool knowsFolder(const QString &folder, const QString &addressPart) const;
+    void learnFolder(const QString &folder, const QString &addressPart, const QList<QDateTime> &taken);
+    void markTaken(const QString &folder, const QString &addressPart, const QDateTime &at);
+    // The first second at or after from that is not known to be taken (from itself when nothing
+    // is known of the folder).
+    QDateTime firstFree(const QString &folder, const QString &addressPart, const QDateTime &from) const;
+
 private:
     struct Run {
         QDateTime from, to;
     };
+    // Seconds taken, as runs first -> last of wall-clock seconds (the date and time a name shows).
+    struct Taken {
+        std::map<qint64, qint64> runs;
+        quint64 lastUse = 0;
+    };
     void prune(const QDateTime &now);
+    void addTaken(Taken &t, qint64 second);
 
     const qsizetype capacity;
     mutable std::mutex mutex;
     QHash<QString, Run> runs;
+    QHash<QString, Taken> known;
+    quint64 uses = 0;
 };
+
+// The dates and times in the names of the stored messages of an address part in a folder (read
+// and unread alike).
+QList<QDateTime> scanFolder(const QString &folder, const QString &addressPart);
 
 // The hints shared by every writer of this process.
 NameHints &processNameHints();

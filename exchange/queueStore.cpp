@@ -118,8 +118,11 @@ WriteResult QueueStore::commit(const QByteArray &bytes, const queueEntry &entry,
 {
     const QString temp = tempPath();
     const QString target = queuePath();
+    // A new file each time: whatever stands at the name (left by a stop, a link included) goes,
+    // and nothing is written through a link.
+    QFile::remove(temp);
     QFile file(temp);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return failed(QStringLiteral("%1 cannot be written: %2").arg(nativePath(temp), file.errorString()));
     const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
     const QString writeError = file.errorString();

@@ -1,6 +1,7 @@
 #pragma once
-// The listener's front end: accepts every connection on the port, gathers each connection's
-// request as its bytes arrive and hands complete requests over one at a time, oldest first.
+// The listener's front end: takes the port, accepts every connection, gathers each
+// connection's request as its bytes arrive and hands complete requests over one at a time, in
+// the order they completed.
 //
 // A request is complete
 //  - at once when the bytes so far are exactly "searchNet" or "closeDorvane";
@@ -8,10 +9,25 @@
 //  - after idleMs without new bytes, or totalMs after the connection was accepted; it is then
 //    taken as it stands.
 // A request that grows past maxBytes is dropped whole and its connection closed. A connection
-// that ends without a byte is no request. At most maxGathering connections gather at once,
-// and no new connection is taken while maxWaiting complete requests (or maxWaitingBytes of
-// them) wait to be served; later ones wait in the system's backlog until there is room.
+// that ends without a byte is no request.
+//
+// What gathering costs is bounded by the bytes it holds, not by a number of connections:
+//  - Connections are held as long as descriptors allow (maxConnections). When they are all in
+//    use, a new connection takes the place of the oldest silent connection (one that has sent
+//    nothing yet) of the address that holds the most connections, so one address cannot take
+//    every place; when the newcomer's own address holds the most, the newcomer is closed.
+//  - The bytes of requests still gathering are bounded by maxHeldBytes, and each address's
+//    share of them by maxHeldBytes divided among the addresses that are sending (but never
+//    less than one whole request). A connection over the bound is not read for a while (the
+//    sender waits, as the network makes it); its time limits do not run meanwhile. The oldest
+//    connection of each address is always read, so every address's requests go on.
+//  - No new connection is taken while maxWaiting complete requests (or maxWaitingBytes of them)
+//    wait to be served; later ones wait in the system's backlog until there is room.
+//
+// Bind() takes the port without accepting anything (a connection is refused), so that a second
+// copy of the program can find the port taken before it does anything; Listen() then accepts.
 #include <QByteArray>
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -19,16 +35,18 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
-class QTcpServer;
-class QTcpSocket;
+class QSocketNotifier;
+class QTimer;
 
 struct GathererLimits {
-    int idleMs = 10000;            // no new bytes for this long: taken as it stands
-    int totalMs = 30000;           // this long after the connection came: taken as it stands
-    qint64 maxBytes = 1024 * 1024; // a longer request is dropped whole
-    int maxGathering = 64;         // connections gathering at once
-    int maxWaiting = 256;          // complete requests waiting to be served
+    int idleMs = 10000;                     // no new bytes for this long: taken as it stands
+    int totalMs = 30000;                    // this long after the connection came: taken as it stands
+    qint64 maxBytes = 1024 * 1024;          // a longer request is dropped whole
+    qint64 maxHeldBytes = 32 * 1024 * 1024; // bytes of requests still gathering, in all
+    int maxConnections = 0; // connections held at once; 0: what the descriptors allow, less a reserve
+    int maxWaiting = 256;   // complete requests waiting to be served
     qint64 maxWaitingBytes = 32 * 1024 * 1024; // their bytes in all
 };
 
@@ -46,13 +64,19 @@ public:
     explicit RequestGatherer(quint16 port = 9001, Limits limits = Limits(), QObject *parent = nullptr);
     ~RequestGatherer() override;
 
-    // Listens on every IPv4 address of the computer. False when that fails; ErrorNumber()
-    // then holds the socket error number (10048: the port is in use) and ErrorText() its text.
+    // Takes the port on every IPv4 address of the computer without accepting connections yet:
+    // a connection to it is refused. False when that fails; ErrorNumber() then holds the socket
+    // error number (10048: the port is in use, also by another copy that has only taken it so
+    // far) and ErrorText() its text.
+    bool Bind();
+    // Accepts connections on the port (taking it first when Bind() has not). False when that
+    // fails, with ErrorNumber() and ErrorText() as for Bind().
     bool Listen();
-    // Stops listening and drops every connection and every request not yet taken.
+    // Stops listening, gives the port back and drops every connection and every request not
+    // yet taken.
     void Close();
-    bool isListening() const;
-    // The port listened on (the one the system chose when 0 was asked for).
+    bool isListening() const { return m_listening; }
+    // The port taken (the one the system chose when 0 was asked for).
     quint16 LocalPort() const;
     int ErrorNumber() const { return m_errorNumber; }
     QString ErrorText() const { return m_errorText; }
@@ -64,14 +88,18 @@ public:
     // out. False (and nothing happens) when the connection is gone.
     bool SendData(quint64 id, const QByteArray &bytes);
     // The request has been served: its connection is closed (an answer still going out is
-    // sent first).
+    // sent first). Every other end of a connection (dropped, or the program ends) resets it, so
+    // that a sender never takes it for a delivery.
     void finish(quint64 id);
 
-    // How many connections are gathering now, and how many are known at all (gathering,
-    // waiting to be served, or being served).
+    // How many connections are gathering now, how many complete requests wait, and how many
+    // connections are known at all (gathering, waiting to be served, or being served).
     int gatheringCount() const { return m_gathering; }
     int waitingCount() const { return int(m_ready.size()); }
-    int connectionCount() const { return int(m_connections.size()); }
+    int connectionCount() const { return int(m_connections.size()) - m_finishing; }
+    // The bytes held by requests still gathering, and the most connections held at once.
+    qint64 heldBytes() const { return m_held; }
+    int connectionLimit() const { return m_maxConnections; }
 
 signals:
     // One or more complete requests wait (emitted from the event loop, never from inside a
@@ -81,25 +109,63 @@ signals:
 
 private:
     struct Connection;
+    struct Peer {
+        int connections = 0;
+        qint64 held = 0;
+        std::set<quint64> gathering; // oldest first
+        std::set<quint64> silent;    // gathering, nothing received yet
+    };
+    enum class Stage { Gathering, Waiting, Taken };
+
+    void setError(int number);
+    void onEvents();
     void acceptPending();
-    bool hasRoom() const;
-    void startGathering(QTcpSocket *socket);
-    void onReadyRead(quint64 id);
-    void onEnded(quint64 id);
+    void setAccepting(bool on);
+    bool lineHasRoom() const;
+    void startGathering(int fd, const QHostAddress &peer);
+    void makeRoom(Connection &newcomer);
+    void onConnectionEvent(Connection &c, quint32 events);
+    void readRequest(Connection &c, bool peerGone);
+    bool mayRead(const Connection &c) const;
+    void pause(Connection &c);
+    void resumePaused();
     void complete(Connection &c);
     void drop(quint64 id);
     void leaveGathering(Connection &c);
+    void closeConnection(Connection &c);
+    void watch(Connection &c, quint32 events);
+    void writeAnswer(Connection &c);
+    void sweep();
+    void scheduleSweep(qint64 deadline);
     void announceReady();
+    void releaseMemoryWhenIdle();
     Connection *find(quint64 id);
+    Peer &peerOf(const Connection &c);
 
     quint16 m_port;
     Limits m_limits;
-    QTcpServer *m_server = nullptr;
+    int m_maxConnections = 0;
+    int m_listenFd = -1;
+    int m_lockFd = -1; // the program-wide claim on the port (see Bind)
+    int m_epollFd = -1;
+    QSocketNotifier *m_notifier = nullptr;
+    QTimer *m_sweepTimer = nullptr;
+    QTimer *m_acceptTimer = nullptr;
+    QTimer *m_releaseTimer = nullptr;
+    bool m_listening = false;
+    bool m_accepting = false;
     std::map<quint64, std::unique_ptr<Connection>> m_connections;
+    QHash<QHostAddress, Peer> m_peers;
+    std::set<quint64> m_paused; // gathering connections not read for now, oldest first
     QList<Request> m_ready;
+    QByteArray m_readBuffer;
     quint64 m_nextId = 1;
     int m_gathering = 0;
+    int m_finishing = 0;    // served connections still sending their answer
+    int m_sendingPeers = 0; // addresses with a gathering connection
+    qint64 m_held = 0;
     qint64 m_waitingBytes = 0;
+    qint64 m_sweepAt = -1;
     bool m_readyAnnounced = false;
     int m_errorNumber = 0;
     QString m_errorText;

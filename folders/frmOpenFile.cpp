@@ -139,6 +139,8 @@ frmOpenFile::frmOpenFile() : Form(QStringLiteral("OpenFile"))
     setWindowIcon(QIcon(frmImages::stored(QStringLiteral(":/resources/pictures/messageWindow.png"))));
     buildControls();
     buildMenus();
+    wireFindPrintAndToolbar();
+    connectViewCommands();
     connectFilingCommands();
     resize(590, 424);
     m_frameWait = new QTimer(this);
@@ -202,7 +204,6 @@ void frmOpenFile::buildControls()
     lstMessages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lstMessages->setTextElideMode(Qt::ElideNone);
     lstMessages->setItemDelegate(new TabStopDelegate(lstMessages));
-    connect(lstMessages, &QListWidget::itemSelectionChanged, this, [this] { lstMessages_Click(); });
 
     dragBar = new QLabel(client);
     dragBar->setPixmap(frmImages::stored(QStringLiteral(":/resources/pictures/dragGrip.png")));
@@ -718,13 +719,19 @@ void frmOpenFile::Form_Activate()
 
 void frmOpenFile::cboType_Click()
 {
-    const QString entry = cboType->currentText();
-    const bool unsent = entry == messageList::unsentEntry;
     mnuSendDateTime->setEnabled(false);
+    setListCommands(relistFolder());
+    if (cboType->currentText() == messageList::unsentEntry)
+        queueCommandsOff();
+}
+
+bool frmOpenFile::relistFolder()
+{
+    const QString entry = cboType->currentText();
     txtMessage->clear();
     setWindowTitle(entry + captionTail);
     lstMessages->clear();
-    if (unsent)
+    if (entry == messageList::unsentEntry)
         MakeUnsentList();
     else
         MakeList();
@@ -737,15 +744,17 @@ void frmOpenFile::cboType_Click()
         else
             disableButton(k);
     }
-    setListCommands(rows);
-    if (unsent) {
-        // Nothing of the queue is filed, copied, forwarded, answered or opened.
-        for (QAction *a : {mnuFileMessage->menuAction(), mnuCopyMessage->menuAction(), mnuForwardTo,
-                           mnuReplyTo, mnuCut, mnuCopy, mnuPaste})
-            a->setEnabled(false);
-        for (int k : {3, 4, 6, 2})
-            disableButton(k);
-    }
+    return rows;
+}
+
+void frmOpenFile::queueCommandsOff()
+{
+    // Nothing of the queue is filed, copied, forwarded, answered or opened.
+    for (QAction *a : {mnuFileMessage->menuAction(), mnuCopyMessage->menuAction(), mnuForwardTo, mnuReplyTo,
+                       mnuCut, mnuCopy, mnuPaste})
+        a->setEnabled(false);
+    for (int k : {3, 4, 6, 2})
+        disableButton(k);
 }
 
 void frmOpenFile::setListCommands(bool available)
@@ -762,12 +771,6 @@ void frmOpenFile::selectRow(int row)
         lstMessages->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
     }
     lstMessages_Click();
-}
-
-void frmOpenFile::lstMessages_Click()
-{
-    // The view of the selected message and the commands that follow the selection come with
-    // the message view.
 }
 
 // ---- Listing ----

@@ -9,6 +9,8 @@
 // program) reads the own name and the address book again, fills the folder selector and lists
 // the chosen folder anew. The contents are laid out in pixels of the client area below the
 // menu bar; the window's outer size and place are kept in twips.
+#include "exchange/message.h"
+#include "folders/listedMessage.h"
 #include "folders/messageList.h"
 #include "platform/Form.h"
 #include "toolbar/ImageToolbar.h"
@@ -129,6 +131,82 @@ public:
     void enableButton(int k);
     void disableButton(int k);
 
+    // ---- Find, Print and the toolbar's actions ----
+    // Edit "Find...": the find dialog, modeless and without an owner.
+    void mnuFind_Click();
+    // Selects the lines whose message holds the find dialog's text on one of its lines, letter
+    // case ignored, and no other line: a stored file's every line, a queued message's lines from
+    // its schedule to its last text line. A message that is gone is not selected.
+    void FindText();
+    // File "Print Message...": one printer dialog, then one printed page per selected line, top
+    // line first. A line whose message is gone prints nothing; a message that cannot be read, or
+    // a failing printer, ends the command with what was printed.
+    void mnuPrint_Click();
+    // Prints one message through the print form: Sent and Unsent messages from the own name to
+    // the message's names, all others the other way round. False when the printer failed.
+    bool PrintMessage(const listedMessage::PrintedMessage &printed);
+    // What toolbar button i (1..7) runs: the command of its menu item; button 6 pops the
+    // folders of "File Message into" up.
+    void toolbarButton_Click(int i);
+
+    // ---- The message view, opening, the splitter, sorting and the hand-offs ----
+    // (frmOpenFileView.cpp)
+    // Right button on a list with rows: the Message menu at the pointer (Button: 1 left,
+    // 2 right, 4 middle; X, Y: pixels of the list's viewport).
+    void lstMessages_MouseDown(int Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void mnuOpenMessage_Click();
+    // The splitter: a left press starts the drag, any release ends it; X, Y: pixels from the
+    // bar's top-left corner.
+    bool dragging = false;
+    void dragBar_MouseDown(int Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void dragBar_MouseMove(int Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void dragBar_MouseUp(int Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    // Key rules of the view: a key code or character set to 0 is discarded.
+    void txtMessage_KeyDown(int &KeyCode, Qt::KeyboardModifiers Shift);
+    void txtMessage_KeyPress(int &KeyAscii);
+    // Lists the folder shown again in the order the Sort menu's ticks give, row 0 selected.
+    void SortList();
+    void mnuSortSubject_Click();
+    void mnuSortName_Click();
+    void mnuSortAddress_Click();
+    void mnuSortDate_Click();
+    void mnuSortAscending_Click();
+    void mnuSortDescending_Click();
+    void cmdSubject_Click();
+    void cmdSenderName_Click();
+    void cmdSenderAddress_Click();
+    void cmdDateTime_Click();
+    void mnuSelectAll_Click();
+    void mnuSendDateTime_Click();
+    void mnuDorvaneHelp_Click();
+    void brannockLogo_Click();
+    void brannockLogoBig_Click();
+    void mnuForwardTo_Click();
+    void mnuReplyTo_Click();
+    void mnuNewMessage_Click();
+    void mnuAboutDorvane_Click();
+    void mnuClose_Click();
+
+private:
+    // The view's commands wired to their menu items, controls and events (frmOpenFileView.cpp).
+    void connectViewCommands();
+    // The stored file of the focus row (std::nullopt without one, in the queue, or when it is
+    // gone or ends before its text).
+    std::optional<Message> focusRowFile() const;
+    QString focusRowPath() const;
+    // The focus row's queued entry, found again by its lines.
+    std::optional<queueFile::queueEntry> focusRowEntry(int *entryNumber = nullptr) const;
+    // What the folder switch and SortList share: the view emptied, the caption, the list
+    // rebuilt with row 0 selected and buttons 2 to 7 by its emptiness. True when it has rows.
+    bool relistFolder();
+    // The queue's rows are never filed, copied, forwarded or answered (buttons 2, 3, 4, 6).
+    void queueCommandsOff();
+    void sortByKey(QAction *keyItem);
+    void sortByDirection(bool ascending);
+    void sortByHeader(QAction *keyItem);
+    bool m_viewClickPending = false;
+
+public:
     // The client area's size in pixels.
     int ScaleWidth() const;
     int ScaleHeight() const;
@@ -154,6 +232,11 @@ private:
     static Result<yourData> settingsNow();
     static QueueStore &unsentQueue();
 
+    // Find, Print and the toolbar's buttons connected to their commands.
+    void wireFindPrintAndToolbar();
+    // After button 6 or 7 emptied the list: the button loses its look and its poll, and the
+    // list commands go off.
+    void afterEmptyingButton(ButtonFamily family, int i);
     void buildControls();
     void buildMenus();
     void buildToolbar();

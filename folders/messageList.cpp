@@ -1,5 +1,6 @@
 #include "folders/messageList.h"
 
+#include "exchange/messageFile.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
 #include "settings/addressBook.h"
@@ -117,18 +118,25 @@ QString subjectOfFile(const QStringList &firstLines)
 Result<QStringList> readFirstLines(const QString &path, int count)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return Failure(QStringLiteral("%1 cannot be read").arg(path));
+    if (Result<void> opened = legacy::openRegularFile(file, path); !opened)
+        return Failure(opened.error());
     // A line ends at CR (an LF right after it is swallowed); a lone LF stays in the line.
     QStringList lines;
     QByteArray current;
     bool pending = false; // the current line has text (a last line without its end counts)
     bool afterCr = false; // the byte before was a CR: an LF now is swallowed
     char block[4096];
+    qint64 total = 0;
     while (lines.size() < count) {
         const qint64 got = file.read(block, sizeof block);
         if (got < 0)
             return Failure(QStringLiteral("%1 cannot be read").arg(path));
+        // No message file is longer: one that is holds no lines worth listing.
+        total += got;
+        if (total > messageFile::fileLimit)
+            return Failure(QStringLiteral("%1 is damaged: it is larger than %2 bytes")
+                               .arg(path)
+                               .arg(messageFile::fileLimit));
         if (got == 0)
             break;
         qint64 from = 0;

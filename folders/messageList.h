@@ -87,7 +87,8 @@ inline constexpr int listedLineCount = 23;
 // The subject of a stored message from its first lines (fewer when the file is shorter).
 QString subjectOfFile(const QStringList &firstLines);
 // The first count lines of a file, reading no further than needed (line ends as every data
-// file reader takes them). Fails when the file cannot be opened or read.
+// file reader takes them). Fails when the file cannot be opened or read, is no regular file, or
+// runs past the longest message file without them.
 Result<QStringList> readFirstLines(const QString &path, int count);
 
 // ---- Names ----

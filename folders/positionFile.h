@@ -4,7 +4,7 @@
 //   1 counterTop, 2 counterLeft (the counter box),
 //   3 managerHeight, 4 managerWidth, 5 managerTop, 6 managerLeft (the message manager).
 // A file that is missing or cannot be read as six numbers is replaced whole by the
-// defaults. Every write replaces the file whole through QSaveFile.
+// defaults. Every write replaces the file whole (legacy::writeFileAtomic).
 #include "platform/result.h"
 
 #include <QString>

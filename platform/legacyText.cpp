@@ -1,15 +1,25 @@
 #include "platform/legacyText.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QTextDocument>
 
-namespace legacy {
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-namespace {
+namespace legacy
+{
+
+namespace
+{
 // Windows-1252 bytes 0x80..0x9F. Undefined bytes keep their C1 control character so that
 // every byte round-trips.
 const char16_t kHigh[32] = {
@@ -20,36 +30,38 @@ const char16_t kHigh[32] = {
 };
 } // namespace
 
+// The loops below work on plain pointers: they run over whole messages of a mebibyte.
 QString fromCp1252(const QByteArray &bytes)
 {
-    QString out;
-    out.resize(bytes.size());
-    QChar *dst = out.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        dst[i] = (b >= 0x80 && b < 0xA0) ? QChar(kHigh[b - 0x80]) : QChar(b);
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
+    const auto *src = reinterpret_cast<const unsigned char *>(bytes.constData());
+    for (qsizetype i = 0, n = bytes.size(); i < n; ++i) {
+        const unsigned b = src[i];
+        dst[i] = b - 0x80u < 0x20u ? kHigh[b - 0x80u] : char16_t(b);
     }
     return out;
 }
 
 QByteArray toCp1252(const QString &text)
 {
-    QByteArray out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char *dst = out.data();
+    const auto *src = reinterpret_cast<const char16_t *>(text.constData());
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+        const char16_t u = src[i];
         if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out.append(static_cast<char>(u));
+            dst[i] = static_cast<char>(u);
             continue;
         }
         char mapped = '?';
-        for (int i = 0; i < 32; ++i) {
-            if (kHigh[i] == u) {
-                mapped = static_cast<char>(0x80 + i);
+        for (int k = 0; k < 32; ++k) {
+            if (kHigh[k] == u) {
+                mapped = static_cast<char>(0x80 + k);
                 break;
             }
         }
-        out.append(mapped);
+        dst[i] = mapped;
     }
     return out;
 }
@@ -57,34 +69,59 @@ QByteArray toCp1252(const QString &text)
 QStringList splitLines(const QString &text)
 {
     QStringList lines;
-    QString current;
-    bool pending = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'\r') {
-            lines.append(current);
-            current.clear();
-            pending = false;
-            if (i + 1 < text.size() && text[i + 1] == u'\n')
+    const auto *data = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (data[i] == u'\r') {
+            lines.append(text.mid(start, i - start));
+            if (i + 1 < n && data[i + 1] == u'\n')
                 ++i;
-        } else {
-            current.append(c);
-            pending = true;
+            start = i + 1;
         }
     }
-    if (pending)
-        lines.append(current);
+    if (start < n)
+        lines.append(text.mid(start));
     return lines;
 }
 
-Result<QStringList> readLines(const QString &path)
+Result<void> openRegularFile(QFile &file, const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Failure(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    if (path.startsWith(u':')) {
+        file.setFileName(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return Failure(QStringLiteral("%1 cannot be read").arg(path));
+        return {};
+    }
+    // Opening without waiting: a pipe nobody writes would otherwise hold the program.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return Failure(
+            QStringLiteral("%1 cannot be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Failure(QStringLiteral("%1 is not a regular file").arg(path));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return Failure(QStringLiteral("%1 cannot be read").arg(path));
+    }
+    return {};
+}
+
+Result<QStringList> readLines(const QString &path, qint64 maxBytes)
+{
+    QFile file;
+    if (Result<void> opened = openRegularFile(file, path); !opened)
+        return Failure(opened.error());
+    // Never more than the limit and one byte is read, however large the file is or grows.
+    const QByteArray bytes = file.read(maxBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return Failure(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+    if (bytes.size() > maxBytes)
+        return Failure(QStringLiteral("%1 is damaged: it is larger than %2 bytes").arg(path).arg(maxBytes));
     return splitLines(fromCp1252(bytes));
 }
 
@@ -131,25 +168,62 @@ QString plainTextCrLf(const QTextDocument *document)
 
 Result<void> writeFileAtomic(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    auto failed = [&] {
-        return Failure(QStringLiteral("%1 could not be written: %2").arg(path, file.errorString()));
+    auto fail = [&](const QString &why) {
+        return Failure(QStringLiteral("%1 could not be written: %2").arg(path, why));
     };
-    if (!file.open(QIODevice::WriteOnly))
-        return failed();
-    if (file.write(bytes) != bytes.size()) {
-        const Result<void> result = failed();
-        file.cancelWriting();
-        return result;
+    const QFileInfo info(path);
+    const QByteArray target = QFile::encodeName(path);
+    // A file that is replaced keeps its permissions; a new one gets the usual ones.
+    struct stat st;
+    const bool keepMode = ::lstat(target.constData(), &st) == 0 && S_ISREG(st.st_mode);
+    const mode_t mode = keepMode ? (st.st_mode & 07777) : 0666;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray temporary = QFile::encodeName(info.dir().filePath(
+            QStringLiteral(".%1.%2.tmp")
+                .arg(info.fileName())
+                .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))));
+        const int fd =
+            ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        if (keepMode)
+            ::fchmod(fd, mode);
+        qsizetype written = 0;
+        while (written < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            written += n;
+        }
+        const int writeErrno = written < bytes.size() ? (errno ? errno : EIO) : 0;
+        const bool synced = writeErrno == 0 && ::fsync(fd) == 0;
+        const int syncErrno = errno;
+        ::close(fd);
+        // The rename replaces whatever stands at the path (a link included) and never follows it.
+        if (!synced || ::rename(temporary.constData(), target.constData()) != 0) {
+            const int why = writeErrno ? writeErrno : (!synced ? syncErrno : errno);
+            ::unlink(temporary.constData());
+            return fail(QString::fromLocal8Bit(std::strerror(why)));
+        }
+        return {};
     }
-    if (!file.commit())
-        return failed();
-    return {};
+    return fail(QStringLiteral("no free temporary name"));
 }
 
 Result<void> writeLinesAtomic(const QString &path, const QStringList &lines)
 {
     return writeFileAtomic(path, toCp1252(joinCrLf(lines)));
+}
+
+bool entryExists(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 QString printedNumber(qint64 value)

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -22,8 +23,16 @@ QByteArray toCp1252(const QString &text);
 // Lines: a line ends at CR (an LF right after it is swallowed); a lone LF stays inside the
 // line; a last line without a line end still counts; an empty text has no lines.
 QStringList splitLines(const QString &text);
-// Reads a whole data file as Windows-1252 lines; fails when it cannot be opened or read.
-Result<QStringList> readLines(const QString &path);
+// The most a data file of the program (settings, address book, positions) may hold; a longer
+// one is damaged.
+constexpr qint64 dataFileLimit = 1024 * 1024;
+// Opens a file for reading when it is a regular file (a link to one counts); anything else (a
+// folder, a device, a pipe) is refused at once, without waiting for it. Resource paths (":/...")
+// open as they are. The failure says why.
+Result<void> openRegularFile(QFile &file, const QString &path);
+// Reads a whole data file as Windows-1252 lines; fails (naming the path) when it cannot be
+// opened, is no regular file or holds more than maxBytes.
+Result<QStringList> readLines(const QString &path, qint64 maxBytes = dataFileLimit);
 // Each line followed by CR LF.
 QString joinCrLf(const QStringList &lines);
 // The one rule for a message text as it is stored and sent: every line break becomes CR LF.
@@ -35,10 +44,15 @@ QString crLfBreaks(const QString &text);
 // (non-breaking blanks too, which the plain-text view would turn into blanks), each break as
 // CR LF (crLfBreaks of its raw text).
 QString plainTextCrLf(const QTextDocument *document);
-// Writes the whole file through QSaveFile: either the new content is complete or the old
-// file is left as it was. Returns false (and leaves the old file) on any failure.
+// Writes the whole file under a temporary name in its folder, flushes it to disk and renames it
+// into place: either the new content is complete or the old file is left as it was. A link at
+// the path is replaced, never followed. Fails (and leaves the old file) on any failure, saying
+// why.
 Result<void> writeFileAtomic(const QString &path, const QByteArray &bytes);
 Result<void> writeLinesAtomic(const QString &path, const QStringList &lines);
+// True when anything stands at the path: a file, a folder or a link (also one that leads
+// nowhere).
+bool entryExists(const QString &path);
 
 // A number as the old run time printed it: a value that is not negative gets a blank on
 // both sides (" 1 ", " 700 "), a negative one a minus and a trailing blank ("-2147483640 ").

@@ -1,13 +1,20 @@
 #include "platform/wavePlayer.h"
 
+#include "platform/legacyText.h"
+
 #include <QByteArray>
 #include <QFile>
 
 #include <alsa/asoundlib.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <mutex>
+#include <pthread.h>
+#include <thread>
 
 namespace
 {
@@ -113,11 +120,14 @@ bool readWaveHeader(QFile &file, WaveFormat &format)
     return format.dataBytes >= format.blockAlign; // at least one whole frame
 }
 
-// Writes frames to the device; false when the device fails for good.
-bool writeFrames(snd_pcm_t *pcm, const char *data, snd_pcm_uframes_t frames, unsigned blockAlign)
+// Writes frames to the device; false when the device fails for good or playing is to stop.
+bool writeFrames(snd_pcm_t *pcm, const char *data, snd_pcm_uframes_t frames, unsigned blockAlign,
+                 const std::atomic_bool &stop)
 {
     int recoveries = 0;
     while (frames > 0) {
+        if (stop)
+            return false;
         const snd_pcm_sframes_t written = snd_pcm_writei(pcm, data, frames);
         if (written < 0) {
             // An underrun (-EPIPE), a suspend or an interrupted call is recovered from; a device
@@ -135,10 +145,10 @@ bool writeFrames(snd_pcm_t *pcm, const char *data, snd_pcm_uframes_t frames, uns
     return true;
 }
 
-void play(const QString &device, const QString &path)
+void play(const QString &device, const QString &path, const std::atomic_bool &stop)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!legacy::openRegularFile(file, path))
         return;
     WaveFormat format;
     if (!readWaveHeader(file, format) || !file.seek(format.dataOffset))
@@ -155,8 +165,9 @@ void play(const QString &device, const QString &path)
         return;
     }
 
-    // The samples are read piece by piece, so a long file needs no more memory than a short one.
-    const qint64 piece = qint64(format.blockAlign) * 8192;
+    // The samples are read piece by piece (about a tenth of a second each), so a long file needs
+    // no more memory than a short one and a stop is heard soon.
+    const qint64 piece = qint64(format.blockAlign) * std::max(256u, format.rate / 10);
     QByteArray buffer(piece, Qt::Uninitialized);
     qint64 left = format.dataBytes - format.dataBytes % format.blockAlign;
     bool ok = true;
@@ -165,12 +176,12 @@ void play(const QString &device, const QString &path)
         const qint64 frames = got > 0 ? got / format.blockAlign : 0;
         if (frames == 0)
             break; // the file ended early: what was read has been played
-        ok = writeFrames(pcm, buffer.constData(), snd_pcm_uframes_t(frames), format.blockAlign);
+        ok = writeFrames(pcm, buffer.constData(), snd_pcm_uframes_t(frames), format.blockAlign, stop);
         left -= frames * format.blockAlign;
         if (got % format.blockAlign != 0)
             break;
     }
-    if (ok)
+    if (ok && !stop)
         snd_pcm_drain(pcm);
     else
         snd_pcm_drop(pcm);
@@ -179,22 +190,59 @@ void play(const QString &device, const QString &path)
 
 } // namespace
 
-WavePlayer::WavePlayer(const QString &device) : m_device(device) {}
+struct WavePlayer::Shared {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool playing = false;
+    std::atomic_bool stop{false};
+};
+
+WavePlayer::WavePlayer(const QString &device) : m_device(device), m_shared(std::make_shared<Shared>()) {}
+
+WavePlayer::~WavePlayer()
+{
+    m_shared->stop = true;
+    // A device that never takes its samples (a pipe nobody reads) keeps its thread; the thread
+    // holds what it uses and ends with the program.
+    waitUntilDone(2000);
+}
 
 void WavePlayer::PlayWav(const QString &file)
 {
-    if (m_playing || g_playing.exchange(true))
-        return;
-    m_playing = true;
-    struct Done {
-        bool &playing;
-        ~Done()
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        if (m_shared->playing || g_playing.exchange(true))
+            return;
+        m_shared->playing = true;
+    }
+    std::thread([shared = m_shared, device = m_device, file] {
+        // A device that writes into a pipe whose reader has gone fails its write instead of
+        // ending the program.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        play(device, file, shared->stop);
+        g_playing = false;
         {
-            playing = false;
-            g_playing = false;
+            const std::lock_guard lock(shared->mutex);
+            shared->playing = false;
         }
-    } done{m_playing};
-    play(m_device, file);
+        shared->done.notify_all();
+    }).detach();
+}
+
+bool WavePlayer::isPlaying() const
+{
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->playing;
+}
+
+bool WavePlayer::waitUntilDone(int timeoutMs) const
+{
+    std::unique_lock lock(m_shared->mutex);
+    return m_shared->done.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                   [this] { return !m_shared->playing; });
 }
 
 bool WavePlayer::hasOutputDevice() const

@@ -1,6 +1,8 @@
 #pragma once
-// Plays one wave file to its end and only then returns; any failure (missing file, no wave
-// file, no device, device busy) plays nothing, reports nothing and returns at once.
+// Plays one wave file on a thread of its own and returns at once, so that the program goes on
+// (receiving included) while the sound plays. Any failure (missing file, no wave file, no device,
+// device busy) plays nothing and reports nothing. Two sounds never overlap: a call made while any
+// player of the program is still playing plays nothing.
 //
 // Accepted files: RIFF/WAVE with PCM samples (format tag 1, or the extensible tag with the
 // PCM sub-format), 8-bit unsigned or 16-bit signed little-endian, mono or stereo, 1000 to
@@ -16,19 +18,31 @@
 // commas needs double quotes around it: file:FILE="/tmp/my dir/out.wav",FORMAT=wav
 #include <QString>
 
-class WavePlayer {
+#include <memory>
+
+class WavePlayer
+{
 public:
     // device: ALSA PCM name ("default" in the program; tests use a file device such as
     // "file:FILE=/tmp/out.wav,FORMAT=wav").
     explicit WavePlayer(const QString &device = QStringLiteral("default"));
-    // Blocks until the sound has been played (written, then drained). A call made while any
-    // player of the program is still playing returns at once without playing.
+    // Stops a sound that still plays.
+    ~WavePlayer();
+    WavePlayer(const WavePlayer &) = delete;
+    WavePlayer &operator=(const WavePlayer &) = delete;
+
+    // Starts playing the file and returns at once.
     void PlayWav(const QString &file);
+    // True from a call that plays until its sound has been played (written, then drained).
+    bool isPlaying() const;
+    // Waits until no sound of this player plays; false when that takes longer than timeoutMs.
+    bool waitUntilDone(int timeoutMs) const;
     // True when the device can be opened for playback.
     bool hasOutputDevice() const;
     QString device() const { return m_device; }
 
 private:
+    struct Shared;
     QString m_device;
-    bool m_playing = false;
+    std::shared_ptr<Shared> m_shared; // also held by the playing thread
 };

@@ -84,7 +84,8 @@ frmAbout::frmAbout() : Form(QStringLiteral("About"))
 
 void frmAbout::Form_Load()
 {
-    // The greeting: only with a wave output device and the file; the box comes up after it.
+    // The greeting: only with a wave output device and the file; it starts before the box comes
+    // up and plays on while the box is shown.
     const QString greeting = QDir(program().mainDir()).filePath(QStringLiteral("Sounds/about.wav"));
     if (program().wavePlayer().hasOutputDevice() && QFileInfo::exists(greeting))
         PlayWav(greeting);

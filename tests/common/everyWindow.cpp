@@ -10,7 +10,9 @@
 #include "exchange/frmPassword.h"
 #include "exchange/frmServer.h"
 #include "exchange/frmServerWindow.h"
+#include "folders/frmFind.h"
 #include "folders/frmOpenFile.h"
+#include "platform/PlainTextView.h"
 #include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 #include "settings/frmAbout.h"
@@ -360,6 +362,7 @@ QList<WindowCase> everyWindow()
         {QStringLiteral("send time"), [] { return shown(frmSendTime::instance()); }},
         {QStringLiteral("reply"), replyWindow},
         {QStringLiteral("message manager"), messageManager},
+        {QStringLiteral("find"), [] { return shown(Form::single<frmFind>()); }},
         {QStringLiteral("About box"), [] { return shown(Form::single<frmAbout>()); }},
         {QStringLiteral("group viewer"), groupViewer},
         {QStringLiteral("network search"), networkSearch},

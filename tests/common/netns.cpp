@@ -47,25 +47,33 @@ NetnsPair::~NetnsPair()
 
 bool NetnsPair::run(const QStringList &args)
 {
-    QProcess ip;
-    ip.start(QStringLiteral("ip"), args);
-    if (!ip.waitForFinished(10000) || ip.exitStatus() != QProcess::NormalExit || ip.exitCode() != 0) {
-        m_error = QStringLiteral("ip %1: %2")
-                      .arg(args.join(u' '), QString::fromLocal8Bit(ip.readAllStandardError()));
-        return false;
-    }
-    return true;
+    return runIp(args, &m_error);
 }
 
 void NetnsPair::remove()
 {
     // Deleting a namespace removes its end of the veth pair, and with it the other end.
-    for (const QString &ns : {m_here, m_there}) {
-        if (QFile::exists(QStringLiteral("/var/run/netns/") + ns)) {
-            QProcess ip;
-            ip.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("delete"), ns});
-            ip.waitForFinished(10000);
-        }
+    deleteNamespaces({m_here, m_there});
+}
+
+bool runIp(const QStringList &args, QString *error)
+{
+    QProcess ip;
+    ip.start(QStringLiteral("ip"), args);
+    if (!ip.waitForFinished(10000) || ip.exitStatus() != QProcess::NormalExit || ip.exitCode() != 0) {
+        if (error)
+            *error = QStringLiteral("ip %1: %2")
+                         .arg(args.join(u' '), QString::fromLocal8Bit(ip.readAllStandardError()));
+        return false;
+    }
+    return true;
+}
+
+void deleteNamespaces(const QStringList &names)
+{
+    for (const QString &ns : names) {
+        if (QFile::exists(QStringLiteral("/var/run/netns/") + ns))
+            runIp({QStringLiteral("netns"), QStringLiteral("delete"), ns});
     }
 }
 
@@ -147,6 +155,7 @@ Exchange tcpExchange(const QString &ns, const QHostAddress &to, quint16 port, co
             result.answer.append(buffer, int(n));
         } else {
             result.closedByPeer = true;
+            result.reset = n < 0 && errno == ECONNRESET;
             break;
         }
     }

@@ -45,6 +45,11 @@ private:
     QString m_error;
 };
 
+// Runs "ip" with the arguments; false, with the reason in *error, when it fails.
+bool runIp(const QStringList &args, QString *error = nullptr);
+// Deletes those of the named namespaces that exist.
+void deleteNamespaces(const QStringList &names);
+
 // Runs fn with the calling thread inside the named namespace (the process's own namespace when
 // ns is empty); sockets made inside fn stay in that namespace. False when it cannot enter.
 bool runInNamespace(const QString &ns, const std::function<void()> &fn);
@@ -56,6 +61,7 @@ bool runInNamespace(const QString &ns, const std::function<void()> &fn);
 struct Exchange {
     bool connected = false;
     bool closedByPeer = false;
+    bool reset = false; // the other side reset the connection instead of closing it
     QByteArray answer;
 };
 Exchange tcpExchange(const QString &ns, const QHostAddress &to, quint16 port, const QByteArray &bytes,

@@ -20,7 +20,7 @@ ProgramRunner::~ProgramRunner()
     stop();
 }
 
-bool ProgramRunner::start(int timeoutMs)
+bool ProgramRunner::launch()
 {
     const QString home = QDir(m_dir).filePath(QStringLiteral(".home"));
     QDir().mkpath(home);
@@ -42,7 +42,12 @@ bool ProgramRunner::start(int timeoutMs)
     else
         m_process.start(QStringLiteral("ip"),
                         {QStringLiteral("netns"), QStringLiteral("exec"), m_ns, QStringLiteral(DORVANE_BIN)});
-    if (!m_process.waitForStarted(10000))
+    return m_process.waitForStarted(10000);
+}
+
+bool ProgramRunner::start(int timeoutMs)
+{
+    if (!launch())
         return false;
     QElapsedTimer timer;
     timer.start();
@@ -71,6 +76,14 @@ bool ProgramRunner::waitForEnd(int timeoutMs)
     if (m_process.state() == QProcess::NotRunning)
         return true;
     return m_process.waitForFinished(timeoutMs);
+}
+
+void ProgramRunner::kill()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished(10000);
 }
 
 void ProgramRunner::stop()

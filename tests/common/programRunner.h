@@ -25,11 +25,16 @@ public:
     // namespace) accepts connections and a probe has been served. False when it did not start,
     // ended, or was not ready within timeoutMs.
     bool start(int timeoutMs = 30000);
+    // Starts the program and returns at once, without waiting for its start-up.
+    bool launch();
+    // Ends the program at once, as a crash would (SIGKILL), and waits until it has gone.
+    void kill();
     bool isRunning() const;
     // Waits until the program has ended by itself.
     bool waitForEnd(int timeoutMs = 20000);
     void stop();
     int exitCode() const { return m_process.exitCode(); }
+    qint64 processId() const { return m_process.processId(); }
     // What the program wrote to stdout and stderr so far.
     QString output();
     QString ns() const { return m_ns; }

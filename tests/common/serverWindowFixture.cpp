@@ -3,9 +3,9 @@
 #include "common/testSupport.h"
 #include "exchange/frmServerWindow.h"
 
+#include "platform/PlainTextView.h"
 #include <QDir>
 #include <QLabel>
-#include <QTextEdit>
 
 namespace testSupport
 {

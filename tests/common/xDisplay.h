@@ -54,13 +54,15 @@ public:
     // Waits until the window manager has mapped and placed the window and it is active.
     static bool waitForManaged(QWidget *window);
 
+    // Runs an X tool on this display; its standard output goes to *out. False when it failed.
+    bool runTool(const QString &program, const QStringList &args, QByteArray *out = nullptr) const;
+
 private:
     // Starts a helper program (on this display once it has a name); nullptr, with the reason
     // in m_error, when it cannot start.
     std::unique_ptr<QProcess> startHelper(const QString &name, const QStringList &args);
     bool startServer();
     bool startWindowManager();
-    bool runTool(const QString &program, const QStringList &args, QByteArray *out = nullptr) const;
 
     std::unique_ptr<QProcess> m_server;
     std::unique_ptr<QProcess> m_windowManager;

@@ -197,7 +197,10 @@ private slots:
         QVERIFY(XDisplay::current()->xdotool({QStringLiteral("windowactivate"), message}));
         QString prompt = waitForWindow(QStringLiteral("^Password$"));
         QVERIFY(!prompt.isEmpty());
-        QVERIFY(windowsNamed(QStringLiteral("^From: Ann"), true).isEmpty()); // unreadable meanwhile
+        // Unreadable meanwhile: the program asks the window manager to minimise it again before
+        // the prompt shows, and the window manager does so in its own time.
+        QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(QStringLiteral("^From: Ann"), true).isEmpty(), 2000);
+        QVERIFY(!windowsNamed(QStringLiteral("^Password$"), true).isEmpty());
         QVERIFY(typeInto(prompt, QStringLiteral("secret"), QStringLiteral("Return")));
         QVERIFY(waitForGone(QStringLiteral("^Password$")));
         QTest::qWait(1000);

@@ -1,7 +1,8 @@
 // A running copy under attack on its port: a thousand connections from hostile or broken peers
 // (random bytes, requests with too few separators, requests past the size limit, requests
 // trickled byte by byte, connections that say nothing, messages whose fields hold line breaks,
-// "..", "/", "\" and control characters) interleaved with 200 good messages. Every good message
+// "..", "/", "\" and control characters) interleaved with 200 good messages (two of them as
+// long as the listener takes: one line of a million characters, a million line feeds). Every good message
 // is stored exactly once and unchanged, nothing is written outside OldMessages/, the copy still
 // answers the probe and its memory stays bounded.
 #include "common/privateNetwork.h"
@@ -501,7 +502,7 @@ void HostilePeers::attack()
 
     // The good messages: plain ones, ones with hostile fields, trickled ones, large ones and
     // the edges of the format and of the size limit.
-    for (int i = 0; i < 137; ++i)
+    for (int i = 0; i < 135; ++i)
         m_connections.push_back({Kind::Good, good(make.goodMessage(nextGood)), false, {}});
     for (int i = 0; i < 30; ++i)
         m_connections.push_back({Kind::Good, good(make.hostileMessage(nextGood)), false, {}});
@@ -529,6 +530,13 @@ void HostilePeers::attack()
         m = make.goodMessage(nextGood);
         m.fromAddress.clear();
         m.fromName.clear();
+        m_connections.push_back({Kind::Good, good(m), false, {}});
+        // As long as the listener takes: one line of a million characters, a million line feeds.
+        m = make.goodMessage(nextGood);
+        m.txtMessage = m.txtSubject.left(5) + QString(1000000, u'x');
+        m_connections.push_back({Kind::Good, good(m), false, {}});
+        m = make.goodMessage(nextGood);
+        m.txtMessage = m.txtSubject.left(5) + QString(1000000, u'\n');
         m_connections.push_back({Kind::Good, good(m), false, {}});
     }
     QCOMPARE(nextGood, goodCount);
@@ -708,10 +716,10 @@ void HostilePeers::memoryStaysBounded()
 {
     if (!m_attacked)
         QSKIP("the attack did not run to its end");
-    // The copy gathers at most 64 connections of at most 1 MiB each, and the attack holds some
-    // 10 MiB of complete requests that wait to be served; what it keeps after the attack must not
-    // grow with the number of connections it has seen (about 10 MiB more than after start-up
-    // when this was written).
+    // The copy holds at most 32 MiB of requests still gathering (and a request more per sending
+    // address) and 32 MiB of complete ones waiting to be served; what it keeps after the attack
+    // must not grow with the number of connections it has seen (about 1 MiB more than after
+    // start-up when this was written: the memory of the requests goes back to the system).
     qInfo("resident memory: %.1f MiB after start-up, peak %.1f MiB during the attack, %.1f MiB after it",
           m_residentAfterStart, m_peakDuringAttack, m_residentAfterAttack);
     QVERIFY(m_residentAfterStart > 0);

@@ -184,10 +184,11 @@ private slots:
         QStringList lines;
         QTRY_VERIFY(
             (lines = legacy::readLines(dir.filePath("OldMessages/" + arrived.first())).valueOr({})).size() >=
-            22);
+            21);
         QCOMPARE(lines.mid(0, 2), (QStringList{"Ann", "127.0.0.1"}));
         QCOMPARE(lines[6], QString("Scheduled"));
-        QCOMPARE(lines.mid(20), (QStringList{"Due", "a minute ago"}));
+        // A queued text travels with a line feed between its lines, and is stored as it came.
+        QCOMPARE(lines.mid(20), (QStringList{"Due\na minute ago"}));
         QVERIFY(QFileInfo(dir.filePath("fMessage.dat")).isFile());
         QCOMPARE(QFileInfo(dir.filePath("fMessage.dat")).size(), qint64(0));
         QVERIFY(!QFileInfo::exists(dir.filePath("temp.dat")));

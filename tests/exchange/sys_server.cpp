@@ -1,8 +1,10 @@
 #include "common/netns.h"
 #include "common/programRunner.h"
+#include "common/sampleMessage.h"
 #include "common/serverHarness.h"
 #include "common/testSupport.h"
 #include "platform/ProgramContext.h"
+#include "platform/legacyText.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -209,10 +211,18 @@ private slots:
         ::close(silentFd);
     }
 
-    // A second copy in the same directory and on the same computer says so and ends before it
-    // touches anything.
+    // A second copy in the same directory, or in a fresh one where it would start with the
+    // agreement, on the same computer: it finds the port taken before it shows anything or
+    // touches any file, says so and ends.
+    void secondCopyTouchesNothing_data()
+    {
+        QTest::addColumn<bool>("fresh");
+        QTest::newRow("same directory") << false;
+        QTest::newRow("fresh directory") << true;
+    }
     void secondCopyTouchesNothing()
     {
+        QFETCH(bool, fresh);
         QTemporaryDir dir;
         writeSettings(dir.path(), "Ann", "127.0.0.1");
         testSupport::writeAll(
@@ -220,11 +230,14 @@ private slots:
             testSupport::crlfLines({"Bob", "10.0.0.5", "9/4/2026", "10:30:15 AM", "", "0"}));
         ProgramRunner first(dir.path(), net->here());
         QVERIFY2(first.start(), qPrintable(first.output()));
+        QTemporaryDir freshDir;
+        const QString secondDir = fresh ? freshDir.path() : dir.path();
         const QStringList before = snapshot(dir.path());
+        const QStringList freshBefore = snapshot(freshDir.path());
         bool ended = false;
         QList<testSupport::ShownDialog> shown;
         testSupport::runInNamespace(net->here(), [&]() {
-            testSupport::ServerHarness second(dir.path());
+            testSupport::ServerHarness second(secondDir);
             second.options.port = 9001;
             second.start();
             ended = program().programEnded();
@@ -235,9 +248,79 @@ private slots:
         QCOMPARE(shown[0].title, QString("Program Error"));
         QCOMPARE(shown[0].text, QString("Dorvane is already running!"));
         QCOMPARE(snapshot(dir.path()), before);
+        QCOMPARE(snapshot(freshDir.path()), freshBefore);
         QCOMPARE(tcpExchange(net->here(), loopback, 9001, "searchNet", false).answer,
                  QByteArray("Ann <127.0.0.1>"));
         QVERIFY(first.isRunning());
+    }
+
+    // While start-up waits on a box (its failure, or the agreement of a first start), the port is
+    // taken but nothing is accepted: a sender is refused, and so reports the recipient as not
+    // running, instead of handing over a message that nobody will store.
+    void sendersAreRefusedWhileStartUpWaits_data()
+    {
+        QTest::addColumn<QString>("trouble");
+        QTest::newRow("OldMessages is a file") << "OldMessages is a file";
+        QTest::newRow("first start: the agreement") << "first start";
+    }
+    void sendersAreRefusedWhileStartUpWaits()
+    {
+        QFETCH(QString, trouble);
+        QTemporaryDir dir;
+        if (trouble == "OldMessages is a file") {
+            writeSettings(dir.path(), "Ann", "127.0.0.1");
+            QVERIFY(testSupport::writeAll(dir.filePath("OldMessages"), "a file where the folder belongs"));
+        }
+        ProgramRunner program(dir.path(), net->here());
+        QVERIFY(program.launch());
+        // The port is taken as soon as the program runs ...
+        QTRY_VERIFY_WITH_TIMEOUT(!portIsFree(), 20000);
+        // ... and for as long as start-up waits, every sender is refused.
+        for (int i = 0; i < 10; ++i) {
+            const auto sent =
+                tcpExchange(net->here(), loopback, 9001,
+                            legacy::toCp1252(testSupport::sampleFields().join("`~`")), true, 2000);
+            QVERIFY(!sent.connected);
+            QTest::qWait(100);
+        }
+        QVERIFY(program.isRunning());
+        QVERIFY(!portIsFree());
+        QVERIFY(QDir(dir.filePath("OldMessages")).entryList(QDir::Files).isEmpty());
+    }
+
+    // A link in Sounds/ (one that leads nowhere, outside the program directory) is left alone:
+    // start-up writes nothing through it.
+    void soundLinkIsNotFollowed()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir outside;
+        writeSettings(dir.path(), "Ann", "127.0.0.1");
+        const QString target = outside.filePath("NewMailF.wav");
+        QVERIFY(QDir().mkpath(dir.filePath("Sounds")));
+        QVERIFY(QFile::link(target, dir.filePath("Sounds/NewMailF.wav")));
+        ProgramRunner program(dir.path(), net->here());
+        QVERIFY2(program.start(), qPrintable(program.output()));
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(QFileInfo(dir.filePath("Sounds/NewMailF.wav")).isSymLink());
+        QVERIFY(QFileInfo(dir.filePath("Sounds/Urgent1.wav")).isFile());
+        QVERIFY(
+            QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    }
+
+private:
+    // Whether port 9001 of the program's computer can be taken.
+    bool portIsFree()
+    {
+        bool free = false;
+        testSupport::runInNamespace(net->here(), [&]() {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in at{};
+            at.sin_family = AF_INET;
+            at.sin_port = htons(9001);
+            free = ::bind(fd, reinterpret_cast<sockaddr *>(&at), sizeof at) == 0;
+            ::close(fd);
+        });
+        return free;
     }
 };
 

@@ -1,19 +1,27 @@
-#include "common/sampleMessage.h"
 #include "common/netns.h"
 #include "common/programRunner.h"
+#include "common/sampleMessage.h"
 #include "common/testSupport.h"
+#include "exchange/messageFile.h"
+#include "platform/dates.h"
 #include "platform/legacyText.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <random>
+#include <thread>
 
 using testSupport::NetnsPair;
 using testSupport::ProgramRunner;
@@ -187,6 +195,189 @@ private slots:
         for (const QString &f : added)
             QVERIFY2(QRegularExpression("^a/b/OldMessages/[0-9A-Za-z._-]+\\.unr$").match(f).hasMatch(),
                      qPrintable(f));
+        QVERIFY(program.isRunning());
+    }
+
+    // Names never run out: with the next hour's names of an address taken (a flood under a
+    // colleague's address, here files left from before), a message from that address is still
+    // stored, also after the program has started again and remembers nothing.
+    void namesPastAnHourOfTakenOnes()
+    {
+        QTemporaryDir dir;
+        writeSettings(dir.path(), "folder");
+        const QString claimed = QStringLiteral("10.0.0.77");
+        const QDateTime clock = QDateTime::currentDateTime();
+        const QDateTime now = clock.addMSecs(-clock.time().msec()); // names go by whole seconds
+        const int before = 30, after = 3600 + 120;
+        for (int i = -before; i < after; ++i)
+            QVERIFY(testSupport::writeAll(
+                QDir(dir.path())
+                    .filePath("OldMessages/" + messageFile::messageFileName(now.addSecs(i), claimed, false)),
+                "taken"));
+        for (int round = 0; round < 2; ++round) {
+            ProgramRunner program(dir.path(), net->here());
+            QVERIFY2(program.start(), qPrintable(program.output()));
+            QStringList fields = sampleFields();
+            fields[1] = claimed;
+            fields[4] = QStringLiteral("round %1").arg(round);
+            QVERIFY(deliver(payload(fields)));
+            QVERIFY(served());
+            QVERIFY(program.isRunning());
+        }
+        QStringList subjects;
+        const QStringList names = received(dir.path(), "*-" + claimed + ".mes");
+        QCOMPARE(names.size(), before + after + 2);
+        for (const QString &name : names) {
+            const QString path = QDir(dir.path()).filePath("OldMessages/" + name);
+            if (testSupport::readAll(path) == "taken")
+                continue;
+            QVERIFY2(messageFile::dateTimeOfFileName(name).value() >= now.addSecs(after), qPrintable(name));
+            subjects << messageFile::readMessageFile(path)->txtSubject;
+        }
+        QCOMPARE(subjects, (QStringList{"round 0", "round 1"}));
+    }
+
+    // A program killed again and again while messages stream in: every message whose sender saw
+    // it delivered is stored exactly once, whole; what a kill cut off while it was written is
+    // recovered at the next start when it is whole and removed otherwise, and nothing partial or
+    // temporary is left. A message the kill caught before it was stored makes its sender see a
+    // broken connection, never a delivery.
+    void killedWhileReceiving()
+    {
+        QTemporaryDir dir;
+        writeSettings(dir.path(), "folder");
+        std::atomic_bool stop{false};
+        std::atomic<int> next{0};
+        QList<int> delivered;
+        std::mutex deliveredMutex;
+        std::thread stream([&] {
+            while (!stop) {
+                const int n = next++;
+                QStringList fields = sampleFields();
+                fields[4] = QStringLiteral("stream %1").arg(n);
+                // Some long texts, so that a kill finds files being written.
+                fields[18] =
+                    n % 3 ? QStringLiteral("short %1").arg(n) : QString(300000, QChar(u'a' + n % 26));
+                // Delivered: the copy closed the connection once it had stored the message (a copy
+                // that ends before resets it).
+                const auto sent = tcpExchange(net->here(), loopback, 9001, payload(fields), true);
+                if (sent.closedByPeer && !sent.reset) {
+                    const std::lock_guard lock(deliveredMutex);
+                    delivered << n;
+                }
+            }
+        });
+        // Stopped when the kills are over, and on any way out of the test.
+        const auto endStream = [&] {
+            stop = true;
+            if (stream.joinable())
+                stream.join();
+        };
+        struct End {
+            std::function<void()> end;
+            ~End() { end(); }
+        } end{endStream};
+        std::mt19937 random(20260915);
+        for (int round = 0; round < 6; ++round) {
+            ProgramRunner program(dir.path(), net->here());
+            QVERIFY2(program.start(), qPrintable(program.output()));
+            QTest::qWait(100 + int(random() % 300));
+            program.kill();
+        }
+        endStream();
+        // What a kill between writing a message whole and naming it leaves, and what a kill while
+        // writing it leaves: the writer's temporary files.
+        QStringList planted = sampleFields();
+        planted[4] = QStringLiteral("stream 1000000");
+        planted[18] = QStringLiteral("short 1000000");
+        const QString plantedName =
+            messageFile::messageFileName(QDateTime::currentDateTime(), "127.0.0.1", false);
+        {
+            QTemporaryDir scratch;
+            QVERIFY(QDir().mkpath(scratch.filePath("OldMessages")));
+            const auto result = messageFile::lowMemSave(scratch.path(), planted.join(S));
+            QVERIFY2(result.ok(), qPrintable(result.error()));
+            const QByteArray whole = testSupport::readAll(*result);
+            QVERIFY(testSupport::writeAll(
+                dir.filePath("OldMessages/" +
+                             messageFile::temporaryName("00000000000000aa", whole.size(), plantedName)),
+                whole));
+            QVERIFY(testSupport::writeAll(
+                dir.filePath("OldMessages/" +
+                             messageFile::temporaryName("00000000000000bb", whole.size(), plantedName)),
+                whole.left(whole.size() / 2)));
+        }
+        {
+            ProgramRunner program(dir.path(), net->here());
+            QVERIFY2(program.start(), qPrintable(program.output()));
+            QVERIFY(served());
+        }
+        const QStringList left = filesBelow(dir.path()).filter(QRegularExpression("^OldMessages/[^/]*$"));
+        QMap<int, int> stored;
+        for (const QString &name : left) {
+            QVERIFY2(!name.contains(".dorvane-"), qPrintable(name));
+            const auto content = messageFile::readMessageFile(QDir(dir.path()).filePath(name));
+            QVERIFY2(content, qPrintable(content.error()));
+            const int n = content->txtSubject.mid(7).toInt();
+            const QString expected =
+                n % 3 ? QStringLiteral("short %1").arg(n) : QString(300000, QChar(u'a' + n % 26));
+            QCOMPARE(content->txtMessage, expected);
+            ++stored[n];
+        }
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            QVERIFY2(it.value() == 1,
+                     qPrintable(QStringLiteral("message %1 stored %2 times").arg(it.key()).arg(it.value())));
+        for (int n : std::as_const(delivered))
+            QVERIFY2(stored.contains(n),
+                     qPrintable(QStringLiteral("delivered message %1 was not stored").arg(n)));
+        QVERIFY2(stored.contains(1000000), "the whole temporary file was not recovered");
+        qInfo("%d messages sent, %lld delivered, %lld stored", int(next), qint64(delivered.size()),
+              qint64(stored.size()));
+        QVERIFY(!delivered.isEmpty());
+    }
+
+    // Files the program must not read without bound: a yourdata.dat with a hundred megabytes of
+    // junk after its lines, an unread message that is a link to /dev/zero, an address book past
+    // its limit. The program starts, stays small, stores every message at once and leaves the
+    // files as they are.
+    void unboundedFilesAreNotRead()
+    {
+        QTemporaryDir dir;
+        writeSettings(dir.path(), "popUp");
+        {
+            QFile settings(QDir(dir.path()).filePath("yourdata.dat"));
+            QVERIFY(settings.open(QIODevice::ReadWrite));
+            QVERIFY(settings.resize(100 * 1024 * 1024)); // the junk reads as zeros
+        }
+        QVERIFY(QDir().mkpath(dir.filePath("OldMessages")));
+        const QString zero = dir.filePath("OldMessages/9_3_2026-10_30_10_AM-10.0.0.5.unr");
+        QVERIFY(QFile::link("/dev/zero", zero));
+        QVERIFY(testSupport::writeAll(dir.filePath("employee.dat"), QByteArray(2 * 1024 * 1024, 'x')));
+        ProgramRunner program(dir.path(), net->here());
+        QElapsedTimer startUp;
+        startUp.start();
+        QVERIFY2(program.start(), qPrintable(program.output()));
+        qInfo("start-up took %lld ms", startUp.elapsed());
+        for (int i = 0; i < 3; ++i) {
+            QStringList fields = sampleFields();
+            fields[4] = QStringLiteral("message %1").arg(i);
+            QElapsedTimer timer;
+            timer.start();
+            QVERIFY(deliver(payload(fields)));
+            QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        }
+        QCOMPARE(received(dir.path(), "*127.0.0.1.unr").size(), 3);
+        QFile status(QStringLiteral("/proc/%1/status").arg(program.processId()));
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        QByteArray rss;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                rss = line;
+        }
+        qInfo("%s", rss.constData());
+        QVERIFY2(rss.simplified().split(' ').value(1).toLongLong() < 300 * 1024, rss.constData());
+        QVERIFY(QFileInfo(zero).isSymLink());
+        QCOMPARE(QFileInfo(dir.filePath("yourdata.dat")).size(), 100 * 1024 * 1024);
         QVERIFY(program.isRunning());
     }
 

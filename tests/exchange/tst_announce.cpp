@@ -11,6 +11,7 @@
 #include "exchange/frmServer.h"
 #include "exchange/frmServerWindow.h"
 #include "exchange/messageFile.h"
+#include "platform/ProgramContext.h"
 #include "settings/yourData.h"
 
 #include <QDir>
@@ -152,6 +153,9 @@ frmServerWindow *tst_announce::arrive(const ArrivingMessage &m)
 
 QString tst_announce::soundPlayed() const
 {
+    // The sound plays on after PlayWav has returned.
+    if (!program().wavePlayer().waitUntilDone(10000))
+        return QStringLiteral("still playing");
     const QByteArray bytes = testSupport::readAll(played());
     if (bytes.isEmpty())
         return QString();

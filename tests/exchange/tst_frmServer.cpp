@@ -9,9 +9,11 @@
 #include "exchange/frmServerWindow.h"
 #include "exchange/windowCascade.h"
 #include "folders/frmOpenFile.h"
+#include "platform/PlainTextView.h"
 #include "platform/ProgramContext.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
+#include "platform/socketControl.h"
 #include "platform/webPages.h"
 #include "settings/frmAbout.h"
 #include "settings/frmSettings.h"
@@ -25,6 +27,7 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -246,6 +249,24 @@ private slots:
         QCOMPARE(testSupport::readAll(harness.path("Sounds/NewMailF.wav")), QByteArray("mine"));
     }
 
+    // A link in Sounds/ (also one that leads nowhere) is the user's: start-up writes nothing
+    // through it and leaves it as it is; the missing sounds are still made.
+    void soundLinksAreLeftAlone()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        QTemporaryDir outside;
+        const QString target = outside.filePath("elsewhere.wav");
+        QVERIFY(QDir().mkpath(harness.path("Sounds")));
+        QVERIFY(QFile::link(target, harness.path("Sounds/NewMailF.wav")));
+        harness.start();
+        QVERIFY(!program().programEnded());
+        QVERIFY(QFileInfo(harness.path("Sounds/NewMailF.wav")).isSymLink());
+        QCOMPARE(QFileInfo(harness.path("Sounds/NewMailF.wav")).symLinkTarget(), target);
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(QFileInfo(harness.path("Sounds/Urgent1.wav")).isFile());
+    }
+
     void agreementDeclined_data()
     {
         QTest::addColumn<int>("answer");
@@ -262,8 +283,8 @@ private slots:
         frmServer *server = harness.start();
         QVERIFY(program().programEnded());
         QCOMPARE(harness.runner.count("agreement"), 1);
-        // Nothing after the agreement ran.
-        QVERIFY(!server->winsock);
+        // Nothing after the agreement ran; the port was only taken.
+        QVERIFY(!server->winsock || !server->winsock->isListening());
         QVERIFY(!trayIconShown());
         QVERIFY(!QFileInfo::exists(harness.path("OldMessages")));
         QVERIFY(!QFileInfo::exists(harness.path("Sounds")));
@@ -293,11 +314,20 @@ private slots:
         QCOMPARE(testSupport::readAll(harness.options.autostartDir + "/dorvane.desktop"), QByteArray("old"));
     }
 
-    // A second copy finds the port taken before it looks at any message file.
+    // A second copy finds the port taken before it shows any window or looks at any file, also in
+    // a directory where it would start with the agreement.
+    void secondCopyEndsFirst_data()
+    {
+        QTest::addColumn<bool>("settings");
+        QTest::newRow("set up") << true;
+        QTest::newRow("fresh directory") << false;
+    }
     void secondCopyEndsFirst()
     {
+        QFETCH(bool, settings);
         ServerHarness harness;
-        harness.writeSettings("Ann", "127.0.0.1");
+        if (settings)
+            harness.writeSettings("Ann", "127.0.0.1");
         QVERIFY(testSupport::writeAll(harness.path("OldMessages/9_4_2026-10_30_15_AM-10.0.0.5.unr"), "kept"));
         RequestGatherer firstCopy(0);
         QVERIFY(firstCopy.Listen());
@@ -308,6 +338,7 @@ private slots:
         QCOMPARE(harness.runner.shown[0].purpose, QString("error"));
         QCOMPARE(harness.runner.shown[0].title, QString("Program Error"));
         QCOMPARE(harness.runner.shown[0].text, QString("Dorvane is already running!"));
+        QCOMPARE(harness.runner.count("agreement"), 0);
         QVERIFY(server->curFile.isEmpty()); // no unread message was reopened
         QVERIFY(messageWindows().isEmpty());
         QVERIFY(!trayIconShown());
@@ -315,6 +346,45 @@ private slots:
         QCOMPARE(testSupport::readAll(harness.path("OldMessages/9_4_2026-10_30_15_AM-10.0.0.5.unr")),
                  QByteArray("kept"));
         QVERIFY(firstCopy.isListening());
+    }
+
+    // Until start-up is over nothing is accepted: a sender is refused while start-up shows a box
+    // (its failure, or the missing address), and served once the program runs.
+    void sendersAreRefusedDuringStartUp_data()
+    {
+        QTest::addColumn<QString>("trouble");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("start-up fails") << "Sounds is a file" << false;
+        QTest::newRow("no address") << "no address" << true;
+    }
+    void sendersAreRefusedDuringStartUp()
+    {
+        QFETCH(QString, trouble);
+        QFETCH(bool, runs);
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        if (trouble == "Sounds is a file")
+            QVERIFY(testSupport::writeAll(harness.path("Sounds"), "a file where the folder belongs"));
+        else
+            harness.options.localIp = []() { return QString(); };
+        int boxes = 0, refused = 0;
+        harness.runner.other = [&](QDialog *dialog, const QString &) {
+            ++boxes;
+            QTcpSocket sender;
+            sender.connectToHost(QHostAddress::LocalHost, harness.port());
+            if (!sender.waitForConnected(5000) && sender.error() == QAbstractSocket::ConnectionRefusedError)
+                ++refused;
+            auto *box = qobject_cast<QMessageBox *>(dialog);
+            return box ? int(QMessageBox::Ok) : int(QDialog::Accepted);
+        };
+        harness.start();
+        QVERIFY(boxes > 0);
+        QCOMPARE(refused, boxes);
+        QCOMPARE(program().programEnded(), !runs);
+        if (runs)
+            QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
+        else
+            QVERIFY(!harness.server()->winsock->isListening());
     }
 
     // A start-up step that fails ends the program with the error's description.
@@ -744,7 +814,7 @@ private slots:
             QCOMPARE(!pictures[size_t(i)]->isHidden(), ticked[i]);
             QCOMPARE(pictures[size_t(i)]->isEnabled(), ticked[i]);
         }
-        QCOMPARE(w->txtMessage->toPlainText(), QString("Line one\nLine two"));
+        QCOMPARE(w->txtMessage->toPlainText(), QString("Line one\r\nLine two"));
         QCOMPARE(w->lblDateReceived->text(), QString("9/4/2026"));
         QCOMPARE(w->lblTimeReceived->text(), QString("10:30:15 AM"));
         QVERIFY(!server->pEntered);
@@ -847,7 +917,7 @@ private slots:
         }
         socket->disconnectFromHost();
         QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 1, 10000);
-        QCOMPARE(messageWindows().first()->txtMessage->toPlainText(), QString("Line one\nLine two"));
+        QCOMPARE(messageWindows().first()->txtMessage->toPlainText(), QString("Line one\r\nLine two"));
         QCOMPARE(messageWindows().first()->lblFaxNum->text(), QString("555-9999"));
     }
 

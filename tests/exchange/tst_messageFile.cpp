@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <functional>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -403,6 +404,123 @@ private slots:
         QCOMPARE(QFileInfo::exists(path), exists);
         if (exists)
             QCOMPARE(testSupport::readAll(path), bytes);
+    }
+
+    // Only a regular file of at most the listener's limit and its lines is read; anything else
+    // is refused at once (a device is not read for ever, a pipe does not hold the reader).
+    void readerTakesOnlyRegularFilesOfBoundedSize_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("at the limit") << "at the limit" << true;
+        QTest::newRow("one byte past the limit") << "past the limit" << false;
+        QTest::newRow("link to a regular file") << "link to a file" << true;
+        QTest::newRow("link to /dev/zero") << "link to /dev/zero" << false;
+        QTest::newRow("pipe") << "pipe" << false;
+        QTest::newRow("folder") << "folder" << false;
+    }
+    void readerTakesOnlyRegularFilesOfBoundedSize()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, read);
+        const QString path = received("9_4_2026-10_30_15_AM-10.0.0.5.unr");
+        QByteArray bytes = testSupport::crlfLines(QStringList(20, "x"));
+        bytes += QByteArray(messageFile::fileLimit - bytes.size() - 2, 'y') + "\r\n";
+        QCOMPARE(bytes.size(), messageFile::fileLimit);
+        if (kind == "at the limit") {
+            QVERIFY(testSupport::writeAll(path, bytes));
+        } else if (kind == "past the limit") {
+            QVERIFY(testSupport::writeAll(path, bytes + "z"));
+        } else if (kind == "link to a file") {
+            QVERIFY(testSupport::writeAll(received("elsewhere"), bytes));
+            QVERIFY(QFile::link(received("elsewhere"), path));
+        } else if (kind == "link to /dev/zero") {
+            QVERIFY(QFile::link("/dev/zero", path));
+        } else if (kind == "pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            QVERIFY(QDir().mkpath(path));
+        }
+        const Result<Message> content = messageFile::readMessageFile(path);
+        QCOMPARE(content.ok(), read);
+        if (read) {
+            QCOMPARE(content->txtMessage.size(), messageFile::fileLimit - 20 * 3 - 2);
+            QVERIFY(!content->txtMessage.contains(u'\n'));
+        } else {
+            QVERIFY2(content.error().contains(path), qPrintable(content.error()));
+        }
+    }
+
+    // An address whose names are taken far ahead (a flood under a colleague's address, files of
+    // an earlier run that this program does not remember): the next message still gets the
+    // first free name, found from the folder rather than by a walk with an end, and so do the
+    // ones after it. A longer address part that ends in the same address is another address.
+    void namesNeverRunOut()
+    {
+        const QString a = QStringLiteral("10.0.0.5");
+        const int taken = 3600 + 7;
+        for (int i = 0; i < taken; ++i)
+            QVERIFY(testSupport::writeAll(received(messageFile::messageFileName(when.addSecs(i), a, i % 2)),
+                                          "x"));
+        QVERIFY(testSupport::writeAll(
+            received(messageFile::messageFileName(when.addSecs(taken), "x-" + a, true)), "another address"));
+        const Result<QString> first = messageFile::saveNewMessage(mainDir, fromAddress(a, "first"));
+        QVERIFY2(first.ok(), qPrintable(first.error()));
+        QCOMPARE(*first, received(messageFile::messageFileName(when.addSecs(taken), a, true)));
+        const Result<QString> second = messageFile::lowMemSave(mainDir, requestFrom(a, "second"));
+        QVERIFY2(second.ok(), qPrintable(second.error()));
+        QCOMPARE(*second, received(messageFile::messageFileName(when.addSecs(taken + 1), a, false)));
+        // Marking read a message whose read name is taken walks on as far as it must.
+        QVERIFY(
+            testSupport::writeAll(received(messageFile::messageFileName(when.addSecs(-1), a, true)), "y"));
+        QVERIFY(
+            testSupport::writeAll(received(messageFile::messageFileName(when.addSecs(-1), a, false)), "z"));
+        const Result<QString> read =
+            messageFile::markRead(received(messageFile::messageFileName(when.addSecs(-1), a, true)));
+        QVERIFY2(read.ok(), qPrintable(read.error()));
+        QCOMPARE(*read, received(messageFile::messageFileName(when.addSecs(taken + 2), a, false)));
+        QCOMPARE(messageFile::readMessageFile(*first)->txtMessage, QStringLiteral("first"));
+        QCOMPARE(allFiles(received("")).size(), taken + 5);
+    }
+
+    // What a stop left while messages were being written: a temporary file that holds its whole
+    // message becomes the message it was meant to be (unread in the received folder, never
+    // replacing a file), every other one is removed.
+    void unfinishedFilesAreRecoveredOrRemoved()
+    {
+        const QByteArray whole = testSupport::crlfLines(QStringList(20, "x") << "the text");
+        const QString a = messageFile::messageFileName(when, "10.0.0.5", true);
+        const QString b = messageFile::messageFileName(when, "10.0.0.6", false);
+        const QString c = messageFile::messageFileName(when, "10.0.0.7", true);
+        QVERIFY(testSupport::writeAll(
+            received(messageFile::temporaryName("0123456789abcdef", whole.size(), a)), whole));
+        QVERIFY(testSupport::writeAll(
+            received(messageFile::temporaryName("1123456789abcdef", whole.size(), b)), whole));
+        QVERIFY(testSupport::writeAll(received(b.chopped(4) + ".unr"), "taken"));
+        QVERIFY(testSupport::writeAll(
+            received(messageFile::temporaryName("2123456789abcdef", whole.size(), c)), whole.left(17)));
+        QVERIFY(testSupport::writeAll(received(messageFile::temporaryName("3123456789abcdef", 0, c)), ""));
+        QVERIFY(testSupport::writeAll(received(".dorvane-4123456789abcdef.tmp"), whole));
+        QVERIFY(QDir().mkpath(received(messageFile::temporaryName("5123456789abcdef", 4, c))));
+        const QString sent = QDir(mainDir).filePath(messageFile::sentFolder);
+        QVERIFY(testSupport::writeAll(
+            QDir(sent).filePath(messageFile::temporaryName("6123456789abcdef", whole.size(), b)), whole));
+
+        const messageFile::RecoveryResult inbox = messageFile::recoverTemporaryFiles(received(""), true);
+        const messageFile::RecoveryResult sentCopies = messageFile::recoverTemporaryFiles(sent, false);
+        const QString bUnread = messageFile::messageFileName(when.addSecs(1), "10.0.0.6", true);
+        QCOMPARE(inbox.recovered.size(), 2);
+        QCOMPARE(inbox.removed.size(), 3);
+        QVERIFY(inbox.failed.isEmpty());
+        QCOMPARE(testSupport::readAll(received(a)), whole);
+        QCOMPARE(testSupport::readAll(received(bUnread)), whole);
+        QCOMPARE(testSupport::readAll(received(b.chopped(4) + ".unr")), QByteArray("taken"));
+        QCOMPARE(sentCopies.recovered, QStringList{QDir(sent).filePath(b)});
+        QCOMPARE(testSupport::readAll(QDir(sent).filePath(b)), whole);
+        QStringList left = allFiles(mainDir);
+        QCOMPARE(left, (QStringList{"OldMessages/" + a, "OldMessages/" + b.chopped(4) + ".unr",
+                                    "OldMessages/" + bUnread, "OldMessages/Sent/" + b}));
+        QVERIFY(QFileInfo(received(messageFile::temporaryName("5123456789abcdef", 4, c))).isDir());
     }
 
     void sameSecondNeverReplaces()

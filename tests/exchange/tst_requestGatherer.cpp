@@ -15,19 +15,23 @@ class tst_requestGatherer : public QObject
     Q_OBJECT
 
     static GathererLimits limits(int idleMs = 60000, int totalMs = 120000, qint64 maxBytes = 1024 * 1024,
-                                 int maxGathering = 64)
+                                 int maxConnections = 0)
     {
         GathererLimits l;
         l.idleMs = idleMs;
         l.totalMs = totalMs;
         l.maxBytes = maxBytes;
-        l.maxGathering = maxGathering;
+        l.maxConnections = maxConnections;
         return l;
     }
 
-    static std::unique_ptr<QTcpSocket> connectTo(const RequestGatherer &gatherer)
+    // A connection from a loopback address of the computer (127.0.0.1 unless told).
+    static std::unique_ptr<QTcpSocket> connectTo(const RequestGatherer &gatherer,
+                                                 const QHostAddress &from = QHostAddress())
     {
         auto socket = std::make_unique<QTcpSocket>();
+        if (!from.isNull())
+            socket->bind(from);
         socket->connectToHost(QHostAddress::LocalHost, gatherer.LocalPort());
         if (!socket->waitForConnected(10000))
             return nullptr;
@@ -253,30 +257,128 @@ private slots:
         QCOMPARE(order, QStringList({"third", "first", "second"}));
     }
 
-    // Beyond the limit of connections gathering at once, a connection waits until a place is
-    // free; it is not refused and its request is not lost.
-    void connectionsBeyondTheLimitWait()
+    // Silent connections hold no place others need: when every place is taken, the address that
+    // holds the most connections gives up its oldest silent one to a newcomer from another
+    // address; a newcomer from that address itself is closed.
+    void placesAreSharedBetweenAddresses()
     {
-        RequestGatherer gatherer(0, limits(60000, 120000, 1024 * 1024, 2));
+        RequestGatherer gatherer(0, limits(60000, 120000, 1024 * 1024, 4));
         QVERIFY(gatherer.Listen());
-        // All three are made by the system before the gatherer looks at any of them.
-        auto a = connectTo(gatherer);
-        auto b = connectTo(gatherer);
-        auto c = connectTo(gatherer);
-        QVERIFY(a && b && c);
-        send(*c, "waiting");
-        c->disconnectFromHost();
-        QTRY_COMPARE_WITH_TIMEOUT(gatherer.gatheringCount(), 2, 10000);
-        idle(300);
-        QCOMPARE(gatherer.gatheringCount(), 2);
+        const QHostAddress other(QStringLiteral("127.0.0.2"));
+        std::vector<std::unique_ptr<QTcpSocket>> silent;
+        for (int i = 0; i < 4; ++i) {
+            silent.push_back(connectTo(gatherer));
+            QVERIFY(silent.back());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(gatherer.gatheringCount(), 4, 10000);
+        auto newcomer = connectTo(gatherer, other);
+        QVERIFY(newcomer);
+        send(*newcomer, "from another address");
+        newcomer->disconnectFromHost();
+        QTRY_VERIFY_WITH_TIMEOUT(gatherer.hasRequest(), 10000);
+        const auto request = gatherer.takeRequest();
+        QCOMPARE(request.bytes, QByteArray("from another address"));
+        QCOMPARE(request.peer, other);
+        QTRY_COMPARE_WITH_TIMEOUT(silent.front()->state(), QAbstractSocket::UnconnectedState, 10000);
+        for (size_t i = 1; i < silent.size(); ++i)
+            QCOMPARE(silent[i]->state(), QAbstractSocket::ConnectedState);
+        gatherer.finish(request.id);
+        // Four places, three silent ones of 127.0.0.1: one more of them fits, the next is closed.
+        silent.push_back(connectTo(gatherer));
+        QVERIFY(silent.back());
+        QTRY_COMPARE_WITH_TIMEOUT(gatherer.gatheringCount(), 4, 10000);
+        auto oneTooMany = connectTo(gatherer);
+        QVERIFY(oneTooMany);
+        QTRY_COMPARE_WITH_TIMEOUT(oneTooMany->state(), QAbstractSocket::UnconnectedState, 10000);
+        QCOMPARE(gatherer.gatheringCount(), 4);
+        for (size_t i = 1; i < silent.size(); ++i)
+            QCOMPARE(silent[i]->state(), QAbstractSocket::ConnectedState);
+    }
+
+    // The bytes of requests still gathering stay bounded: connections beyond the bound wait
+    // unread (their senders held back by the network) and go on as earlier requests complete;
+    // another address's request goes through meanwhile; nothing is lost or cut.
+    void heldBytesAreBounded()
+    {
+        GathererLimits l = limits(60000, 120000, 256 * 1024);
+        l.maxHeldBytes = 256 * 1024;
+        RequestGatherer gatherer(0, l);
+        QVERIFY(gatherer.Listen());
+        const int count = 12;
+        const qsizetype size = 200 * 1024;
+        std::vector<std::unique_ptr<QTcpSocket>> peers;
+        qint64 mostHeld = 0;
+        for (int i = 0; i < count; ++i) {
+            peers.push_back(connectTo(gatherer));
+            QVERIFY(peers.back());
+            peers.back()->write(QByteArray(size, char('a' + i)));
+        }
+        // Everything is written as far as the network takes it; nothing is closed yet.
+        for (int i = 0; i < 40; ++i) {
+            QTest::qWait(25);
+            mostHeld = qMax(mostHeld, gatherer.heldBytes());
+        }
+        QVERIFY(gatherer.heldBytes() > 0);
+        QVERIFY2(mostHeld <= l.maxHeldBytes + l.maxBytes + 64 * 1024, qPrintable(QString::number(mostHeld)));
         QVERIFY(!gatherer.hasRequest());
-        send(*a, "a");
-        a->disconnectFromHost();
+        // Another address is heard at once.
+        auto other = connectTo(gatherer, QHostAddress(QStringLiteral("127.0.0.2")));
+        QVERIFY(other);
+        send(*other, "searchNet");
         QTRY_VERIFY_WITH_TIMEOUT(gatherer.hasRequest(), 10000);
-        QCOMPARE(gatherer.takeRequest().bytes, QByteArray("a"));
-        QTRY_VERIFY_WITH_TIMEOUT(gatherer.hasRequest(), 10000);
-        QCOMPARE(gatherer.takeRequest().bytes, QByteArray("waiting"));
-        QCOMPARE(gatherer.gatheringCount(), 1);
+        const auto probe = gatherer.takeRequest();
+        QCOMPARE(probe.bytes, QByteArray("searchNet"));
+        gatherer.finish(probe.id);
+        // The senders finish one after the other; every request arrives whole.
+        QList<QByteArray> got;
+        for (auto &peer : peers)
+            peer->disconnectFromHost();
+        for (int i = 0; i < 400 && got.size() < count; ++i) {
+            QTest::qWait(25);
+            mostHeld = qMax(mostHeld, gatherer.heldBytes());
+            while (gatherer.hasRequest()) {
+                const auto request = gatherer.takeRequest();
+                got << request.bytes;
+                gatherer.finish(request.id);
+            }
+        }
+        QCOMPARE(got.size(), count);
+        for (const QByteArray &bytes : std::as_const(got)) {
+            QCOMPARE(bytes.size(), size);
+            QCOMPARE(bytes.count(bytes.at(0)), size);
+        }
+        QVERIFY2(mostHeld <= l.maxHeldBytes + l.maxBytes + 64 * 1024, qPrintable(QString::number(mostHeld)));
+    }
+
+    // Bind() takes the port without accepting: a connection is refused, and a second gatherer
+    // of a program on the same port finds it taken, until Close() gives it back.
+    void bindRefusesUntilListen()
+    {
+        quint16 port = 0;
+        {
+            RequestGatherer probe(0, limits());
+            QVERIFY(probe.Bind());
+            port = probe.LocalPort();
+        }
+        RequestGatherer first(port, limits());
+        QVERIFY(first.Bind());
+        QVERIFY(!first.isListening());
+        QTcpSocket refused;
+        refused.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(!refused.waitForConnected(5000));
+        QCOMPARE(refused.error(), QAbstractSocket::ConnectionRefusedError);
+        RequestGatherer second(port, limits());
+        QVERIFY(!second.Bind());
+        QCOMPARE(second.ErrorNumber(), 10048);
+        QVERIFY(!second.Listen());
+        QCOMPARE(second.ErrorNumber(), 10048);
+        QVERIFY(first.Listen());
+        auto client = connectTo(first);
+        QVERIFY(client);
+        send(*client, "searchNet");
+        QTRY_VERIFY_WITH_TIMEOUT(first.hasRequest(), 10000);
+        first.Close();
+        QVERIFY(second.Listen());
     }
 
     // Complete requests that nobody takes fill a bounded line: beyond it (by count or by

@@ -8,6 +8,7 @@
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
 #include "exchange/frmServerWindow.h"
+#include "platform/PlainTextView.h"
 #include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 #include "toolbar/ImageToolbar.h"
@@ -234,7 +235,6 @@ void tst_serverWindow::peerTextIsPlain()
     for (QLabel *l : std::initializer_list<QLabel *>{w->lblName, w->lblCompany, w->lblAccountNum, w->lblPhoneNum, w->lblExt, w->lblFaxNum,
                       w->lblDateReceived})
         QCOMPARE(l->textFormat(), Qt::PlainText);
-    QVERIFY(w->txtMessage->isReadOnly());
 }
 
 void tst_serverWindow::colours_data()

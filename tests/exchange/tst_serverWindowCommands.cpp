@@ -16,6 +16,7 @@
 #include "exchange/messageFile.h"
 #include "folders/frmOpenFile.h"
 #include "platform/DialogRunner.h"
+#include "platform/PlainTextView.h"
 #include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 #include "platform/webPages.h"
@@ -326,7 +327,7 @@ void tst_serverWindowCommands::shortcutsWinOverTheText()
     QTest::keyClick(w->txtMessage, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     if (effect == QLatin1String("ack")) {
         QVERIFY(!w->mnuAcknowledge->isEnabled());
-        QCOMPARE(w->txtMessage->textCursor().selectedText(), QString()); // not "select all"
+        QCOMPARE(w->txtMessage->selectedText(), QString()); // not "select all"
     } else if (effect == QLatin1String("close")) {
         QVERIFY(!w || w->isUnloading());
     } else if (effect == QLatin1String("new")) {
@@ -342,14 +343,14 @@ void tst_serverWindowCommands::readOnlyText()
     m.text = QStringLiteral("Hello there");
     frmServerWindow *w = shownWindow(m);
     QVERIFY(w);
-    QTextEdit *text = w->txtMessage;
+    PlainTextView *text = w->txtMessage;
     text->setFocus();
     QTRY_VERIFY(text->hasFocus());
     QApplication::clipboard()->setText(QStringLiteral("pasted"));
     QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);
     QTest::keyClick(text, Qt::Key_Right);
     QTest::keyClick(text, Qt::Key_Right);
-    QCOMPARE(text->textCursor().position(), 2); // the caret moves
+    QCOMPARE(text->cursorPosition(), 2); // the caret moves
     QTest::keyClicks(text, QStringLiteral("xyz"));
     QTest::keyClick(text, Qt::Key_Backspace);
     QTest::keyClick(text, Qt::Key_Delete);
@@ -361,7 +362,7 @@ void tst_serverWindowCommands::readOnlyText()
     QTest::keyClick(text, Qt::Key_Right, Qt::ShiftModifier);
     QTest::keyClick(text, Qt::Key_Right, Qt::ShiftModifier);
     QTest::keyClick(text, Qt::Key_Right, Qt::ShiftModifier);
-    QCOMPARE(text->textCursor().selectedText(), QStringLiteral("llo"));
+    QCOMPARE(text->selectedText(), QStringLiteral("llo"));
     QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("llo"));
     QCOMPARE(text->toPlainText(), QStringLiteral("Hello there"));

@@ -1,11 +1,14 @@
 #include "common/sampleMessage.h"
 #include "common/serverHarness.h"
 #include "common/testSupport.h"
+#include "exchange/frmCounterBox.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
 #include "exchange/frmServerWindow.h"
+#include "exchange/messageFile.h"
 #include "exchange/windowCascade.h"
 #include "platform/Form.h"
+#include "platform/PlainTextView.h"
 #include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 
@@ -19,6 +22,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -179,34 +185,20 @@ private slots:
                                        "A `~` B, \"C\"",
                                        ""});
 
-        // Every line break of the text becomes CR LF; the no-break space (0xA0) stays as it came.
+        // The text is stored exactly as it came: a lone line feed or carriage return stays inside
+        // the line, and so does the no-break space (0xA0).
         f = sample;
         f[18] = QStringLiteral("one\ntwo\rthree") + QChar(0xA0) + QStringLiteral("end");
         QTest::newRow("line feeds, carriage returns, no-break space")
             << f
-            << testSupport::crlfLines({"Bob",
-                                       "127.0.0.1",
-                                       "9/4/2026",
-                                       "10:30:15 AM",
-                                       "1",
-                                       "0",
-                                       "Budget",
-                                       "Carl",
-                                       "Acme",
-                                       "A-17",
-                                       "555-1234",
-                                       "12",
-                                       "555-9999",
-                                       " 1 ",
-                                       " 0 ",
-                                       " 0 ",
-                                       " 0 ",
-                                       " 0 ",
-                                       " 0 ",
-                                       " 1 ",
-                                       "one",
-                                       "two",
-                                       QStringLiteral("three") + QChar(0xA0) + "end"});
+            << testSupport::crlfLines(
+                   {"Bob",         "127.0.0.1", "9/4/2026",
+                    "10:30:15 AM", "1",         "0",
+                    "Budget",      "Carl",      "Acme",
+                    "A-17",        "555-1234",  "12",
+                    "555-9999",    " 1 ",       " 0 ",
+                    " 0 ",         " 0 ",       " 0 ",
+                    " 0 ",         " 1 ",       QStringLiteral("one\ntwo\rthree") + QChar(0xA0) + "end"});
 
         // Line breaks inside a field would move every later line: they become blanks.
         f = sample;
@@ -234,8 +226,8 @@ private slots:
         QCOMPARE(messageWindows().first()->outfile, path);
     }
 
-    // A window that is only stored and counted never makes its controls; the text it stores
-    // must be byte for byte what the text box would have given.
+    // A window that is only stored and counted never makes its controls; with or without them the
+    // text is stored byte for byte as it was given.
     void storedTextWithOrWithoutControls_data()
     {
         QTest::addColumn<QString>("text");
@@ -272,6 +264,8 @@ private slots:
             QCOMPARE(w->hasControls(), bool(built));
             QVERIFY(!w->outfile.isEmpty());
             stored[built] = testSupport::readAll(w->outfile);
+            // Line 21 on holds the text exactly as it was given, then CR LF.
+            QVERIFY(stored[built].endsWith(" 0 \r\n" + legacy::toCp1252(text) + "\r\n"));
             // Making the controls afterwards shows what was filled in.
             QCOMPARE(w->lblSubject->text(), QStringLiteral("Budget"));
             QCOMPARE(w->lblTimeReceived->text(), QStringLiteral("10:30:15 AM"));
@@ -357,11 +351,21 @@ private slots:
         }
     }
 
-    // A message that cannot be stored is reported once and still shown; no partial file stays.
+    // A message that cannot be stored is reported once and shown in its window whatever the
+    // style (its window holds the only copy); no partial file stays.
+    void writeFailureIsReported_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::newRow("popUp") << "popUp";
+        QTest::newRow("min") << "min";
+        QTest::newRow("countBox") << "countBox";
+        QTest::newRow("folder") << "folder";
+    }
     void writeFailureIsReported()
     {
+        QFETCH(QString, style);
         Harness harness;
-        harness.writeSettings("Ann", "127.0.0.1");
+        harness.writeSettings("Ann", "127.0.0.1", style);
         harness.start();
         QVERIFY(blockFolder(harness.path("OldMessages")));
         harness.send(payload(sampleFields()));
@@ -369,6 +373,10 @@ private slots:
         frmServerWindow *window = messageWindows().first();
         QVERIFY(window->outfile.isEmpty());
         QVERIFY(window->isVisible());
+        QVERIFY(!window->isMinimized());
+        QCOMPARE(window->txtMessage->toPlainText(), QStringLiteral("Line one\r\nLine two"));
+        // Not counted: the counter box is for messages that are stored.
+        QVERIFY(!Form::existingSingle<frmCounterBox>());
         QVERIFY2(frmMessageBox::shownText().startsWith("The message from Bob could not be saved.\n"),
                  qPrintable(frmMessageBox::shownText()));
         QCOMPARE(messageBoxes(), 1);
@@ -624,7 +632,8 @@ private slots:
         QCOMPARE(again.time, first.time);
         QCOMPARE(again.subject, first.subject);
         QCOMPARE(again.company, first.company);
-        QCOMPARE(again.text, first.text);
+        // Reopened, the text's lines are joined by line feeds.
+        QCOMPARE(again.text, QString(first.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         QCOMPARE(again.ticks, first.ticks);
         QCOMPARE(receivedFiles(harness.dir()), QStringList{QFileInfo(path).fileName()});
     }
@@ -723,6 +732,62 @@ private slots:
         QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
         QTest::qWait(100);
         QCOMPARE(frmMessageBox::shownText(), notice);
+    }
+
+    // Start-up reads nothing without bound and skips nothing silently: files that are no regular
+    // files, files past their limit and stored files whose names are not valid in the file-name
+    // encoding are named in the notice and left as they are. A message that a stop cut off after
+    // it was written whole comes back unread; one cut off while it was written is removed.
+    void startUpNamesWhatItCannotRead()
+    {
+        Harness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        const QString zeroLink = harness.path("OldMessages/9_3_2026-10_30_10_AM-10.0.0.5.unr");
+        const QString tooLong = harness.path("OldMessages/9_3_2026-10_30_11_AM-10.0.0.6.unr");
+        const QByteArray badName =
+            QFile::encodeName(harness.path("OldMessages/9_3_2026-10_30_12_AM-")) + "\xff.unr";
+        QVERIFY(QDir().mkpath(harness.path("OldMessages")));
+        QVERIFY(QFile::link("/dev/zero", zeroLink));
+        const QByteArray longFile =
+            storedFile(standardLines("Bob", "long"), {QString(messageFile::fileLimit, 'x')});
+        QVERIFY(testSupport::writeAll(tooLong, longFile));
+        const int fd = ::open(badName.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        QVERIFY(
+            testSupport::writeAll(harness.path("employee.dat"), QByteArray(legacy::dataFileLimit + 1, 'x')));
+        QVERIFY(QFile::link("/dev/zero", harness.path("position.dat")));
+        const QByteArray whole = storedFile(standardLines("Dora", "recovered"), {"text"});
+        const QString intended = "9_3_2026-10_30_13_AM-10.0.0.9.unr";
+        QVERIFY(testSupport::writeAll(
+            harness.path("OldMessages/" +
+                         messageFile::temporaryName("0123456789abcdef", whole.size(), intended)),
+            whole));
+        QVERIFY(testSupport::writeAll(
+            harness.path("OldMessages/" +
+                         messageFile::temporaryName("1123456789abcdef", whole.size(), intended)),
+            whole.left(40)));
+
+        frmServer *server = harness.start();
+        QVERIFY(!program().programEnded());
+        QVERIFY(server->winsock->isListening());
+        const auto windows = messageWindows();
+        QCOMPARE(windows.size(), 1);
+        QCOMPARE(windows[0]->lblSubject->text(), QString("recovered"));
+        QCOMPARE(windows[0]->outfile, harness.path("OldMessages/" + intended));
+        QTRY_COMPARE_WITH_TIMEOUT(messageBoxes(), 1, 5000);
+        const QString notice = frmMessageBox::shownText();
+        for (const QString &named :
+             {zeroLink, tooLong, harness.path("employee.dat"), harness.path("position.dat"),
+              harness.path("OldMessages/9_3_2026-10_30_12_AM-")})
+            QVERIFY2(notice.contains(named), qPrintable(named + " not in: " + notice));
+        QVERIFY(QFileInfo(zeroLink).isSymLink());
+        QCOMPARE(testSupport::readAll(tooLong), longFile);
+        QCOMPARE(QFileInfo(harness.path("employee.dat")).size(), legacy::dataFileLimit + 1);
+        QVERIFY(QDir(harness.path("OldMessages"))
+                    .entryList({".dorvane-*"}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
+        QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
     }
 
     // A window that cannot be set up leaves its message unread for the next start.

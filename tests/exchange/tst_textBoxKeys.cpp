@@ -8,6 +8,7 @@
 #include "compose/frmNewMessage.h"
 #include "compose/frmReply.h"
 #include "exchange/frmServerWindow.h"
+#include "platform/PlainTextView.h"
 #include "platform/ProgramContext.h"
 
 #include <QKeyEvent>
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <functional>
 #include <memory>
 
 using testSupport::ArrivingMessage;
@@ -43,10 +45,19 @@ private:
     QWidget *m_window;
 };
 
+// A window with its text box, which holds "Hello" with the caret at its end.
 struct Shown {
     QWidget *window = nullptr;
-    QTextEdit *text = nullptr;
+    QWidget *box = nullptr;
+    std::function<QString()> text;
 };
+
+template <class Box> Shown withHello(QWidget *window, Box *box, std::function<void()> caretToEnd)
+{
+    box->setPlainText(QStringLiteral("Hello"));
+    caretToEnd();
+    return {window, box, [box] { return box->toPlainText(); }};
+}
 
 Shown messageWindow()
 {
@@ -54,21 +65,15 @@ Shown messageWindow()
     ArrivingMessage message;
     message.fill(window);
     window->ShowMessage();
-    return {window, window->txtMessage};
+    PlainTextView *box = window->txtMessage;
+    return withHello(window, box, [box] { box->setCursorPosition(5); });
 }
 
-Shown newMessage()
+template <class Window> Shown typedText(Window *window)
 {
-    frmNewMessage *window = Form::single<frmNewMessage>();
     window->show();
-    return {window, window->txtMessage};
-}
-
-Shown reply()
-{
-    frmReply *window = frmReply::instance();
-    window->show();
-    return {window, window->txtMessage};
+    QTextEdit *box = window->txtMessage;
+    return withHello(window, box, [box] { box->moveCursor(QTextCursor::End); });
 }
 
 } // namespace
@@ -138,18 +143,18 @@ void tst_textBoxKeys::keys()
     QFETCH(bool, reachesWindow);
     QFETCH(QString, textAfter);
 
-    const Shown shown = window == 0 ? messageWindow() : window == 1 ? newMessage() : reply();
+    const Shown shown = window == 0   ? messageWindow()
+                        : window == 1 ? typedText(Form::single<frmNewMessage>())
+                                      : typedText(frmReply::instance());
     QVERIFY(QTest::qWaitForWindowExposed(shown.window));
-    shown.text->setPlainText(QStringLiteral("Hello"));
-    shown.text->moveCursor(QTextCursor::End);
-    shown.text->setFocus();
-    QTRY_VERIFY(shown.text->hasFocus());
+    shown.box->setFocus();
+    QTRY_VERIFY(shown.box->hasFocus());
     KeysReaching reaching(shown.window);
 
-    QTest::keyClick(shown.text, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::keyClick(shown.box, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
-    QCOMPARE(shown.text->toPlainText(), textAfter);
-    QCOMPARE(!shown.text->hasFocus(), focusLeaves);
+    QCOMPARE(shown.text(), textAfter);
+    QCOMPARE(!shown.box->hasFocus(), focusLeaves);
     QCOMPARE(reaching.keys.contains(key), reachesWindow);
 }
 

@@ -198,7 +198,7 @@ private slots:
         write("OldMessages/9_4_2026-10_31_00_AM-10.0.0.9.unr", stored("Unread"));
         frmOpenFile *m = open();
         QVERIFY(m->isVisible());
-        QCOMPARE(m->windowTitle(), "Received - Messages - Dorvane(tm)");
+        QCOMPARE(m->windowTitle(), "Lunch - Received - Messages - Dorvane(tm)");
         QCOMPARE(rowsShown(m), QStringList{"Lunch\tFront Desk\t10.0.0.5\t9/4/2026 10:30:15 AM"});
         QCOMPARE(m->lblTotalMessages->text(), "Total Messages: 1");
         QCOMPARE(m->lstMessages->currentRow(), 0);
@@ -212,7 +212,7 @@ private slots:
               m->mnuCopyMessage->menuAction(), m->mnuPrint, m->mnuDeleteMessage, m->mnuSelectAll, m->mnuFind})
             QVERIFY2(a->isEnabled(), qPrintable(a->text()));
         QVERIFY(!m->mnuSendDateTime->isEnabled());
-        QCOMPARE(m->txtMessage->toPlainText(), QString());
+        QVERIFY(m->txtMessage->toPlainText().startsWith("\n\tSubject: Lunch \n"));
     }
 
     void emptyList_data()
@@ -259,7 +259,7 @@ private slots:
         frmOpenFile *m = open();
         m->resize(1000, 500);
         showFolder(m, 1);
-        QCOMPARE(m->windowTitle(), "Sent - Messages - Dorvane(tm)");
+        QCOMPARE(m->windowTitle(), "Budget - Sent - Messages - Dorvane(tm)");
         QCOMPARE(rowsShown(m),
                  QStringList{"Budget\tFront Desk, Cid\t10.0.0.5, 10.0.0.8, 10.0.0.9\t9/4/2026 1:05:00 PM"});
     }
@@ -319,7 +319,7 @@ private slots:
         frmOpenFile *m = open();
         m->resize(1000, 500);
         showFolder(m, 2);
-        QCOMPARE(m->windowTitle(), "Unsent Messages - Messages - Dorvane(tm)");
+        QCOMPARE(m->windowTitle(), "Text - Unsent Messages - Messages - Dorvane(tm)");
         // "Ascending" by date: the one scheduled latest on top.
         QCOMPARE(rowsShown(m), (QStringList{"Text\tCid\t10.0.0.9\t12/31/2026 1:30:00 PM",
                                             "Lunch\tFront Desk\t10.0.0.5,10.0.0.7\t9/4/2026 9:05:00 AM"}));

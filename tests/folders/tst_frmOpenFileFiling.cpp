@@ -667,9 +667,9 @@ private slots:
                      (QStringList{"keepLink", "link.mes"}));
         if (folder == "Nested")
             QCOMPARE(filesIn("OldMessages/Nested/inner"), QStringList{nameOf(0)});
-        // Received shown, the folders listed again.
+        // Received shown with its first message, the folders listed again.
         QCOMPARE(m->cboType->currentIndex(), 0);
-        QCOMPARE(m->windowTitle(), "Received - Messages - Dorvane(tm)");
+        QCOMPARE(m->windowTitle(), "M0 - Received - Messages - Dorvane(tm)");
         QCOMPARE(subjectsShown(m), QStringList{"M0"});
         QCOMPARE(m->cboType->findText(folder) >= 0, !gone);
         QCOMPARE(slotOf(m->mnuFileMes, folder) != nullptr, !gone && m->cboType->findText(folder) > 3);

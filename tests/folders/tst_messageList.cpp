@@ -2,6 +2,7 @@
 // book, cutting texts to the column, the orders, and the rows of a folder and of the queue,
 // from hand-written files.
 #include "common/testSupport.h"
+#include "exchange/messageFile.h"
 #include "folders/messageList.h"
 
 #include <QDir>
@@ -164,6 +165,13 @@ private slots:
         QVERIFY(testSupport::writeAll(path, longLine + "\r\nb\nc\r\r\n"));
         QCOMPARE(*readFirstLines(path, listedLineCount), (QStringList{QString(longLine), "b\nc", ""}));
         QVERIFY(!readFirstLines(dir.filePath("missing.mes"), listedLineCount));
+        // No regular file, or no line end within the longest message file: nothing is listed,
+        // and the reader stops (a link to an endless device would otherwise be read forever).
+        QVERIFY(QFile::link("/dev/zero", dir.filePath("zero.unr")));
+        QVERIFY(!readFirstLines(dir.filePath("zero.unr"), listedLineCount));
+        QVERIFY(!readFirstLines(dir.path(), listedLineCount));
+        QVERIFY(testSupport::writeAll(path, QByteArray(messageFile::fileLimit + 1, 'a')));
+        QVERIFY(!readFirstLines(path, listedLineCount));
     }
 
     void names_data()

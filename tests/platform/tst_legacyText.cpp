@@ -1,9 +1,16 @@
 #include "platform/dates.h"
 #include "platform/legacyText.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
-class tst_legacyText : public QObject {
+#include <sys/stat.h>
+
+class tst_legacyText : public QObject
+{
     Q_OBJECT
 private slots:
     void codecRoundTripsEveryByte()
@@ -100,6 +107,101 @@ private slots:
         QCOMPARE(dates::parseShortDate(date).value(), value.date());
         QCOMPARE(dates::parseTime(time).value(), value.time());
     }
+    // Data files are read only when they are regular files of at most their limit; anything
+    // else fails at once with the path in the reason.
+    void readLinesTakesOnlyRegularFilesOfBoundedSize_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("at the limit") << "at the limit" << true;
+        QTest::newRow("past the limit") << "past the limit" << false;
+        QTest::newRow("link to /dev/zero") << "link to /dev/zero" << false;
+        QTest::newRow("pipe") << "pipe" << false;
+        QTest::newRow("missing") << "missing" << false;
+    }
+    void readLinesTakesOnlyRegularFilesOfBoundedSize()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, read);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("yourdata.dat");
+        const QByteArray limitBytes = "a\r\nb\r\n" + QByteArray(legacy::dataFileLimit - 6, 'c');
+        QFile file(path);
+        if (kind == "at the limit" || kind == "past the limit") {
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(kind == "at the limit" ? limitBytes : limitBytes + "d");
+            file.close();
+        } else if (kind == "link to /dev/zero") {
+            QVERIFY(QFile::link("/dev/zero", path));
+        } else if (kind == "pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        const Result<QStringList> lines = legacy::readLines(path, legacy::dataFileLimit);
+        QCOMPARE(lines.ok(), read);
+        if (read) {
+            QCOMPARE(lines->size(), 3);
+            QCOMPARE(lines->at(2).size(), legacy::dataFileLimit - 6);
+        } else {
+            QVERIFY2(lines.error().startsWith(path), qPrintable(lines.error()));
+        }
+    }
+
+    // A whole-file write replaces the file by a rename: a link at the path is replaced itself
+    // and whatever it leads to stays untouched; a replaced file keeps its permissions.
+    void writeFileAtomicNeverFollowsALink_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("nothing") << "nothing";
+        QTest::newRow("a file") << "a file";
+        QTest::newRow("a link to a file") << "a link to a file";
+        QTest::newRow("a link that leads nowhere") << "a dangling link";
+    }
+    void writeFileAtomicNeverFollowsALink()
+    {
+        QFETCH(QString, before);
+        QTemporaryDir dir;
+        QTemporaryDir outside;
+        const QString path = dir.filePath("position.dat");
+        const QString target = outside.filePath("target");
+        if (before == "a file") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("old");
+            file.close();
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        } else if (before == "a link to a file") {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("theirs");
+            file.close();
+            QVERIFY(QFile::link(target, path));
+        } else if (before == "a dangling link") {
+            QVERIFY(QFile::link(target, path));
+        }
+        const Result<void> done = legacy::writeFileAtomic(path, "new");
+        QVERIFY2(done, qPrintable(done.error()));
+        const QFileInfo written(path);
+        QVERIFY(!written.isSymLink());
+        QVERIFY(written.isFile());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("new"));
+        if (before == "a file")
+            QCOMPARE(written.permissions() & 0x7077,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner); // owner, group, others
+        if (before == "a link to a file") {
+            QFile theirs(target);
+            QVERIFY(theirs.open(QIODevice::ReadOnly));
+            QCOMPARE(theirs.readAll(), QByteArray("theirs"));
+        } else {
+            QVERIFY(!QFileInfo::exists(target));
+        }
+        // Nothing else is left in the folder.
+        QCOMPARE(
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{"position.dat"});
+    }
+
     void parseOtherForms()
     {
         QCOMPARE(dates::parseShortDate("1/2/25").value(), QDate(2025, 1, 2));

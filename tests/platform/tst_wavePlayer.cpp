@@ -12,6 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -143,6 +147,7 @@ private slots:
         const QString out = path("out.wav");
         WavePlayer player(fileDevice(out));
         player.PlayWav(resource);
+        QVERIFY(player.waitUntilDone(10000));
         Wave played;
         QVERIFY(parseWave(testSupport::readAll(out), played));
         QCOMPARE(played.channels, in.channels);
@@ -200,6 +205,7 @@ private slots:
         QVERIFY(testSupport::writeAll(path("in.wav"), file));
         WavePlayer player(fileDevice(path("out.wav")));
         player.PlayWav(path("in.wav"));
+        QVERIFY(player.waitUntilDone(10000));
         Wave played;
         QVERIFY(parseWave(testSupport::readAll(path("out.wav")), played));
         QCOMPARE(played.channels, channels);
@@ -246,6 +252,7 @@ private slots:
             QVERIFY(testSupport::writeAll(path("in.wav"), file));
         WavePlayer player(fileDevice(path("out.wav")));
         player.PlayWav(path("in.wav"));
+        QVERIFY(player.waitUntilDone(10000));
         QVERIFY(!QFile::exists(path("out.wav")));
     }
 
@@ -261,10 +268,14 @@ private slots:
         QFETCH(QString, device);
         const QByteArray wave = riff(chunk("fmt ", fmtBody(1, 2, 22050, 16)) + chunk("data", samples(40000)));
         QVERIFY(testSupport::writeAll(path("in.wav"), wave));
-        WavePlayer(device).PlayWav(path("in.wav"));
+        WavePlayer failing(device);
+        failing.PlayWav(path("in.wav"));
+        QVERIFY(failing.waitUntilDone(10000));
         QVERIFY(!QFile::exists(path("missing")));
         // A failed call leaves the next one free to play.
-        WavePlayer(fileDevice(path("out.wav"))).PlayWav(path("in.wav"));
+        WavePlayer player(fileDevice(path("out.wav")));
+        player.PlayWav(path("in.wav"));
+        QVERIFY(player.waitUntilDone(10000));
         Wave played;
         QVERIFY(parseWave(testSupport::readAll(path("out.wav")), played));
         QCOMPARE(played.data.size(), 40000);
@@ -287,73 +298,103 @@ private slots:
         QVERIFY(!QFile::exists(path("out.wav"))); // asking plays nothing and writes nothing
     }
 
-    void callsNeverOverlap()
+    // The sound goes into a pipe that the test drains at the sound's own speed, as a sound card
+    // takes it: PlayWav returns at once, the sound plays on meanwhile, a second call plays
+    // nothing until the first sound has ended, and everything arrives in order.
+    void playsWhileTheCallerGoesOn()
     {
-        // The first sound goes into a pipe that nobody empties, so it cannot end until the
-        // test reads it; meanwhile a second call must return at once without playing.
         const QString pipe = path("pipe");
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
         const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
         QVERIFY(reader >= 0);
-        const int capacity = ::fcntl(reader, F_GETPIPE_SZ);
-        QVERIFY(capacity > 0);
-
-        const QByteArray data = samples(8 * capacity);
+        // The smallest pipe the system gives: it holds a fraction of the sound.
+        QVERIFY(::fcntl(reader, F_SETPIPE_SZ, 4096) > 0);
+        const int rate = 8000; // 8-bit mono: 8000 bytes a second
+        const QByteArray data = samples(2 * rate);
         QVERIFY(testSupport::writeAll(path("long.wav"),
-                                      riff(chunk("fmt ", fmtBody(1, 2, 44100, 16)) + chunk("data", data))));
+                                      riff(chunk("fmt ", fmtBody(1, 1, rate, 8)) + chunk("data", data))));
         QVERIFY(testSupport::writeAll(path("short.wav"),
                                       riff(chunk("fmt ", fmtBody(1, 1, 8000, 8)) + chunk("data", "abcd"))));
-        const QString longPath = path("long.wav");
-        const QString pipeDevice = fileDevice(pipe, "raw");
-        QByteArray drained;
-        const auto drain = [reader, &drained] {
-            for (int idle = 0; idle < 600;) {
-                pollfd p{reader, POLLIN, 0};
-                ::poll(&p, 1, 100);
-                char buffer[65536];
-                const ssize_t n = ::read(reader, buffer, sizeof buffer);
-                if (n == 0)
-                    return; // the first call closed its device
-                if (n > 0) {
-                    drained.append(buffer, n);
-                    idle = 0;
-                } else {
-                    ++idle;
-                }
-            }
-        };
-        std::thread first([longPath, pipeDevice] { WavePlayer(pipeDevice).PlayWav(longPath); });
-        struct Finish {
-            std::thread &thread;
-            std::function<void()> drain;
-            int reader;
-            ~Finish()
-            {
-                if (thread.joinable()) {
-                    drain();
-                    thread.join();
-                }
-                ::close(reader);
-            }
-        } finish{first, drain, reader};
 
-        const auto queued = [reader] {
-            int bytes = 0;
-            return ::ioctl(reader, FIONREAD, &bytes) == 0 ? bytes : -1;
+        QByteArray drained;
+        std::atomic_bool stop{false};
+        QElapsedTimer clock;
+        std::thread drain([&] {
+            clock.start();
+            while (!stop) {
+                // Never ahead of the sound's own time.
+                const qint64 due = clock.elapsed() * rate / 1000 + 256;
+                if (drained.size() < due) {
+                    char buffer[4096];
+                    const ssize_t n =
+                        ::read(reader, buffer, size_t(std::min<qint64>(sizeof buffer, due - drained.size())));
+                    if (n > 0)
+                        drained.append(buffer, n);
+                    else if (n == 0 && !drained.isEmpty())
+                        return; // the player closed its device
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        // Joined when the sound has ended, and on any way out of the test.
+        const auto endDrain = [&] {
+            if (drain.joinable()) {
+                stop = true;
+                drain.join();
+            }
         };
-        // Once anything has arrived, the first call is playing, and it cannot end before the
-        // test reads the pipe.
-        QTRY_VERIFY_WITH_TIMEOUT(queued() > 0, 20000);
+        struct Join {
+            std::function<void()> end;
+            ~Join() { end(); }
+        } join{endDrain};
+
+        WavePlayer player(fileDevice(pipe, "raw"));
+        QElapsedTimer call;
+        call.start();
+        player.PlayWav(path("long.wav"));
+        QVERIFY2(call.elapsed() < 500, "PlayWav waited for its sound");
+        QVERIFY(player.isPlaying());
         WavePlayer second(fileDevice(path("second.wav")));
         second.PlayWav(path("short.wav"));
-        const bool secondPlayed = QFile::exists(path("second.wav"));
-        drain();
-        first.join();
-        QVERIFY(!secondPlayed);
+        QVERIFY(second.waitUntilDone(5000));
+        QVERIFY(!QFile::exists(path("second.wav"))); // the first sound was still playing
+        QVERIFY(player.waitUntilDone(20000));
+        QVERIFY2(call.elapsed() >= 1000, qPrintable(QString::number(call.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(drained.size() >= data.size(), 5000);
+        endDrain();
         QVERIFY(drained == data);
+        ::close(reader);
 
         second.PlayWav(path("short.wav")); // now free again
+        QVERIFY(second.waitUntilDone(5000));
         QVERIFY(QFile::exists(path("second.wav")));
+    }
+
+    // A player that goes away stops its sound soon, also one that a device holds up.
+    void endingStopsTheSound()
+    {
+        const QString pipe = path("pipe");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        QVERIFY(testSupport::writeAll(path("long.wav"), riff(chunk("fmt ", fmtBody(1, 2, 44100, 16)) +
+                                                             chunk("data", samples(44100 * 4 * 20)))));
+        QElapsedTimer clock;
+        {
+            WavePlayer player(fileDevice(pipe, "raw"));
+            player.PlayWav(path("long.wav"));
+            const auto queued = [reader] {
+                int bytes = 0;
+                return ::ioctl(reader, FIONREAD, &bytes) == 0 ? bytes : -1;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(queued() > 0, 20000);
+            // Someone reads a little now and then: the sound cannot end by itself for minutes.
+            char buffer[4096];
+            QVERIFY(::read(reader, buffer, sizeof buffer) > 0);
+            clock.start();
+        }
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        ::close(reader);
     }
 };
 

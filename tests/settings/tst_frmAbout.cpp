@@ -1,5 +1,6 @@
 #include "common/serverHarness.h"
 #include "common/testSupport.h"
+#include "platform/ProgramContext.h"
 #include "platform/webPages.h"
 #include "settings/frmAbout.h"
 
@@ -27,7 +28,8 @@ class tst_frmAbout : public QObject
         {
             if (event->type() == QEvent::Show && !shown) {
                 shown = true;
-                soundBeforeShow = QFileInfo(output).size() > 44;
+                // The sound has started (it plays on while the box is shown) or has ended.
+                soundBeforeShow = program().wavePlayer().isPlaying() || QFileInfo(output).size() > 44;
             }
             return false;
         }
@@ -115,10 +117,12 @@ private slots:
         about->show();
         QVERIFY(watcher.shown);
         QCOMPARE(watcher.soundBeforeShow, fileThere);
+        QVERIFY(program().wavePlayer().waitUntilDone(10000));
         QCOMPARE(QFileInfo(output).size() > 44, fileThere);
         // Shown again while open: to the front, without a sound.
         QFile::remove(output);
         about->show();
+        QVERIFY(!program().wavePlayer().isPlaying());
         QVERIFY(QFileInfo(output).size() <= 44);
     }
 };

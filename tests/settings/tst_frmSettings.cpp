@@ -961,10 +961,12 @@ private slots:
         QVERIFY(testSupport::writeAll(path("Sounds/tone.wav"), squareWave()));
         s->txtSoundFile->setText(path("Sounds/tone.wav"));
         s->cmdTestSound->click();
+        QVERIFY(m_context->wavePlayer().waitUntilDone(10000));
         QVERIFY(QFileInfo(soundOut()).size() > 44);
         QFile::remove(soundOut());
         s->txtUrgentSound->setText(path("missing.wav"));
         s->cmdTestUrgentSound->click(); // plays nothing, fails nothing
+        QVERIFY(m_context->wavePlayer().waitUntilDone(10000));
         QVERIFY(QFileInfo(soundOut()).size() <= 44);
     }
 

@@ -1,0 +1,53 @@
+// The message manager's Find command and the search the find dialog runs.
+#include "folders/frmFind.h"
+#include "folders/frmOpenFile.h"
+
+#include "exchange/queueStore.h"
+
+#include <QComboBox>
+#include <QItemSelection>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalBlocker>
+
+void frmOpenFile::mnuFind_Click()
+{
+    Form::single<frmFind>()->show();
+}
+
+void frmOpenFile::FindText()
+{
+    const frmFind *dialog = Form::existingSingle<frmFind>();
+    const QString text = dialog ? dialog->txtFind->text() : QString();
+    const QString folder = cboType->currentText();
+    const int n = std::min(lstMessages->count(), int(sortedRows.size()));
+
+    // Which lines hold the text. The queue is read once; a queue that cannot be read holds
+    // nothing.
+    std::vector<bool> found(size_t(n), false);
+    if (n > 0 && folder == messageList::unsentEntry) {
+        if (const auto queue = unsentQueue().read())
+            for (int k = 0; k < n; ++k) {
+                const auto entry = listedMessage::queueEntryOf(queue->entries, sortedRows[size_t(k)]);
+                found[size_t(k)] = entry && listedMessage::entryHolds(queue->entries[*entry], text);
+            }
+    } else {
+        for (int k = 0; k < n; ++k)
+            found[size_t(k)] = listedMessage::fileHolds(
+                listedMessage::storedPath(programDir(), folder, sortedRows[size_t(k)]), text);
+    }
+
+    // The result is the selection alone: found lines selected, every other one not.
+    QItemSelection selection;
+    for (int k = 0; k < n; ++k)
+        if (found[size_t(k)]) {
+            const QModelIndex at = lstMessages->model()->index(k, 0);
+            selection.select(at, at);
+        }
+    {
+        const QSignalBlocker quiet(lstMessages);
+        lstMessages->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    }
+    lstMessages_Click();
+}

@@ -1,0 +1,73 @@
+// The message manager's Print command: the selected messages of the folder shown, one printed
+// page each, after one printer dialog.
+#include "folders/frmOpenFile.h"
+
+#include "compose/frmPrint.h"
+#include "exchange/messageFile.h"
+#include "exchange/queueStore.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPointer>
+
+void frmOpenFile::mnuPrint_Click()
+{
+    QPointer<frmOpenFile> self(this);
+    // One dialog, whatever the number of lines; Cancel ends the command without a word.
+    if (!frmPrint::choosePrinter(this) || !self)
+        return;
+    const QString folder = cboType->currentText();
+    const bool unsent = folder == messageList::unsentEntry;
+    QList<queueFile::queueEntry> queued;
+    if (unsent) {
+        const auto queue = unsentQueue().read();
+        if (!queue)
+            return;
+        queued = queue->entries;
+    }
+    const int n = std::min(lstMessages->count(), int(sortedRows.size()));
+    // The lines to print, before anything prints.
+    std::vector<messageList::row> rows;
+    for (int k = 0; k < n; ++k)
+        if (lstMessages->item(k)->isSelected())
+            rows.push_back(sortedRows[size_t(k)]);
+
+    for (const messageList::row &r : rows) {
+        listedMessage::PrintedMessage message;
+        if (unsent) {
+            // A message that has left the queue since the list was made prints nothing.
+            const std::optional<int> entry = listedMessage::queueEntryOf(queued, r);
+            if (!entry)
+                continue;
+            const queueFile::queueEntry &e = queued[*entry];
+            // The names in full, as the list found them before it cut them to its column.
+            message = listedMessage::printedFromEntry(e, messageList::namesFor(e.recipients(), employees));
+        } else {
+            const QString path = listedMessage::storedPath(programDir(), folder, r);
+            // A message that was moved or deleted since the list was made prints nothing.
+            if (!QFileInfo::exists(path))
+                continue;
+            const Result<Message> file = messageFile::readMessageFile(path);
+            if (!file)
+                return;
+            message = listedMessage::printedFromFile(*file);
+        }
+        if (!PrintMessage(message) || !self)
+            return;
+    }
+}
+
+bool frmOpenFile::PrintMessage(const listedMessage::PrintedMessage &printed)
+{
+    const QString folder = cboType->currentText();
+    const bool fromHere = folder == messageList::sentEntry || folder == messageList::unsentEntry;
+    const QString &names = printed.message.fromName;
+    // A new print form: nothing of an earlier message stays on it.
+    frmPrint *form = frmPrint::instance();
+    form->fillFrom(printed.message);
+    form->dateTime = printed.dateTime;
+    form->from = fromHere ? ownName : names;
+    form->toName = fromHere ? names : ownName;
+    return form->PrintMessage();
+}

@@ -1,0 +1,82 @@
+#include "folders/listedMessage.h"
+
+#include "platform/legacyText.h"
+
+#include <QDir>
+
+namespace listedMessage
+{
+
+QString storedPath(const QString &mainDir, const QString &folderEntry, const messageList::row &row)
+{
+    return QDir(messageList::folderPath(mainDir, folderEntry)).filePath(row.key);
+}
+
+std::optional<int> queueEntryOf(const QList<queueFile::queueEntry> &entries, const messageList::row &row)
+{
+    bool numbered = false;
+    const int remembered = row.key.toInt(&numbered);
+    return queueFile::findEntry(entries, numbered ? remembered : -1, row.entryLines);
+}
+
+// ---- Finding ----
+
+bool anyLineHolds(const QStringList &lines, const QString &text)
+{
+    return std::any_of(lines.begin(), lines.end(), [&text](const QString &line) {
+        return !line.isEmpty() && line.contains(text, Qt::CaseInsensitive);
+    });
+}
+
+bool fileHolds(const QString &path, const QString &text)
+{
+    const Result<QStringList> lines = legacy::readLines(path);
+    return lines && anyLineHolds(*lines, text);
+}
+
+bool entryHolds(const queueFile::queueEntry &entry, const QString &text)
+{
+    QStringList lines = entry.lines();
+    // Without the start and end tags.
+    lines.removeFirst();
+    lines.removeLast();
+    return anyLineHolds(lines, text);
+}
+
+// ---- Printing ----
+
+namespace
+{
+
+QString textWithLineFeeds(const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines) {
+        text += line;
+        text += u'\n';
+    }
+    return text;
+}
+
+} // namespace
+
+PrintedMessage printedFromFile(const Message &stored)
+{
+    PrintedMessage p{stored, stored.messageDate + u' ' + stored.messageTime};
+    // The reader joins the text lines with LF, none after the last.
+    p.message.txtMessage += u'\n';
+    return p;
+}
+
+PrintedMessage printedFromEntry(const queueFile::queueEntry &entry, const QString &names)
+{
+    PrintedMessage p;
+    p.message.fromName = names;
+    p.message.setUrgentToManualFax(QStringList(entry.fieldLines.begin(), entry.fieldLines.end()),
+                                   &Flag::fromLine);
+    p.message.txtMessage = textWithLineFeeds(entry.textLines);
+    p.dateTime = entry.scheduleLine;
+    return p;
+}
+
+} // namespace listedMessage

@@ -1,0 +1,70 @@
+#pragma once
+// The message manager's view of one message: a small formatted document with the subject,
+// the sender or the recipients, the date, the caller's details, one bullet line per ticked box
+// and the text. Widget-free: it fills a QTextDocument the view shows.
+//
+// Every value from the message goes in as text (never as markup): a subject "<b>x</b>" shows
+// those characters. The document, paragraph by paragraph (bold words in [brackets]):
+//   (empty)
+//   TAB [Subject: ] subject " "                      "(no subject)" for an empty subject
+//   TAB [From: |To: ] '"' names '"' " <" addresses "> "   no label in Trash
+//   TAB [Date: ] date " "
+//   (empty)
+//   caller block: TAB "Name: " v " ", TAB "Company: " v " ", TAB "Account #: " v " ",
+//     TAB "Phone #: " phone then " Ext: " ext " " on the same line (an extension without a
+//     phone stands alone, without a TAB), TAB "Fax #: " v " "; a piece with an empty value is
+//     left out; after a block with any value, one paragraph " "
+//   bullets: TAB BULLET "Telephoned ", "Came to see you ", "Returned your call ", "Please call ",
+//     "Wants to see you ", "Will call again ", each when its flag is set; after any, an empty one
+//   each text line followed by " "
+//   " "                                              the last paragraph
+// A line break inside a value other than a stored message's text shows nothing.
+#include "exchange/message.h"
+#include "exchange/queueFile.h"
+
+#include <QFont>
+#include <QString>
+#include <QStringList>
+#include <array>
+
+class QTextDocument;
+
+namespace messageView
+{
+
+// The word before the names, by folder.
+enum class namesLabel { from, to, none };
+// "From: " for "Received" and every user folder, "To: " for "Sent" and "Unsent Messages",
+// nothing for "Trash" (compared exactly).
+namesLabel labelFor(const QString &folderEntry);
+
+// Bullets in the order the view shows them.
+enum bullet { telephoned, cameToSeeYou, returnedYourCall, pleaseCall, wantsToSeeYou, willCallAgain };
+inline constexpr int bulletCount = 6;
+
+struct values {
+    QString subject, names, addresses, date;
+    // Caller's name, company, account number, phone number, extension, fax number.
+    std::array<QString, 6> caller;
+    std::array<bool, bulletCount> bullets{}; // by enum bullet
+    QStringList paragraphs;                  // the text, one paragraph each
+    bool operator==(const values &) const = default;
+};
+
+// A stored message (as messageFile::readMessageFile reads it): names and addresses from lines
+// 1 and 2, the date as line 3, a blank and line 4, subject line 7, caller lines 8 to 13, flags
+// 14 to 19 (line 16 wants to see you, 18 returned your call); the text split at its line feeds
+// into paragraphs.
+values ofStoredMessage(const Message &message);
+// A queued message: names as the list shows them for its row, the recipient line as stored
+// (its leading comma included), the schedule line as stored as the date; each text line one
+// paragraph.
+values ofQueueEntry(const queueFile::queueEntry &entry, const QString &names);
+
+// Times New Roman, 12 points.
+QFont viewFont();
+
+// Replaces the document's content with the view of the message.
+void write(QTextDocument *document, const values &message, namesLabel label);
+
+} // namespace messageView

@@ -1,0 +1,574 @@
+#include "platform/PlainTextView.h"
+
+#include <QClipboard>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <QTextOption>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+
+constexpr int margin = 4;            // between the frame and the text, as a text box has it
+constexpr int longestLine = 512;     // characters one drawn line holds at most
+constexpr qreal wrapAllowance = 2.0; // pixels kept free at the right for rounding of advances
+constexpr int piece = 65536;         // characters laid out at a time
+
+bool isBreak(char16_t c)
+{
+    return c == u'\r' || c == u'\n';
+}
+
+bool isBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+// The font the text is measured and drawn in: plain Latin text without shaping, so the advances
+// the wrapping adds up are the ones drawing uses.
+QFont drawingFont(const QFont &font)
+{
+    QFont f = font;
+    f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::PreferNoShaping));
+    return f;
+}
+
+} // namespace
+
+PlainTextView::PlainTextView(QWidget *parent) : QAbstractScrollArea(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setCursor(Qt::IBeamCursor);
+    verticalScrollBar()->setSingleStep(1);
+    m_wrapTimer = new QTimer(this);
+    m_wrapTimer->setSingleShot(true);
+    m_wrapTimer->setInterval(0);
+    connect(m_wrapTimer, &QTimer::timeout, this, &PlainTextView::wrapMore);
+}
+
+PlainTextView::~PlainTextView() = default;
+
+void PlainTextView::setPlainText(const QString &text)
+{
+    m_text = text;
+    m_caret = m_anchor = 0;
+    m_goalX = -1;
+    invalidateLayout();
+    verticalScrollBar()->setValue(0);
+}
+
+void PlainTextView::invalidateLayout()
+{
+    m_laidOut = false;
+    m_complete = false;
+    m_starts.reset();
+    m_startCount = m_startCapacity = 0;
+    // A view that is not shown lays its text out when it is shown.
+    if (isVisible())
+        updateScrollBar();
+    viewport()->update();
+}
+
+// Starts laying out afresh when the width has changed (or the text), with a first piece that
+// fills the view; the rest follows piece by piece from the event loop.
+void PlainTextView::ensureLayout() const
+{
+    if (m_laidOut && m_layoutWidth == viewport()->width())
+        return;
+    const QFontMetricsF metrics(drawingFont(font()));
+    for (size_t c = 0; c < m_advances.size(); ++c)
+        m_advances[c] = isBreak(char16_t(c)) ? 0.0 : metrics.horizontalAdvance(QChar(char16_t(c)));
+    m_otherAdvances.clear();
+    m_tabStop = QTextOption().tabStopDistance();
+    m_layoutWidth = viewport()->width();
+    m_laidOut = true;
+    m_complete = false;
+    m_caretLine = -1;
+    m_startCapacity = size_t(std::min<qsizetype>(m_text.size() / 16 + 16, piece));
+    m_starts.reset(new int[m_startCapacity]);
+    m_startCount = 0;
+    addLineStart(0);
+    m_wrapFrom = 0;
+    m_wrap = {};
+    wrapPiece();
+}
+
+void PlainTextView::addLineStart(int start) const
+{
+    if (m_startCount == m_startCapacity) {
+        // Grown by doubling, without filling: a text of a million line breaks has a million lines.
+        std::unique_ptr<int[]> larger(new int[m_startCapacity * 2]);
+        std::memcpy(larger.get(), m_starts.get(), m_startCapacity * sizeof(int));
+        m_starts = std::move(larger);
+        m_startCapacity *= 2;
+    }
+    m_starts[m_startCount++] = start;
+}
+
+qreal PlainTextView::advance(char16_t c) const
+{
+    if (c < m_advances.size())
+        return m_advances[c];
+    auto it = m_otherAdvances.constFind(c);
+    if (it == m_otherAdvances.cend()) {
+        const QFontMetricsF metrics(drawingFont(font()));
+        it = m_otherAdvances.insert(c, QChar::isSurrogate(c) ? 0.0 : metrics.horizontalAdvance(QChar(c)));
+    }
+    return *it;
+}
+
+// Lays out the text from m_wrapFrom on, about `piece` characters at a time; when text is left,
+// the next piece follows from the event loop.
+void PlainTextView::wrapPiece() const
+{
+    const qreal width = std::max<qreal>(1.0, m_layoutWidth - 2 * margin - wrapAllowance);
+    const char16_t *data = reinterpret_cast<const char16_t *>(m_text.constData());
+    const int size = int(m_text.size());
+    int i = m_wrapFrom;
+    const int until = int(std::min<qint64>(qint64(i) + piece, size));
+    // Where the drawn line being laid out starts, just after its last blank, its width so far
+    // and the width since that blank.
+    int start = m_wrap.start;
+    int breakAt = m_wrap.breakAt;
+    qreal x = m_wrap.x;
+    qreal wordX = m_wrap.wordX;
+    for (;;) {
+        // One line of the text, up to its line break: wrapped at blanks (which may hang past the
+        // edge), or anywhere when a word is wider than the view.
+        for (; i < size && !isBreak(data[i]); ++i) {
+            if (i >= until && !QChar::isLowSurrogate(data[i]))
+                break;
+            const char16_t c = data[i];
+            if (isBlank(c)) {
+                x += c == u'\t' ? m_tabStop - std::fmod(x, m_tabStop) : m_advances[u' '];
+                breakAt = i + 1;
+                wordX = 0;
+                continue;
+            }
+            const qreal w = advance(c);
+            if ((x + w > width || i - start >= longestLine) && i > start && !QChar::isLowSurrogate(c)) {
+                if (breakAt > start && i - breakAt < longestLine) {
+                    start = breakAt; // the word goes down whole
+                    x = wordX;
+                } else {
+                    start = i;
+                    x = wordX = 0;
+                }
+                breakAt = -1;
+                addLineStart(start);
+                if (x + w > width && i > start) { // the word alone is wider than the view
+                    start = i;
+                    x = wordX = 0;
+                    addLineStart(start);
+                }
+            }
+            x += w;
+            wordX += w;
+        }
+        if (i >= size) {
+            m_complete = true;
+            break;
+        }
+        if (!isBreak(data[i]))
+            break; // the piece is done in the middle of a line
+        // The line break: CR LF, CR or LF.
+        i += (data[i] == u'\r' && i + 1 < size && data[i + 1] == u'\n') ? 2 : 1;
+        addLineStart(i);
+        start = i;
+        breakAt = -1;
+        x = wordX = 0;
+        if (i >= until)
+            break;
+    }
+    m_wrapFrom = i;
+    m_wrap = {start, breakAt, x, wordX};
+    if (!m_complete && !m_wrapTimer->isActive())
+        m_wrapTimer->start();
+}
+
+void PlainTextView::wrapMore()
+{
+    if (!m_laidOut || m_complete)
+        return;
+    wrapPiece();
+    updateScrollBar();
+    viewport()->update();
+}
+
+bool PlainTextView::haveLine(int line) const
+{
+    ensureLayout();
+    while (size_t(line) >= m_startCount && !m_complete)
+        wrapPiece();
+    return line >= 0 && size_t(line) < m_startCount;
+}
+
+int PlainTextView::lineCount() const
+{
+    ensureLayout();
+    while (!m_complete)
+        wrapPiece();
+    return int(m_startCount);
+}
+
+int PlainTextView::linesSoFar() const
+{
+    ensureLayout();
+    return int(m_startCount);
+}
+
+int PlainTextView::firstVisibleLine() const
+{
+    return verticalScrollBar()->value();
+}
+
+int PlainTextView::lineHeight() const
+{
+    return std::max(1, int(std::ceil(QFontMetricsF(drawingFont(font())).lineSpacing())));
+}
+
+int PlainTextView::visibleLineCount() const
+{
+    return std::max(1, (viewport()->height() - 2 * margin) / lineHeight());
+}
+
+void PlainTextView::updateScrollBar() const
+{
+    QScrollBar *bar = verticalScrollBar();
+    const int visible = visibleLineCount();
+    bar->setPageStep(visible);
+    bar->setRange(0, std::max(0, linesSoFar() - visible));
+}
+
+int PlainTextView::lineOf(int position) const
+{
+    ensureLayout();
+    while (!m_complete && position >= m_wrapFrom)
+        wrapPiece();
+    const int *starts = m_starts.get();
+    const int *it = std::upper_bound(starts, starts + m_startCount, position);
+    return int(std::max<std::ptrdiff_t>(0, it - starts - 1));
+}
+
+int PlainTextView::lineStart(int line) const
+{
+    return m_starts[size_t(line)];
+}
+
+int PlainTextView::lineEnd(int line) const
+{
+    haveLine(line + 1);
+    int end = size_t(line) + 1 < m_startCount ? m_starts[size_t(line) + 1] : int(m_text.size());
+    const int start = lineStart(line);
+    if (end > start && m_text.at(end - 1) == u'\n')
+        --end;
+    if (end > start && m_text.at(end - 1) == u'\r')
+        --end;
+    return end;
+}
+
+void PlainTextView::layoutLine(int line, QTextLayout &layout) const
+{
+    const int start = lineStart(line);
+    QString text = m_text.mid(start, lineEnd(line) - start);
+    // Separators that would start a new line inside one drawn line are drawn as blanks.
+    text.replace(QChar::LineSeparator, u' ').replace(QChar::ParagraphSeparator, u' ');
+    layout.setText(text);
+    layout.setFont(drawingFont(font()));
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTabStopDistance(m_tabStop);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine textLine = layout.createLine();
+    if (textLine.isValid())
+        textLine.setPosition(QPointF(0, 0));
+    layout.endLayout();
+}
+
+void PlainTextView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(viewport());
+    ensureLayout();
+    const int height = lineHeight();
+    const int first = verticalScrollBar()->value();
+    const int last = std::min(linesSoFar() - 1, first + visibleLineCount());
+    const int selectionStart = std::min(m_caret, m_anchor);
+    const int selectionEnd = std::max(m_caret, m_anchor);
+    QTextCharFormat selected;
+    selected.setBackground(palette().brush(QPalette::Highlight));
+    selected.setForeground(palette().brush(QPalette::HighlightedText));
+    painter.setPen(palette().color(QPalette::Text));
+    for (int line = first; line <= last; ++line) {
+        QTextLayout layout;
+        layoutLine(line, layout);
+        const int start = lineStart(line);
+        const int end = lineEnd(line);
+        QList<QTextLayout::FormatRange> selections;
+        if (selectionStart < end && selectionEnd > start) {
+            const int from = std::max(selectionStart, start);
+            selections.append({from - start, std::min(selectionEnd, end) - from, selected});
+        }
+        const QPointF at(margin, margin + (line - first) * height);
+        layout.draw(&painter, at, selections);
+        if (hasFocus() && caretLine() == line)
+            layout.drawCursor(&painter, at, m_caret - start);
+    }
+}
+
+void PlainTextView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBar();
+}
+
+void PlainTextView::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    updateScrollBar();
+}
+
+void PlainTextView::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        invalidateLayout();
+}
+
+void PlainTextView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void PlainTextView::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void PlainTextView::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+void PlainTextView::setCursorPosition(int position, bool keepAnchor)
+{
+    moveCaret(position, keepAnchor);
+}
+
+int PlainTextView::caretLine() const
+{
+    ensureLayout();
+    if (m_caretLine >= 0 && size_t(m_caretLine) < m_startCount && lineStart(m_caretLine) <= m_caret &&
+        m_caret <= lineEnd(m_caretLine))
+        return m_caretLine;
+    return lineOf(m_caret);
+}
+
+void PlainTextView::moveCaret(int position, bool keepAnchor, int line)
+{
+    m_caretLine = line;
+    position = std::clamp(position, 0, int(m_text.size()));
+    if (position > 0 && position < m_text.size() &&
+        ((m_text.at(position) == u'\n' && m_text.at(position - 1) == u'\r') ||
+         m_text.at(position).isLowSurrogate()))
+        --position;
+    m_caret = position;
+    if (!keepAnchor)
+        m_anchor = position;
+    viewport()->update();
+}
+
+QString PlainTextView::selectedText() const
+{
+    const int from = std::min(m_caret, m_anchor);
+    QString text = m_text.mid(from, std::max(m_caret, m_anchor) - from);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+void PlainTextView::copy() const
+{
+    if (m_caret != m_anchor)
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+int PlainTextView::stepped(int position, int direction) const
+{
+    if (direction < 0) {
+        if (position <= 0)
+            return 0;
+        --position;
+        if (position > 0 && ((m_text.at(position) == u'\n' && m_text.at(position - 1) == u'\r') ||
+                             m_text.at(position).isLowSurrogate()))
+            --position;
+        return position;
+    }
+    if (position >= m_text.size())
+        return int(m_text.size());
+    const bool pair = position + 1 < m_text.size() &&
+                      ((m_text.at(position) == u'\r' && m_text.at(position + 1) == u'\n') ||
+                       (m_text.at(position).isHighSurrogate() && m_text.at(position + 1).isLowSurrogate()));
+    return position + (pair ? 2 : 1);
+}
+
+int PlainTextView::positionInLine(int line, qreal x) const
+{
+    QTextLayout layout;
+    layoutLine(line, layout);
+    const int column = layout.lineCount() > 0 ? layout.lineAt(0).xToCursor(x) : 0;
+    return std::min(lineStart(line) + column, lineEnd(line));
+}
+
+qreal PlainTextView::xOf(int position, int line) const
+{
+    QTextLayout layout;
+    layoutLine(line, layout);
+    return layout.lineCount() > 0 ? layout.lineAt(0).cursorToX(position - lineStart(line)) : 0;
+}
+
+int PlainTextView::lineAt(const QPoint &point) const
+{
+    return std::clamp(firstVisibleLine() + int(std::floor(qreal(point.y() - margin) / lineHeight())), 0,
+                      linesSoFar() - 1);
+}
+
+void PlainTextView::ensureCaretVisible()
+{
+    QScrollBar *bar = verticalScrollBar();
+    const int line = caretLine();
+    const int visible = visibleLineCount();
+    if (line < bar->value())
+        bar->setValue(line);
+    else if (line >= bar->value() + visible)
+        bar->setValue(line - visible + 1);
+}
+
+void PlainTextView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        event->accept();
+        return;
+    }
+    const bool select = event->modifiers() & Qt::ShiftModifier;
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    const bool hasSelection = m_caret != m_anchor;
+    const int line = caretLine();
+    int position = m_caret;
+    int onLine = -1; // the drawn line the caret goes to, where that is not clear from its position
+    bool vertical = false;
+    int lines = 0; // lines to move up (negative) or down
+    switch (event->key()) {
+    case Qt::Key_Left:
+        position = hasSelection && !select ? std::min(m_caret, m_anchor) : stepped(m_caret, -1);
+        break;
+    case Qt::Key_Right:
+        position = hasSelection && !select ? std::max(m_caret, m_anchor) : stepped(m_caret, 1);
+        break;
+    case Qt::Key_Home:
+        position = control ? 0 : lineStart(line);
+        onLine = control ? -1 : line;
+        break;
+    case Qt::Key_End:
+        position = control ? int(m_text.size()) : lineEnd(line);
+        onLine = control ? -1 : line;
+        break;
+    case Qt::Key_Up:
+        lines = -1;
+        break;
+    case Qt::Key_Down:
+        lines = 1;
+        break;
+    case Qt::Key_PageUp:
+        lines = -visibleLineCount();
+        break;
+    case Qt::Key_PageDown:
+        lines = visibleLineCount();
+        break;
+    default:
+        event->ignore();
+        return;
+    }
+    if (lines != 0) {
+        vertical = true;
+        if (m_goalX < 0)
+            m_goalX = xOf(m_caret, line);
+        const int target = line + lines;
+        if (target < 0) {
+            position = 0;
+        } else if (!haveLine(target)) {
+            position = int(m_text.size());
+        } else {
+            position = positionInLine(target, m_goalX);
+            onLine = target;
+        }
+    }
+    moveCaret(position, select, onLine);
+    if (!vertical)
+        m_goalX = -1;
+    ensureCaretVisible();
+    event->accept();
+}
+
+void PlainTextView::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int line = lineAt(event->position().toPoint());
+    moveCaret(positionInLine(line, event->position().x() - margin), event->modifiers() & Qt::ShiftModifier,
+              line);
+    m_goalX = -1;
+}
+
+void PlainTextView::mouseMoveEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint at = event->position().toPoint();
+    QScrollBar *bar = verticalScrollBar();
+    if (at.y() < 0)
+        bar->setValue(bar->value() - 1);
+    else if (at.y() > viewport()->height())
+        bar->setValue(bar->value() + 1);
+    const int line = lineAt(at);
+    moveCaret(positionInLine(line, at.x() - margin), true, line);
+    m_goalX = -1;
+}
+
+void PlainTextView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int at = positionInLine(lineAt(event->position().toPoint()), event->position().x() - margin);
+    auto inWord = [this](int i) {
+        return i >= 0 && i < m_text.size() && !isBlank(m_text.at(i).unicode()) &&
+               !isBreak(m_text.at(i).unicode());
+    };
+    int from = at, to = at;
+    while (inWord(from - 1))
+        --from;
+    while (inWord(to))
+        ++to;
+    setCursorPosition(from);
+    setCursorPosition(to, true);
+}

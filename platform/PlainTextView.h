@@ -1,0 +1,115 @@
+#pragma once
+// A read-only view of a plain text, for texts of any length the program takes in (a message of
+// one line of a million characters, or of a million line breaks, included).
+//
+// The text is kept exactly as it was given. Only the lines in view are drawn, and setting a long
+// text costs nothing until it is shown: the lines are wrapped once per width, at blanks
+// (anywhere when a word is wider than the view), by the advances of the font's characters, in
+// pieces of a bounded number of characters, the first when the view is shown and the others from
+// the event loop, so that the program goes on meanwhile; CR LF, CR and LF each end a line. The view scrolls
+// by lines. The caret and the selection move by keyboard (arrows, Home, End, Page Up/Down, with Shift to
+// select) and by mouse (a double click selects a word), the selection is copied by the copy key; nothing
+// typed changes the text.
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class QTextLayout;
+class QTimer;
+
+class PlainTextView : public QAbstractScrollArea
+{
+    Q_OBJECT
+public:
+    explicit PlainTextView(QWidget *parent = nullptr);
+    ~PlainTextView() override;
+
+    // The text, exactly as given; the caret goes to its start and the view to its first line.
+    void setPlainText(const QString &text);
+    const QString &toPlainText() const { return m_text; }
+
+    // The caret and the other end of the selection, as positions in the text.
+    int cursorPosition() const { return m_caret; }
+    int anchorPosition() const { return m_anchor; }
+    // Moves the caret (a position inside a CR LF pair goes before it); keepAnchor: the selection
+    // runs from the anchor to the new caret.
+    void setCursorPosition(int position, bool keepAnchor = false);
+    // The selected text, each line break as LF.
+    QString selectedText() const;
+    void copy() const;
+
+    // Lines at the present width (lays the whole text out).
+    int lineCount() const;
+    int firstVisibleLine() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void invalidateLayout();
+    void ensureLayout() const;
+    void addLineStart(int start) const;
+    void wrapPiece() const;
+    void wrapMore();
+    // Lays out until the line exists (false: the text has fewer lines).
+    bool haveLine(int line) const;
+    int linesSoFar() const;
+    qreal advance(char16_t c) const;
+    void updateScrollBar() const;
+    int visibleLineCount() const;
+    int lineHeight() const;
+    // The line that holds a position, the start of a line and its end without its line break.
+    int lineOf(int position) const;
+    int lineStart(int line) const;
+    int lineEnd(int line) const;
+    // Lays out one line for drawing and hit tests.
+    void layoutLine(int line, QTextLayout &layout) const;
+    int lineAt(const QPoint &viewportPoint) const;
+    qreal xOf(int position, int line) const;
+    int positionInLine(int line, qreal x) const;
+    int stepped(int position, int direction) const;
+    // Moves the caret; line: the drawn line it stands on when it stands where one line ends and
+    // the next begins (-1: the later one).
+    void moveCaret(int position, bool keepAnchor, int line = -1);
+    int caretLine() const;
+    void ensureCaretVisible();
+
+    QString m_text;
+    int m_caret = 0;
+    int m_anchor = 0;
+    qreal m_goalX = -1; // the x that up and down keep (-1: the caret's own)
+    mutable int m_caretLine = -1;
+
+    // Layout, made on demand for a width and a font: where each drawn line starts.
+    mutable bool m_laidOut = false;
+    mutable bool m_complete = false;
+    mutable int m_layoutWidth = -1;
+    mutable int m_wrapFrom = 0; // where laying out goes on
+    struct WrapState {
+        int start = 0;
+        int breakAt = -1;
+        qreal x = 0;
+        qreal wordX = 0;
+    };
+    mutable WrapState m_wrap;
+    mutable std::unique_ptr<int[]> m_starts;
+    mutable size_t m_startCount = 0;
+    mutable size_t m_startCapacity = 0;
+    mutable std::array<qreal, 256> m_advances{};
+    mutable QHash<char16_t, qreal> m_otherAdvances;
+    mutable qreal m_tabStop = 80;
+    QTimer *m_wrapTimer = nullptr;
+};

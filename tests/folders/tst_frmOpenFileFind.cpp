@@ -1,0 +1,326 @@
+// The message manager's Find: the find dialog (its form, keys and life apart from the
+// manager) and the search it runs in the folder shown: every line of a stored file, the lines
+// of a queued message found again after the queue changed, the selection that survives the
+// return to the manager once. Fixtures are hand-written files in a temporary program directory.
+#include "common/managerFixture.h"
+#include "common/promptAnswers.h"
+#include "common/queueSamples.h"
+#include "common/serverWindowFixture.h"
+#include "common/testSupport.h"
+#include "exchange/frmMessageBox.h"
+#include "exchange/frmServer.h"
+#include "folders/frmFind.h"
+#include "folders/frmOpenFile.h"
+#include "settings/yourData.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+using testSupport::StoredMessage;
+
+namespace
+{
+
+class OtherWindow : public Form
+{
+public:
+    OtherWindow() : Form(QStringLiteral("Other")) { resize(120, 80); }
+};
+
+} // namespace
+
+class tst_frmOpenFileFind : public QObject, private testSupport::ManagerFixture
+{
+    Q_OBJECT
+
+    // Three read messages in Received: Lunch at noon (Ann, Acme, 10:30:15 AM, a two-line
+    // text), Budget (Bob, Globex, 11:45:00 AM) and Holiday (Carla, urgent, 2:05:09 PM).
+    void writeReceived()
+    {
+        StoredMessage lunch;
+        lunch.subject = "Lunch at noon";
+        lunch.company = "Acme";
+        lunch.text = QStringList{"Bring the", "menu please"};
+        QVERIFY(write("OldMessages/9_4_2026-10_30_15_AM-10.0.0.5.mes", lunch.bytes()));
+        StoredMessage budget;
+        budget.names = "Bob";
+        budget.subject = "Budget";
+        budget.company = "Globex";
+        budget.time = "11:45:00 AM";
+        budget.text = QStringList{"Numbers"};
+        QVERIFY(write("OldMessages/9_3_2026-11_45_00_AM-10.0.0.9.mes", budget.bytes()));
+        StoredMessage holiday;
+        holiday.subject = "Holiday";
+        holiday.person = "Carla";
+        holiday.urgent = " 1 ";
+        holiday.time = "2:05:09 PM";
+        QVERIFY(write("OldMessages/9_2_2026-2_05_09_PM-10.0.0.7.mes", holiday.bytes()));
+    }
+
+    static frmFind *openDialog(frmOpenFile *m)
+    {
+        m->mnuFind->trigger();
+        frmFind *dialog = Form::existingSingle<frmFind>();
+        return dialog && dialog->isVisible() ? dialog : nullptr;
+    }
+    static void find(frmFind *dialog, const QString &text)
+    {
+        dialog->txtFind->setText(text);
+        QTest::mouseClick(dialog->cmdFind, Qt::LeftButton);
+    }
+
+private slots:
+    void init() { setUpDirectory(); }
+    void cleanup() { tearDownDirectory(); }
+
+    void theDialog()
+    {
+        writeReceived();
+        frmOpenFile *m = open();
+        QPointer<frmFind> dialog = openDialog(m);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), "Find Messages");
+        QCOMPARE(dialog->size(), QSize(305, 74));
+        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        const Qt::WindowFlags flags = dialog->windowFlags();
+        QVERIFY(flags & Qt::WindowStaysOnTopHint);
+        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QCOMPARE(dialog->parentWidget(), nullptr);
+        QCOMPARE(dialog->Label1->text(), "Find:");
+        QCOMPARE(dialog->cmdFind->text(), "Find");
+        QCOMPARE(dialog->cmdCancel->text(), "Cancel");
+        // Centred on the screen, the text box empty and holding the focus.
+        const QRect screen = QApplication::primaryScreen()->geometry();
+        QVERIFY(qAbs(dialog->frameGeometry().center().x() - screen.center().x()) <= 2);
+        QVERIFY(qAbs(dialog->frameGeometry().center().y() - screen.center().y()) <= 2);
+        QCOMPARE(dialog->txtFind->text(), QString());
+        QCOMPARE(dialog->focusWidget(), dialog->txtFind);
+        // Tab goes from the text box to Find and to Cancel.
+        QCOMPARE(dialog->txtFind->nextInFocusChain(), dialog->cmdFind);
+        QCOMPARE(dialog->cmdFind->nextInFocusChain(), dialog->cmdCancel);
+    }
+
+    void findSelectsTheRowsThatHoldTheText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("selected"); // subjects, in list order (newest first)
+        const QStringList all{"Lunch at noon", "Budget", "Holiday"};
+        QTest::newRow("subject word, other letter case") << "lunch" << QStringList{"Lunch at noon"};
+        QTest::newRow("company") << "GLOBEX" << QStringList{"Budget"};
+        QTest::newRow("sender's name") << "bob" << QStringList{"Budget"};
+        QTest::newRow("time line") << "2:05:09" << QStringList{"Holiday"};
+        QTest::newRow("caller's name") << "carla" << QStringList{"Holiday"};
+        QTest::newRow("second text line") << "MENU" << QStringList{"Lunch at noon"};
+        QTest::newRow("across a line break") << "the menu" << QStringList{};
+        QTest::newRow("nowhere") << "zebra" << QStringList{};
+        QTest::newRow("empty text") << "" << all;
+        QTest::newRow("a date line") << "9/4/2026" << all;
+    }
+    void findSelectsTheRowsThatHoldTheText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, selected);
+        writeReceived();
+        frmOpenFile *m = open();
+        QCOMPARE(subjects(m), (QStringList{"Lunch at noon", "Budget", "Holiday"}));
+        frmFind *dialog = openDialog(m);
+        QVERIFY(dialog);
+        find(dialog, text);
+        QCOMPARE(subjects(m, true), selected);
+        QCOMPARE(m->txtFind, "find");
+        // The result is the selection alone; the dialog stays for the next search.
+        QCOMPARE(frmMessageBox::shownText(), QString());
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(subjects(m).size(), 3);
+    }
+
+    void aMessageGoneSinceTheListingIsNotSelected()
+    {
+        writeReceived();
+        frmOpenFile *m = open();
+        frmFind *dialog = openDialog(m);
+        QVERIFY(QFile::remove(path("OldMessages/9_3_2026-11_45_00_AM-10.0.0.9.mes")));
+        find(dialog, "");
+        QCOMPARE(subjects(m, true), (QStringList{"Lunch at noon", "Holiday"}));
+        QCOMPARE(frmMessageBox::shownText(), QString());
+    }
+
+    void findSearchesTheFolderShownNow()
+    {
+        writeReceived();
+        StoredMessage sent;
+        sent.subject = "Lunch order";
+        QVERIFY(write("OldMessages/Sent/9_5_2026-8_00_00_AM-10.0.0.5.mes", sent.bytes()));
+        frmOpenFile *m = open();
+        frmFind *dialog = openDialog(m);
+        find(dialog, "lunch");
+        QCOMPARE(subjects(m, true), QStringList{"Lunch at noon"});
+        showFolder(m, "Sent");
+        find(dialog, "lunch");
+        QCOMPARE(subjects(m), QStringList{"Lunch order"});
+        QCOMPARE(subjects(m, true), QStringList{"Lunch order"});
+        // An empty folder: nothing to read, nothing selected.
+        showFolder(m, "Trash");
+        find(dialog, "");
+        QCOMPARE(m->lstMessages->selectedItems().size(), 0);
+    }
+
+    void unsentRowsFindTheirQueuedMessage()
+    {
+        using testSupport::queueEntryLines;
+        // In queue order Alpha, Beta, Gamma; by date (newest first) Beta, Alpha, Gamma.
+        QVERIFY(write("fMessage.dat",
+                      testSupport::crlfLines(queueEntryLines("9/5/2026,9:00:00 AM", ",10.0.0.5", "Alpha") +
+                                             queueEntryLines("9/6/2026,9:00:00 AM", ",10.0.0.9", "Beta") +
+                                             queueEntryLines("9/4/2026,9:00:00 AM", ",10.0.0.5", "Gamma",
+                                                             {"Gamma's own words"}))));
+        frmOpenFile *m = open();
+        showFolder(m, "Unsent Messages");
+        QCOMPARE(subjects(m), (QStringList{"Beta", "Alpha", "Gamma"}));
+        frmFind *dialog = openDialog(m);
+        find(dialog, "gamma's own");
+        QCOMPARE(subjects(m, true), QStringList{"Gamma"});
+        find(dialog, "9/6/2026,9:00"); // the schedule line is searched
+        QCOMPARE(subjects(m, true), QStringList{"Beta"});
+        find(dialog, "NewMessageDate"); // the tags are not
+        QCOMPARE(subjects(m, true), QStringList{});
+
+        // The scheduled sender takes Alpha out: the list still shows it, Find no longer does,
+        // and Gamma is found at its new place in the queue.
+        QVERIFY(frmServer::instance()->unsentQueue.takeOut(queueFile::EntryLocator::at(0)).ok());
+        QCOMPARE(subjects(m).size(), 3);
+        find(dialog, "acme");
+        QCOMPARE(subjects(m, true), (QStringList{"Beta", "Gamma"}));
+        find(dialog, "gamma");
+        QCOMPARE(subjects(m, true), QStringList{"Gamma"});
+        // No queue file: nothing is selected.
+        QVERIFY(QFile::remove(path("fMessage.dat")));
+        find(dialog, "");
+        QCOMPARE(subjects(m, true), QStringList{});
+    }
+
+    void theResultSurvivesTheReturnToTheManagerOnce()
+    {
+        writeReceived();
+        frmOpenFile *m = open();
+        frmFind *dialog = openDialog(m);
+        QTRY_COMPARE(Form::activeForm(), static_cast<Form *>(dialog));
+        find(dialog, "a"); // Lunch at noon (Ann), Budget (Globex), Holiday
+        find(dialog, "o"); // Lunch at noon, Budget (Bob), Holiday
+        find(dialog, "noon");
+        QCOMPARE(subjects(m, true), QStringList{"Lunch at noon"});
+        // Back to the manager: the found row stays selected, the flag is cleared.
+        m->activateWindow();
+        QTRY_COMPARE(Form::activeForm(), static_cast<Form *>(m));
+        QCOMPARE(m->txtFind, QString());
+        QCOMPARE(subjects(m, true), QStringList{"Lunch at noon"});
+        // A later activation lists the folder anew: its first row is selected.
+        dialog->activateWindow();
+        QTRY_COMPARE(Form::activeForm(), static_cast<Form *>(dialog));
+        m->activateWindow();
+        QTRY_COMPARE(Form::activeForm(), static_cast<Form *>(m));
+        QCOMPARE(subjects(m, true), QStringList{"Lunch at noon"});
+        dialog->activateWindow();
+        QTRY_COMPARE(Form::activeForm(), static_cast<Form *>(dialog));
+        find(dialog, "budget");
+        QCOMPARE(subjects(m, true), QStringList{"Budget"});
+        auto *other = new OtherWindow;
+        other->show();
+        QTRY_COMPARE(Form::activeForm(), static_cast<Form *>(other));
+        m->activateWindow();
+        QTRY_COMPARE(Form::activeForm(), static_cast<Form *>(m));
+        QCOMPARE(subjects(m, true), QStringList{"Budget"}); // the handshake keeps it once
+        other->activateWindow();
+        QTRY_COMPARE(Form::activeForm(), static_cast<Form *>(other));
+        m->activateWindow();
+        QTRY_COMPARE(Form::activeForm(), static_cast<Form *>(m));
+        QCOMPARE(subjects(m, true), QStringList{"Lunch at noon"});
+    }
+
+    void keys()
+    {
+        writeReceived();
+        frmOpenFile *m = open();
+        QPointer<frmFind> dialog = openDialog(m);
+        QVERIFY(dialog);
+        // Enter in the text box searches, as the Find button does.
+        QTest::keyClicks(dialog->txtFind, "budget");
+        QTest::keyClick(dialog->txtFind, Qt::Key_Return);
+        QCOMPARE(subjects(m, true), QStringList{"Budget"});
+        QVERIFY(dialog->isVisible());
+        QTest::keyClick(dialog->txtFind, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(subjects(m, true), QStringList{"Budget"});
+        // Esc is Cancel: the dialog goes, the manager keeps its selection.
+        QTest::keyClick(dialog->txtFind, Qt::Key_Escape);
+        QVERIFY(!dialog || dialog->isUnloading());
+        QCOMPARE(subjects(m, true), QStringList{"Budget"});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!dialog);
+        // The next Find opens it again, empty.
+        dialog = openDialog(m);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->txtFind->text(), QString());
+        // Enter on the focused Cancel button closes it too.
+        dialog->cmdCancel->setFocus();
+        QTest::keyClick(dialog->cmdCancel, Qt::Key_Return);
+        QVERIFY(!dialog || dialog->isUnloading());
+    }
+
+    void closingTheManagerLeavesTheDialogOpen()
+    {
+        writeReceived();
+        frmOpenFile *m = open();
+        QPointer<frmFind> dialog = openDialog(m);
+        QVERIFY(m->unload(CloseReason::User));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(dialog && dialog->isVisible());
+        // Find opens the manager again and searches the list it then shows.
+        find(dialog, "holiday");
+        frmOpenFile *again = Form::existingSingle<frmOpenFile>();
+        QVERIFY(again && again->isVisible());
+        QCOMPARE(subjects(again, true), QStringList{"Holiday"});
+        QVERIFY(dialog->isVisible());
+    }
+
+    void findOnAClosedManagerPassesItsPassword_data()
+    {
+        QTest::addColumn<QString>("answer"); // as testSupport::PromptAnswers::answer takes it
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("right password") << "ok:Secret" << true;
+        QTest::newRow("wrong password") << "ok:Guess" << false;
+        QTest::newRow("Cancel") << "cancel" << false;
+    }
+    void findOnAClosedManagerPassesItsPassword()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, opens);
+        writeReceived();
+        QVERIFY(testSupport::YourDataLines()
+                    .set(6, makePasswordCodeWith("Secret", 1000))
+                    .set(15, "pictures only")
+                    .writeTo(dir->path()));
+        // The dialog stays open after the manager was closed.
+        auto *dialog = Form::single<frmFind>();
+        dialog->show();
+        testSupport::PromptAnswers answers;
+        answers.answer(answer);
+        find(dialog, "budget");
+        QCOMPARE(answers.shown, 1);
+        frmOpenFile *m = Form::existingSingle<frmOpenFile>();
+        QVERIFY(m);
+        QCOMPARE(m->isVisible(), opens);
+        QCOMPARE(subjects(m, true), opens ? QStringList{"Budget"} : QStringList{});
+        QVERIFY(dialog->isVisible());
+    }
+};
+
+QTEST_MAIN(tst_frmOpenFileFind)
+#include "tst_frmOpenFileFind.moc"

@@ -1,0 +1,342 @@
+// The message manager's Print command: one printer dialog, one print job per selected line in
+// list order, each read back from its own PDF with pdftotext; From and To by folder; queued
+// messages found again in a changed queue; lines whose message is gone, damaged files, Cancel
+// and a failing printer.
+#include "common/managerFixture.h"
+#include "common/pdfReader.h"
+#include "common/queueSamples.h"
+#include "common/testSupport.h"
+#include "compose/frmPrint.h"
+#include "exchange/frmMessageBox.h"
+#include "exchange/frmServer.h"
+#include "folders/frmOpenFile.h"
+#include "platform/DialogRunner.h"
+#include "platform/ProgramContext.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPageLayout>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTest>
+
+using testSupport::PdfWord;
+using testSupport::StoredMessage;
+
+namespace
+{
+
+// Answers the printer dialog (the printer writes a PDF file, or the dialog is cancelled) and
+// keeps every print job's PDF under a name of its own: each page is printed by a print form
+// of its own, which unloads once its page is out.
+class PrintJobs : public DialogRunner
+{
+public:
+    explicit PrintJobs(const QString &folder) : m_folder(folder)
+    {
+        m_previous = program().setDialogs(this);
+        watchNextForm();
+    }
+    ~PrintJobs() override
+    {
+        program().setDialogs(m_previous);
+        if (m_watched && !m_watched->isLoaded())
+            delete m_watched.data();
+    }
+
+    bool accept = true;
+    QString output; // where the printer writes (job-N.pdf when empty)
+    int asked = 0;
+    int jobs = 0;       // print forms that came and went
+    QStringList pdfs;   // the jobs' PDFs, in print order
+    QStringList others; // other dialogs asked for
+
+    int run(QDialog *dialog, const QString &purpose) override
+    {
+        auto *print = qobject_cast<QPrintDialog *>(dialog);
+        if (purpose != QLatin1String("print") || !print) {
+            others.append(purpose);
+            return QDialog::Rejected;
+        }
+        ++asked;
+        if (!accept)
+            return QDialog::Rejected;
+        QPrinter *printer = print->printer();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(target());
+        printer->setFullPage(false);
+        printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                           QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+        return QDialog::Accepted;
+    }
+    void runForm(Form *form, const QString &purpose) override
+    {
+        others.append(purpose);
+        form->hide();
+    }
+
+private:
+    QString target() const { return output.isEmpty() ? m_folder + QStringLiteral("/printing.pdf") : output; }
+    void watchNextForm()
+    {
+        m_watched = Form::single<frmPrint>();
+        QObject::connect(m_watched, &Form::unloaded, m_watched, [this] {
+            ++jobs;
+            const QString kept = m_folder + QStringLiteral("/job-%1.pdf").arg(jobs);
+            if (QFile::rename(target(), kept))
+                pdfs.append(kept);
+            watchNextForm();
+        });
+    }
+    QString m_folder;
+    DialogRunner *m_previous = nullptr;
+    QPointer<frmPrint> m_watched;
+};
+
+// The words printed on the line of a label, right of it (and left of maxLeft, centimetres
+// from the page's edge), joined by blanks.
+QString valueOf(const QList<PdfWord> &words, const QString &label, double maxLeft = 8.0)
+{
+    const QList<PdfWord> found = testSupport::pdfWordsNamed(words, label);
+    if (found.isEmpty())
+        return QStringLiteral("<no label %1>").arg(label);
+    const QRectF at = found.first().box;
+    QStringList value;
+    for (const PdfWord &w : words)
+        if (qAbs(w.box.top() - at.top()) < 0.15 && w.box.left() > at.right() && w.box.left() < maxLeft)
+            value.append(w.text);
+    return value.join(u' ');
+}
+
+struct Sheet {
+    QString from, to, dateTime, subject, company, text;
+};
+Sheet sheetOf(const QString &pdf)
+{
+    const QList<PdfWord> words = testSupport::pdfWords(pdf);
+    return {valueOf(words, "From:"),        valueOf(words, "To:"),          valueOf(words, "Date/Time:", 11),
+            valueOf(words, "Subject:", 11), valueOf(words, "Company:", 11), testSupport::pdfText(pdf)};
+}
+
+} // namespace
+
+class tst_frmOpenFilePrint : public QObject, private testSupport::ManagerFixture
+{
+    Q_OBJECT
+
+    QString job(int n) const { return path(QStringLiteral("job-%1.pdf").arg(n)); }
+
+    // Received, newest first: Alpha (Acme), Beta, Gamma, Delta.
+    void writeFour()
+    {
+        const char *subjects[4] = {"Alpha", "Beta", "Gamma", "Delta"};
+        for (int k = 0; k < 4; ++k) {
+            StoredMessage m;
+            m.subject = subjects[k];
+            m.names = QStringLiteral("Sender %1").arg(k + 1);
+            m.company = k == 0 ? "Acme" : "";
+            m.text = QStringList{QStringLiteral("%1 text").arg(subjects[k])};
+            QVERIFY(write(QStringLiteral("OldMessages/9_%1_2026-10_00_00_AM-10.0.0.5.mes").arg(9 - k),
+                          m.bytes()));
+        }
+    }
+
+private slots:
+    void init() { setUpDirectory(); }
+    void cleanup() { tearDownDirectory(); }
+
+    void oneDialogOneJobPerSelectedLine()
+    {
+        writeFour();
+        frmOpenFile *m = open();
+        QCOMPARE(subjects(m), (QStringList{"Alpha", "Beta", "Gamma", "Delta"}));
+        selectLines(m, {3, 0, 2});
+        PrintJobs printed(dir->path());
+        m->mnuPrint->trigger();
+        QCOMPARE(printed.asked, 1);
+        QCOMPARE(printed.others, QStringList());
+        QCOMPARE(printed.pdfs, (QStringList{job(1), job(2), job(3)}));
+        const Sheet alpha = sheetOf(job(1)), gamma = sheetOf(job(2)), delta = sheetOf(job(3));
+        QCOMPARE(alpha.subject, "Alpha");
+        QCOMPARE(gamma.subject, "Gamma");
+        QCOMPARE(delta.subject, "Delta");
+        // A received message: from its sender, to the own name.
+        QCOMPARE(alpha.from, "Sender 1");
+        QCOMPARE(alpha.to, "Me");
+        QCOMPARE(alpha.dateTime, "9/4/2026 10:30:15 AM");
+        QCOMPARE(alpha.company, "Acme");
+        QVERIFY(alpha.text.contains("Alpha text"));
+        // Every page starts from empty fields: nothing of Alpha on Gamma's.
+        QCOMPARE(gamma.company, QString());
+        QVERIFY(!gamma.text.contains("Alpha"));
+        QVERIFY(gamma.text.contains("Gamma text"));
+        QCOMPARE(testSupport::pdfPageCount(job(3)), 1);
+        QCOMPARE(frmMessageBox::shownText(), QString());
+        QVERIFY(!Form::existingSingle<frmPrint>() || !Form::existingSingle<frmPrint>()->isLoaded());
+    }
+
+    void fromAndToByFolder_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("Sent") << "Sent"
+                              << "Me"
+                              << "Front Desk, Cid";
+        QTest::newRow("a user folder") << "Clients"
+                                       << "Front Desk, Cid"
+                                       << "Me";
+        QTest::newRow("Trash") << "Trash"
+                               << "Front Desk, Cid"
+                               << "Me";
+    }
+    void fromAndToByFolder()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        // One Sent copy, filed as it stands.
+        StoredMessage sent;
+        sent.names = "Front Desk, Cid";
+        sent.addresses = "10.0.0.5,10.0.0.9";
+        sent.subject = "Quarterly figures";
+        const QString dirName = folder == "Sent" ? "OldMessages/Sent/" : "OldMessages/" + folder + "/";
+        QVERIFY(write(dirName + "9_4_2026-10_30_15_AM-10.0.0.5_10.0.0.9.mes", sent.bytes()));
+        frmOpenFile *m = open();
+        m->activateWindow(); // the folder list holds the user folder after an activation
+        showFolder(m, folder);
+        QCOMPARE(subjects(m), QStringList{"Quarterly figures"});
+        PrintJobs printed(dir->path());
+        m->mnuPrint_Click();
+        QCOMPARE(printed.pdfs.size(), 1);
+        const Sheet sheet = sheetOf(job(1));
+        QCOMPARE(sheet.from, from);
+        QCOMPARE(sheet.to, to);
+        QCOMPARE(sheet.subject, "Quarterly figures");
+    }
+
+    void unsentLinesPrintTheirQueuedMessage()
+    {
+        using testSupport::queueEntryLines;
+        QVERIFY(write("employee.dat", testSupport::crlfLines({"Front Desk,10.0.0.5,X", "Cid,10.0.0.9,0",
+                                                              "Harriet Whitfield-Smythe,10.0.0.7,0"})));
+        // Queue order Alpha, Beta, Gamma, Delta; newest first Delta, Alpha, Gamma, Beta.
+        QVERIFY(write("fMessage.dat",
+                      testSupport::crlfLines(
+                          queueEntryLines("9/5/2026,9:00:00 AM", ",10.0.0.5", "Alpha", {"alpha words"}) +
+                          queueEntryLines("9/1/2026,9:00:00 AM", ",10.0.0.9", "Beta", {"beta words"}) +
+                          queueEntryLines("9/3/2026,9:00:00 AM", ",10.0.0.9", "Gamma", {"gamma words"}) +
+                          queueEntryLines("9/7/26,1:05:00 PM", ",10.0.0.5,10.0.0.7",
+                                          "Delta with a subject long enough to be cut in the list",
+                                          {"delta words", "and more"}))));
+        frmOpenFile *m = open();
+        showFolder(m, "Unsent Messages");
+        QCOMPARE(subjects(m).size(), 4);
+        QVERIFY(m->sortedRows[0].names.endsWith("..."));
+        QCOMPARE(m->sortedRows[1].subject, "Alpha");
+        selectLines(m, {0, 1}); // the fourth and the first entry
+        {
+            PrintJobs printed(dir->path());
+            m->mnuPrint_Click();
+            QCOMPARE(printed.pdfs.size(), 2);
+        }
+        const Sheet delta = sheetOf(job(1)), alpha = sheetOf(job(2));
+        QCOMPARE(delta.dateTime, "9/7/26,1:05:00 PM"); // as stored
+        QCOMPARE(delta.from, "Me");
+        QCOMPARE(delta.to, "Front Desk, Harriet Whitfield-Smythe"); // in full, not as the list cut it
+        QVERIFY(delta.text.contains("delta words"));
+        QVERIFY(delta.text.contains("and more"));
+        QVERIFY(!delta.text.contains("alpha words"));
+        QCOMPARE(alpha.dateTime, "9/5/2026,9:00:00 AM");
+        QCOMPARE(alpha.to, "Front Desk");
+        QCOMPARE(alpha.company, "Acme");
+        QVERIFY(alpha.text.contains("alpha words"));
+        QVERIFY(!alpha.text.contains("delta words"));
+
+        // The scheduled sender takes Alpha out: its line prints nothing, Gamma's line (now the
+        // second entry of the queue) prints Gamma.
+        QVERIFY(frmServer::instance()->unsentQueue.takeOut(queueFile::EntryLocator::at(0)).ok());
+        for (const QString &pdf : {job(1), job(2)})
+            QVERIFY(QFile::remove(pdf));
+        selectLines(m, {1, 2});
+        PrintJobs printed(dir->path());
+        m->mnuPrint_Click();
+        QCOMPARE(printed.pdfs, QStringList{job(1)});
+        QCOMPARE(sheetOf(job(1)).subject, "Gamma");
+        QCOMPARE(frmMessageBox::shownText(), QString());
+    }
+
+    void linesWhoseMessageIsGoneOrDamaged_data()
+    {
+        QTest::addColumn<QByteArray>("second"); // the second selected file now; "-" deleted
+        QTest::addColumn<QStringList>("printed");
+        QTest::newRow("deleted") << QByteArray("-") << QStringList{"Alpha", "Gamma"};
+        QTest::newRow("ends before its text")
+            << testSupport::crlfLines({"Ann", "10.0.0.5", "9/4/2026", "10:00:00 AM", " 0 ", " 0 ", "Cut"})
+            << QStringList{"Alpha"};
+    }
+    void linesWhoseMessageIsGoneOrDamaged()
+    {
+        QFETCH(QByteArray, second);
+        QFETCH(QStringList, printed);
+        writeFour();
+        frmOpenFile *m = open();
+        selectLines(m, {0, 1, 2});
+        const QString beta = "OldMessages/9_8_2026-10_00_00_AM-10.0.0.5.mes";
+        if (second == "-")
+            QVERIFY(QFile::remove(path(beta)));
+        else
+            QVERIFY(write(beta, second));
+        PrintJobs jobs(dir->path());
+        m->mnuPrint_Click();
+        QStringList subjectsPrinted;
+        for (const QString &pdf : std::as_const(jobs.pdfs))
+            subjectsPrinted.append(sheetOf(pdf).subject);
+        QCOMPARE(subjectsPrinted, printed);
+        QCOMPARE(frmMessageBox::shownText(), QString());
+    }
+
+    void cancelOrFailingPrinter_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("Cancel") << true;
+        QTest::newRow("printer fails") << false;
+    }
+    void cancelOrFailingPrinter()
+    {
+        QFETCH(bool, cancel);
+        writeFour();
+        frmOpenFile *m = open();
+        selectLines(m, {0, 1, 2});
+        PrintJobs printed(dir->path());
+        printed.accept = !cancel;
+        printed.output = path("no/such/folder/printed.pdf");
+        m->mnuPrint_Click();
+        QCOMPARE(printed.asked, 1);
+        QCOMPARE(printed.pdfs, QStringList());
+        // Cancel ends the command without a word; a failing printer is reported once and ends
+        // it.
+        QCOMPARE(printed.jobs, cancel ? 0 : 1);
+        QCOMPARE(frmMessageBox::shownText(),
+                 cancel ? QString()
+                        : QStringLiteral("Unable to print the message to %1!").arg(printed.output));
+    }
+
+    void noSelectedLineAsksAndPrintsNothing()
+    {
+        writeFour();
+        frmOpenFile *m = open();
+        selectLines(m, {});
+        PrintJobs printed(dir->path());
+        m->mnuPrint->trigger();
+        QCOMPARE(printed.asked, 1);
+        QCOMPARE(printed.jobs, 0);
+    }
+};
+
+QTEST_MAIN(tst_frmOpenFilePrint)
+#include "tst_frmOpenFilePrint.moc"
