@@ -49,7 +49,6 @@ QString systemError(int number)
     return QString::fromLocal8Bit(std::strerror(number));
 }
 
-
 // Moves a file to a new name in the same folder, never replacing what stands there.
 MoveOutcome moveWithoutReplacing(const QString &from, const QString &to, QString *error)
 {

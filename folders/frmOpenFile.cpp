@@ -788,12 +788,12 @@ void frmOpenFile::MakeUnsentList()
     showRows(messageList::queueRows(queue ? queue->entries : QList<queueFile::queueEntry>(), employees));
 }
 
-void frmOpenFile::showRows(std::vector<messageList::row> rows)
+void frmOpenFile::showRows(std::vector<messageList::Row> rows)
 {
     // Texts wider than their column are cut, by the window's font.
     const QFontMetrics metrics(font());
     const int widest = metrics.maxWidth();
-    const messageList::headerWidths headers{cmdSubject->width(), cmdSenderName->width(),
+    const messageList::HeaderWidths headers{cmdSubject->width(), cmdSenderName->width(),
                                             cmdSenderAddress->width()};
     const int narrowest = std::min({headers.subject, headers.names, headers.addresses}) - 5;
     messageList::truncateRows(
@@ -806,15 +806,15 @@ void frmOpenFile::showRows(std::vector<messageList::row> rows)
     lblTotalMessages->setText(QStringLiteral("Total Messages: ") + QString::number(rows.size()));
 
     // The order of the ticked Sort items.
-    messageList::sortKey key = messageList::sortKey::date;
+    messageList::SortKey key = messageList::SortKey::Date;
     if (mnuSortSubject->isChecked())
-        key = messageList::sortKey::subject;
+        key = messageList::SortKey::Subject;
     else if (mnuSortName->isChecked())
-        key = messageList::sortKey::name;
+        key = messageList::SortKey::Name;
     else if (mnuSortAddress->isChecked())
-        key = messageList::sortKey::address;
-    const auto direction = mnuSortAscending->isChecked() ? messageList::sortDirection::ascending
-                                                         : messageList::sortDirection::descending;
+        key = messageList::SortKey::Address;
+    const auto direction = mnuSortAscending->isChecked() ? messageList::SortDirection::Ascending
+                                                         : messageList::SortDirection::Descending;
     const std::vector<int> order = messageList::displayOrder(rows, key, direction);
     sortedRows.clear();
     sortedRows.reserve(rows.size());

@@ -111,10 +111,10 @@ public:
     ToolbarStyle toolbarStyle = ToolbarStyle::Unset; // settings line 15, read at load
     QString ownName;                                 // settings lines 1 and 2, read at every activation
     QString ownAddress;
-    messageList::addressBook employees; // employee.dat's names and addresses, read at every activation
+    messageList::AddressBook employees; // employee.dat's names and addresses, read at every activation
     // The rows of the list shown: in reading order, and in display order.
-    std::vector<messageList::row> rowTable;
-    std::vector<messageList::row> sortedRows;
+    std::vector<messageList::Row> rowTable;
+    std::vector<messageList::Row> sortedRows;
     std::array<int, 3> tabStops{}; // the list's tab stops, in quarters of the average character
 
     // ---- Procedures ----
@@ -255,7 +255,7 @@ private:
     QMargins realFrame() const;
     QMargins frameMargins() const;
     ButtonFamily family() const { return familyForStyle(toolbarStyle); }
-    void showRows(std::vector<messageList::row> rows);
+    void showRows(std::vector<messageList::Row> rows);
     void emptyListState();
     void setListCommands(bool available);
 

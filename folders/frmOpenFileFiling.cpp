@@ -174,7 +174,7 @@ QString frmOpenFile::DeleteUnsentMessage()
 {
     if (loopIndex < 0 || size_t(loopIndex) >= sortedRows.size())
         return {};
-    const messageList::row &r = sortedRows[size_t(loopIndex)];
+    const messageList::Row &r = sortedRows[size_t(loopIndex)];
     bool numbered = false;
     const int entryNumber = r.key.toInt(&numbered);
     if (!numbered)

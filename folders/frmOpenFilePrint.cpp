@@ -28,12 +28,12 @@ void frmOpenFile::mnuPrint_Click()
     }
     const int n = std::min(lstMessages->count(), int(sortedRows.size()));
     // The lines to print, before anything prints.
-    std::vector<messageList::row> rows;
+    std::vector<messageList::Row> rows;
     for (int k = 0; k < n; ++k)
         if (lstMessages->item(k)->isSelected())
             rows.push_back(sortedRows[size_t(k)]);
 
-    for (const messageList::row &r : rows) {
+    for (const messageList::Row &r : rows) {
         listedMessage::PrintedMessage message;
         if (unsent) {
             // A message that has left the queue since the list was made prints nothing.

@@ -300,7 +300,7 @@ std::optional<queueFile::queueEntry> frmOpenFile::focusRowEntry(int *entryNumber
     const int focus = lstMessages->currentRow();
     if (focus < 0 || size_t(focus) >= sortedRows.size())
         return std::nullopt;
-    const messageList::row &row = sortedRows[size_t(focus)];
+    const messageList::Row &row = sortedRows[size_t(focus)];
     const std::optional<queueFile::QueueContent> queue = unsentQueue().read();
     if (!queue)
         return std::nullopt;
@@ -346,7 +346,7 @@ void frmOpenFile::lstMessages_Click()
             enableButton(k);
     }
 
-    std::optional<messageView::values> shown;
+    std::optional<messageView::Values> shown;
     if (unsent) {
         if (const auto entry = focusRowEntry())
             shown = messageView::ofQueueEntry(*entry, sortedRows[size_t(focus)].names);

@@ -7,12 +7,12 @@
 namespace listedMessage
 {
 
-QString storedPath(const QString &mainDir, const QString &folderEntry, const messageList::row &row)
+QString storedPath(const QString &mainDir, const QString &folderEntry, const messageList::Row &row)
 {
     return QDir(messageList::folderPath(mainDir, folderEntry)).filePath(row.key);
 }
 
-std::optional<int> queueEntryOf(const QList<queueFile::queueEntry> &entries, const messageList::row &row)
+std::optional<int> queueEntryOf(const QList<queueFile::queueEntry> &entries, const messageList::Row &row)
 {
     bool numbered = false;
     const int remembered = row.key.toInt(&numbered);

@@ -14,11 +14,11 @@ namespace listedMessage
 {
 
 // The stored file of a row of a message folder (any folder entry but "Unsent Messages").
-QString storedPath(const QString &mainDir, const QString &folderEntry, const messageList::row &row);
+QString storedPath(const QString &mainDir, const QString &folderEntry, const messageList::Row &row);
 // The queue entry that an "Unsent Messages" row shows: the entry at the row's number when its
 // lines are still the row's, else the first entry with the row's lines; std::nullopt when the
 // message has left the queue.
-std::optional<int> queueEntryOf(const QList<queueFile::queueEntry> &entries, const messageList::row &row);
+std::optional<int> queueEntryOf(const QList<queueFile::queueEntry> &entries, const messageList::Row &row);
 
 // ---- Finding ----
 

@@ -30,34 +30,34 @@ std::array<QString, 6> callerOf(const QString &name, const QString &company, con
 std::array<bool, bulletCount> bulletsOf(const std::array<bool, 6> &set)
 {
     std::array<bool, bulletCount> out{};
-    out[telephoned] = set[0];
-    out[cameToSeeYou] = set[1];
-    out[wantsToSeeYou] = set[2];
-    out[pleaseCall] = set[3];
-    out[returnedYourCall] = set[4];
-    out[willCallAgain] = set[5];
+    out[Telephoned] = set[0];
+    out[CameToSeeYou] = set[1];
+    out[WantsToSeeYou] = set[2];
+    out[PleaseCall] = set[3];
+    out[ReturnedYourCall] = set[4];
+    out[WillCallAgain] = set[5];
     return out;
 }
 
-class writer
+class Writer
 {
 public:
-    explicit writer(QTextDocument *document) : m_cursor(document)
+    explicit Writer(QTextDocument *document) : m_cursor(document)
     {
         m_bold.setFontWeight(QFont::Bold);
         m_normal.setFontWeight(QFont::Normal);
     }
-    writer &text(const QString &s)
+    Writer &text(const QString &s)
     {
         m_cursor.insertText(s, m_normal);
         return *this;
     }
-    writer &bold(const QString &s)
+    Writer &bold(const QString &s)
     {
         m_cursor.insertText(s, m_bold);
         return *this;
     }
-    writer &par()
+    Writer &par()
     {
         m_cursor.insertBlock();
         return *this;
@@ -70,18 +70,18 @@ private:
 
 } // namespace
 
-namesLabel labelFor(const QString &folderEntry)
+NamesLabel labelFor(const QString &folderEntry)
 {
     if (folderEntry == messageList::trashEntry)
-        return namesLabel::none;
+        return NamesLabel::None;
     if (folderEntry == messageList::sentEntry || folderEntry == messageList::unsentEntry)
-        return namesLabel::to;
-    return namesLabel::from;
+        return NamesLabel::To;
+    return NamesLabel::From;
 }
 
-values ofStoredMessage(const Message &message)
+Values ofStoredMessage(const Message &message)
 {
-    values v;
+    Values v;
     v.subject = oneLine(message.txtSubject);
     v.names = oneLine(message.fromName);
     v.addresses = oneLine(message.fromAddress);
@@ -97,10 +97,10 @@ values ofStoredMessage(const Message &message)
     return v;
 }
 
-values ofQueueEntry(const queueFile::queueEntry &entry, const QString &names)
+Values ofQueueEntry(const queueFile::queueEntry &entry, const QString &names)
 {
     const auto &f = entry.fieldLines; // lines 4..19
-    values v;
+    Values v;
     v.subject = oneLine(f[2]);
     v.names = oneLine(names);
     v.addresses = oneLine(entry.recipientLine);
@@ -122,17 +122,17 @@ QFont viewFont()
     return font;
 }
 
-void write(QTextDocument *document, const values &message, namesLabel label)
+void write(QTextDocument *document, const Values &message, NamesLabel label)
 {
     document->clear();
     document->setDefaultFont(viewFont());
-    writer w(document);
+    Writer w(document);
     w.par().text(QStringLiteral("\t")).bold(QStringLiteral("Subject: "));
     w.text((message.subject.isEmpty() ? messageList::noSubject : message.subject) + u' ').par();
     w.text(QStringLiteral("\t"));
-    if (label == namesLabel::from)
+    if (label == NamesLabel::From)
         w.bold(QStringLiteral("From: "));
-    else if (label == namesLabel::to)
+    else if (label == NamesLabel::To)
         w.bold(QStringLiteral("To: "));
     w.text(u'"' + message.names + QStringLiteral("\" <") + message.addresses + QStringLiteral("> ")).par();
     w.text(QStringLiteral("\t")).bold(QStringLiteral("Date: ")).text(message.date + u' ').par().par();

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (auto message = messageFile::readMessageFile(path)) {
         // Lines 1-20 of the file come back as they were read.
         const QStringList stored = messageFile::storedLines(*message);
-        const Result<QStringList> lines = legacy::readLines(path);
+        const Result<QStringList> lines = legacy::readLines(path, messageFile::fileLimit);
         if (!lines || stored != lines->mid(0, 20))
             abort();
     }

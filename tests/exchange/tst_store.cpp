@@ -8,8 +8,8 @@
 #include "exchange/messageFile.h"
 #include "exchange/windowCascade.h"
 #include "platform/Form.h"
-#include "platform/ProgramContext.h"
 #include "platform/PlainTextView.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 
 #include <QDateTime>

@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-
 class tst_listedMessage : public QObject
 {
     Q_OBJECT
@@ -70,10 +69,10 @@ private slots:
         QFETCH(QList<bool>, checksSet);
         QTemporaryDir dir;
         const QString path = dir.filePath("9_4_2026-10_30_15_AM-10.0.0.1.mes");
-        const QStringList lines = QStringList{"Ann",      "10.0.0.1", "9/4/2026", "10:30:15 AM", urgent,
-                                              " 1 ",      subject,    "Carl",     "Acme",        "A-17",
-                                              "555-1234", "12",       "555-9999"} +
-                                  lines14to20 + QStringList{"one", "two"};
+        const QStringList lines =
+            QStringList{"Ann",  "10.0.0.1", "9/4/2026", "10:30:15 AM", urgent, " 1 ",     subject,
+                        "Carl", "Acme",     "A-17",     "555-1234",    "12",   "555-9999"} +
+            lines14to20 + QStringList{"one", "two"};
         QVERIFY(testSupport::writeAll(path, testSupport::crlfLines(lines)));
         const Result<Message> file = messageFile::readMessageFile(path);
         QVERIFY2(file, qPrintable(file.error()));

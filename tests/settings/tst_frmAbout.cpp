@@ -29,8 +29,7 @@ class tst_frmAbout : public QObject
             if (event->type() == QEvent::Show && !shown) {
                 shown = true;
                 // The sound has started (it plays on while the box is shown) or has ended.
-                soundBeforeShow =
-                    program().wavePlayer().isPlaying() || QFileInfo(output).size() > 44;
+                soundBeforeShow = program().wavePlayer().isPlaying() || QFileInfo(output).size() > 44;
             }
             return false;
         }
