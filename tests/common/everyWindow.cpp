@@ -2,6 +2,7 @@
 
 #include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
+#include "common/settingsWindowSupport.h"
 #include "compose/frmNewMessage.h"
 #include "compose/frmReply.h"
 #include "compose/frmSendTime.h"
@@ -24,6 +25,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -38,6 +40,8 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTextEdit>
 
 namespace testSupport
@@ -348,6 +352,64 @@ void collect(QWidget *window, QSet<QWidget *> &seen, QStringList &cutOff)
 }
 
 } // namespace
+
+struct WindowLookFixture::Parts {
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<ProgramContext> context;
+};
+
+WindowLookFixture::WindowLookFixture()
+{
+    restart();
+}
+
+WindowLookFixture::~WindowLookFixture()
+{
+    unloadEveryForm();
+}
+
+bool WindowLookFixture::ok() const
+{
+    return m_parts->dir.isValid() && QFileInfo::exists(m_parts->dir.filePath(QStringLiteral("yourdata.dat")));
+}
+
+void WindowLookFixture::restart()
+{
+    unloadEveryForm();
+    m_parts.reset(); // the old context goes before the new one comes
+    m_parts = std::make_unique<Parts>();
+    ProgramOptions options;
+    options.mainDir = m_parts->dir.path();
+    options.dialogs = &m_parts->dialogs;
+    options.localIp = [] { return QStringLiteral("10.0.0.12"); };
+    options.waveDevice = QStringLiteral("null");
+    m_parts->context = std::make_unique<ProgramContext>(options);
+    YourDataLines().writeTo(m_parts->dir.path());
+}
+
+void addRowPerName(const QStringList &names)
+{
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < names.size(); ++i)
+        QTest::newRow(qPrintable(names[i])) << i;
+}
+
+QStringList everyWindowName()
+{
+    QStringList names;
+    for (const WindowCase &c : everyWindow())
+        names << c.name;
+    return names;
+}
+
+QStringList colouredWindowNames()
+{
+    QStringList names;
+    for (const ColouredCase &c : colouredWindows())
+        names << c.name;
+    return names;
+}
 
 QList<WindowCase> everyWindow()
 {

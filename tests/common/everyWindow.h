@@ -10,11 +10,31 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <memory>
 
 class QWidget;
 
 namespace testSupport
 {
+
+// A program directory of its own with the first set-up's settings, and the program's context
+// on it: system dialogs answered from a script, the own address 10.0.0.12, no sound device.
+class WindowLookFixture
+{
+public:
+    WindowLookFixture();
+    ~WindowLookFixture();
+    bool ok() const;
+    // Unloads every window and starts again on a fresh directory.
+    void restart();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+};
+
+// One row per name, each with its index in the column "row".
+void addRowPerName(const QStringList &names);
 
 struct WindowCase {
     QString name;
@@ -25,6 +45,7 @@ struct WindowCase {
 // The windows in the order of a first run: start-up's windows first, then those that the menus
 // and commands open.
 QList<WindowCase> everyWindow();
+QStringList everyWindowName();
 
 // A window that takes the user's colours, as the settings give them, with what must take them
 // and what must keep its own.
@@ -50,6 +71,7 @@ struct ColouredCase {
 // The windows that take the user's colours: the message window (a regular and an urgent
 // message), the new-message window and the reply window, in dark colours with light text.
 QList<ColouredCase> colouredWindows();
+QStringList colouredWindowNames();
 
 // What a picture of the window (its own rectangle, one pixel per pixel) shows wrong: a part
 // of the client area between the controls, or the top row of a caption, not in the

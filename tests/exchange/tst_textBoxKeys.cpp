@@ -2,18 +2,15 @@
 // new-message and reply windows: Tab and Shift+Tab move the focus out of the box, Esc goes on
 // to the window, Enter starts a new line where the text can be typed and goes on to the window
 // where it cannot. None of them changes a text that cannot be typed.
-#include "common/serverHarness.h"
+#include "common/everyWindow.h"
 #include "common/serverWindowFixture.h"
-#include "common/settingsWindowSupport.h"
 #include "compose/frmNewMessage.h"
 #include "compose/frmReply.h"
 #include "exchange/frmServerWindow.h"
 #include "platform/PlainTextView.h"
-#include "platform/ProgramContext.h"
 
 #include <QKeyEvent>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 
@@ -21,7 +18,6 @@
 #include <memory>
 
 using testSupport::ArrivingMessage;
-using testSupport::YourDataLines;
 
 namespace
 {
@@ -83,31 +79,17 @@ class tst_textBoxKeys : public QObject
     Q_OBJECT
 private slots:
     void init();
-    void cleanup();
     void keys_data();
     void keys();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<ProgramContext> context;
+    testSupport::WindowLookFixture fixture;
 };
 
 void tst_textBoxKeys::init()
 {
-    dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir->isValid());
-    ProgramOptions options;
-    options.mainDir = dir->path();
-    options.waveDevice = QStringLiteral("null");
-    context = std::make_unique<ProgramContext>(options);
-    QVERIFY(YourDataLines().writeTo(dir->path()));
-}
-
-void tst_textBoxKeys::cleanup()
-{
-    testSupport::unloadEveryForm();
-    context.reset();
-    dir.reset();
+    fixture.restart();
+    QVERIFY(fixture.ok());
 }
 
 void tst_textBoxKeys::keys_data()

@@ -2,33 +2,25 @@
 // windows' design sizes, the agreement's paragraphs wrapped by its box, and the user's colours on
 // exactly the window and the captions its settings name.
 #include "common/everyWindow.h"
-#include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
-#include "common/settingsWindowSupport.h"
-#include "platform/ProgramContext.h"
+#include "platform/Form.h"
 #include "settings/frmAgreement.h"
 
 #include <QFontInfo>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QWidget>
 
 #include <memory>
 
-using testSupport::ColouredCase;
 using testSupport::ColouredWindow;
-using testSupport::ScriptedDialogs;
-using testSupport::WindowCase;
-using testSupport::YourDataLines;
 
 class tst_windowLook : public QObject
 {
     Q_OBJECT
 private slots:
     void init();
-    void cleanup();
     void windowFontInstalled();
     void captionsFit_data();
     void captionsFit();
@@ -37,30 +29,13 @@ private slots:
     void userColours();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<ProgramContext> context;
+    testSupport::WindowLookFixture fixture;
 };
 
 void tst_windowLook::init()
 {
-    dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir->isValid());
-    ProgramOptions options;
-    options.mainDir = dir->path();
-    options.dialogs = &dialogs;
-    options.localIp = [] { return QStringLiteral("10.0.0.12"); };
-    options.waveDevice = QStringLiteral("null");
-    context = std::make_unique<ProgramContext>(options);
-    QVERIFY(YourDataLines().writeTo(dir->path()));
-}
-
-void tst_windowLook::cleanup()
-{
-    testSupport::unloadEveryForm();
-    dialogs.clear();
-    context.reset();
-    dir.reset();
+    fixture.restart();
+    QVERIFY(fixture.ok());
 }
 
 // The face the windows are sized for is the one the text is drawn in, not a wider stand-in.
@@ -75,10 +50,7 @@ void tst_windowLook::windowFontInstalled()
 
 void tst_windowLook::captionsFit_data()
 {
-    QTest::addColumn<int>("row");
-    const QList<WindowCase> windows = testSupport::everyWindow();
-    for (int i = 0; i < windows.size(); ++i)
-        QTest::newRow(qPrintable(windows[i].name)) << i;
+    testSupport::addRowPerName(testSupport::everyWindowName());
 }
 
 void tst_windowLook::captionsFit()
@@ -107,10 +79,7 @@ void tst_windowLook::agreementParagraphsWrap()
 
 void tst_windowLook::userColours_data()
 {
-    QTest::addColumn<int>("row");
-    const QList<ColouredCase> windows = testSupport::colouredWindows();
-    for (int i = 0; i < windows.size(); ++i)
-        QTest::newRow(qPrintable(windows[i].name)) << i;
+    testSupport::addRowPerName(testSupport::colouredWindowNames());
 }
 
 // The user's colours on exactly the window's client area and the captions its settings name,

@@ -3,17 +3,13 @@
 // new-message window's text box typed as a person types them. Each window's picture is kept
 // beside the build (windowLook-*.png) for a person to look at.
 #include "common/everyWindow.h"
-#include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
-#include "common/settingsWindowSupport.h"
 #include "common/xDisplay.h"
 #include "compose/frmNewMessage.h"
-#include "platform/ProgramContext.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 
@@ -21,10 +17,8 @@
 
 using testSupport::ColouredCase;
 using testSupport::ColouredWindow;
-using testSupport::ScriptedDialogs;
 using testSupport::WindowCase;
 using testSupport::XDisplay;
-using testSupport::YourDataLines;
 
 class tst_windowLookOnDisplay : public QObject
 {
@@ -32,7 +26,6 @@ class tst_windowLookOnDisplay : public QObject
 private slots:
     void initTestCase();
     void init();
-    void cleanup();
     void captionsFit_data();
     void captionsFit();
     void userColours_data();
@@ -41,9 +34,7 @@ private slots:
 
 private:
     static QImage pictureOf(QWidget *window, const QString &name);
-    std::unique_ptr<QTemporaryDir> dir;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<ProgramContext> context;
+    testSupport::WindowLookFixture fixture;
 };
 
 void tst_windowLookOnDisplay::initTestCase()
@@ -53,23 +44,8 @@ void tst_windowLookOnDisplay::initTestCase()
 
 void tst_windowLookOnDisplay::init()
 {
-    dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir->isValid());
-    ProgramOptions options;
-    options.mainDir = dir->path();
-    options.dialogs = &dialogs;
-    options.localIp = [] { return QStringLiteral("10.0.0.12"); };
-    options.waveDevice = QStringLiteral("null");
-    context = std::make_unique<ProgramContext>(options);
-    QVERIFY(YourDataLines().writeTo(dir->path()));
-}
-
-void tst_windowLookOnDisplay::cleanup()
-{
-    testSupport::unloadEveryForm();
-    dialogs.clear();
-    context.reset();
-    dir.reset();
+    fixture.restart();
+    QVERIFY(fixture.ok());
 }
 
 // The window's own rectangle as the screen shows it, kept for a person to look at.
@@ -85,10 +61,7 @@ QImage tst_windowLookOnDisplay::pictureOf(QWidget *window, const QString &name)
 
 void tst_windowLookOnDisplay::captionsFit_data()
 {
-    QTest::addColumn<int>("row");
-    const QList<WindowCase> windows = testSupport::everyWindow();
-    for (int i = 0; i < windows.size(); ++i)
-        QTest::newRow(qPrintable(windows[i].name)) << i;
+    testSupport::addRowPerName(testSupport::everyWindowName());
 }
 
 void tst_windowLookOnDisplay::captionsFit()
@@ -105,10 +78,7 @@ void tst_windowLookOnDisplay::captionsFit()
 
 void tst_windowLookOnDisplay::userColours_data()
 {
-    QTest::addColumn<int>("row");
-    const QList<ColouredCase> windows = testSupport::colouredWindows();
-    for (int i = 0; i < windows.size(); ++i)
-        QTest::newRow(qPrintable(windows[i].name)) << i;
+    testSupport::addRowPerName(testSupport::colouredWindowNames());
 }
 
 void tst_windowLookOnDisplay::userColours()
