@@ -74,11 +74,11 @@ QueueScheduler::TickResult QueueScheduler::tick(const QDateTime &now)
         return result;
     }
 
-    QString error;
-    const std::optional<QueueContent> content = m_store.read(&error);
+    const Result<QueueContent> content = m_store.read();
     if (!content) {
-        if (firstReport(QStringLiteral("read:") + error))
-            result.notice = QStringLiteral("The messages waiting to be sent later cannot be read.\n") + error;
+        if (firstReport(QStringLiteral("read:") + content.error()))
+            result.notice =
+                QStringLiteral("The messages waiting to be sent later cannot be read.\n") + content.error();
         return result;
     }
 

@@ -69,7 +69,7 @@ qint64 QueueStore::length() const
     return info.isFile() ? info.size() : -1;
 }
 
-std::optional<QueueContent> QueueStore::read(QString *error) const
+Result<QueueContent> QueueStore::read() const
 {
     const QString path = queuePath();
     const QFileInfo info(path);
@@ -87,17 +87,14 @@ std::optional<QueueContent> QueueStore::read(QString *error) const
             return queueFile::parse(bytes);
         reason = file.errorString();
     }
-    if (error)
-        *error = QStringLiteral("%1 cannot be read: %2").arg(nativePath(path), reason);
-    return std::nullopt;
+    return Failure(QStringLiteral("%1 cannot be read: %2").arg(nativePath(path), reason));
 }
 
 WriteResult QueueStore::readForChange(QueueContent &content) const
 {
-    QString error;
-    auto read = this->read(&error);
+    Result<QueueContent> read = this->read();
     if (!read)
-        return failed(error);
+        return failed(read.error());
     content = std::move(*read);
     return {Status::Done, {}, std::nullopt};
 }
@@ -114,7 +111,7 @@ WriteResult QueueStore::locate(const queueFile::EntryLocator &which, QueueConten
 }
 
 WriteResult QueueStore::commit(const QByteArray &bytes, const queueEntry &entry,
-                               const std::function<bool(QString *)> &beforeReplace)
+                               const std::function<Result<void>()> &beforeReplace)
 {
     const QString temp = tempPath();
     const QString target = queuePath();
@@ -131,10 +128,11 @@ WriteResult QueueStore::commit(const QByteArray &bytes, const queueEntry &entry,
         QFile::remove(temp);
         return failed(QStringLiteral("%1 cannot be written: %2").arg(nativePath(temp), writeError));
     }
-    QString error;
-    if (beforeReplace && !beforeReplace(&error)) {
-        QFile::remove(temp);
-        return failed(error);
+    if (beforeReplace) {
+        if (const Result<void> checked = beforeReplace(); !checked) {
+            QFile::remove(temp);
+            return failed(checked.error());
+        }
     }
     // One step: fMessage.dat is the old queue up to here and the new one after it.
     if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
@@ -171,33 +169,31 @@ WriteResult QueueStore::replaceSchedule(const queueFile::EntryLocator &which, co
     return commit(queueFile::withScheduleLine(content, n, scheduleLine), changed);
 }
 
-WriteResult QueueStore::takeOut(const queueFile::EntryLocator &which, const beforeReplaceCheck &beforeReplace)
+WriteResult QueueStore::takeOut(const queueFile::EntryLocator &which, const BeforeReplaceCheck &beforeReplace)
 {
     QueueContent content;
     int n = -1;
     if (WriteResult r = locate(which, content, n); !r.ok())
         return r;
     const queueEntry entry = content.entries[n];
-    std::function<bool(QString *)> check;
+    std::function<Result<void>()> check;
     if (beforeReplace)
-        check = [&](QString *error) { return beforeReplace(entry, error); };
+        check = [&] { return beforeReplace(entry); };
     return commit(queueFile::withoutEntry(content, n), entry, check);
 }
 
 WriteResult QueueStore::takeOutToTrash(const queueFile::EntryLocator &which, const QString &ownName)
 {
     QString trashCopy;
-    const WriteResult r = takeOut(which, [&](const queueEntry &entry, QString *error) {
+    const WriteResult r = takeOut(which, [&](const queueEntry &entry) -> Result<void> {
         const QStringList fields(entry.fieldLines.begin(), entry.fieldLines.end());
         const Result<QString> saved =
             messageFile::saveTrashCopy(m_directory(), ownName, entry.recipients(), entry.scheduleDate(),
                                        entry.scheduleTime(), fields, entry.textLines);
-        if (!saved.ok()) {
-            *error = saved.error();
-            return false;
-        }
+        if (!saved.ok())
+            return Failure(saved.error());
         trashCopy = saved.value();
-        return true;
+        return {};
     });
     // The entry is still queued: a copy would make it twice.
     if (!r.ok() && !trashCopy.isEmpty())

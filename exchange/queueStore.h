@@ -17,6 +17,7 @@
 //   store.takeOut(queueFile::EntryLocator::matching(n, lines), writeTrashCopy);
 //   store.takeOutToTrash(queueFile::EntryLocator::matching(n, lines), ownName);
 #include "exchange/queueFile.h"
+#include "platform/result.h"
 
 #include <QObject>
 #include <QString>
@@ -36,9 +37,9 @@ public:
 
     // The length of fMessage.dat in bytes; -1 when there is none (or it is no file).
     qint64 length() const;
-    // The queue as it is now. A missing fMessage.dat is an empty queue; std::nullopt, with the
-    // reason in *error, when it cannot be read.
-    std::optional<queueFile::QueueContent> read(QString *error = nullptr) const;
+    // The queue as it is now. A missing fMessage.dat is an empty queue; fails, saying why, when
+    // it cannot be read.
+    Result<queueFile::QueueContent> read() const;
 
     struct WriteResult {
         enum class Status {
@@ -62,8 +63,8 @@ public:
     // Takes the entry meant out. beforeReplace, when given, runs once the new queue stands
     // complete in temp.dat and before it replaces fMessage.dat; returning false (with a reason
     // in *error) keeps the entry in the queue (Failed).
-    using beforeReplaceCheck = std::function<bool(const queueFile::queueEntry &entry, QString *error)>;
-    WriteResult takeOut(const queueFile::EntryLocator &which, const beforeReplaceCheck &beforeReplace = {});
+    using BeforeReplaceCheck = std::function<Result<void>(const queueFile::queueEntry &entry)>;
+    WriteResult takeOut(const queueFile::EntryLocator &which, const BeforeReplaceCheck &beforeReplace = {});
     // Takes the entry meant out and keeps it in OldMessages/Trash as a read message from
     // ownName (messageFile::saveTrashCopy), written once the new queue stands complete in
     // temp.dat. When the copy or the replacement fails, the entry stays queued and no copy
@@ -80,7 +81,7 @@ private:
     WriteResult locate(const queueFile::EntryLocator &which, queueFile::QueueContent &content, int &n) const;
     // The new content into temp.dat, then the rename over fMessage.dat; entry is the result's.
     WriteResult commit(const QByteArray &bytes, const queueFile::queueEntry &entry,
-                       const std::function<bool(QString *)> &beforeReplace = {});
+                       const std::function<Result<void>()> &beforeReplace = {});
 
     std::function<QString()> m_directory;
 };

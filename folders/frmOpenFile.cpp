@@ -784,7 +784,7 @@ void frmOpenFile::MakeList()
 void frmOpenFile::MakeUnsentList()
 {
     // A queue that cannot be read lists as an empty one.
-    const std::optional<queueFile::QueueContent> queue = unsentQueue().read();
+    const Result<queueFile::QueueContent> queue = unsentQueue().read();
     showRows(messageList::queueRows(queue ? queue->entries : QList<queueFile::queueEntry>(), employees));
 }
 

@@ -16,12 +16,9 @@
 #include "folders/messageView.h"
 #include "platform/DialogKeys.h"
 #include "platform/legacyText.h"
-#include "platform/webPages.h"
-#include "settings/frmAbout.h"
 
 #include <QAction>
 #include <QBitmap>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
@@ -36,7 +33,6 @@
 #include <QSignalBlocker>
 #include <QTextEdit>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -301,7 +297,7 @@ std::optional<queueFile::queueEntry> frmOpenFile::focusRowEntry(int *entryNumber
     if (focus < 0 || size_t(focus) >= sortedRows.size())
         return std::nullopt;
     const messageList::Row &row = sortedRows[size_t(focus)];
-    const std::optional<queueFile::QueueContent> queue = unsentQueue().read();
+    const Result<queueFile::QueueContent> queue = unsentQueue().read();
     if (!queue)
         return std::nullopt;
     // The entry is found again by its lines: the scheduler may have taken entries out since

@@ -247,7 +247,7 @@ QString passwordLowerCase(const QString &text)
 
 QString makePasswordCode(const QString &password) { return makePasswordCodeWith(password, passwordIterations); }
 
-QString makePasswordCodeWith(const QString &password, int iterations, const saltSource &source)
+QString makePasswordCodeWith(const QString &password, int iterations, const SaltSource &source)
 {
     if (iterations < 1 || iterations > maxPasswordIterations)
         return QString();

@@ -91,8 +91,8 @@ QString makePasswordCode(const QString &password);
 // The same with a given iteration count (1 to maxPasswordIterations) and source of the
 // 16 salt bytes (nullptr: the cryptographic random source). The source returns false when
 // it has no bytes to give; the result is then empty.
-using saltSource = std::function<bool(unsigned char *bytes, int count)>;
-QString makePasswordCodeWith(const QString &password, int iterations, const saltSource &source = nullptr);
+using SaltSource = std::function<bool(unsigned char *bytes, int count)>;
+QString makePasswordCodeWith(const QString &password, int iterations, const SaltSource &source = nullptr);
 // Whether typed is the password of the line-6 text. A damaged line never matches.
 bool checkPassword(const QString &line6, const QString &typed, PasswordMode mode);
 // The password of a line in the old digit form (a null QString when the line is not in

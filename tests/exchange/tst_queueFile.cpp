@@ -405,9 +405,9 @@ void tst_queueFile::readMissingAndUnreadable()
     QVERIFY(missing && missing->segments.isEmpty());
 
     QVERIFY(QDir(m_dir->path()).mkdir("fMessage.dat"));
-    QString error;
-    QVERIFY(!store.read(&error));
-    QVERIFY2(error.contains("fMessage.dat"), qPrintable(error));
+    const auto unreadable = store.read();
+    QVERIFY(!unreadable);
+    QVERIFY2(unreadable.error().contains("fMessage.dat"), qPrintable(unreadable.error()));
     QCOMPARE(store.length(), qint64(-1));
     // A queue that cannot be read is never replaced.
     QCOMPARE(store.append(sampleEntry("A")).status, Status::Failed);
@@ -529,11 +529,10 @@ void tst_queueFile::takeOutWaitsForTheCheck()
     QueueStore store(m_dir->path());
     QByteArray seenInTemp;
     queueEntry seenEntry;
-    auto refuse = [&](const queueEntry &entry, QString *error) {
+    auto refuse = [&](const queueEntry &entry) -> Result<void> {
         seenInTemp = testSupport::readAll(path("temp.dat"));
         seenEntry = entry;
-        *error = "the Trash copy could not be written";
-        return false;
+        return Failure("the Trash copy could not be written");
     };
     const auto refused = store.takeOut(EntryLocator::at(0), refuse);
     QCOMPARE(refused.status, Status::Failed);
@@ -543,7 +542,7 @@ void tst_queueFile::takeOutWaitsForTheCheck()
     QCOMPARE(queueBytes(), a + b);
     QVERIFY(!QFileInfo::exists(path("temp.dat")));
 
-    QVERIFY(store.takeOut(EntryLocator::at(0), [](const queueEntry &, QString *) { return true; }).ok());
+    QVERIFY(store.takeOut(EntryLocator::at(0), [](const queueEntry &) { return Result<void>(); }).ok());
     QCOMPARE(queueBytes(), b);
 }
 
