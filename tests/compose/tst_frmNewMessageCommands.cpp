@@ -160,10 +160,7 @@ private slots:
         ProgramOptions options;
         options.mainDir = dir.path();
         options.clock = &clock;
-        options.openUrl = [this](const QUrl &url) {
-            opened.append(url);
-            return true;
-        };
+        options.openUrl = testSupport::notingOpener(&opened);
         options.senderFactory = [this](const SenderHandOff &h) { handOffs.append(h); };
         m_context = std::make_unique<ProgramContext>(options);
         // Past start-up: loading the settings shows them.

@@ -184,10 +184,7 @@ void tst_serverWindowCommands::init()
     QVERIFY(dir->isValid());
     ProgramOptions options;
     options.mainDir = dir->path();
-    options.openUrl = [this](const QUrl &url) {
-        opened.append(url);
-        return true;
-    };
+    options.openUrl = testSupport::notingOpener(&opened);
     context = std::make_unique<ProgramContext>(options);
     // The folders start-up makes.
     for (const char *folder : {"OldMessages/Sent", "OldMessages/Trash", "Sounds"})
