@@ -1,6 +1,7 @@
 #include "exchange/frmServer.h"
 
 #include "compose/frmNewMessage.h"
+#include "exchange/SharedCommands.h"
 #include "exchange/TrayIcon.h"
 #include "exchange/frmCounterBox.h"
 #include "exchange/frmMessageBox.h"
@@ -9,8 +10,10 @@
 #include "exchange/windowCascade.h"
 #include "folders/frmOpenFile.h"
 #include "platform/DialogRunner.h"
+#include "platform/ProgramContext.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
+#include "platform/socketControl.h"
 #include "platform/webPages.h"
 #include "settings/frmAbout.h"
 #include "settings/frmAgreement.h"
@@ -35,24 +38,11 @@
 namespace
 {
 
-bool &endedFlag()
+// The newest start-up window.
+QPointer<frmServer> &startupWindow()
 {
-    static bool ended = false;
-    return ended;
-}
-
-frmServerOptions &storedDefaults()
-{
-    static frmServerOptions options;
-    return options;
-}
-
-// The program directory outlives a start-up window that has been unloaded, so that windows
-// still open after the shut-down find their files.
-QString &lastMainDir()
-{
-    static QString dir;
-    return dir;
+    static QPointer<frmServer> window;
+    return window;
 }
 
 const QStringList defaultSounds = {QStringLiteral("NewMailF.wav"), QStringLiteral("Urgent1.wav"),
@@ -66,13 +56,6 @@ void loadSettingsWindow()
 void showSettingsWindow()
 {
     frmSettings::instance()->show();
-}
-// Its loading reads the settings and shows the window itself, behind the password.
-void reloadSettingsWindow()
-{
-    if (frmSettings *settings = Form::existingSingle<frmSettings>())
-        settings->unload(CloseReason::Code);
-    frmSettings::instance()->load();
 }
 void loadNewMessageWindow()
 {
@@ -93,50 +76,18 @@ void unloadCounterBox()
         box->unload(CloseReason::Code);
 }
 
-void reloadMessageManager()
-{
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    if (frmOpenFile *manager = Form::existingSingle<frmOpenFile>())
-        manager->unload(CloseReason::Code);
-    Form::single<frmOpenFile>()->load();
-    QGuiApplication::restoreOverrideCursor();
-}
-
 } // namespace
 
-void CommonDialog::ShowHelp()
+frmServer *frmServer::instance()
 {
-    if (!QFileInfo::exists(HelpFile)) {
-        frmMessageBox::Mes(
-            QStringLiteral("The help file %1 could not be found.").arg(QDir::toNativeSeparators(HelpFile)));
-        return;
-    }
-    if (!webPages::open(QUrl::fromLocalFile(HelpFile)))
-        frmMessageBox::Mes(
-            QStringLiteral("The help file %1 could not be opened.").arg(QDir::toNativeSeparators(HelpFile)));
+    return startupWindow().data();
 }
 
-frmServerOptions frmServer::defaultOptions()
+frmServer::frmServer() : Form(QStringLiteral("Server")), unsentQueue([] { return program().mainDir(); })
 {
-    return storedDefaults();
-}
-void frmServer::setDefaultOptions(const frmServerOptions &options)
-{
-    storedDefaults() = options;
-}
-bool frmServer::programEnded()
-{
-    return endedFlag();
-}
-void frmServer::resetProgramEnded()
-{
-    endedFlag() = false;
-}
-
-frmServer::frmServer(const frmServerOptions &options)
-    : Form(QStringLiteral("Server")), MMControl(options.waveDevice), m_options(options)
-{
-    mainDir = lastMainDir();
+    startupWindow() = this;
+    mainDir = program().mainDir();
+    connect(&program(), &ProgramContext::ended, this, &frmServer::programEnded);
     setWindowTitle(QStringLiteral("Dorvane"));
     sendTimer = new QTimer(this);
     sendTimer->setInterval(5000);
@@ -190,21 +141,21 @@ bool frmServer::haveSettingsFile() const
 
 QList<QHostAddress> frmServer::ownAddresses() const
 {
-    return m_options.ownAddresses ? m_options.ownAddresses() : listener::systemAddresses();
+    const auto &own = program().options().ownAddresses;
+    return own ? own() : listener::systemAddresses();
 }
 
 // Start-up.
 void frmServer::Form_Load()
 {
     setWindowIcon(QIcon(QStringLiteral(":/resources/icons/dorvane.png")));
-    mainDir = QDir::currentPath();
-    lastMainDir() = mainDir;
+    mainDir = program().mainDir();
 
     // The port comes first, before any window and before anything touches a file: a second
     // copy on this computer finds it taken and ends without having changed anything. Connections
     // are accepted only once start-up is over and messages can be stored; until then a sender is
     // refused.
-    winsock = new RequestGatherer(m_options.port, m_options.listenerLimits, this);
+    winsock = new RequestGatherer(program().options().port, program().options().listenerLimits, this);
     connect(winsock, &RequestGatherer::requestReady, this, &frmServer::serveRequests);
     connect(winsock, &RequestGatherer::SendComplete, this, &frmServer::winsock_SendComplete);
     if (!winsock->Bind()) {
@@ -214,12 +165,12 @@ void frmServer::Form_Load()
 
     if (!haveSettingsFile()) {
         FirstRunSetup();
-        if (programEnded())
+        if (program().programEnded())
             return;
     }
 
-    h = QStringLiteral("0");
-    w = QStringLiteral("0");
+    h = 0;
+    w = 0;
     scheduler.resetCache();
 
     checkStoredFiles();
@@ -229,7 +180,7 @@ void frmServer::Form_Load()
     for (const QString &name : unread) {
         curFile = name;
         openMessage();
-        if (programEnded())
+        if (program().programEnded())
             return;
     }
 
@@ -254,10 +205,10 @@ void frmServer::Form_Load()
     } else {
         showSettingsWindow();
     }
-    if (programEnded())
+    if (program().programEnded())
         return;
     loadNewMessageWindow();
-    if (programEnded())
+    if (program().programEnded())
         return;
     startSettings = true;
 
@@ -271,7 +222,7 @@ void frmServer::Form_Load()
 
 void frmServer::listenerFailure()
 {
-    if (winsock->ErrorNumber() == 10048)
+    if (winsock->ErrorNumber() == SocketControl::errAddressInUse)
         startupFailure(QStringLiteral("Dorvane is already running!"));
     else
         startupFailure(QStringLiteral("Error starting Dorvane!\n") + winsock->ErrorText());
@@ -280,16 +231,17 @@ void frmServer::listenerFailure()
 void frmServer::FirstRunSetup()
 {
     frmAgreement *agreement = Form::single<frmAgreement>();
-    if (!agreement->showModal() || programEnded())
+    if (!agreement->showModal() || program().programEnded())
         return;
 
     // Start at login: the desktop entry of the applications menu becomes the autostart entry.
-    const QString autostartDir = m_options.autostartDir.isEmpty()
+    const ProgramOptions &options = program().options();
+    const QString autostartDir = options.autostartDir.isEmpty()
                                      ? QDir::homePath() + QStringLiteral("/.config/autostart")
-                                     : m_options.autostartDir;
-    const QString applicationsDir = m_options.applicationsDir.isEmpty()
+                                     : options.autostartDir;
+    const QString applicationsDir = options.applicationsDir.isEmpty()
                                         ? QDir::homePath() + QStringLiteral("/.local/share/applications")
-                                        : m_options.applicationsDir;
+                                        : options.applicationsDir;
     const QString target = QDir(autostartDir).filePath(QStringLiteral("dorvane.desktop"));
     const QString source = QDir(applicationsDir).filePath(QStringLiteral("dorvane.desktop"));
     if (!QFileInfo::exists(target) && QFileInfo::exists(source)) {
@@ -319,18 +271,16 @@ void frmServer::startupFailure(const QString &text)
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Program Error"), text, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     runDialog(&box, QStringLiteral("error"));
-    endProgram();
+    program().endProgram();
 }
 
-void frmServer::endProgram()
+void frmServer::programEnded()
 {
-    endedFlag() = true;
     if (sendTimer)
         sendTimer->stop();
     if (winsock)
         winsock->Close();
     RemoveTrayIcon();
-    emit ended();
 }
 
 // Shut-down: every other window goes, newest first; windows that refuse stay, and the program
@@ -374,7 +324,7 @@ void frmServer::mnuOpenOldMessage_Click()
     if (!haveSettingsFile())
         showSettingsWindow();
     else
-        reloadMessageManager();
+        sharedCommands::openMessageManager();
 }
 
 void frmServer::mnuSettings_Click()
@@ -382,24 +332,22 @@ void frmServer::mnuSettings_Click()
     if (!haveSettingsFile())
         showSettingsWindow();
     else
-        reloadSettingsWindow();
+        sharedCommands::openSettings();
 }
 
 void frmServer::mnuHelp_Click()
 {
-    cdBox.HelpFile = QDir(mainDir).filePath(QStringLiteral("Dorvane.hlp"));
-    cdBox.HelpCommand = 3;
-    cdBox.ShowHelp();
+    sharedCommands::showHelp();
 }
 
 void frmServer::mnuAboutDorvane_Click()
 {
-    Form::single<frmAbout>()->show();
+    sharedCommands::showAbout();
 }
 
 void frmServer::mnuStopMessageServer_Click()
 {
-    if (closeFlag != QLatin1String("close")) {
+    if (!closeFlag) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Stop Dorvane"),
                         QStringLiteral("If you stop 'Dorvane' you will not be able to receive messages!\n\n"
                                        "Do you want to close the program?"),
@@ -411,7 +359,7 @@ void frmServer::mnuStopMessageServer_Click()
         const QString update = QDir(mainDir).filePath(QStringLiteral("update.exe"));
         if (!QProcess::startDetached(update, {}, mainDir)) {
             // The request that asked for the update is over; a later "Close Dorvane" asks again.
-            closeFlag.clear();
+            closeFlag = false;
             return;
         }
     }
@@ -431,14 +379,14 @@ void frmServer::mnuNewMes_Click()
 void frmServer::mnuOpenOldMes_Click()
 {
     const auto data = loadYourData(mainDir);
-    if (data && data->notifyStyle == QLatin1String("folder"))
+    if (data && data->notifyStyle == NotifyStyle::Folder)
         unloadCounterBox();
-    reloadMessageManager();
+    sharedCommands::openMessageManager();
 }
 
 void frmServer::mnuSet_Click()
 {
-    reloadSettingsWindow();
+    sharedCommands::openSettings();
 }
 
 // Listener.
@@ -467,7 +415,7 @@ void frmServer::winsock_DataArrival(const RequestGatherer::Request &request)
         winsock->finish(request.id);
         if (!listener::isSameComputer(request.peer, ownAddresses()))
             return;
-        closeFlag = QStringLiteral("close");
+        closeFlag = true;
         mnuStopMessageServer_Click();
         return;
     case listener::RequestKind::Message:
@@ -488,45 +436,20 @@ void frmServer::receiveMessage(const RequestGatherer::Request &request)
 {
     const QString payload = legacy::fromCp1252(request.bytes);
     pEntered = false;
-    const auto fields = listener::receivedFields(payload);
-    if (!fields)
+    auto message = listener::receivedMessage(payload);
+    if (!message)
         return; // no message: nothing is stored, shown or played
-    const QStringList &f = *fields;
 
     QPointer<frmServerWindow> window = new frmServerWindow();
-    if (lowMemory == QLatin1String("lowMem")) {
-        if (window)
-            window->unload(CloseReason::Code);
-        lowMemory.clear();
+    if (window && window->lowMemory) {
+        window->unload(CloseReason::Code);
         LowMemSave(payload);
         return;
     }
-    window->setWindowTitle(QStringLiteral("From: ") + f[0]);
-    window->fromName = f[0];
-    window->fromAddress = f[1];
-    if (f[2] == QLatin1String("1"))
-        window->urgent = QStringLiteral("1");
-    window->mustReply = f[3];
-    frmServerWindow::messageContent content;
-    content.mustAcknowledge = window->mustReply == QLatin1String("1");
-    content.subject = f[4];
-    content.name = f[5];
-    content.company = f[6];
-    content.accountNum = f[7];
-    content.phoneNum = f[8];
-    content.ext = f[9];
-    content.faxNum = f[10];
-    for (size_t i = 0; i < 7; ++i) {
-        const bool set = f[11 + qsizetype(i)] == QLatin1String("1");
-        content.checkShown[i] = set;
-        content.checkEnabled[i] = set;
-    }
-    content.text = f[18];
-
     const QDateTime now = dates::now();
-    content.dateReceived = dates::shortDate(now.date());
-    window->fillMessage(content);
-    window->setTimeReceived(dates::longTime(now.time()));
+    message->messageDate = dates::shortDate(now.date());
+    message->messageTime = dates::longTime(now.time());
+    window->fillMessage(*message);
     placeByCascade(window);
 
     window->SaveNewMessage();
@@ -541,8 +464,8 @@ void frmServer::receiveMessage(const RequestGatherer::Request &request)
 void frmServer::placeByCascade(frmServerWindow *window)
 {
     const CascadePlace place = cascadePlace(h, w, legacy::screenWidthTwips(), legacy::screenHeightTwips());
-    window->t = place.t;
-    window->l = place.l;
+    window->t = place.top;
+    window->l = place.left;
     window->move(legacy::twipsToPixels(int(place.left)), legacy::twipsToPixels(int(place.top)));
     h = place.h;
     w = place.w;

@@ -1,13 +1,13 @@
 #pragma once
 // The start-up window: never shown; the first window loaded and the last to go. Its loading
 // starts the program; it holds the program-wide state that the other windows read and write,
-// the listener on port 9001, the scheduled-send timer, the shared wave player and common
-// dialog, and the notification-area icon's menu and the counter box's File menu.
+// the listener on port 9001, the scheduled-send timer, and the notification-area icon's menu and the counter
+// box's File menu. What the program takes from its surroundings (program directory, port, clock, wave player
+// ...) is the program context's (platform/ProgramContext.h).
 #include "exchange/queueScheduler.h"
 #include "exchange/queueStore.h"
 #include "exchange/requestGatherer.h"
 #include "platform/Form.h"
-#include "platform/wavePlayer.h"
 
 #include <QDate>
 #include <QHostAddress>
@@ -15,58 +15,28 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
-#include <functional>
 
 class QAction;
 class QMenu;
 class QTimer;
 class frmServerWindow;
 
-// What the program needs from its surroundings; tests replace these.
-struct frmServerOptions {
-    quint16 port = 9001;                            // the listener's port (0: any free port)
-    QString waveDevice = QStringLiteral("default"); // ALSA device of the shared wave player
-    RequestGatherer::Limits listenerLimits;         // time and size limits of gathering a request
-    // This computer's own addresses (for the close request); empty: the interfaces' ones.
-    std::function<QList<QHostAddress>()> ownAddresses;
-    // Where the login start entry lives and where it is copied from on the first run;
-    // empty: ~/.config/autostart and ~/.local/share/applications.
-    QString autostartDir;
-    QString applicationsDir;
-};
-
-// The shared common dialog. Help opens the help file with the desktop's viewer.
-class CommonDialog
-{
-public:
-    QString HelpFile;
-    int HelpCommand = 0; // 3: the contents
-    void ShowHelp();
-};
-
 class frmServer : public Form
 {
     Q_OBJECT
 public:
-    explicit frmServer(const frmServerOptions &options = defaultOptions());
+    frmServer();
     ~frmServer() override;
-    static frmServer *instance() { return Form::single<frmServer>(); }
-
-    // The options a start-up window takes when nothing else is given.
-    static frmServerOptions defaultOptions();
-    static void setDefaultOptions(const frmServerOptions &options);
-    // True once the program was ended during start-up (declined agreement, start-up failure):
-    // nothing else may run.
-    static bool programEnded();
-    static void resetProgramEnded(); // for tests that start again in the same process
+    // The start-up window while it exists (the newest one made; nullptr before main.cpp made
+    // it and once it is deleted). Never makes one.
+    static frmServer *instance();
 
     // Program-wide state.
-    QString mainDir;
-    QString h = QStringLiteral("0"), w = QStringLiteral("0"); // cascade offsets, twips
-    QString lowMemory;          // "lowMem" when a message window failed to set up
+    QString mainDir;            // the program context's program directory, from the loading on
+    double h = 0, w = 0;        // cascade offsets, twips
     bool startSettings = false; // false ("no") while start-up loads the settings window; true ("yes") after
     bool pEntered = false;
-    QString closeFlag; // "close" once a close request came over the network
+    bool closeFlag = false; // a close request came over the network
     QString curFile;   // the unread file that openMessage reopens
     // Files that start-up had to leave as they are (one notice names them).
     QStringList damagedFiles;
@@ -74,15 +44,13 @@ public:
     // Scheduled sending: the queue of messages to send later (every writer of fMessage.dat
     // goes through it), the scheduler with its cached look-ahead (nextDate, nextTime,
     // lastQueueLen), and the entry taken out between the tick and SendQueuedMessage.
-    queueStore unsentQueue{[this] { return mainDir; }};
-    queueScheduler scheduler{unsentQueue};
+    QueueStore unsentQueue; // on the program context's directory
+    QueueScheduler scheduler{unsentQueue};
     queueFile::queueEntry queuedEntry;
 
     // Controls.
     RequestGatherer *winsock = nullptr; // the listener
     QTimer *sendTimer = nullptr;
-    WavePlayer MMControl;
-    CommonDialog cdBox;
 
     QMenu *mnuTray = nullptr;
     QAction *mnuNewMessage = nullptr;
@@ -135,18 +103,15 @@ public:
     void sendTimer_Timer();
     void SendQueuedMessage();
 
-    // Ends the program at once, without the shut-down steps.
-    void endProgram();
-
-signals:
-    void ended(); // endProgram() ran
-
 protected:
     void Form_Load() override;
     void Form_Unload() override;
 
 private:
     void buildMenus();
+    // The program ended at once (ProgramContext::endProgram): the listener, the timer and the
+    // icon stop.
+    void programEnded();
     void startupFailure(const QString &text);
     void listenerFailure();
     void copyDefaultSounds();
@@ -155,7 +120,6 @@ private:
     bool haveSettingsFile() const;
     QList<QHostAddress> ownAddresses() const;
 
-    frmServerOptions m_options;
     bool m_startupDone = false;
     bool m_serving = false;
 };

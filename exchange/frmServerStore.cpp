@@ -5,6 +5,7 @@
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServerWindow.h"
 #include "exchange/messageFile.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 
 #include <QDir>
@@ -20,9 +21,9 @@
 
 void frmServer::LowMemSave(const QString &payload)
 {
-    const messageFile::saveResult result = messageFile::lowMemSave(mainDir, payload);
+    const Result<QString> result = messageFile::lowMemSave(mainDir, payload);
     if (!result.ok())
-        frmMessageBox::Mes(QStringLiteral("A received message could not be saved.\n") + result.error);
+        frmMessageBox::Mes(QStringLiteral("A received message could not be saved.\n") + result.error());
 }
 
 // Files that are no regular files (a link to a device, a pipe) are listed too: opening them
@@ -52,7 +53,7 @@ void frmServer::noteDamaged(const QString &description)
     if (damagedFiles.isEmpty()) {
         QPointer<frmServer> self(this);
         QTimer::singleShot(0, this, [self]() {
-            if (!self || programEnded() || self->damagedFiles.isEmpty())
+            if (!self || program().programEnded() || self->damagedFiles.isEmpty())
                 return;
             QStringList lines{QStringLiteral("Some files could not be opened. They were left as they are:")};
             lines << self->damagedFiles;
@@ -105,17 +106,17 @@ void frmServer::checkStoredFiles()
     for (const auto &[folder, unread] : folders) {
         if (!QFileInfo(dir.filePath(folder)).isDir())
             continue;
-        const messageFile::recoveryResult recovery =
+        const messageFile::RecoveryResult recovery =
             messageFile::recoverTemporaryFiles(dir.filePath(folder), unread);
         for (const QString &path : recovery.failed)
             noteDamaged(QStringLiteral("%1 is an unfinished message that could not be recovered").arg(path));
     }
     for (const char *name : {"yourdata.dat", "employee.dat", "groups.dat", "position.dat"}) {
         const QString path = dir.filePath(QString::fromLatin1(name));
-        QStringList lines;
-        QString error;
-        if (legacy::entryExists(path) && !legacy::readLines(path, lines, legacy::dataFileLimit, &error))
-            noteDamaged(error);
+        if (!legacy::entryExists(path))
+            continue;
+        if (const Result<QStringList> lines = legacy::readLines(path); !lines)
+            noteDamaged(lines.error());
     }
     for (const QString &path : unreadableNames(dir.filePath(messageFile::receivedFolder), 1))
         noteDamaged(QStringLiteral("%1 has a name that is not valid in the file-name encoding").arg(path));
@@ -131,32 +132,25 @@ void frmServer::openMessage()
     curFile =
         QDir(QDir(mainDir).filePath(messageFile::receivedFolder)).filePath(QFileInfo(curFile).fileName());
 
-    QString error;
-    const auto content = messageFile::readMessageFile(curFile, &error);
+    const Result<Message> content = messageFile::readMessageFile(curFile);
     if (!content) {
-        noteDamaged(error);
+        noteDamaged(content.error());
         return;
     }
 
     QPointer<frmServerWindow> window = new frmServerWindow();
-    if (lowMemory == QLatin1String("lowMem")) {
-        // The window could not be set up; the message stays unread for the next start.
-        if (window)
-            window->unload(CloseReason::Code);
-        lowMemory.clear();
-        return;
-    }
     if (!window)
         return;
+    if (window->lowMemory) {
+        // The window could not be set up; the message stays unread for the next start.
+        window->unload(CloseReason::Code);
+        return;
+    }
     window->outfile = curFile;
-
-    frmServerWindow::messageContent shown = window->takeStored(*content);
-    if (content->urgentSet())
-        window->urgent = QStringLiteral("1");
-    window->mustReply = content->chkMustReply.trimmed();
-    shown.mustAcknowledge = content->mustReplySet();
-    shown.text = content->txtMessage();
-    window->fillMessage(shown);
+    // The window holds the must-acknowledge flag without the blanks around it.
+    Message message = *content;
+    message.chkMustReply = Flag(message.chkMustReply.isSet(), message.chkMustReply.text().trimmed());
+    window->fillMessage(message);
 
     placeByCascade(window);
     // The file exists already: nothing is stored, and no sound is played.

@@ -11,8 +11,8 @@
 #include "common/testSupport.h"
 #include "compose/frmReply.h"
 #include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
 #include "exchange/frmServerWindow.h"
+#include "platform/ProgramContext.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
@@ -119,6 +119,7 @@ private:
     QTemporaryDir *dir = nullptr;
     testSupport::FixedClock clock;
     QList<QUrl> opened;
+    std::unique_ptr<ProgramContext> context; // one per test
 };
 
 void tst_frmReply::initTestCase()
@@ -126,18 +127,17 @@ void tst_frmReply::initTestCase()
     QString error;
     QVERIFY2(testSupport::enterPrivateNetwork({"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.12"}, &error),
              qPrintable(error));
-    dates::setClock(&clock);
-    webPages::setOpener([this](const QUrl &url) {
-        opened.append(url);
-        return true;
-    });
 }
 
 void tst_frmReply::init()
 {
     dir = new QTemporaryDir;
     QVERIFY(dir->isValid());
-    frmServer::instance()->mainDir = dir->path();
+    ProgramOptions options;
+    options.mainDir = dir->path();
+    options.clock = &clock;
+    options.openUrl = testSupport::notingOpener(&opened);
+    context = std::make_unique<ProgramContext>(options);
     for (const char *folder : {"OldMessages/Sent", "OldMessages/Trash", "Sounds"})
         QVERIFY(QDir(dir->path()).mkpath(QString::fromLatin1(folder)));
     writeSettings(QStringLiteral("pictures only"));
@@ -154,6 +154,7 @@ void tst_frmReply::init()
 void tst_frmReply::cleanup()
 {
     testSupport::unloadAllForms();
+    context.reset();
     delete dir;
     dir = nullptr;
 }
@@ -220,7 +221,7 @@ QStringList tst_frmReply::sentFiles() const
 QStringList tst_frmReply::sentLines(const QString &name) const
 {
     QStringList lines;
-    legacy::readLines(dir->filePath(QStringLiteral("OldMessages/Sent/") + name), lines);
+    lines = legacy::readLines(dir->filePath(QStringLiteral("OldMessages/Sent/") + name)).valueOr({});
     return lines;
 }
 
@@ -234,8 +235,8 @@ void tst_frmReply::loading()
     QCOMPARE(reply->windowTitle(), QStringLiteral("Reply To:"));
     QCOMPARE(reply->ownName, QStringLiteral("Me"));
     QCOMPARE(reply->ownAddress, QStringLiteral("10.0.0.12"));
-    QCOMPARE(reply->saveSentSetting, QStringLiteral("SaveSent"));
-    QCOMPARE(reply->toolbarStyle, QStringLiteral("pictures only"));
+    QVERIFY(reply->saveSentSetting);
+    QCOMPARE(reply->toolbarStyle, ToolbarStyle::PicturesOnly);
     // The address book as far as its 101 entries.
     QCOMPARE(reply->employees.size(), 101);
     QCOMPARE(reply->employees.at(100).employeeName, QStringLiteral("Person 100"));
@@ -393,7 +394,7 @@ void tst_frmReply::toolbarSends()
         openReply(QStringLiteral("Bob"), QStringLiteral("10.0.0.2"), QStringLiteral("Budget"));
     QVERIFY(reply);
     reply->txtMessage->setPlainText(QStringLiteral("Agreed."));
-    const ButtonFamily family = familyForStyle(style);
+    const ButtonFamily family = familyForStyle(toolbarStyleFromWord(style));
     PictureBox *rest = reply->imageToolbar->rest(family, 1);
     PictureBox *hover = reply->imageToolbar->hover(family, 1);
     const QRect restPlace = rest->geometry();

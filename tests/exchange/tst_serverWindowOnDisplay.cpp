@@ -3,8 +3,8 @@
 // around the pictures only the toolbar's grey band may show, never the message's colour.
 #include "common/serverWindowFixture.h"
 #include "common/xDisplay.h"
-#include "exchange/frmServer.h"
 #include "exchange/frmServerWindow.h"
+#include "platform/ProgramContext.h"
 #include "toolbar/ImageToolbar.h"
 
 #include <QApplication>
@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <memory>
 
 using testSupport::ArrivingMessage;
 using testSupport::XDisplay;
@@ -30,6 +31,7 @@ private slots:
 
 private:
     QTemporaryDir *dir = nullptr;
+    std::unique_ptr<ProgramContext> context; // one per test
     QPointer<frmServerWindow> window;
 };
 
@@ -42,16 +44,19 @@ void tst_serverWindowOnDisplay::init()
 {
     dir = new QTemporaryDir;
     QVERIFY(dir->isValid());
-    frmServer::instance()->mainDir = dir->path();
+    ProgramOptions options;
+    options.mainDir = dir->path();
+    context = std::make_unique<ProgramContext>(options);
 }
 
 void tst_serverWindowOnDisplay::cleanup()
 {
     if (window) {
-        window->mustReply.clear();
+        window->mustReply = Flag(false);
         window->unload(CloseReason::Code);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    context.reset();
     delete dir;
     dir = nullptr;
 }

@@ -9,6 +9,7 @@
 #include "exchange/windowCascade.h"
 #include "platform/Form.h"
 #include "platform/PlainTextView.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 
 #include <QDateTime>
@@ -97,7 +98,7 @@ bool setModified(const QString &path, const QDateTime &when)
 void releaseWindows()
 {
     for (frmServerWindow *w : messageWindows())
-        w->mustReply = QStringLiteral("0");
+        w->mustReply = Flag(false);
 }
 
 // The start-up window in a program directory; every message window is let go before the
@@ -122,7 +123,6 @@ class tst_store : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup() { frmServerWindow::failNextLoads(0); }
 
     // --- SaveNewMessage ----------------------------------------------------------------------
 
@@ -253,13 +253,13 @@ private slots:
             QPointer<frmServerWindow> w = new frmServerWindow();
             if (built)
                 w->ensureControls();
-            frmServerWindow::messageContent content;
-            content.subject = QStringLiteral("Budget");
-            content.dateReceived = QStringLiteral("9/4/2026");
-            content.checkShown[2] = content.checkEnabled[2] = true;
-            content.text = text;
+            Message content;
+            content.txtSubject = QStringLiteral("Budget");
+            content.messageDate = QStringLiteral("9/4/2026");
+            content.messageTime = QStringLiteral("10:30:15 AM");
+            content.check(Check::WantsToSeeYou) = Flag(true);
+            content.txtMessage = text;
             w->fillMessage(content);
-            w->setTimeReceived(QStringLiteral("10:30:15 AM"));
             w->SaveNewMessage();
             QCOMPARE(w->hasControls(), bool(built));
             QVERIFY(!w->outfile.isEmpty());
@@ -293,10 +293,12 @@ private slots:
         const QString b = harness.path("OldMessages/9_4_2026-10_30_16_AM-127.0.0.1.unr");
         QCOMPARE(receivedFiles(harness.dir()),
                  (QStringList{QFileInfo(a).fileName(), QFileInfo(b).fileName()}));
-        QStringList lines;
-        QVERIFY(legacy::readLines(a, lines));
-        QCOMPARE(lines.value(6), QString("first"));
-        QVERIFY(legacy::readLines(b, lines));
+        const Result<QStringList> firstLines = legacy::readLines(a);
+        QVERIFY(firstLines);
+        QCOMPARE(firstLines->value(6), QString("first"));
+        const Result<QStringList> secondLines = legacy::readLines(b);
+        QVERIFY(secondLines);
+        const QStringList &lines = *secondLines;
         QCOMPARE(lines.value(6), QString("second"));
         QCOMPARE(lines.value(3), QString("10:30:15 AM")); // the arrival time itself is kept
         QCOMPARE(messageWindows()[1]->outfile, b);
@@ -341,8 +343,10 @@ private slots:
                 added.removeOne(f);
             QCOMPARE(added, QStringList{"program/inner/" + firstStem + namePart + ".unr"});
             QStringList lines;
-            QVERIFY(legacy::readLines(
-                harness.path(added.first().mid(QStringLiteral("program/inner/").size())), lines));
+            const Result<QStringList> linesRead =
+                legacy::readLines(harness.path(added.first().mid(QStringLiteral("program/inner/").size())));
+            QVERIFY(linesRead);
+            lines = *linesRead;
             QCOMPARE(lines.value(1), address); // the address itself is kept
         }
     }
@@ -387,8 +391,8 @@ private slots:
     {
         Harness harness;
         harness.writeSettings("Ann", "127.0.0.1");
-        frmServer *server = harness.start();
-        frmServerWindow::failNextLoads(1);
+        harness.start();
+        program().failNextWindowSetUps(1);
         QStringList fields = sampleFields();
         fields[2] = "0";
         fields[4] = "Sub\r\nject";
@@ -402,7 +406,6 @@ private slots:
                       "0",    "1",         "Line one", "Line two"}));
         QCOMPARE(receivedFiles(harness.dir()), QStringList{QFileInfo(path).fileName()});
         QVERIFY(messageWindows().isEmpty());
-        QVERIFY(server->lowMemory.isEmpty());
     }
 
     void lowMemorySaveFailureIsReported()
@@ -492,11 +495,13 @@ private slots:
         const QString path = harness.path("OldMessages/9_3_2026-4_05_09_PM-10.0.0.5.unr");
         QVERIFY(testSupport::writeAll(path, file));
         frmServer *server = harness.start();
-        QVERIFY(!frmServer::programEnded());
+        QVERIFY(!program().programEnded());
         QCOMPARE(messageWindows().size(), 1);
         frmServerWindow *window = messageWindows().first();
         QStringList lines;
-        QVERIFY(legacy::readLines(path, lines));
+        const Result<QStringList> linesRead = legacy::readLines(path);
+        QVERIFY(linesRead);
+        lines = *linesRead;
         QCOMPARE(server->curFile, path);
         QCOMPARE(window->outfile, path);
         QCOMPARE(window->fromName, lines[0]);
@@ -505,8 +510,8 @@ private slots:
                  qPrintable(window->windowTitle()));
         QCOMPARE(window->lblDateReceived->text(), lines[2]);
         QCOMPARE(window->lblTimeReceived->text(), lines[3]);
-        QCOMPARE(window->urgent, urgent);
-        QCOMPARE(window->mustReply, mustReply);
+        QCOMPARE(window->urgent, urgent == QLatin1String("1"));
+        QCOMPARE(window->mustReply.text(), mustReply);
         QCOMPARE(window->mustAcknowledgeChecked->isVisibleTo(window), mustReply == "1");
         QCOMPARE(window->mustAcknowledgeLabel->isVisibleTo(window), mustReply == "1");
         const QList<QLabel *> captions = {window->lblSubject,    window->lblName,     window->lblCompany,
@@ -521,9 +526,9 @@ private slots:
         // Announced in the pop-up way, placed by the cascade, and the file is left as it was.
         QVERIFY(window->isVisible());
         const int SW = legacy::screenWidthTwips(), SH = legacy::screenHeightTwips();
-        QCOMPARE(window->t, numberText(SH * (SW < 12000 ? 0.14 : 0.3)));
-        QCOMPARE(window->l, numberText(SW * (SW < 12000 ? 0.445 : 0.56)));
-        QCOMPARE(server->h, QString("300"));
+        QCOMPARE(window->t, SH * (SW < 12000 ? 0.14 : 0.3));
+        QCOMPARE(window->l, SW * (SW < 12000 ? 0.445 : 0.56));
+        QCOMPARE(server->h, 300.0);
         QCOMPARE(testSupport::readAll(path), file);
         QCOMPARE(receivedFiles(harness.dir()), QStringList{QFileInfo(path).fileName()});
     }
@@ -545,7 +550,7 @@ private slots:
         QCOMPARE(frmMessageBox::shownText(), QString("You must acknowledge or reply to this message!"));
         QVERIFY(!window->unload(CloseReason::Code));
         QCOMPARE(testSupport::readAll(path), bytes);
-        window->mustReply = "0"; // what Acknowledge and Reply do
+        window->mustReply = Flag(false); // what Acknowledge and Reply do
         QVERIFY(window->unload(CloseReason::User));
         QVERIFY(!QFileInfo::exists(path));
         QCOMPARE(testSupport::readAll(harness.path("OldMessages/9_3_2026-10_30_15_AM-10.0.0.5.mes")), bytes);
@@ -563,7 +568,7 @@ private slots:
             QVERIFY(testSupport::writeAll(harness.path("OldMessages/" + name + ".unr"), contents.last()));
         }
         harness.start();
-        QVERIFY(!frmServer::programEnded());
+        QVERIFY(!program().programEnded());
         QCOMPARE(receivedFiles(harness.dir()), (QStringList{names[0] + ".mes", names[1] + ".mes"}));
         for (int i = 0; i < names.size(); ++i)
             QCOMPARE(testSupport::readAll(harness.path("OldMessages/" + names[i] + ".mes")), contents[i]);
@@ -582,7 +587,9 @@ private slots:
         fields[6] = "\"Acme\", Inc.";
         fields[18] = "First, \"line\"\r\n\r\nthird";
         struct Seen {
-            QString title, fromName, fromAddress, urgent, mustReply, date, time, subject, company, text;
+            QString title, fromName, fromAddress;
+            bool urgent;
+            QString mustReply, date, time, subject, company, text;
             QList<bool> ticks;
         } first;
         auto seen = [](frmServerWindow *w) {
@@ -590,7 +597,7 @@ private slots:
                    w->fromName,
                    w->fromAddress,
                    w->urgent,
-                   w->mustReply,
+                   w->mustReply.text(),
                    w->lblDateReceived->text(),
                    w->lblTimeReceived->text(),
                    w->lblSubject->text(),
@@ -673,11 +680,11 @@ private slots:
         const int SH = legacy::screenHeightTwips(), SW = legacy::screenWidthTwips();
         const double topFactor = SW < 12000 ? 0.14 : 0.3;
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(windows[i]->t, numberText(300 * i + SH * topFactor));
-        QCOMPARE(server->h, QString("900"));
+            QCOMPARE(windows[i]->t, 300 * i + SH * topFactor);
+        QCOMPARE(server->h, 900.0);
         harness.send(payload(sampleFields()));
         QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 4, 10000);
-        QCOMPARE(messageWindows().last()->t, numberText(900 + SH * topFactor));
+        QCOMPARE(messageWindows().last()->t, 900 + SH * topFactor);
     }
 
     // Damaged unread files stay as they are, one notice names them all, and start-up goes on.
@@ -701,14 +708,14 @@ private slots:
             QVERIFY(setModified(harness.path("OldMessages/" + names[i]), times.last()));
         }
         frmServer *server = harness.start();
-        QVERIFY(!frmServer::programEnded());
+        QVERIFY(!program().programEnded());
         QVERIFY(server->winsock->isListening());
         QVERIFY(server->startSettings);
         const auto windows = messageWindows();
         QCOMPARE(windows.size(), 2);
         QCOMPARE(windows[0]->lblSubject->text(), QString("good one"));
         QCOMPARE(windows[1]->lblSubject->text(), QString("good two"));
-        QCOMPARE(server->h, QString("600"));
+        QCOMPARE(server->h, 600.0);
         QTRY_COMPARE_WITH_TIMEOUT(messageBoxes(), 1, 5000);
         const QString notice = frmMessageBox::shownText();
         QVERIFY2(notice.contains(names[1]) && notice.contains(names[2]), qPrintable(notice));
@@ -762,7 +769,7 @@ private slots:
             whole.left(40)));
 
         frmServer *server = harness.start();
-        QVERIFY(!frmServer::programEnded());
+        QVERIFY(!program().programEnded());
         QVERIFY(server->winsock->isListening());
         const auto windows = messageWindows();
         QCOMPARE(windows.size(), 1);
@@ -795,13 +802,12 @@ private slots:
         QVERIFY(testSupport::writeAll(second, storedFile(standardLines("Bob", "second"), {"text"})));
         QVERIFY(setModified(first, base));
         QVERIFY(setModified(second, base.addSecs(1)));
-        frmServerWindow::failNextLoads(1);
+        program().failNextWindowSetUps(1);
         frmServer *server = harness.start();
-        QVERIFY(!frmServer::programEnded());
+        QVERIFY(!program().programEnded());
         QCOMPARE(messageWindows().size(), 1);
         QCOMPARE(messageWindows().first()->lblSubject->text(), QString("second"));
-        QVERIFY(server->lowMemory.isEmpty());
-        QCOMPARE(server->h, QString("300"));
+        QCOMPARE(server->h, 300.0);
         QCOMPARE(receivedFiles(harness.dir()),
                  (QStringList{QFileInfo(first).fileName(), QFileInfo(second).fileName()}));
     }
