@@ -10,6 +10,7 @@
 #include "settings/addressBook.h"
 #include "settings/yourData.h"
 #include "toolbar/ImageToolbar.h"
+#include "toolbar/frmImages.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -30,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -45,6 +47,12 @@ constexpr int expandShift = 11; // 32-pixel pictures against 21-pixel ones
 
 constexpr qint32 designBackgroundNumber = 14201087;      // sharedCommands::designBackground
 constexpr qint32 designTextNumber = qint32(0x80000008u); // system colour: window text
+
+QPixmap toolbarPicture(const QString &name)
+{
+    return frmImages::stored(QStringLiteral(":/resources/toolbar/newMessage/") + name +
+                             QStringLiteral(".png"));
+}
 
 } // namespace
 
@@ -67,6 +75,7 @@ frmNewMessage::frmNewMessage() : Form(QStringLiteral("NewMessage"))
     sharedCommands::paintBackground(client, sharedCommands::designBackground);
     buildToolbarStrip();
     buildControls();
+    wireCommands();
 
     // The window opens with its client area 480 twips from the left and 900 from the top.
     const QSize size = clientSizeForHeight(m_heightTwips);
@@ -120,32 +129,49 @@ void frmNewMessage::buildToolbarStrip()
     Line2 = band.lightRule;
     Frame1 = band.strip;
     Line4 = band.bottomRule;
-    imageToolbar->addFamily(ButtonFamily::but, {11, 45, 79, 113});
-    imageToolbar->addFamily(ButtonFamily::text, {11, 64, 117, 170});
-    imageToolbar->addFamily(ButtonFamily::tp, {11, 64, 117, 170});
+    // The four buttons in the three looks: rest Lefts, pictures and the hover pictures' tips.
+    const struct {
+        ButtonFamily family;
+        std::vector<int> restLefts;
+        const char *rest, *over;
+    } families[] = {{ButtonFamily::but, {11, 45, 79, 113}, "but", "butOver"},
+                    {ButtonFamily::text, {11, 64, 117, 170}, "text", "textOver"},
+                    {ButtonFamily::tp, {11, 64, 117, 170}, "tp", "tpOver"}};
     static const char *const tips[5] = {"", "Send Message Now", "View Old Messages", "Print This Message",
                                         "Send Message Later"};
-    for (int i = 1; i <= 4; ++i)
-        for (PictureBox *over : {butOver(i), textOver(i), tpOver(i)})
+    for (const auto &f : families) {
+        imageToolbar->addFamily(f.family, f.restLefts);
+        for (int i = 1; i <= 4; ++i) {
+            const QString n = QString::number(i);
+            imageToolbar->rest(f.family, i)->setPicture(toolbarPicture(QLatin1String(f.rest) + n));
+            PictureBox *over = imageToolbar->hover(f.family, i);
+            over->setPicture(toolbarPicture(QLatin1String(f.over) + n));
             over->setToolTip(QString::fromLatin1(tips[i]));
+        }
+    }
 
-    sendDisable[0] = imageToolbar->addOverlay(QRect(10, 2, 31, 25), QStringLiteral("sendDisable0"));
-    sendDisable[1] = imageToolbar->addOverlay(QRect(10, 2, 50, 25), QStringLiteral("sendDisable1"));
-    sendDisable[2] = imageToolbar->addOverlay(QRect(10, 2, 50, 36), QStringLiteral("sendDisable2"));
-    laterDisable[0] = imageToolbar->addOverlay(QRect(112, 2, 31, 25), QStringLiteral("laterDisable0"));
-    laterDisable[1] = imageToolbar->addOverlay(QRect(169, 2, 50, 25), QStringLiteral("laterDisable1"));
-    laterDisable[2] = imageToolbar->addOverlay(QRect(169, 2, 50, 36), QStringLiteral("laterDisable2"));
+    // The greyed looks of buttons 1 and 4, one per look, over the button's hover place.
+    const QRect sendPlaces[3] = {{10, 2, 31, 25}, {10, 2, 50, 25}, {10, 2, 50, 36}};
+    const QRect laterPlaces[3] = {{112, 2, 31, 25}, {169, 2, 50, 25}, {169, 2, 50, 36}};
+    for (int k = 0; k < 3; ++k) {
+        const QString n = QString::number(k);
+        sendDisable[k] = imageToolbar->addOverlay(sendPlaces[k], QStringLiteral("sendDisable") + n);
+        sendDisable[k]->setPicture(toolbarPicture(QStringLiteral("sendDisable") + n));
+        laterDisable[k] = imageToolbar->addOverlay(laterPlaces[k], QStringLiteral("laterDisable") + n);
+        laterDisable[k]->setPicture(toolbarPicture(QStringLiteral("laterDisable") + n));
+    }
 
-    auto logo = [this](const QRect &rect, bool shown) {
-        auto *label = new QLabel(client);
-        label->setGeometry(rect);
-        label->setVisible(shown);
-        label->setToolTip(QStringLiteral("Brannock Web Site"));
-        label->setCursor(Qt::PointingHandCursor);
-        return label;
+    auto logo = [this](const QString &picture, const QPoint &place, bool shown) {
+        auto *box = new PictureBox(client);
+        box->setPicture(frmImages::stored(picture));
+        box->move(place);
+        box->setVisible(shown);
+        box->setToolTip(QStringLiteral("Brannock Web Site"));
+        box->setCursor(Qt::PointingHandCursor);
+        return box;
     };
-    brannockLogo = logo(QRect(288, 2, 31, 25), true);
-    brannockLogoBig = logo(QRect(279, 2, 40, 36), false);
+    brannockLogo = logo(QStringLiteral(":/resources/pictures/brannockLogo.png"), QPoint(288, 2), true);
+    brannockLogoBig = logo(QStringLiteral(":/resources/pictures/brannockLogoBig.png"), QPoint(279, 2), false);
 }
 
 PictureBox *frmNewMessage::but(int i) const
@@ -374,8 +400,6 @@ void frmNewMessage::applyColors()
 
 void frmNewMessage::applyToolbarStyle()
 {
-    // The poll tests the family the style chooses, also for a text that applies nothing.
-    imageToolbar->setPolledFamily(familyForStyle(toolbarStyle));
     if (toolbarStyle == ToolbarStyle::TextOnly) {
         styleIndex = 1;
         if (m_expanded)
@@ -397,6 +421,18 @@ void frmNewMessage::applyToolbarStyle()
         imageToolbar->applyToolbarStyle(ButtonFamily::but);
         brannockLogo->setVisible(true);
         brannockLogoBig->setVisible(false);
+    }
+    // The poll tests the family on show (a text that applies nothing leaves the one there), and
+    // a hover of a family taken off show ends with it.
+    const ButtonFamily shown = ButtonFamily(styleIndex);
+    const ButtonFamily before = imageToolbar->polledFamily();
+    if (before != shown) {
+        for (int i = 1; i <= imageToolbar->buttonCount(); ++i) {
+            imageToolbar->hover(before, i)->hide();
+            imageToolbar->hoverFlags[size_t(i)] = false;
+        }
+        imageToolbar->timer->stop();
+        imageToolbar->setPolledFamily(shown);
     }
 }
 

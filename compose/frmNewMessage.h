@@ -97,8 +97,9 @@ public:
     // Disabled looks of buttons 1 and 4: overlays by styleIndex (0 but, 1 text, 2 tp).
     std::array<PictureBox *, 3> sendDisable{};
     std::array<PictureBox *, 3> laterDisable{};
-    QLabel *brannockLogo = nullptr;
-    QLabel *brannockLogoBig = nullptr;
+    // The maker's logo, small and (in "pictures and text") large; a click opens its web page.
+    PictureBox *brannockLogo = nullptr;
+    PictureBox *brannockLogoBig = nullptr;
 
     // ---- Menus ----
     QMenuBar *menuBar = nullptr;
@@ -175,6 +176,19 @@ public:
     void mnuSettings_Click();
     void mnuDorvaneHelp_Click();
     void mnuAboutMessage_Click();
+    void brannockLogo_Click();
+    void brannockLogoBig_Click();
+    // A mouse button pressed on the window's background or on a recipient list (positions in
+    // the pixels of the window's client area or of the list): the right button pops the File
+    // menu up at the pointer.
+    void Form_MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void lstEmployees_MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void lstGroups_MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    // A character typed in one of the seven one-line boxes (set to 0 it is dropped): Enter
+    // moves the focus on, and a full box takes only Backspace (the account box any length).
+    void oneLineBox_KeyPress(QLineEdit *box, int &KeyAscii);
+    // The seven one-line boxes in their tab order.
+    QList<QLineEdit *> oneLineBoxes() const;
 
     // The plain text of txtMessage with its line breaks as CR LF.
     QString messageText() const;
@@ -191,6 +205,7 @@ public:
     Message message() const;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -198,6 +213,7 @@ private:
     void buildControls();
     void buildToolbarStrip();
     void buildMenus();
+    void wireCommands();
     void noSelectionState();
     void applyColors();
     void loadAddressBook();

@@ -6,6 +6,7 @@
 #include "platform/ProgramContext.h"
 #include "platform/webPages.h"
 #include "settings/frmAbout.h"
+#include "settings/frmSettings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
@@ -37,6 +39,13 @@ void showAbout()
     Form::single<frmAbout>()->show();
 }
 
+void openSettings()
+{
+    if (frmSettings *settings = Form::existingSingle<frmSettings>())
+        settings->unload(CloseReason::Code);
+    frmSettings::instance()->load();
+}
+
 void openMakerPage()
 {
     webPages::open(QUrl(webPages::makerPage));
@@ -55,13 +64,19 @@ void forwardMessage(const Message &message)
     compose->show();
 }
 
-void openMessageManager()
+void openMessageManager(QWidget *caller)
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    if (frmOpenFile *manager = Form::existingSingle<frmOpenFile>())
-        manager->unload(CloseReason::Code);
-    Form::single<frmOpenFile>()->load();
-    QGuiApplication::restoreOverrideCursor();
+    if (!caller) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        frmOpenFile::Reopen();
+        QGuiApplication::restoreOverrideCursor();
+        return;
+    }
+    QPointer<QWidget> self(caller);
+    caller->setCursor(Qt::WaitCursor);
+    frmOpenFile::Reopen();
+    if (self)
+        self->unsetCursor();
 }
 
 void paint(QWidget *widget, const QColor &background, const QColor &text)

@@ -1,8 +1,8 @@
 #pragma once
-// What several windows share, in one place: their common commands (Help, About, the maker's
-// web page, forwarding a message, opening the message manager) and their look (the design
-// background, the user's colours on a control). Each window's handler calls one of these in
-// one line.
+// What several windows share, in one place: their common commands (Help, About, Settings, the
+// maker's web page, forwarding a message, opening the message manager) and their look (the
+// design background, the user's colours on a control). Each window's handler calls one of these
+// in one line.
 #include "exchange/message.h"
 
 #include <QColor>
@@ -18,15 +18,19 @@ namespace sharedCommands
 void showHelp();
 // The About box.
 void showAbout();
+// Settings: the settings window loaded afresh (an open one is unloaded first); its loading
+// reads the files into it and shows it, behind the password.
+void openSettings();
 // The maker's web page.
 void openMakerPage();
 // Forward: the new-message window, captioned with the sender's name, takes the message's
 // subject after "Fwd: ", the caller's details, the checks and the text (its Urgent and Must
 // Acknowledge stay as they are) and is shown.
 void forwardMessage(const Message &message);
-// Opens the message manager afresh (an open one is unloaded first), with the wait cursor
-// while it loads.
-void openMessageManager();
+// Opens the message manager afresh (frmOpenFile::Reopen: an open one is unloaded first), with
+// the wait pointer while it loads: on the calling window, or over the whole program when the
+// command comes from no window of its own (the notification area's menu).
+void openMessageManager(QWidget *caller = nullptr);
 
 // The design background of the message and new-message windows (14201087).
 inline const QColor designBackground(255, 176, 216);

@@ -57,13 +57,6 @@ void showSettingsWindow()
 {
     frmSettings::instance()->show();
 }
-// Its loading reads the settings and shows the window itself, behind the password.
-void reloadSettingsWindow()
-{
-    if (frmSettings *settings = Form::existingSingle<frmSettings>())
-        settings->unload(CloseReason::Code);
-    frmSettings::instance()->load();
-}
 void loadNewMessageWindow()
 {
     frmNewMessage::instance()->load();
@@ -339,7 +332,7 @@ void frmServer::mnuSettings_Click()
     if (!haveSettingsFile())
         showSettingsWindow();
     else
-        reloadSettingsWindow();
+        sharedCommands::openSettings();
 }
 
 void frmServer::mnuHelp_Click()
@@ -393,7 +386,7 @@ void frmServer::mnuOpenOldMes_Click()
 
 void frmServer::mnuSet_Click()
 {
-    reloadSettingsWindow();
+    sharedCommands::openSettings();
 }
 
 // Listener.

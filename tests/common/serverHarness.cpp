@@ -109,6 +109,14 @@ void unloadEveryForm()
     dropStrayServer();
 }
 
+std::function<bool(const QUrl &)> notingOpener(QList<QUrl> *opened)
+{
+    return [opened](const QUrl &url) {
+        opened->append(url);
+        return true;
+    };
+}
+
 frmServer *startupWindow()
 {
     if (frmServer *server = frmServer::instance())

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <functional>
 #include <memory>
 
@@ -98,5 +99,9 @@ void unloadEveryForm();
 // The start-up window for tests of other windows that read its fields (pEntered,
 // startSettings, mnuFile): the one that exists, else a new one, not loaded.
 frmServer *startupWindow();
+
+// An opener for ProgramOptions::openUrl that notes each web page or file in *opened instead of
+// opening it.
+std::function<bool(const QUrl &)> notingOpener(QList<QUrl> *opened);
 
 } // namespace testSupport

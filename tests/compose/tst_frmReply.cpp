@@ -137,10 +137,7 @@ void tst_frmReply::init()
     ProgramOptions options;
     options.mainDir = dir->path();
     options.clock = &clock;
-    options.openUrl = [this](const QUrl &url) {
-        opened.append(url);
-        return true;
-    };
+    options.openUrl = testSupport::notingOpener(&opened);
     context = std::make_unique<ProgramContext>(options);
     for (const char *folder : {"OldMessages/Sent", "OldMessages/Trash", "Sounds"})
         QVERIFY(QDir(dir->path()).mkpath(QString::fromLatin1(folder)));

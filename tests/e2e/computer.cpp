@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QtEndian>
 
@@ -114,8 +116,38 @@ bool Computer::keys(const QString &window, const QStringList &keys) const
 
 bool Computer::type(const QString &window, const QString &text) const
 {
-    return m_display->xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}) &&
-           m_display->type(text);
+    if (!m_display->xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}))
+        return false;
+    // A character the keyboard map lacks (a "u" with umlaut) is typed on a spare key that xdotool
+    // gives it for the moment of the key press: the program must read the changed map before
+    // the key is taken back, so such a key is held longer than the others.
+    qsizetype from = 0;
+    while (from < text.size()) {
+        qsizetype to = from;
+        const bool plain = text[from].unicode() < 0x80;
+        while (to < text.size() && (text[to].unicode() < 0x80) == plain)
+            ++to;
+        const QString part = text.mid(from, to - from);
+        if (plain ? !m_display->type(part)
+                  : !m_display->xdotool(
+                        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("1000"), part}))
+            return false;
+        from = to;
+    }
+    return true;
+}
+
+bool Computer::closeWindow(const QString &window) const
+{
+    auto gone = [&] { return !windows(QStringLiteral(".")).contains(window); };
+    for (int tries = 0; tries < 3; ++tries) {
+        // A window that closes meanwhile can no longer be given the keyboard.
+        if (!keys(window, {QStringLiteral("alt+F4")}) && gone())
+            return true;
+        if (QTest::qWaitFor(gone, 3000))
+            return true;
+    }
+    return false;
 }
 
 bool Computer::click(const QString &window, const QPoint &at, int button) const
@@ -175,6 +207,26 @@ bool Computer::waitForFiles(const QString &folder, const QString &filter, int co
     return QTest::qWaitFor([&] { return files(folder, filter).size() == count; }, timeoutMs);
 }
 
+void startAnnAndBob(std::unique_ptr<OfficeNetwork> &network, std::unique_ptr<Computer> &ann,
+                    std::unique_ptr<Computer> &bob, QString *skip)
+{
+    network = std::make_unique<OfficeNetwork>(QList<int>{1, 2});
+    if (!network->ok()) {
+        *skip = QStringLiteral("no network namespaces: ") + network->error();
+        return;
+    }
+    ann = std::make_unique<Computer>(QStringLiteral("Ann"), *network, 0);
+    bob = std::make_unique<Computer>(QStringLiteral("Bob"), *network, 1);
+    if (!ann->ok() || !bob->ok()) {
+        *skip = QStringLiteral("no X display with a window manager: ") + ann->error() + bob->error();
+        return;
+    }
+    QVERIFY(ann->prepare({QStringLiteral("Bob,") + bob->address().toString() + QStringLiteral(",X")}));
+    QVERIFY(bob->prepare({}));
+    QVERIFY2(ann->start(), qPrintable(ann->output()));
+    QVERIFY2(bob->start(), qPrintable(bob->output()));
+}
+
 QString screenshotPath(const QString &userName, const QString &label)
 {
     static int taken = 0;
@@ -191,11 +243,13 @@ QString screenshotPath(const QString &userName, const QString &label)
     return folder.filePath(name);
 }
 
-QImage grabScreen(const testSupport::XDisplay &display)
+namespace
 {
-    QByteArray dump;
-    if (!display.runTool(QStringLiteral("xwd"), {QStringLiteral("-root"), QStringLiteral("-silent")}, &dump))
-        return QImage();
+
+// A window dump of xwd as a picture; a null image when it is not one of the screens these tests
+// make.
+QImage fromXwd(const QByteArray &dump)
+{
     // The header: 25 big-endian 32-bit numbers and the window's name, then the colour map
     // (12 bytes an entry), then the pixels as the server holds them.
     constexpr int fields = 25, headerSize = 0, format = 2, width = 4, height = 5, byteOrder = 7,
@@ -216,6 +270,73 @@ QImage grabScreen(const testSupport::XDisplay &display)
     if (field(bitsPerPixel) == 24)
         return QImage(pixels, w, h, stride, QImage::Format_BGR888).copy();
     return QImage();
+}
+
+// One window's own contents; a null image when it cannot be read.
+QImage dumpWindow(const testSupport::XDisplay &display, const QString &window)
+{
+    QByteArray dump;
+    if (!display.runTool(QStringLiteral("xwd"), {QStringLiteral("-id"), window, QStringLiteral("-silent")},
+                         &dump))
+        return QImage();
+    return fromXwd(dump);
+}
+
+} // namespace
+
+QImage grabScreen(const testSupport::XDisplay &display)
+{
+    QByteArray dump, tree, shown;
+    if (!display.runTool(QStringLiteral("xwd"), {QStringLiteral("-root"), QStringLiteral("-silent")}, &dump))
+        return QImage();
+    QImage screen = fromXwd(dump);
+    // The screen's own picture may hold black where some of the program's windows are (its
+    // menus and dialogs among them), while each window still gives its own contents. So the
+    // program's windows on screen are drawn again over it from the bottom up, each after the
+    // top-level window that holds it (the window manager's frame), so frames keep their place
+    // in the stack.
+    if (screen.isNull() || !display.runTool(QStringLiteral("xwininfo"),
+                                            {QStringLiteral("-root"), QStringLiteral("-tree")}, &tree))
+        return screen;
+    // xdotool ends with 1 when no window is on screen: nothing to draw again.
+    display.runTool(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                     QStringLiteral("dorvane")},
+                    &shown);
+    QSet<quint64> onScreen;
+    for (const QByteArray &id : shown.split('\n'))
+        if (!id.trimmed().isEmpty())
+            onScreen.insert(id.trimmed().toULongLong());
+    // "     0x400116 "name": ("class" "class")  214x90+256+210  +256+210", deeper windows further in.
+    static const QRegularExpression line(
+        QStringLiteral(R"(^( *)0x([0-9a-f]+) .*\s\d+x\d+[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)$)"));
+    struct windowAt {
+        QString id;
+        QPoint at;
+    };
+    QList<QList<windowAt>> stack; // top-level windows top first, each with the program's windows in it
+    qsizetype topIndent = -1;
+    for (const QString &text : QString::fromLatin1(tree).split(u'\n')) {
+        const QRegularExpressionMatch m = line.match(text);
+        if (!m.hasMatch())
+            continue;
+        const quint64 id = m.captured(2).toULongLong(nullptr, 16);
+        const windowAt w{QString::number(id), QPoint(m.captured(3).toInt(), m.captured(4).toInt())};
+        if (topIndent < 0 || m.capturedLength(1) <= topIndent) {
+            topIndent = m.capturedLength(1);
+            stack.append({w});
+        }
+        if (onScreen.contains(id))
+            stack.last().append(w);
+    }
+    QPainter painter(&screen);
+    for (auto top = stack.crbegin(); top != stack.crend(); ++top) {
+        if (top->size() < 2)
+            continue; // none of the program's windows on screen in it
+        for (const windowAt &w : *top)
+            painter.drawImage(w.at, dumpWindow(display, w.id));
+    }
+    return screen;
 }
 
 } // namespace e2e

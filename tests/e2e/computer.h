@@ -66,6 +66,10 @@ public:
     // Gives the window the keyboard, then presses keys ("ctrl+s", "Tab", "space") or types text.
     bool keys(const QString &window, const QStringList &keys) const;
     bool type(const QString &window, const QString &text) const;
+    // Closes the window with the window manager's close key (Alt+F4) and waits until it has
+    // gone. A window that has only just come up may miss the key: it is pressed again, as a
+    // person would, while the window stays on screen. False when it stayed.
+    bool closeWindow(const QString &window) const;
     // Clicks (button 1 left, 3 right) at a point of the window's own area.
     bool click(const QString &window, const QPoint &at, int button = 1) const;
     // Runs item n (from 0) of the notification-area menu: "Create a New Message...", "View Old
@@ -90,12 +94,19 @@ private:
     std::unique_ptr<testSupport::ProgramRunner> m_program;
 };
 
+// Ann and Bob at computers of their own on one office network (10.231.0.1 and .2), each copy
+// running; Ann has Bob in her address book, Bob's book is empty. When namespaces or displays
+// cannot be made, *skip says why and nothing runs; a copy that does not start fails the test.
+void startAnnAndBob(std::unique_ptr<OfficeNetwork> &network, std::unique_ptr<Computer> &ann,
+                    std::unique_ptr<Computer> &bob, QString *skip);
+
 // A screenshot's name: the test's own folder of screenshots beside its executable
 // ("<test>_screens/"), emptied at the first screenshot of a run, then
 // "<nn>-<test function>-<user>-<label>.png" in the order they were taken.
 QString screenshotPath(const QString &userName, const QString &label);
 
-// Reads the screen of an X display with xwd; a null image when it cannot.
+// Reads the screen of an X display with xwd, the program's windows each from its own contents;
+// a null image when it cannot.
 QImage grabScreen(const testSupport::XDisplay &display);
 
 } // namespace e2e

@@ -582,10 +582,7 @@ private slots:
         if (present)
             QVERIFY(testSupport::writeAll(harness.path("Dorvane.hlp"), "help"));
         QList<QUrl> opened;
-        harness.options.openUrl = [&](const QUrl &url) {
-            opened.append(url);
-            return true;
-        };
+        harness.options.openUrl = testSupport::notingOpener(&opened);
         frmServer *server = harness.start();
         server->mnuHelp->trigger();
         if (present) {

@@ -2,6 +2,7 @@
 // Acknowledge (the exact bytes on a listener at the sender's port 9001), Reply, Forward,
 // Print (read back from PDF), Line up, Close, and the commands that open other windows.
 #include "common/pdfReader.h"
+#include "common/printAnswers.h"
 #include "common/privateNetwork.h"
 #include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
@@ -35,10 +36,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPageLayout>
 #include <QPointer>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -48,6 +46,7 @@
 #include <QUrl>
 
 using testSupport::ArrivingMessage;
+using testSupport::PrintAnswers;
 using testSupport::YourDataLines;
 
 namespace
@@ -55,58 +54,6 @@ namespace
 
 const QString peerAddress = QStringLiteral("10.0.0.1"); // the message's sender
 const QString ownAddress = QStringLiteral("10.0.0.12"); // this computer (yourdata.dat line 2)
-
-// Answers the printer dialog: accepts it with the printer writing a PDF file, or cancels it.
-// It notes the options the dialog was given.
-class PrintAnswers : public DialogRunner
-{
-public:
-    PrintAnswers() { m_previous = program().setDialogs(this); }
-    ~PrintAnswers() override { program().setDialogs(m_previous); }
-    DialogRunner *m_previous = nullptr;
-
-    bool accept = true;
-    QString pdf;
-    int asked = 0;
-    bool printToFileOffered = false;
-    bool selectionOffered = true;
-    int copies = 0;
-    QStringList printersListed; // what the dialog offers to print on, as it shows it
-    QStringList otherPurposes;
-
-    int run(QDialog *dialog, const QString &purpose) override
-    {
-        auto *print = qobject_cast<QPrintDialog *>(dialog);
-        if (purpose != QLatin1String("print") || !print) {
-            otherPurposes.append(purpose);
-            return QDialog::Rejected;
-        }
-        ++asked;
-        printToFileOffered = print->testOption(QAbstractPrintDialog::PrintToFile);
-        selectionOffered = print->testOption(QAbstractPrintDialog::PrintSelection);
-        copies = print->printer()->copyCount();
-        print->show();
-        QCoreApplication::processEvents();
-        if (auto *printers = print->findChild<QComboBox *>(QStringLiteral("printers")))
-            for (int i = 0; i < printers->count(); ++i)
-                printersListed << printers->itemText(i);
-        print->hide();
-        if (!accept)
-            return QDialog::Rejected;
-        QPrinter *printer = print->printer();
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(pdf);
-        printer->setFullPage(false);
-        printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                           QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
-        return QDialog::Accepted;
-    }
-    void runForm(Form *form, const QString &purpose) override
-    {
-        otherPurposes.append(purpose);
-        form->hide();
-    }
-};
 
 // Dark pixels of a printed page inside a rectangle in centimetres from the printable area
 // (which starts 1 cm from the page's corner), at 150 dots per inch.
@@ -237,10 +184,7 @@ void tst_serverWindowCommands::init()
     QVERIFY(dir->isValid());
     ProgramOptions options;
     options.mainDir = dir->path();
-    options.openUrl = [this](const QUrl &url) {
-        opened.append(url);
-        return true;
-    };
+    options.openUrl = testSupport::notingOpener(&opened);
     context = std::make_unique<ProgramContext>(options);
     // The folders start-up makes.
     for (const char *folder : {"OldMessages/Sent", "OldMessages/Trash", "Sounds"})
@@ -704,13 +648,7 @@ void tst_serverWindowCommands::print()
     QVERIFY(!Form::existingSingle<frmPrint>()); // gone after printing
 
     const QList<testSupport::PdfWord> words = testSupport::pdfWords(pdfPath());
-    auto valueAt = [&](double x, double y) {
-        QStringList found;
-        for (const auto &word : words)
-            if (qAbs(word.box.top() - 1.0 - y) < 0.12 && word.box.left() - 1.0 > x - 0.12)
-                found.append(word.text);
-        return found.join(u' ');
-    };
+    auto valueAt = [&](double x, double y) { return testSupport::printedValueAt(words, x, y); };
     QCOMPARE(valueAt(2.2, 0.35), QStringLiteral("Ann")); // from
     QCOMPARE(valueAt(2.2, 0.85), QStringLiteral("Me"));  // to: own name
     QCOMPARE(valueAt(3.0, 1.35), QStringLiteral("9/4/2026 - 10:30:15 AM"));

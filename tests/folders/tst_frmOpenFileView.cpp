@@ -185,10 +185,7 @@ private slots:
         QVERIFY(dir->isValid());
         ProgramOptions options;
         options.mainDir = dir->path();
-        options.openUrl = [this](const QUrl &url) {
-            opened.append(url);
-            return true;
-        };
+        options.openUrl = testSupport::notingOpener(&opened);
         context = std::make_unique<ProgramContext>(options);
         // The start-up window keeps the cascade's offsets.
         frmServer *server = testSupport::startupWindow();

@@ -63,10 +63,7 @@ private slots:
         harness.writeSettings("Ann", "127.0.0.1");
         harness.start();
         QList<QUrl> opened;
-        harness.options.openUrl = [&](const QUrl &url) {
-            opened.append(url);
-            return true;
-        };
+        harness.options.openUrl = testSupport::notingOpener(&opened);
         frmAbout *about = Form::single<frmAbout>();
         about->show();
         QCOMPARE(about->windowTitle(), QString("About Dorvane"));

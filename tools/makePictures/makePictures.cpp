@@ -4,10 +4,13 @@
 //   toolbar/serverWindow/{ackButDis,ackTextDis,ackTpDis}.png,
 //   toolbar/reply/{but,butOver,text,textOver,tp,tpOver}1.png,
 //   pictures/{checkEmpty,checkTicked,dorvaneLogo,brannockLogo,brannockLogoBig,messageWindow}.png,
-// and the message manager's toolbar and its splitter grip:
+// the message manager's toolbar and its splitter grip:
 //   toolbar/openFile/{but,butOver,text,textOver,tp,tpOver}1..7.png,
 //   toolbar/openFile/{butDisable,textDisable,tpDisable}2..7.png,
 //   pictures/dragGrip.png
+// and the new-message window's toolbar with the greyed looks of its buttons 1 and 4:
+//   toolbar/newMessage/{but,butOver,text,textOver,tp,tpOver}1..4.png,
+//   toolbar/newMessage/{sendDisable,laterDisable}0..2.png
 // Usage: QT_QPA_PLATFORM=offscreen makePictures <resources folder>
 #include <QColor>
 #include <QDir>
@@ -22,6 +25,7 @@
 #include <QPolygonF>
 #include <QRadialGradient>
 #include <QString>
+#include <QStringList>
 #include <cstdio>
 #include <functional>
 
@@ -168,6 +172,28 @@ void drawIcon(QPainter &p, int i)
         p.fillRect(2, 7, 13, 1, QColor(255, 236, 160));
         break;
     }
+    case 10: { // a stopwatch
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.fillRect(6, 0, 4, 2, outline);
+        p.fillRect(7, 2, 2, 2, outline);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(outline, 1.6, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(12.5, 3.5), QPointF(14.0, 2.0));
+        p.setPen(QPen(outline, 1.0));
+        p.setBrush(QColor(200, 200, 200));
+        p.drawEllipse(QPointF(8.0, 10.0), 6.5, 6.0);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(8.0, 10.0), 4.8, 4.4);
+        p.setPen(QPen(QColor(120, 120, 120), 1.0));
+        for (const QPointF &tick :
+             {QPointF(8.0, 6.4), QPointF(11.6, 10.0), QPointF(8.0, 13.6), QPointF(4.4, 10.0)})
+            p.drawPoint(tick);
+        p.setPen(QPen(QColor(210, 20, 20), 1.4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(8.0, 10.0), QPointF(10.2, 7.2));
+        p.setPen(QPen(outline, 1.2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(8.0, 10.0), QPointF(8.0, 7.0));
+        break;
+    }
     case 9: { // a waste basket with a red cross
         p.setRenderHint(QPainter::Antialiasing, false);
         pixelRect(p, 2, 3, 12, 2, QColor(170, 170, 170));
@@ -195,11 +221,20 @@ QFont labelFont(int pixelSize, bool bold)
     return f;
 }
 
-// A button's word centred in rect, shrunk until it fits.
+// A button's word (one line, or two split at a line feed) centred in rect, shrunk until it
+// fits.
 void drawWord(QPainter &p, const QString &word, const QRect &rect, int pixelSize, const QColor &colour)
 {
     QFont f = labelFont(pixelSize, true);
-    while (QFontMetrics(f).horizontalAdvance(word) > rect.width() - 4 && f.pixelSize() > 7)
+    const QStringList lines = word.split(QLatin1Char('\n'));
+    auto fits = [&](const QFont &font) {
+        const QFontMetrics metrics(font);
+        for (const QString &line : lines)
+            if (metrics.horizontalAdvance(line) > rect.width() - 4)
+                return false;
+        return metrics.lineSpacing() * lines.size() <= rect.height() + 1;
+    };
+    while (!fits(f) && f.pixelSize() > 7)
         f.setPixelSize(f.pixelSize() - 1);
     p.setFont(f);
     p.setPen(colour);
@@ -476,6 +511,48 @@ bool saveManagerToolbar(const QString &folder)
     return ok;
 }
 
+// The new-message window's four buttons: icon, word of the text-only look and word of the
+// pictures-and-text look.
+struct NewMessageButton {
+    int icon;
+    const char *word;
+    const char *shortWord;
+};
+const NewMessageButton newMessageButtons[5] = {{0, "", ""},
+                                               {7, "Send", "Send"},
+                                               {2, "View Old", "View Old"},
+                                               {3, "Print", "Print"},
+                                               {10, "Send\nLater", "S.Later"}};
+
+bool saveNewMessageToolbar(const QString &folder)
+{
+    const struct {
+        Look look;
+        const char *rest, *over;
+        bool shortWords;
+    } families[] = {{Pictures, "but", "butOver", false},
+                    {Words, "text", "textOver", false},
+                    {PicturesAndWords, "tp", "tpOver", true}};
+    bool ok = true;
+    for (int k = 0; k < 3; ++k) {
+        const auto &f = families[k];
+        auto contentOf = [&](int i, const QColor &colour) {
+            const NewMessageButton &b = newMessageButtons[i];
+            return content(f.look, b.icon, QString::fromLatin1(f.shortWords ? b.shortWord : b.word), colour);
+        };
+        for (int i = 1; i <= 4; ++i) {
+            const QString n = QString::number(i) + QStringLiteral(".png");
+            ok &= save(restOf(contentOf(i, darkLabel)), folder + QLatin1String(f.rest) + n);
+            ok &= save(hoverOf(contentOf(i, hoverLabel)), folder + QLatin1String(f.over) + n);
+        }
+        // The disabled looks of buttons 1 and 4 lie over the button's hover place, one per look.
+        const QString n = QString::number(k) + QStringLiteral(".png");
+        ok &= save(greyedOf(contentOf(1, darkLabel)), folder + QStringLiteral("sendDisable") + n);
+        ok &= save(greyedOf(contentOf(4, darkLabel)), folder + QStringLiteral("laterDisable") + n);
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -515,5 +592,6 @@ int main(int argc, char **argv)
     ok &= save(envelopeIcon(32), pics + QStringLiteral("messageWindow.png"));
     ok &= saveManagerToolbar(out.filePath(QStringLiteral("toolbar/openFile/")));
     ok &= save(dragGrip(), pics + QStringLiteral("dragGrip.png"));
+    ok &= saveNewMessageToolbar(out.filePath(QStringLiteral("toolbar/newMessage/")));
     return ok ? 0 : 1;
 }
