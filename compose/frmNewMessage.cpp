@@ -66,21 +66,13 @@ frmNewMessage::frmNewMessage() : Form(QStringLiteral("NewMessage"))
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(designCaption());
-    // The small sans-serif face the layout's pixel sizes were made for.
-    QFont small(QStringLiteral("Liberation Sans"));
-    small.setPixelSize(11);
-    setFont(small);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, sharedCommands::designBackground);
-    setPalette(pal);
-
     windowColors = {designBackgroundNumber, designTextNumber};
     for (auto &row : memberGroups)
         row.fill(-1);
 
     buildMenus();
     client = new QWidget(this);
+    sharedCommands::paintBackground(client, sharedCommands::designBackground);
     buildToolbarStrip();
     buildControls();
     wireCommands();
@@ -214,13 +206,11 @@ void frmNewMessage::buildControls()
         l->setTextFormat(Qt::PlainText);
         l->setGeometry(rect);
         l->setAlignment((rightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-        l->setAutoFillBackground(true);
         return l;
     };
     auto check = [this](const QString &caption, const QRect &rect) {
         auto *c = new QCheckBox(caption, client);
         c->setGeometry(rect);
-        c->setAutoFillBackground(true);
         return c;
     };
     auto edit = [this](const QRect &rect) {
@@ -258,6 +248,7 @@ void frmNewMessage::buildControls()
     messageLabel = label(QStringLiteral("Message:"), QRect(8, 216, 49, 17), false);
     txtMessage = new QTextEdit(client);
     txtMessage->setAcceptRichText(false);
+    txtMessage->setTabChangesFocus(true); // Enter starts a new line; Tab moves on
     txtMessage->setGeometry(6, 232, 305, 89);
 
     tabs = new QTabWidget(client);
@@ -265,7 +256,6 @@ void frmNewMessage::buildControls()
     tabs->setUsesScrollButtons(false);
     // Narrow tabs, so that "To:" and "Groups" both fit the 82-pixel control.
     tabs->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 4px; min-width: 0px; }"));
-    tabs->setAutoFillBackground(true);
     auto listPage = [this](const QString &title) {
         auto *page = new QWidget();
         auto *layout = new QVBoxLayout(page);
@@ -400,24 +390,12 @@ void frmNewMessage::applyColors()
 {
     const QColor back = legacy::colorFromLegacy(windowColors[0]);
     const QColor fore = legacy::colorFromLegacy(windowColors[1]);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, back);
-    setPalette(pal);
-    QPalette tabsPal = tabs->palette();
-    tabsPal.setColor(QPalette::Window, back);
-    tabs->setPalette(tabsPal);
-    const QList<QWidget *> coloured{subjectLabel,  nameLabel,           companyLabel,     accountNumLabel,
-                                    phoneNumLabel, faxNumLabel,         messageLabel,     chkUrgent,
-                                    chkMustReply,  chkTelephoned,       chkCameToSeeYou,  chkWantsToSeeYou,
-                                    chkPleaseCall, chkReturnedYourCall, chkWillCallAgain, chkManualFax,
-                                    extLabel};
-    for (QWidget *w : coloured) {
-        QPalette p = w->palette();
-        p.setColor(QPalette::Window, back);
-        p.setColor(QPalette::WindowText, fore);
-        p.setColor(QPalette::Text, fore);
-        w->setPalette(p);
-    }
+    sharedCommands::applyWindowColors(client,
+                                      {subjectLabel, nameLabel, companyLabel, accountNumLabel, phoneNumLabel,
+                                       faxNumLabel, messageLabel, chkUrgent, chkMustReply, chkTelephoned,
+                                       chkCameToSeeYou, chkWantsToSeeYou, chkPleaseCall, chkReturnedYourCall,
+                                       chkWillCallAgain, chkManualFax, extLabel},
+                                      back, fore, {tabs});
 }
 
 void frmNewMessage::applyToolbarStyle()

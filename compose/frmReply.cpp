@@ -66,10 +66,6 @@ frmReply::frmReply(quint16 port) : Form(replyTag), m_port(port)
     setWindowTitle(designCaption());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    // The small sans-serif face the layout's pixel sizes were made for.
-    QFont small(QStringLiteral("Liberation Sans"));
-    small.setPixelSize(11);
-    setFont(small);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -179,12 +175,10 @@ void frmReply::buildControls()
     chkUrgent->setGeometry(240, 32, 57, 17);
     chkMustReply = new QCheckBox(QStringLiteral("Must Reply"), client);
     chkMustReply->setGeometry(240, 50, 73, 17);
-    // A caption is never cut off: a check box is as wide as its caption needs.
-    for (QCheckBox *c : {chkUrgent, chkMustReply})
-        c->resize(qMax(c->width(), c->sizeHint().width()), c->height());
     messageLabel = caption("Message:", QRect(8, 56, 49, 17));
     txtMessage = new QTextEdit(client);
     txtMessage->setAcceptRichText(false);
+    txtMessage->setTabChangesFocus(true); // Enter starts a new line; Tab moves on
     txtMessage->setGeometry(8, 72, 305, 89);
 
     client->installEventFilter(this);
@@ -213,9 +207,8 @@ void frmReply::applyColors(qint32 background, qint32 text)
 {
     const QColor back = legacy::colorFromLegacy(background);
     const QColor fore = legacy::colorFromLegacy(text);
-    sharedCommands::paintBackground(client, back);
-    for (QWidget *w : std::initializer_list<QWidget *>{chkUrgent, chkMustReply, subjectLabel, messageLabel})
-        sharedCommands::paint(w, back, fore);
+    sharedCommands::applyWindowColors(client, {chkUrgent, chkMustReply, subjectLabel, messageLabel}, back,
+                                      fore);
 }
 
 void frmReply::applyToolbarStyle()

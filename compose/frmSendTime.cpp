@@ -11,7 +11,6 @@
 
 #include <QEvent>
 #include <QFocusEvent>
-#include <QFont>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -100,10 +99,6 @@ frmSendTime::frmSendTime() : Form(QStringLiteral("SendTime"))
     setWindowTitle(designCaption());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    // The small sans-serif face the layout's pixel sizes were made for.
-    QFont small(QStringLiteral("Liberation Sans"));
-    small.setPixelSize(11);
-    setFont(small);
     setFixedSize(clientWidth, clientHeight);
     buildControls();
 }

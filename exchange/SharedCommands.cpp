@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QPointer>
 #include <QUrl>
@@ -88,12 +90,61 @@ void paint(QWidget *widget, const QColor &background, const QColor &text)
     widget->setAutoFillBackground(true);
 }
 
-void paintBackground(QWidget *client, const QColor &background)
+namespace
 {
-    QPalette pal = client->palette();
-    pal.setColor(QPalette::Window, background);
-    client->setPalette(pal);
-    client->setAutoFillBackground(true);
+
+// Fills its area before the area paints itself. A palette would pass the colour on to every
+// control on the area that has no colour of its own: text-box frames, lists, scroll bars.
+class BackgroundFill : public QObject
+{
+public:
+    explicit BackgroundFill(QWidget *area) : QObject(area)
+    {
+        setObjectName(QStringLiteral("backgroundFill"));
+        area->installEventFilter(this);
+    }
+    QColor colour;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Paint) {
+            auto *area = static_cast<QWidget *>(watched);
+            QPainter painter(area);
+            painter.fillRect(static_cast<QPaintEvent *>(event)->rect(), colour);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void paintBackground(QWidget *area, const QColor &background)
+{
+    auto *fill = dynamic_cast<BackgroundFill *>(
+        area->findChild<QObject *>(QStringLiteral("backgroundFill"), Qt::FindDirectChildrenOnly));
+    if (!fill)
+        fill = new BackgroundFill(area);
+    fill->colour = background;
+    area->setAutoFillBackground(false);
+    area->update();
+}
+
+QColor backgroundOf(const QWidget *area)
+{
+    const auto *fill = dynamic_cast<const BackgroundFill *>(
+        area->findChild<QObject *>(QStringLiteral("backgroundFill"), Qt::FindDirectChildrenOnly));
+    return fill ? fill->colour : QColor();
+}
+
+void applyWindowColors(QWidget *client, const QList<QWidget *> &captions, const QColor &background,
+                       const QColor &text, const QList<QWidget *> &filled)
+{
+    paintBackground(client, background);
+    for (QWidget *area : filled)
+        paintBackground(area, background);
+    for (QWidget *caption : captions)
+        paint(caption, background, text);
 }
 
 } // namespace sharedCommands

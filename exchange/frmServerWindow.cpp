@@ -9,7 +9,6 @@
 #include "toolbar/frmImages.h"
 
 #include <QEvent>
-#include <QFont>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
@@ -181,10 +180,6 @@ Message frmServerWindow::message() const
 
 void frmServerWindow::buildControls()
 {
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(10);
-    setFont(font);
-
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -478,12 +473,12 @@ void frmServerWindow::applyColors()
 {
     const QColor background = legacy::colorFromLegacy(settings.windowColors[urgent ? 2 : 0]);
     const QColor text = legacy::colorFromLegacy(settings.windowColors[urgent ? 3 : 1]);
-    sharedCommands::paintBackground(client, background);
-    for (QLabel *l : std::initializer_list<QLabel *>
-         {lblDateReceived, subjectLabel, nameLabel, companyLabel, accountNumLabel, phoneNumLabel, faxNumLabel,
-          messageLabel, telephonedLabel, cameToSeeYouLabel, wantsToSeeYouLabel, pleaseCallLabel,
-          returnedYourCallLabel, willCallAgainLabel, manualFaxLabel, extLabel, mustAcknowledgeLabel})
-        sharedCommands::paint(l, background, text);
+    sharedCommands::applyWindowColors(
+        client,
+        {lblDateReceived, subjectLabel, nameLabel, companyLabel, accountNumLabel, phoneNumLabel, faxNumLabel,
+         messageLabel, telephonedLabel, cameToSeeYouLabel, wantsToSeeYouLabel, pleaseCallLabel,
+         returnedYourCallLabel, willCallAgainLabel, manualFaxLabel, extLabel, mustAcknowledgeLabel},
+        background, text);
 }
 
 // ---- toolbar handlers ----

@@ -12,6 +12,7 @@
 #include "exchange/messageFile.h"
 #include "exchange/messagePayload.h"
 #include "folders/frmOpenFile.h"
+#include "platform/DialogKeys.h"
 #include "platform/DialogRunner.h"
 #include "platform/PlainTextView.h"
 #include "platform/legacyText.h"
@@ -118,6 +119,9 @@ void frmServerWindow::createMenus()
         if (event->type() != QEvent::KeyPress)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
+        // Tab and Shift+Tab move the focus, Enter and Esc go to the window.
+        if (DialogKeys::isNavigationKey(key->key()))
+            return false;
         int KeyCode = keyCodeOf(key);
         txtMessage_KeyDown(KeyCode, key->modifiers());
         if (KeyCode == 0)

@@ -137,9 +137,6 @@ frmOpenFile::frmOpenFile() : Form(QStringLiteral("OpenFile"))
 {
     setWindowTitle(QStringLiteral("Messages - Dorvane(tm)"));
     setWindowIcon(QIcon(frmImages::stored(QStringLiteral(":/resources/pictures/messageWindow.png"))));
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(11);
-    setFont(font);
     buildControls();
     buildMenus();
     wireFindPrintAndToolbar();

@@ -51,9 +51,21 @@ void watchSessionEnd()
 }
 } // namespace
 
+QFont Form::windowFont()
+{
+    // The windows' controls were sized in pixels for an 8-point sans-serif at 96 dpi. This
+    // condensed face, 10 pixels high, has that type's x-height and cap height and is narrow
+    // enough that every caption fits its control; pixels, not points, so that a screen's dpi
+    // does not change what fits.
+    QFont font(QStringLiteral("DejaVu Sans Condensed"));
+    font.setPixelSize(10);
+    return font;
+}
+
 Form::Form(const QString &tag, QWidget *parent) : QWidget(parent), m_tag(tag)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    setFont(windowFont());
 }
 
 Form::~Form()

@@ -2,6 +2,7 @@
 // The forms run time every window is built on: load (Form_Load once), show/hide, unload
 // with a close reason that Form_QueryUnload may refuse, the registry of loaded forms in
 // load order, activation, and shared single windows created on first touch.
+#include <QFont>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -21,6 +22,9 @@ class Form : public QWidget {
 public:
     explicit Form(const QString &tag = QString(), QWidget *parent = nullptr);
     ~Form() override;
+
+    // The one font of every window's captions, text boxes and lists.
+    static QFont windowFont();
 
     QString tag() const { return m_tag; }
     void setTag(const QString &tag) { m_tag = tag; }

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -33,7 +34,7 @@ frmAbout::frmAbout() : Form(QStringLiteral("About"))
     picIcon->setPixmap(QPixmap(QStringLiteral(":/resources/icons/dorvane.png")));
     lblTitle = label(QStringLiteral("Dorvane"), 72, 20, 300, 24);
     QFont big = lblTitle->font();
-    big.setPointSize(big.pointSize() + 6);
+    big.setPixelSize(2 * QFontInfo(big).pixelSize());
     big.setBold(true);
     lblTitle->setFont(big);
     lblDescription = label(QStringLiteral("Revolutionary Network Messaging Software"), 72, 48, 320, 18);

@@ -3,6 +3,7 @@
 // payload and refusals, and the fixed window size.
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
+#include "exchange/SharedCommands.h"
 #include "exchange/frmMessageBox.h"
 #include "platform/ProgramContext.h"
 #include "toolbar/ImageToolbar.h"
@@ -325,7 +326,7 @@ private slots:
         QCOMPARE(w->ownName, QString());
         QCOMPARE(w->lstEmployees->count(), 5);
         QCOMPARE(w->lstGroups->count(), 0);
-        QCOMPARE(w->palette().color(QPalette::Window), QColor(255, 176, 216));
+        QCOMPARE(sharedCommands::backgroundOf(w->client), QColor(255, 176, 216));
         QCOMPARE(w->Height(), 5565);
     }
 
@@ -344,8 +345,8 @@ private slots:
         QCOMPARE(w->lstEmployees->count(), 1);
         QCOMPARE(w->lstEmployees->item(0)->text(), QStringLiteral("Zed"));
         QCOMPARE(w->lstGroups->count(), 1);
-        QCOMPARE(w->palette().color(QPalette::Window), QColor(255, 0, 0));
-        QCOMPARE(w->tabs->palette().color(QPalette::Window), QColor(255, 0, 0));
+        QCOMPARE(sharedCommands::backgroundOf(w->client), QColor(255, 0, 0));
+        QCOMPARE(sharedCommands::backgroundOf(w->tabs), QColor(255, 0, 0));
         QCOMPARE(w->nameLabel->palette().color(QPalette::Window), QColor(255, 0, 0));
         QCOMPARE(w->chkUrgent->palette().color(QPalette::WindowText), QColor(255, 255, 255));
         QCOMPARE(w->extLabel->palette().color(QPalette::WindowText), QColor(255, 255, 255));

@@ -10,6 +10,7 @@
 #include "common/settingsWindowSupport.h"
 #include "common/testSupport.h"
 #include "compose/frmReply.h"
+#include "exchange/SharedCommands.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServerWindow.h"
 #include "platform/ProgramContext.h"
@@ -242,7 +243,7 @@ void tst_frmReply::loading()
     QCOMPARE(reply->employees.at(100).employeeName, QStringLiteral("Person 100"));
     // Colours: the background and the captions of the regular message; the text boxes keep theirs.
     const QColor red(255, 0, 0), green(0, 255, 0);
-    QCOMPARE(reply->client->palette().color(QPalette::Window), red);
+    QCOMPARE(sharedCommands::backgroundOf(reply->client), red);
     for (QWidget *w : std::initializer_list<QWidget *>{reply->chkUrgent, reply->chkMustReply,
                                                        reply->subjectLabel, reply->messageLabel}) {
         QCOMPARE(w->palette().color(w->backgroundRole()), red);
@@ -343,16 +344,9 @@ void tst_frmReply::toolbarStyle()
     QCOMPARE(reply->Line4->geometry(), QRect(0, 27 + shift, 320, 1));
     QCOMPARE(reply->subjectLabel->geometry(), QRect(8, 34 + shift, 41, 17));
     QCOMPARE(reply->txtSubject->geometry(), QRect(56, 34 + shift, 161, 19));
-    QCOMPARE(reply->chkUrgent->pos(), QPoint(240, 32 + shift));
-    QCOMPARE(reply->chkMustReply->pos(), QPoint(240, 50 + shift));
-    for (QCheckBox *c : {reply->chkUrgent, reply->chkMustReply}) {
-        // As designed, or as wide as the caption needs, within the window.
-        QVERIFY(c->width() >= c->sizeHint().width());
-        QVERIFY(c->geometry().right() < 320);
-        QCOMPARE(c->height(), 17);
-    }
-    QVERIFY(reply->chkUrgent->width() >= 57);
-    QVERIFY(reply->chkMustReply->width() >= 73);
+    // As designed: the window font fits the captions in (tst_windowLook).
+    QCOMPARE(reply->chkUrgent->geometry(), QRect(240, 32 + shift, 57, 17));
+    QCOMPARE(reply->chkMustReply->geometry(), QRect(240, 50 + shift, 73, 17));
     QCOMPARE(reply->messageLabel->geometry(), QRect(8, 56 + shift, 49, 17));
     QCOMPARE(reply->txtMessage->geometry(), QRect(8, 72 + shift, 305, 89));
     // The window holds exactly the menu bar and the client area.

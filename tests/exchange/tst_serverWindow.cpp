@@ -4,6 +4,7 @@
 #include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
+#include "exchange/SharedCommands.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
 #include "exchange/frmServerWindow.h"
@@ -262,12 +263,12 @@ void tst_serverWindow::colours()
     m.fill(w);
     w->urgent = urgent == QLatin1String("1");
     const QColor design(255, 176, 216);
-    QCOMPARE(w->client->palette().color(QPalette::Window), design);
+    QCOMPARE(sharedCommands::backgroundOf(w->client), design);
     w->ShowMessage();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     const QColor bg = legacy::colorFromLegacy(legacy::leadingNumber(values[backgroundLine - 7]));
     const QColor fg = legacy::colorFromLegacy(legacy::leadingNumber(values[textLine - 7]));
-    QCOMPARE(w->client->palette().color(QPalette::Window), bg);
+    QCOMPARE(sharedCommands::backgroundOf(w->client), bg);
     const QList<QLabel *> coloured{
         w->lblDateReceived,       w->subjectLabel,       w->nameLabel,          w->companyLabel,
         w->accountNumLabel,       w->phoneNumLabel,      w->faxNumLabel,        w->messageLabel,
@@ -302,7 +303,7 @@ void tst_serverWindow::settingsChangeDoesNotReachOpenWindow()
     YourDataLines().set(7, " 65280 ").set(15, "text only").set(3, "/other.wav").writeTo(dir->path());
     w->ShowMessage();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    QCOMPARE(w->client->palette().color(QPalette::Window), QColor(255, 176, 216));
+    QCOMPARE(sharedCommands::backgroundOf(w->client), QColor(255, 176, 216));
     QCOMPARE(w->settings.toolbarStyle, ToolbarStyle::PicturesAndText);
     QVERIFY(!w->settings.normalSound.play);
     QCOMPARE(w->but(1)->geometry().size(), QSize(46, 32));

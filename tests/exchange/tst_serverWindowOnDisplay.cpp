@@ -3,6 +3,7 @@
 // around the pictures only the toolbar's grey band may show, never the message's colour.
 #include "common/serverWindowFixture.h"
 #include "common/xDisplay.h"
+#include "exchange/SharedCommands.h"
 #include "exchange/frmServerWindow.h"
 #include "platform/ProgramContext.h"
 #include "toolbar/ImageToolbar.h"
@@ -90,7 +91,7 @@ void tst_serverWindowOnDisplay::bandBehindEveryPicture()
     QVERIFY(XDisplay::waitForManaged(window));
     QWidget *client = window->client;
     const QColor messageColour = urgent.isEmpty() ? QColor(255, 176, 216) : QColor(255, 0, 0);
-    QCOMPARE(client->palette().color(QPalette::Window), messageColour);
+    QCOMPARE(sharedCommands::backgroundOf(client), messageColour);
 
     // Over every button and off the toolbar again, as a person's pointer goes.
     for (int i = 1; i <= 6; ++i)
