@@ -1,5 +1,6 @@
 #include "folders/listedMessage.h"
 
+#include "exchange/messageFile.h"
 #include "platform/legacyText.h"
 
 #include <QDir>
@@ -30,7 +31,8 @@ bool anyLineHolds(const QStringList &lines, const QString &text)
 
 bool fileHolds(const QString &path, const QString &text)
 {
-    const Result<QStringList> lines = legacy::readLines(path);
+    // A stored message may be longer than an ordinary data file; it is searched whole.
+    const Result<QStringList> lines = legacy::readLines(path, messageFile::fileLimit);
     return lines && anyLineHolds(*lines, text);
 }
 

@@ -4,6 +4,7 @@
 #include "exchange/messageFile.h"
 #include "exchange/queueFile.h"
 #include "folders/listedMessage.h"
+#include "platform/legacyText.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +33,30 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, holds);
         QCOMPARE(listedMessage::anyLineHolds(lines, text), holds);
+    }
+
+    // A stored message is searched whole, up to the size a stored message may have, which is
+    // more than an ordinary data file's; a file beyond that size matches nothing.
+    void fileHoldsAWholeStoredMessage_data()
+    {
+        QTest::addColumn<qint64>("textBytes");
+        QTest::addColumn<bool>("holds");
+        QTest::newRow("small") << qint64(10) << true;
+        QTest::newRow("beyond a data file's size") << legacy::dataFileLimit + 1000 << true;
+        QTest::newRow("beyond a stored message's size") << messageFile::fileLimit << false;
+    }
+    void fileHoldsAWholeStoredMessage()
+    {
+        QFETCH(qint64, textBytes);
+        QFETCH(bool, holds);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("9_4_2026-10_30_15_AM-10.0.0.1.mes");
+        QStringList lines{"Ann", "10.0.0.1", "9/4/2026", "10:30:15 AM", "0", "0", "Subject"};
+        while (lines.size() < 20)
+            lines << "";
+        lines << QString(textBytes, u'x') << "the word is at the end";
+        QVERIFY(testSupport::writeAll(path, testSupport::crlfLines(lines)));
+        QCOMPARE(listedMessage::fileHolds(path, "WORD IS"), holds);
     }
 
     // A stored file read back as messageFile reads it: the names, the date and time, the flags
