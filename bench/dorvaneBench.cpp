@@ -64,8 +64,8 @@ struct Server {
     QStringList args; // "%DIR%" stands for the program directory
     QString suffix;   // ending of a stored message's final name
     bool answersProbe = false;
-    QString style = QStringLiteral("folder"); // the program's announcement style
-    bool reopens = false;                     // its start-up opens windows: measured until it has gone quiet
+    NotifyStyle style = NotifyStyle::Folder; // the program's announcement style
+    bool reopens = false;                    // its start-up opens windows: measured until it has gone quiet
 };
 
 struct Startup {
@@ -466,7 +466,7 @@ int main(int argc, char *argv[])
         Server s = dorvane;
         s.name = QStringLiteral("Dorvane (popUp)");
         s.suffix = QStringLiteral(".unr");
-        s.style = QStringLiteral("popUp");
+        s.style = NotifyStyle::PopUp;
         return s;
     }();
     const Server dorvaneReopening = [&] {

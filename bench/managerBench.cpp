@@ -7,8 +7,8 @@
 // The program directory holds the stored messages and the address book. The result file gets
 // one line per figure: "open", "sort" and "baseline", each followed by the median in ms, and
 // "rows" with the number of rows the manager listed.
-#include "exchange/frmServer.h"
 #include "folders/frmOpenFile.h"
+#include "platform/ProgramContext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -60,7 +60,9 @@ int main(int argc, char *argv[])
     }
     const QString dir = args[1];
     const int runs = args.size() > 3 ? std::max(1, args[3].toInt()) : 5;
-    frmServer::instance()->mainDir = dir;
+    ProgramOptions options;
+    options.mainDir = dir;
+    const ProgramContext context(options);
 
     QList<double> open, sort, baseline;
     int rows = 0;

@@ -15,11 +15,11 @@ namespace bench
 
 QByteArray messageRequest(int n, const QString &fromAddress)
 {
-    payload::messagePayload m;
+    Message m;
     m.fromName = QStringLiteral("Colleague %1").arg(fromAddress.section(u'.', -1));
     m.fromAddress = fromAddress;
-    m.chkUrgent = n % 7 == 0 ? QStringLiteral("1") : QStringLiteral("0");
-    m.chkMustReply = QStringLiteral("0");
+    m.chkUrgent = Flag(n % 7 == 0);
+    m.chkMustReply = Flag(false);
     m.txtSubject = QStringLiteral("Call back about order %1").arg(n);
     m.txtName = QStringLiteral("Jane Whitfield");
     m.txtCompany = QStringLiteral("Whitfield & Sons Ltd.");
@@ -27,19 +27,14 @@ QByteArray messageRequest(int n, const QString &fromAddress)
     m.txtPhoneNum = QStringLiteral("555-0142");
     m.txtExt = QStringLiteral("%1").arg(200 + n % 50);
     m.txtFaxNum = QStringLiteral("555-0143");
-    const QString set = QStringLiteral("1"), clear = QStringLiteral("0");
-    m.chkTelephoned = set;
-    m.chkCameToSeeYou = clear;
-    m.chkWantsToSeeYou = clear;
-    m.chkPleaseCall = set;
-    m.chkReturnedYourCall = clear;
-    m.chkWillCallAgain = n % 2 ? set : clear;
-    m.chkManualFax = clear;
+    m.check(Check::Telephoned) = Flag(true);
+    m.check(Check::PleaseCall) = Flag(true);
+    m.check(Check::WillCallAgain) = Flag(n % 2 != 0);
     m.txtMessage = QStringLiteral("She called about the delivery of order %1, which has not arrived yet.\r\n"
                                   "Please call her back before noon; she is out of the office in the "
                                   "afternoon.\r\nThe invoice number is on the slip on your desk.")
                        .arg(n);
-    return legacy::toCp1252(m.join());
+    return legacy::toCp1252(payload::join(m));
 }
 
 QString senderAddress(int n, int senders)
@@ -47,7 +42,7 @@ QString senderAddress(int n, int senders)
     return QStringLiteral("10.0.1.%1").arg(n % qMax(1, senders) + 1);
 }
 
-bool prepareProgramDir(const QString &dir, QString *error, const QString &notifyStyle)
+bool prepareProgramDir(const QString &dir, QString *error, NotifyStyle notifyStyle)
 {
     QDir d(dir);
     for (const QString &folder : {messageFile::receivedFolder, messageFile::sentFolder,
@@ -60,8 +55,8 @@ bool prepareProgramDir(const QString &dir, QString *error, const QString &notify
     yourData data =
         yourData::firstSetupDefaults(QStringLiteral("Bench Desk"), QStringLiteral("127.0.0.1"), dir, false);
     data.notifyStyle = notifyStyle;
-    data.normalSound = QStringLiteral("noSound");
-    data.urgentSound = QStringLiteral("noUrgentSound");
+    data.normalSound = SoundSetting{};
+    data.urgentSound = SoundSetting{};
     if (!saveYourData(dir, data)) {
         *error = QStringLiteral("cannot write yourdata.dat in %1").arg(dir);
         return false;
@@ -75,15 +70,13 @@ bool addStoredMessages(const QString &dir, int count, QString *error, bool unrea
     const QDateTime first = QDateTime(QDate(2026, 3, 2), QTime(8, 30, 0));
     for (int i = 0; i < count; ++i) {
         const QString from = senderAddress(i, 40);
-        const auto fields = payload::splitFields(legacy::fromCp1252(messageRequest(i, from)));
+        auto message = payload::split(legacy::fromCp1252(messageRequest(i, from)));
         const QDateTime when = first.addSecs(qint64(i) * 1537);
-        QStringList lines{fields->at(0), fields->at(1), dates::shortDate(when.date()),
-                          dates::longTime(when.time())};
-        for (int f = 2; f < 18; ++f)
-            lines << fields->at(f);
-        const auto saved = messageFile::storeMessage(folder, when, from, unread, lines, fields->at(18));
+        message->messageDate = dates::shortDate(when.date());
+        message->messageTime = dates::longTime(when.time());
+        const auto saved = messageFile::storeMessage(folder, when, from, unread, *message);
         if (!saved.ok()) {
-            *error = saved.error;
+            *error = saved.error();
             return false;
         }
     }

@@ -1,10 +1,10 @@
 #include "compose/frmNewMessage.h"
-#include "compose/frmNewMessageContent.h"
 
+#include "exchange/SharedCommands.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmSendMessage.h"
-#include "exchange/frmServer.h"
 #include "exchange/messagePayload.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
 #include "settings/addressBook.h"
@@ -45,24 +45,13 @@ constexpr int frameWidthTwips = 150;
 constexpr int frameHeightTwips = 690;
 constexpr int expandShift = 11; // 32-pixel pictures against 21-pixel ones
 
-const QColor designBackground(255, 176, 216);
-constexpr qint32 designBackgroundNumber = 14201087;
+constexpr qint32 designBackgroundNumber = 14201087;      // sharedCommands::designBackground
 constexpr qint32 designTextNumber = qint32(0x80000008u); // system colour: window text
-
-const QString picturesAndText = QStringLiteral("pictures and text");
-const QString picturesOnly = QStringLiteral("pictures only");
-const QString textOnly = QStringLiteral("text only");
 
 QPixmap toolbarPicture(const QString &name)
 {
     return frmImages::stored(QStringLiteral(":/resources/toolbar/newMessage/") + name +
                              QStringLiteral(".png"));
-}
-
-frmNewMessage::HandOffFunction &handOffOverride()
-{
-    static frmNewMessage::HandOffFunction handOff;
-    return handOff;
 }
 
 } // namespace
@@ -77,21 +66,13 @@ frmNewMessage::frmNewMessage() : Form(QStringLiteral("NewMessage"))
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(designCaption());
-    // The small sans-serif face the layout's pixel sizes were made for.
-    QFont small(QStringLiteral("Liberation Sans"));
-    small.setPixelSize(11);
-    setFont(small);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, designBackground);
-    setPalette(pal);
-
     windowColors = {designBackgroundNumber, designTextNumber};
     for (auto &row : memberGroups)
         row.fill(-1);
 
     buildMenus();
     client = new QWidget(this);
+    sharedCommands::paintBackground(client, sharedCommands::designBackground);
     buildToolbarStrip();
     buildControls();
     wireCommands();
@@ -225,13 +206,11 @@ void frmNewMessage::buildControls()
         l->setTextFormat(Qt::PlainText);
         l->setGeometry(rect);
         l->setAlignment((rightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-        l->setAutoFillBackground(true);
         return l;
     };
     auto check = [this](const QString &caption, const QRect &rect) {
         auto *c = new QCheckBox(caption, client);
         c->setGeometry(rect);
-        c->setAutoFillBackground(true);
         return c;
     };
     auto edit = [this](const QRect &rect) {
@@ -269,6 +248,7 @@ void frmNewMessage::buildControls()
     messageLabel = label(QStringLiteral("Message:"), QRect(8, 216, 49, 17), false);
     txtMessage = new QTextEdit(client);
     txtMessage->setAcceptRichText(false);
+    txtMessage->setTabChangesFocus(true); // Enter starts a new line; Tab moves on
     txtMessage->setGeometry(6, 232, 305, 89);
 
     tabs = new QTabWidget(client);
@@ -276,7 +256,6 @@ void frmNewMessage::buildControls()
     tabs->setUsesScrollButtons(false);
     // Narrow tabs, so that "To:" and "Groups" both fit the 82-pixel control.
     tabs->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 4px; min-width: 0px; }"));
-    tabs->setAutoFillBackground(true);
     auto listPage = [this](const QString &title) {
         auto *page = new QWidget();
         auto *layout = new QVBoxLayout(page);
@@ -347,7 +326,7 @@ void frmNewMessage::Form_Resize()
     m_widthTwips = widthTwips;
     // An expanded layout keeps the expanded height whatever the style says, so the text box
     // at the bottom is never cut off.
-    const bool expandedHeight = toolbarStyle == picturesAndText || m_expanded;
+    const bool expandedHeight = toolbarStyle == ToolbarStyle::PicturesAndText || m_expanded;
     setHeight(expandedHeight ? expandedHeightTwips : compactHeightTwips);
 }
 
@@ -371,18 +350,17 @@ void frmNewMessage::changeEvent(QEvent *event)
 
 void frmNewMessage::Form_Load()
 {
-    toolbarStyle = QString();
+    toolbarStyle = ToolbarStyle::Unset;
     std::fill(imageToolbar->hoverFlags.begin(), imageToolbar->hoverFlags.end(), false);
 }
 
 void frmNewMessage::Form_Activate()
 {
     // 1. Settings.
-    const QString mainDir = frmServer::instance()->mainDir;
-    const std::optional<yourData> settings = loadYourData(mainDir);
+    const Result<yourData> settings = loadYourData(program().mainDir());
     ownName = settings ? settings->ownName : QString();
     ownAddress = settings ? settings->ownAddress : QString();
-    toolbarStyle = settings ? settings->toolbarStyle : QString();
+    toolbarStyle = settings ? settings->toolbarStyle : ToolbarStyle::Unset;
     // A missing or short file keeps the design colours rather than black on black.
     windowColors[0] =
         settings && settings->linesRead >= 7 ? settings->windowColors[0] : designBackgroundNumber;
@@ -412,43 +390,31 @@ void frmNewMessage::applyColors()
 {
     const QColor back = legacy::colorFromLegacy(windowColors[0]);
     const QColor fore = legacy::colorFromLegacy(windowColors[1]);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, back);
-    setPalette(pal);
-    QPalette tabsPal = tabs->palette();
-    tabsPal.setColor(QPalette::Window, back);
-    tabs->setPalette(tabsPal);
-    const QList<QWidget *> coloured{subjectLabel,  nameLabel,           companyLabel,     accountNumLabel,
-                                    phoneNumLabel, faxNumLabel,         messageLabel,     chkUrgent,
-                                    chkMustReply,  chkTelephoned,       chkCameToSeeYou,  chkWantsToSeeYou,
-                                    chkPleaseCall, chkReturnedYourCall, chkWillCallAgain, chkManualFax,
-                                    extLabel};
-    for (QWidget *w : coloured) {
-        QPalette p = w->palette();
-        p.setColor(QPalette::Window, back);
-        p.setColor(QPalette::WindowText, fore);
-        p.setColor(QPalette::Text, fore);
-        w->setPalette(p);
-    }
+    sharedCommands::applyWindowColors(client,
+                                      {subjectLabel, nameLabel, companyLabel, accountNumLabel, phoneNumLabel,
+                                       faxNumLabel, messageLabel, chkUrgent, chkMustReply, chkTelephoned,
+                                       chkCameToSeeYou, chkWantsToSeeYou, chkPleaseCall, chkReturnedYourCall,
+                                       chkWillCallAgain, chkManualFax, extLabel},
+                                      back, fore, {tabs});
 }
 
 void frmNewMessage::applyToolbarStyle()
 {
-    if (toolbarStyle == textOnly) {
+    if (toolbarStyle == ToolbarStyle::TextOnly) {
         styleIndex = 1;
         if (m_expanded)
             resizeForm();
         imageToolbar->applyToolbarStyle(ButtonFamily::text);
         brannockLogo->setVisible(true);
         brannockLogoBig->setVisible(false);
-    } else if (toolbarStyle == picturesAndText && !m_expanded) {
+    } else if (toolbarStyle == ToolbarStyle::PicturesAndText && !m_expanded) {
         styleIndex = 2;
         imageToolbar->applyToolbarStyle(ButtonFamily::tp);
         setHeight(expandedHeightTwips);
         brannockLogoBig->setVisible(true);
         brannockLogo->setVisible(false);
         toolbarShift();
-    } else if (toolbarStyle == picturesOnly) {
+    } else if (toolbarStyle == ToolbarStyle::PicturesOnly) {
         styleIndex = 0;
         if (m_expanded)
             resizeForm();
@@ -507,7 +473,7 @@ void frmNewMessage::noSelectionState()
 void frmNewMessage::loadAddressBook()
 {
     // A missing employee.dat is an empty book; the list holds the first 101 entries.
-    const QList<employeeRecord> book = readEmployees(frmServer::instance()->mainDir);
+    const QList<employeeRecord> book = readEmployees(program().mainDir()).valueOr({});
     const int count = int(qMin<qsizetype>(book.size(), maxEntries));
     for (int i = 0; i < count; ++i) {
         const employeeRecord &record = book[i];
@@ -525,7 +491,7 @@ void frmNewMessage::loadAddressBook()
 
 void frmNewMessage::loadGroups()
 {
-    const GroupNames names = readGroups(frmServer::instance()->mainDir);
+    const GroupNames names = readGroups(program().mainDir());
     for (int k = 0; k < groupCount; ++k) {
         if (names[k].isEmpty())
             continue;
@@ -563,6 +529,50 @@ void frmNewMessage::lstgroups_Click()
 QString frmNewMessage::messageText() const
 {
     return legacy::plainTextCrLf(txtMessage->document());
+}
+
+std::array<QCheckBox *, checkCount> frmNewMessage::checkBoxes() const
+{
+    return {chkTelephoned,       chkCameToSeeYou,  chkWantsToSeeYou, chkPleaseCall,
+            chkReturnedYourCall, chkWillCallAgain, chkManualFax};
+}
+
+void frmNewMessage::fillMessage(const Message &message)
+{
+    chkUrgent->setChecked(message.chkUrgent.isSet());
+    chkMustReply->setChecked(message.chkMustReply.isSet());
+    txtSubject->setText(message.txtSubject);
+    txtName->setText(message.txtName);
+    txtCompany->setText(message.txtCompany);
+    txtAccountNum->setText(message.txtAccountNum);
+    txtPhoneNum->setText(message.txtPhoneNum);
+    txtExt->setText(message.txtExt);
+    txtFaxNum->setText(message.txtFaxNum);
+    const auto boxes = checkBoxes();
+    for (size_t i = 0; i < boxes.size(); ++i)
+        boxes[i]->setChecked(message.checks[i].isSet());
+    txtMessage->setPlainText(message.txtMessage);
+}
+
+Message frmNewMessage::message() const
+{
+    Message m;
+    m.fromName = ownName;
+    m.fromAddress = ownAddress;
+    m.chkUrgent = Flag(chkUrgent->isChecked());
+    m.chkMustReply = Flag(chkMustReply->isChecked());
+    m.txtSubject = txtSubject->text();
+    m.txtName = txtName->text();
+    m.txtCompany = txtCompany->text();
+    m.txtAccountNum = txtAccountNum->text();
+    m.txtPhoneNum = txtPhoneNum->text();
+    m.txtExt = txtExt->text();
+    m.txtFaxNum = txtFaxNum->text();
+    const auto boxes = checkBoxes();
+    for (size_t i = 0; i < boxes.size(); ++i)
+        m.checks[i] = Flag(boxes[i]->isChecked());
+    m.txtMessage = messageText();
+    return m;
 }
 
 void frmNewMessage::mnuSendNow_Click()
@@ -650,67 +660,35 @@ void frmNewMessage::SendMessage()
     if (!withoutAddress.isEmpty()) {
         for (const QString &name : std::as_const(withoutAddress))
             frmMessageBox::Mes(frmSendMessage::errorReport(
-                frmSendMessage::Refusal::sender, SocketControl::errHostNotFound, QString(), name, QString()));
+                frmSendMessage::Refusal::Sender, SocketControl::errHostNotFound, QString(), name, QString()));
         show();
     }
     unsetCursor();
 }
 
-payload::messagePayload composedMessage(const frmNewMessage &window)
-{
-    auto flag = [](const QCheckBox *box) {
-        return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-    };
-    payload::messagePayload message;
-    message.fromName = window.ownName;
-    message.fromAddress = window.ownAddress;
-    message.chkUrgent = flag(window.chkUrgent);
-    message.chkMustReply = flag(window.chkMustReply);
-    message.txtSubject = window.txtSubject->text();
-    message.txtName = window.txtName->text();
-    message.txtCompany = window.txtCompany->text();
-    message.txtAccountNum = window.txtAccountNum->text();
-    message.txtPhoneNum = window.txtPhoneNum->text();
-    message.txtExt = window.txtExt->text();
-    message.txtFaxNum = window.txtFaxNum->text();
-    message.chkTelephoned = flag(window.chkTelephoned);
-    message.chkCameToSeeYou = flag(window.chkCameToSeeYou);
-    message.chkWantsToSeeYou = flag(window.chkWantsToSeeYou);
-    message.chkPleaseCall = flag(window.chkPleaseCall);
-    message.chkReturnedYourCall = flag(window.chkReturnedYourCall);
-    message.chkWillCallAgain = flag(window.chkWillCallAgain);
-    message.chkManualFax = flag(window.chkManualFax);
-    message.txtMessage = window.messageText();
-    return message;
-}
-
 void frmNewMessage::SendData()
 {
     SenderHandOff handOff;
-    handOff.txtData = composedMessage(*this).join();
+    handOff.txtData = payload::join(message());
     handOff.toAddress = addressList;
     handOff.sendAddress = firstAddress;
     handOff.origin = this;
-    if (handOffOverride())
-        handOffOverride()(handOff);
-    else
-        handOverToSender(handOff);
-}
-
-void frmNewMessage::setSenderHandOff(HandOffFunction handOff)
-{
-    handOffOverride() = std::move(handOff);
+    handOverToSender(handOff);
 }
 
 void frmNewMessage::handOverToSender(const SenderHandOff &handOff)
 {
+    if (const auto &factory = program().options().senderFactory) {
+        factory(handOff);
+        return;
+    }
     // A new sender for every message; it unloads itself after its last recipient.
     auto *sender = new frmSendMessage();
     sender->load();
     sender->txtData = handOff.txtData;
     sender->toAddress = handOff.toAddress;
     sender->sendAddress = handOff.sendAddress;
-    sender->closeNewMessage = QStringLiteral("yes");
+    sender->closeNewMessage = true;
     sender->setOrigin(handOff.origin.data());
     sender->setSendNow(true);
 }

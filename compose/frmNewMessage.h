@@ -5,7 +5,10 @@
 // command; further instances hold scheduled messages that did not reach a recipient.
 // Each activation re-reads the settings and rebuilds both recipient lists; the caption,
 // the message fields and the text keep whatever a caller (Forward ...) put into them.
+#include "exchange/message.h"
 #include "platform/Form.h"
+#include "platform/ProgramContext.h"
+#include "settings/yourData.h"
 
 #include <QList>
 #include <QPointer>
@@ -60,6 +63,8 @@ public:
     QCheckBox *chkManualFax = nullptr;
     // The free text. Plain text only: fill it with setPlainText().
     QTextEdit *txtMessage = nullptr;
+    // The seven check boxes in the order of Check.
+    std::array<QCheckBox *, checkCount> checkBoxes() const;
 
     // ---- Labels ----
     QLabel *subjectLabel = nullptr;
@@ -120,7 +125,7 @@ public:
     static constexpr int maxEntries = 101; // address-book rows 0..100
     QString ownName;
     QString ownAddress;
-    QString toolbarStyle;                 // "" from the load until the first activation
+    ToolbarStyle toolbarStyle = ToolbarStyle::Unset; // unset from the load until the first activation
     int styleIndex = 0;                   // 0 "pictures only", 1 "text only", 2 "pictures and text"
     std::array<qint32, 2> windowColors{}; // background and text of a regular message
     std::array<QString, maxEntries> employeeNames;
@@ -192,20 +197,12 @@ public:
     // the send-time dialog's OK).
     void addGroupMessagePrefix();
 
-    // What SendData hands to a new hidden sender: the payload, the addresses joined by ","
-    // (no leading or trailing comma), the first of them, and the window it came from (the
-    // sender shows it again when a recipient cannot be reached and unloads it once every
-    // recipient has it).
-    struct SenderHandOff {
-        QString txtData;
-        QString toAddress;
-        QString sendAddress;
-        QPointer<frmNewMessage> origin;
-    };
-    using HandOffFunction = std::function<void(const SenderHandOff &)>;
-    // Replaces the hand-off (tests record what would be delivered); an empty function puts
-    // the real one back.
-    static void setSenderHandOff(HandOffFunction handOff);
+    // The one way in and out of the window's message: fillMessage() puts the flags, the
+    // caller's details, the checks (ticked when set) and the text into the controls;
+    // message() gives them back from own name and address, the boxes ("1" or "0") and
+    // messageText().
+    void fillMessage(const Message &message);
+    Message message() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -223,6 +220,7 @@ private:
     void loadGroups();
     void shiftBody(int dy);
     QSize clientSizeForHeight(int heightTwips) const;
+    // A new hidden sender for the message (the program context's sender factory decides).
     static void handOverToSender(const SenderHandOff &handOff);
 
     bool m_expanded = false;

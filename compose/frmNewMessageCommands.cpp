@@ -4,17 +4,12 @@
 #include "compose/frmNewMessage.h"
 #include "compose/frmPrint.h"
 #include "compose/frmSendTime.h"
+#include "exchange/SharedCommands.h"
 #include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
-#include "folders/frmOpenFile.h"
 #include "platform/OneLineBox.h"
 #include "platform/dates.h"
-#include "platform/webPages.h"
-#include "settings/frmAbout.h"
-#include "settings/frmSettings.h"
 #include "toolbar/ImageToolbar.h"
 
-#include <QCheckBox>
 #include <QCursor>
 #include <QDateTime>
 #include <QKeyEvent>
@@ -23,8 +18,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QTextEdit>
-#include <QUrl>
 
 void frmNewMessage::wireCommands()
 {
@@ -76,11 +69,7 @@ void frmNewMessage::mnuSendLater_Click()
 
 void frmNewMessage::mnuOpenMessage_Click()
 {
-    QPointer<frmNewMessage> self(this);
-    setCursor(Qt::WaitCursor);
-    frmOpenFile::Reopen();
-    if (self)
-        unsetCursor();
+    sharedCommands::openMessageManager(this);
 }
 
 void frmNewMessage::mnuClose_Click()
@@ -90,26 +79,22 @@ void frmNewMessage::mnuClose_Click()
 
 void frmNewMessage::mnuSettings_Click()
 {
-    // Loading the settings window reads the files into it and shows it, behind the password.
-    if (frmSettings *settings = Form::existingSingle<frmSettings>())
-        settings->unload(CloseReason::Code);
-    frmSettings::instance()->load();
+    sharedCommands::openSettings();
 }
 
 void frmNewMessage::mnuDorvaneHelp_Click()
 {
-    // The start-up window's shared dialog opens the program directory's help file.
-    frmServer::instance()->mnuHelp_Click();
+    sharedCommands::showHelp();
 }
 
 void frmNewMessage::mnuAboutMessage_Click()
 {
-    Form::single<frmAbout>()->show();
+    sharedCommands::showAbout();
 }
 
 void frmNewMessage::brannockLogo_Click()
 {
-    webPages::open(QUrl(webPages::makerPage));
+    sharedCommands::openMakerPage();
 }
 
 void frmNewMessage::brannockLogoBig_Click()
@@ -127,9 +112,9 @@ void frmNewMessage::mnuPrint_Click()
         return;
 
     frmPrint *form = frmPrint::instance();
+    form->fillFrom(message());
     const QDateTime now = dates::now();
     form->dateTime = dates::shortDate(now.date()) + QStringLiteral(" - ") + dates::longTime(now.time());
-    form->subject = txtSubject->text().isEmpty() ? QStringLiteral("(no subject)") : txtSubject->text();
     form->from = ownName;
     // The chosen colleagues in list order, then the chosen groups as the list shows them.
     QStringList names;
@@ -141,23 +126,6 @@ void frmNewMessage::mnuPrint_Click()
         if (lstGroups->item(g)->isSelected())
             names.append(lstGroups->item(g)->text());
     form->toName = names.join(QStringLiteral(", "));
-    form->person = txtName->text();
-    form->company = txtCompany->text();
-    form->accountNum = txtAccountNum->text();
-    form->phoneNum = txtPhoneNum->text();
-    form->ext = txtExt->text();
-    form->faxNum = txtFaxNum->text();
-    auto flag = [](const QCheckBox *box) { return box->isChecked() ? QStringLiteral("1") : QString(); };
-    // The print form's own order of the six items.
-    form->chk[0] = flag(chkTelephoned);
-    form->chk[1] = flag(chkCameToSeeYou);
-    form->chk[2] = flag(chkReturnedYourCall);
-    form->chk[3] = flag(chkPleaseCall);
-    form->chk[4] = flag(chkWantsToSeeYou);
-    form->chk[5] = flag(chkWillCallAgain);
-    form->urgent = flag(chkUrgent);
-    form->manual = flag(chkManualFax);
-    form->message = txtMessage->toPlainText();
     // A printer failure is reported by the print form, which is gone either way.
     form->PrintMessage();
 }

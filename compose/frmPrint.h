@@ -3,6 +3,7 @@
 // PrintMessage, which lays the message out as a framed sheet on one page of the program's
 // printer (in centimetres from the top-left corner of the printable area), ends the document
 // and unloads the form, so the next print starts again from empty fields.
+#include "exchange/message.h"
 #include "platform/Form.h"
 
 #include <QPointF>
@@ -49,6 +50,12 @@ public:
     // Telephoned, Came to see you, Returned your call, Please call, Wants to see you,
     // Will call again.
     std::array<QString, 6> chk;
+
+    // The one conversion of a message into the boxes: the subject ("(no subject)" when it is
+    // empty), the caller's details, "1" in the urgent, check and manual boxes of the set flags
+    // (the checks in the print form's order) and the text. The caller fills from, toName and
+    // dateTime.
+    void fillFrom(const Message &message);
 
     // Prints the page and unloads the form. Returns false when the printer failed (nothing
     // could be printed, or the document could not be finished); the failure is reported through

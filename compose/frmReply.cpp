@@ -1,14 +1,13 @@
 #include "compose/frmReply.h"
 
+#include "exchange/SharedCommands.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmSendMessage.h"
-#include "exchange/frmServer.h"
 #include "exchange/messageFile.h"
 #include "exchange/messagePayload.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
-#include "platform/webPages.h"
-#include "settings/frmAbout.h"
 #include "settings/yourData.h"
 #include "toolbar/ImageToolbar.h"
 #include "toolbar/frmImages.h"
@@ -16,7 +15,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCursor>
-#include <QDir>
 #include <QFont>
 #include <QFontMetrics>
 #include <QFrame>
@@ -29,14 +27,12 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QTextEdit>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace
 {
 
 const QString replyTag = QStringLiteral("Reply");
-const QString saveSentKeyword = QStringLiteral("SaveSent");
 
 constexpr int clientWidth = 320;
 constexpr int clientHeight = 165;
@@ -44,14 +40,14 @@ constexpr int tallShift = 11; // the 32-pixel pictures of "pictures and text" ag
 
 // The one toolbar button in its three picture families: where its rest picture lies, its
 // pictures and the tool tip of its hover picture.
-struct buttonLook {
+struct ButtonLook {
     ButtonFamily family;
     int restLeft;
     const char *rest;
     const char *hover;
     const char *tip;
 };
-const buttonLook sendButton[] = {
+const ButtonLook sendButton[] = {
     {ButtonFamily::but, 6, "but1", "butOver1", "Send Reply Now"},
     {ButtonFamily::text, 4, "text1", "textOver1", "Send Reply Now"},
     {ButtonFamily::tp, 4, "tp1", "tpOver1", nullptr},
@@ -63,17 +59,6 @@ QPixmap toolbarPicture(const char *name)
                              QStringLiteral(".png"));
 }
 
-void setColours(QWidget *w, const QColor &background, const QColor &text)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, background);
-    pal.setColor(QPalette::WindowText, text);
-    pal.setColor(QPalette::Button, background); // a check box fills its background with it
-    pal.setColor(QPalette::ButtonText, text);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
 } // namespace
 
 frmReply::frmReply(quint16 port) : Form(replyTag), m_port(port)
@@ -81,10 +66,6 @@ frmReply::frmReply(quint16 port) : Form(replyTag), m_port(port)
     setWindowTitle(designCaption());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    // The small sans-serif face the layout's pixel sizes were made for.
-    QFont small(QStringLiteral("Liberation Sans"));
-    small.setPixelSize(11);
-    setFont(small);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -118,11 +99,6 @@ frmReply *frmReply::instance()
     frmReply *window = shared && shared->isDelivering() ? new frmReply() : Form::single<frmReply>();
     window->load();
     return window;
-}
-
-frmServer *frmReply::programState()
-{
-    return frmServer::instance();
 }
 
 void frmReply::buildMenus()
@@ -160,7 +136,7 @@ void frmReply::buildControls()
     Line2 = band.lightRule;
     Frame1 = band.strip;
     Line4 = band.bottomRule;
-    for (const buttonLook &look : sendButton) {
+    for (const ButtonLook &look : sendButton) {
         imageToolbar->addFamily(look.family, {look.restLeft});
         imageToolbar->rest(look.family, 1)->setPicture(toolbarPicture(look.rest));
         imageToolbar->hover(look.family, 1)->setPicture(toolbarPicture(look.hover));
@@ -199,12 +175,10 @@ void frmReply::buildControls()
     chkUrgent->setGeometry(240, 32, 57, 17);
     chkMustReply = new QCheckBox(QStringLiteral("Must Reply"), client);
     chkMustReply->setGeometry(240, 50, 73, 17);
-    // A caption is never cut off: a check box is as wide as its caption needs.
-    for (QCheckBox *c : {chkUrgent, chkMustReply})
-        c->resize(qMax(c->width(), c->sizeHint().width()), c->height());
     messageLabel = caption("Message:", QRect(8, 56, 49, 17));
     txtMessage = new QTextEdit(client);
     txtMessage->setAcceptRichText(false);
+    txtMessage->setTabChangesFocus(true); // Enter starts a new line; Tab moves on
     txtMessage->setGeometry(8, 72, 305, 89);
 
     client->installEventFilter(this);
@@ -212,10 +186,10 @@ void frmReply::buildControls()
 
 void frmReply::Form_Load()
 {
-    const QString mainDir = programState()->mainDir;
+    const QString mainDir = program().mainDir();
     qint32 background = legacy::systemColorNumber(legacy::ButtonFace);
     qint32 text = legacy::systemColorNumber(legacy::ButtonText);
-    if (const std::optional<yourData> data = loadYourData(mainDir)) {
+    if (const Result<yourData> data = loadYourData(mainDir)) {
         ownName = data->ownName;
         ownAddress = data->ownAddress;
         saveSentSetting = data->saveSentSetting;
@@ -223,7 +197,7 @@ void frmReply::Form_Load()
         background = data->windowColors[0];
         text = data->windowColors[1];
     }
-    employees = readEmployees(mainDir).mid(0, maxEmployees);
+    employees = readEmployees(mainDir).valueOr({}).mid(0, maxEmployees);
     applyColors(background, text);
     applyToolbarStyle();
     std::fill(imageToolbar->hoverFlags.begin(), imageToolbar->hoverFlags.end(), false);
@@ -233,11 +207,8 @@ void frmReply::applyColors(qint32 background, qint32 text)
 {
     const QColor back = legacy::colorFromLegacy(background);
     const QColor fore = legacy::colorFromLegacy(text);
-    QPalette pal = client->palette();
-    pal.setColor(QPalette::Window, back);
-    client->setPalette(pal);
-    for (QWidget *w : std::initializer_list<QWidget *>{chkUrgent, chkMustReply, subjectLabel, messageLabel})
-        setColours(w, back, fore);
+    sharedCommands::applyWindowColors(client, {chkUrgent, chkMustReply, subjectLabel, messageLabel}, back,
+                                      fore);
 }
 
 void frmReply::applyToolbarStyle()
@@ -272,9 +243,8 @@ void frmReply::mnuSend_Click()
     m_outgoing.mustReply = chkMustReply->isChecked();
     m_outgoing.subject = txtSubject->text();
     m_outgoing.text = legacy::plainTextCrLf(txtMessage->document());
-    m_outgoing.payload = payload::replyMessage(ownName, ownAddress, m_outgoing.urgent, m_outgoing.mustReply,
-                                               m_outgoing.subject, m_outgoing.text)
-                             .join();
+    m_outgoing.payload = payload::join(payload::replyMessage(
+        ownName, ownAddress, m_outgoing.urgent, m_outgoing.mustReply, m_outgoing.subject, m_outgoing.text));
     m_delivering = true;
     hide();
     if (winsock->State() != SocketControl::sckClosed)
@@ -296,17 +266,17 @@ void frmReply::winsock_Connect()
     if (!m_delivering)
         return;
     winsock->SendData(m_outgoing.payload);
-    if (saveSentSetting == saveSentKeyword)
+    if (saveSentSetting)
         saveSentCopy();
 }
 
 void frmReply::saveSentCopy()
 {
-    const messageFile::saveResult result = messageFile::saveReplyCopy(
-        programState()->mainDir, m_outgoing.name, m_outgoing.address, m_outgoing.urgent, m_outgoing.mustReply,
+    const Result<QString> result = messageFile::saveReplyCopy(
+        program().mainDir(), m_outgoing.name, m_outgoing.address, m_outgoing.urgent, m_outgoing.mustReply,
         m_outgoing.subject, m_outgoing.text);
     if (!result.ok())
-        frmMessageBox::Mes(QStringLiteral("The Sent copy could not be saved: ") + result.error);
+        frmMessageBox::Mes(QStringLiteral("The Sent copy could not be saved: ") + result.error());
 }
 
 void frmReply::winsock_SendComplete()
@@ -325,7 +295,7 @@ void frmReply::winsock_Error(int Number, const QString &Description)
     m_delivering = false;
     const QString name = employeeNameFor(employees, m_outgoing.address);
     show();
-    frmMessageBox::Mes(frmSendMessage::errorReport(frmSendMessage::Refusal::reply, Number, Description, name,
+    frmMessageBox::Mes(frmSendMessage::errorReport(frmSendMessage::Refusal::Reply, Number, Description, name,
                                                    m_outgoing.address));
     if (winsock->State() != SocketControl::sckClosed)
         winsock->Close();
@@ -347,20 +317,17 @@ void frmReply::mnuClose_Click()
 
 void frmReply::mnuDorvaneHelp_Click()
 {
-    frmServer *server = programState();
-    server->cdBox.HelpFile = QDir(server->mainDir).filePath(QStringLiteral("Dorvane.hlp"));
-    server->cdBox.HelpCommand = 3;
-    server->cdBox.ShowHelp();
+    sharedCommands::showHelp();
 }
 
 void frmReply::mnuAbout_Click()
 {
-    Form::single<frmAbout>()->show();
+    sharedCommands::showAbout();
 }
 
 void frmReply::brannockLogo_Click()
 {
-    webPages::open(QUrl(webPages::makerPage));
+    sharedCommands::openMakerPage();
 }
 
 void frmReply::Form_MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)

@@ -11,6 +11,7 @@
 // fresh window, so a reply in flight is never changed.
 #include "platform/Form.h"
 #include "settings/addressBook.h"
+#include "settings/yourData.h"
 
 #include <QList>
 #include <QString>
@@ -26,7 +27,6 @@ class QTextEdit;
 class ImageToolbar;
 class PictureBox;
 class SocketControl;
-class frmServer;
 
 class frmReply : public Form
 {
@@ -81,8 +81,8 @@ public:
     // Read at load (empty when yourdata.dat is missing).
     QString ownName;
     QString ownAddress;
-    QString saveSentSetting;
-    QString toolbarStyle;
+    bool saveSentSetting = false;
+    ToolbarStyle toolbarStyle = ToolbarStyle::Unset;
     // The first 101 entries of the address book, to name the recipient in error reports.
     QList<employeeRecord> employees;
 
@@ -109,8 +109,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The program-wide state (program directory, shared dialog) this window reads.
-    static frmServer *programState();
     void buildMenus();
     void buildControls();
     void applyColors(qint32 background, qint32 text);
@@ -119,7 +117,7 @@ private:
     void saveSentCopy();
 
     // What Send took from the window: the reply as it goes out and what its Sent copy holds.
-    struct outgoingReply {
+    struct OutgoingReply {
         QString address;
         QString name;
         QString payload;
@@ -128,7 +126,7 @@ private:
         QString subject;
         QString text;
     };
-    outgoingReply m_outgoing;
+    OutgoingReply m_outgoing;
     bool m_delivering = false;
     quint16 m_port;
 };

@@ -1,7 +1,6 @@
 #include "compose/frmSendTime.h"
 
 #include "compose/frmNewMessage.h"
-#include "compose/frmNewMessageContent.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
 #include "exchange/queueMessage.h"
@@ -12,7 +11,6 @@
 
 #include <QEvent>
 #include <QFocusEvent>
-#include <QFont>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -101,10 +99,6 @@ frmSendTime::frmSendTime() : Form(QStringLiteral("SendTime"))
     setWindowTitle(designCaption());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    // The small sans-serif face the layout's pixel sizes were made for.
-    QFont small(QStringLiteral("Liberation Sans"));
-    small.setPixelSize(11);
-    setFont(small);
     setFixedSize(clientWidth, clientHeight);
     buildControls();
 }
@@ -530,9 +524,9 @@ void frmSendTime::appendEntry(const QString &scheduleLine)
         frmMessageBox::Mes(QStringLiteral("There are no employees in that group!"));
         return;
     }
-    const queueStore::writeResult result = programState()->unsentQueue.append(
-        queueFile::fromMessage(composedMessage(*served), scheduleLine, txtToAddress));
-    if (result.status == queueStore::writeResult::Status::Refused) {
+    const QueueStore::WriteResult result = programState()->unsentQueue.append(
+        queueFile::fromMessage(served->message(), scheduleLine, txtToAddress));
+    if (result.status == QueueStore::WriteResult::Status::Refused) {
         frmMessageBox::Mes(result.error);
         return;
     }
@@ -546,13 +540,13 @@ void frmSendTime::appendEntry(const QString &scheduleLine)
 void frmSendTime::changeEntry(const QString &scheduleLine)
 {
     static const QRegularExpression wholeNumber(QStringLiteral("^\\d{1,9}$"));
-    queueStore::writeResult result;
-    result.status = queueStore::writeResult::Status::NotFound;
+    QueueStore::WriteResult result;
+    result.status = QueueStore::WriteResult::Status::NotFound;
     if (wholeNumber.match(txtToAddress).hasMatch()) {
-        const auto which = queueFile::entryLocator::matching(txtToAddress.toInt(), changeEntryLines);
+        const auto which = queueFile::EntryLocator::matching(txtToAddress.toInt(), changeEntryLines);
         result = programState()->unsentQueue.replaceSchedule(which, scheduleLine);
     }
-    if (result.status == queueStore::writeResult::Status::NotFound) {
+    if (result.status == QueueStore::WriteResult::Status::NotFound) {
         frmMessageBox::Mes(QStringLiteral("The message is no longer waiting to be sent (it has been sent or "
                                           "deleted), so its send time was not changed."));
         unload(CloseReason::Code);

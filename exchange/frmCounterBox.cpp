@@ -1,10 +1,12 @@
 #include "exchange/frmCounterBox.h"
 
+#include "exchange/SharedCommands.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmPassword.h"
 #include "exchange/frmServer.h"
 #include "folders/frmOpenFile.h"
 #include "folders/positionFile.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 #include "settings/yourData.h"
 
@@ -24,14 +26,6 @@ namespace
 {
 const QColor countBlue(0, 0, 192); // &H00C00000
 const QColor countRed(255, 0, 0);
-
-// Opens the message manager afresh, as the File menu's "View Old Messages..." does.
-void reloadMessageManager()
-{
-    if (frmOpenFile *manager = Form::existingSingle<frmOpenFile>())
-        manager->unload(CloseReason::Code);
-    Form::single<frmOpenFile>()->load();
-}
 
 int toPixels(double twips)
 {
@@ -96,9 +90,9 @@ frmCounterBox::frmCounterBox() : Form(QStringLiteral("CounterBox"))
 
 void frmCounterBox::Form_Load()
 {
-    const QString mainDir = frmServer::instance()->mainDir;
+    const QString mainDir = program().mainDir();
     QString error;
-    const positionData place =
+    const PositionData place =
         positionFile::readPosition(mainDir, legacy::screenWidthTwips(), legacy::screenHeightTwips(), &error);
     if (!error.isEmpty())
         frmMessageBox::Mes(error);
@@ -142,17 +136,18 @@ void frmCounterBox::Dragger(int button)
         m_dragging = true;
         m_grabOffset = QCursor::pos() - pos();
     } else if (button == 2) {
-        if (QMenu *menu = frmServer::instance()->mnuFile)
-            menu->popup(QCursor::pos());
+        if (frmServer *server = frmServer::instance(); server && server->mnuFile)
+            server->mnuFile->popup(QCursor::pos());
     }
 }
 
 void frmCounterBox::SaveLocation()
 {
-    QString error;
-    if (!positionFile::saveCounterPlace(frmServer::instance()->mainDir, topTwips(), leftTwips(),
-                                        legacy::screenWidthTwips(), legacy::screenHeightTwips(), &error))
-        frmMessageBox::Mes(error);
+    const Result<void> saved =
+        positionFile::saveCounterPlace(program().mainDir(), topTwips(), leftTwips(),
+                                       legacy::screenWidthTwips(), legacy::screenHeightTwips());
+    if (!saved)
+        frmMessageBox::Mes(saved.error());
 }
 
 bool frmCounterBox::pressed(QMouseEvent *event)
@@ -215,18 +210,18 @@ void frmCounterBox::mouseReleaseEvent(QMouseEvent *event)
 
 void frmCounterBox::ShowMessages()
 {
-    const auto data = loadYourData(frmServer::instance()->mainDir);
+    const auto data = loadYourData(program().mainDir());
     // Without a readable settings file the password cannot be known: nothing is revealed.
     if (!data)
         return;
     QPointer<frmCounterBox> self(this);
-    if (data->notifyStyle == QLatin1String("folder")) {
-        reloadMessageManager();
+    if (data->notifyStyle == NotifyStyle::Folder) {
+        sharedCommands::openMessageManager();
         if (self)
             self->unload(CloseReason::Code);
         return;
     }
-    if (data->passwordCode == QLatin1String("noPasswordForUser")) {
+    if (!data->passwordCode) {
         reveal();
         if (self)
             self->unload(CloseReason::Code);
@@ -246,7 +241,8 @@ void frmCounterBox::ShowMessages()
 void frmCounterBox::reveal()
 {
     // The messages counted without a window get theirs now.
-    frmServer::instance()->makeWaitingWindows();
+    if (frmServer *server = frmServer::instance())
+        server->makeWaitingWindows();
     for (Form *w : Form::formsWithTag(QStringLiteral("ServerWindow")))
         if (!w->isVisible())
             w->show();

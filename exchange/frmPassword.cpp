@@ -126,9 +126,9 @@ bool frmPassword::ask()
     return !m_cancelled;
 }
 
-GateResult passwordGate(const QString &passwordCode, PasswordMode mode, CancelWord cancelWord)
+GateResult passwordGate(const std::optional<QString> &passwordCode, PasswordMode mode, CancelWord cancelWord)
 {
-    if (passwordCode == QStringLiteral("noPasswordForUser"))
+    if (!passwordCode)
         return GateResult::NoGate;
     QPointer<frmPassword> prompt = frmPassword::instance();
     const bool entered = prompt->ask();
@@ -138,7 +138,7 @@ GateResult passwordGate(const QString &passwordCode, PasswordMode mode, CancelWo
     const bool typedCancel = typed == kCancelText;
     if (typedCancel && cancelWord == CancelWord::AlwaysCancels)
         return GateResult::Cancelled;
-    if (checkPassword(passwordCode, typed, mode))
+    if (checkPassword(*passwordCode, typed, mode))
         return GateResult::Passed;
     return typedCancel ? GateResult::Cancelled : GateResult::Refused;
 }

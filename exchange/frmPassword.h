@@ -57,8 +57,8 @@ enum class CancelWord {
     AlwaysCancels,
 };
 
-// The password gate: NoGate for "noPasswordForUser"; otherwise the prompt is shown and
-// checkPassword decides in the given mode. The prompt stays loaded; the caller unloads it
-// when its window says so.
-GateResult passwordGate(const QString &passwordCode, PasswordMode mode,
+// The password gate: NoGate when there is no password (yourData::passwordCode holds nothing);
+// otherwise the prompt is shown and checkPassword decides in the given mode. The prompt stays
+// loaded; the caller unloads it when its window says so.
+GateResult passwordGate(const std::optional<QString> &passwordCode, PasswordMode mode,
                         CancelWord cancelWord = CancelWord::AfterCheck);

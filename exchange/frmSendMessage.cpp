@@ -2,25 +2,19 @@
 
 #include "compose/frmNewMessage.h"
 #include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
 #include "exchange/messageFile.h"
 #include "exchange/messagePayload.h"
+#include "platform/ProgramContext.h"
 #include "platform/socketControl.h"
 #include "settings/addressBook.h"
 #include "settings/yourData.h"
 
-#include <QCheckBox>
 #include <QEvent>
-#include <QLineEdit>
 #include <QMetaObject>
-#include <QTextEdit>
 
 namespace
 {
 const QString senderTag = QStringLiteral("SendMessage");
-const QString yesFlag = QStringLiteral("yes");
-const QString laterFlag = QStringLiteral("later");
-const QString saveSentKeyword = QStringLiteral("SaveSent");
 } // namespace
 
 frmSendMessage::frmSendMessage(quint16 port) : Form(senderTag), m_port(port)
@@ -74,32 +68,23 @@ void frmSendMessage::setSendNow(bool value)
         sendNow_Click();
 }
 
-QString frmSendMessage::mainDir() const
-{
-    if (const frmServer *server = Form::existingSingle<frmServer>(); server && !server->mainDir.isEmpty())
-        return server->mainDir;
-    return m_mainDir;
-}
-
 void frmSendMessage::Form_Load()
 {
     deliveredAddresses.clear();
     deliveredNames.clear();
     m_deliveredAddressList.clear();
     m_deliveredNameList.clear();
-    if (const frmServer *server = Form::existingSingle<frmServer>())
-        m_mainDir = server->mainDir;
 
-    // A missing settings file leaves the setting empty: no Sent copy, the delivery goes on.
-    saveSentSetting.clear();
-    if (const auto data = loadYourData(m_mainDir))
+    // A missing settings file leaves the setting off: no Sent copy, the delivery goes on.
+    saveSentSetting = false;
+    if (const auto data = loadYourData(program().mainDir()))
         saveSentSetting = data->saveSentSetting;
 
     // The sender's copy of the address book holds the book's capacity; later records are
     // not read.
     employeeNames.clear();
     employeeAddresses.clear();
-    const QList<employeeRecord> book = readEmployees(m_mainDir);
+    const QList<employeeRecord> book = readEmployees(program().mainDir()).valueOr({});
     for (const employeeRecord &record : book) {
         if (employeeNames.size() >= maxEmployees)
             break;
@@ -174,16 +159,16 @@ void frmSendMessage::winsock_Error(int number, const QString &description)
 
     // Give the message back: the compose window it came from, shown again as it was, or for
     // a message taken out of the queue a new compose window. An acknowledgement gets neither.
-    if (closeNewMessage == yesFlag) {
+    if (closeNewMessage) {
         if (originWindow && !originWindow->isVisible()) {
             m_originShown = true;
             originWindow->show();
         }
-    } else if (laterMessage == laterFlag) {
+    } else if (laterMessage) {
         SendLaterOpen();
     }
 
-    frmMessageBox::Mes(errorReport(Refusal::sender, number, description, name, sendAddress));
+    frmMessageBox::Mes(errorReport(Refusal::Sender, number, description, name, sendAddress));
     emit recipientServed(sendAddress, false);
 
     if (winsock->State() != SocketControl::sckClosed)
@@ -202,7 +187,7 @@ QString frmSendMessage::errorReport(Refusal wording, int number, const QString &
     const QString who = name.isEmpty() ? address : name;
     switch (number) {
     case SocketControl::errConnectionRefused:
-        return wording == Refusal::sender
+        return wording == Refusal::Sender
                    ? QStringLiteral("'Dorvane' is not running on user know as ") + who
                    : who + QStringLiteral(" does not have 'Dorvane' running on their computer!");
     case SocketControl::errHostNotFound:
@@ -237,7 +222,7 @@ bool frmSendMessage::anotherChainHoldsOrigin() const
 {
     for (Form *form : Form::formsWithTag(senderTag)) {
         auto *other = qobject_cast<frmSendMessage *>(form);
-        if (other && other != this && !other->m_chainEnded && other->closeNewMessage == yesFlag &&
+        if (other && other != this && !other->m_chainEnded && other->closeNewMessage &&
             other->originWindow == originWindow)
             return true;
     }
@@ -263,7 +248,7 @@ void frmSendMessage::endChain()
     // The compose window goes only when it is still hidden as it was handed over: never
     // once a failure showed it again or the user opened it (it holds the user's message),
     // and never while another chain may still have to give it back.
-    if (closeNewMessage == yesFlag && originWindow && !originWindow->isVisible() && !m_originShown &&
+    if (closeNewMessage && originWindow && !originWindow->isVisible() && !m_originShown &&
         !anotherChainHoldsOrigin()) {
         originWindow->unload(CloseReason::Code);
     }
@@ -272,77 +257,21 @@ void frmSendMessage::endChain()
     unload(CloseReason::Code);
 }
 
-void frmSendMessage::GetStuff()
-{
-    // Fields 3 to 19; a payload cut short leaves the missing fields empty.
-    const QString separator = payload::fieldSeparator;
-    std::array<QString, payload::fieldCount> fields;
-    qsizetype position = 0;
-    for (int i = 0; i < payload::fieldCount - 1; ++i) {
-        const qsizetype next = txtData.indexOf(separator, position);
-        if (next < 0) {
-            fields[i] = txtData.mid(position);
-            position = txtData.size();
-            for (int rest = i + 1; rest < payload::fieldCount; ++rest)
-                fields[rest].clear();
-            break;
-        }
-        fields[i] = txtData.mid(position, next - position);
-        position = next + separator.size();
-        if (i == payload::fieldCount - 2)
-            fields[payload::fieldCount - 1] = txtData.mid(position);
-    }
-    chkUrgent = fields[2];
-    chkMustReply = fields[3];
-    txtSubject = fields[4];
-    txtName = fields[5];
-    txtCompany = fields[6];
-    txtAccountNum = fields[7];
-    txtPhoneNum = fields[8];
-    txtExt = fields[9];
-    txtFaxNum = fields[10];
-    chkTelephoned = fields[11];
-    chkCameToSeeYou = fields[12];
-    chkWantsToSeeYou = fields[13];
-    chkPleaseCall = fields[14];
-    chkReturnedYourCall = fields[15];
-    chkWillCallAgain = fields[16];
-    chkManualFax = fields[17];
-    txtMessage = fields[18];
-}
-
 void frmSendMessage::SaveSentMessage()
 {
-    if (saveSentSetting != saveSentKeyword)
+    if (!saveSentSetting)
         return;
-    GetStuff();
-    const messageFile::saveResult result =
-        messageFile::saveSentMessage(mainDir(), m_deliveredNameList, m_deliveredAddressList, txtData);
+    const Result<QString> result = messageFile::saveSentMessage(program().mainDir(), m_deliveredNameList,
+                                                                m_deliveredAddressList, txtData);
     if (!result.ok())
-        frmMessageBox::Mes(QStringLiteral("The Sent copy could not be saved: ") + result.error);
+        frmMessageBox::Mes(QStringLiteral("The Sent copy could not be saved: ") + result.error());
 }
 
 void frmSendMessage::SendLaterOpen()
 {
-    GetStuff();
     auto *window = new frmNewMessage();
     window->load();
-    window->chkUrgent->setChecked(chkUrgent == QLatin1String("1"));
-    window->chkMustReply->setChecked(chkMustReply == QLatin1String("1"));
-    window->txtSubject->setText(txtSubject);
-    window->txtName->setText(txtName);
-    window->txtCompany->setText(txtCompany);
-    window->txtAccountNum->setText(txtAccountNum);
-    window->txtPhoneNum->setText(txtPhoneNum);
-    window->txtExt->setText(txtExt);
-    window->txtFaxNum->setText(txtFaxNum);
-    window->chkTelephoned->setChecked(chkTelephoned == QLatin1String("1"));
-    window->chkCameToSeeYou->setChecked(chkCameToSeeYou == QLatin1String("1"));
-    window->chkWantsToSeeYou->setChecked(chkWantsToSeeYou == QLatin1String("1"));
-    window->chkPleaseCall->setChecked(chkPleaseCall == QLatin1String("1"));
-    window->chkReturnedYourCall->setChecked(chkReturnedYourCall == QLatin1String("1"));
-    window->chkWillCallAgain->setChecked(chkWillCallAgain == QLatin1String("1"));
-    window->chkManualFax->setChecked(chkManualFax == QLatin1String("1"));
-    window->txtMessage->setPlainText(txtMessage);
+    if (const auto message = payload::split(txtData))
+        window->fillMessage(*message);
     window->show();
 }

@@ -10,7 +10,7 @@
 //   frmSendMessage *s = frmSendMessage::handOff(); // queue and acknowledgements
 //   s->load();
 //   s->txtData = payload; s->toAddress = "10.0.0.5,10.0.0.7"; s->sendAddress = "10.0.0.5";
-//   s->closeNewMessage = "yes"; s->setOrigin(composeWindow);  // or laterMessage = "later"
+//   s->closeNewMessage = true; s->setOrigin(composeWindow);  // or laterMessage = true
 //   s->setSendNow(true);                      // starts the chain and returns at once
 #include "platform/Form.h"
 
@@ -39,10 +39,10 @@ public:
     QString txtData;         // the payload, sent unchanged
     QString toAddress;       // addresses still to serve, joined by ","; the first is being served
     QString sendAddress;     // the address being served (first entry of toAddress)
-    QString laterMessage;    // "later" for a message taken out of the queue
-    QString closeNewMessage; // "yes" when a compose window handed the message over
+    bool laterMessage = false;    // a message taken out of the queue
+    bool closeNewMessage = false; // a compose window handed the message over
     bool sendNow = false;    // option button: selecting it starts the chain
-    // The compose window that handed the message over (with closeNewMessage "yes").
+    // The compose window that handed the message over (with closeNewMessage set).
     QPointer<frmNewMessage> originWindow;
 
     void setOrigin(frmNewMessage *window);
@@ -56,20 +56,15 @@ public:
     QString deliveredAddresses; // "," + address per delivered recipient (leading comma removed at the end)
     QString deliveredNames;     // "," + name per delivered recipient, parallel to deliveredAddresses
     QString currentName;        // address-book name of the recipient just served
-    QString saveSentSetting;    // yourdata.dat line 13
+    bool saveSentSetting = false; // yourdata.dat line 13
     QStringList employeeNames;  // the sender's copy of the address book, row i = record i
     QStringList employeeAddresses;
-
-    // Payload fields 3 to 19, split out of txtData by GetStuff.
-    QString chkUrgent, chkMustReply, txtSubject, txtName, txtCompany, txtAccountNum, txtPhoneNum, txtExt,
-        txtFaxNum, chkTelephoned, chkCameToSeeYou, chkWantsToSeeYou, chkPleaseCall, chkReturnedYourCall,
-        chkWillCallAgain, chkManualFax, txtMessage;
 
     // The report of a recipient that could not be reached: the socket error with the
     // recipient's address-book name (the address when the book has no name for it) and
     // address. The sender and the reply window word a refused connection each in their own
     // way; the other reports read the same.
-    enum class Refusal { sender, reply };
+    enum class Refusal { Sender, Reply };
     static QString errorReport(Refusal wording, int number, const QString &description, const QString &name,
                                const QString &address);
 
@@ -82,7 +77,7 @@ public:
     void winsock_SendComplete();
     void winsock_Error(int number, const QString &description);
     void SaveSentMessage();
-    void GetStuff();
+    // A new compose window filled from txtData (nothing is filled when it is no message).
     void SendLaterOpen();
 
 signals:
@@ -98,7 +93,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QString mainDir() const;
     QString nameFor(const QString &address) const;
     void advance();
     void nextRecipient();
@@ -106,7 +100,6 @@ private:
     void endChain();
 
     quint16 m_port;
-    QString m_mainDir; // the program directory when the sender was loaded
     bool m_chainEnded = false;
     bool m_serving = false;             // a connection attempt of this chain is in flight
     bool m_originShown = false;         // the origin window was shown after the hand-off

@@ -1,6 +1,7 @@
 #include "exchange/frmServer.h"
 
 #include "compose/frmNewMessage.h"
+#include "exchange/SharedCommands.h"
 #include "exchange/TrayIcon.h"
 #include "exchange/frmCounterBox.h"
 #include "exchange/frmMessageBox.h"
@@ -9,8 +10,10 @@
 #include "exchange/windowCascade.h"
 #include "folders/frmOpenFile.h"
 #include "platform/DialogRunner.h"
+#include "platform/ProgramContext.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
+#include "platform/socketControl.h"
 #include "platform/webPages.h"
 #include "settings/frmAbout.h"
 #include "settings/frmAgreement.h"
@@ -35,24 +38,11 @@
 namespace
 {
 
-bool &endedFlag()
+// The newest start-up window.
+QPointer<frmServer> &startupWindow()
 {
-    static bool ended = false;
-    return ended;
-}
-
-frmServerOptions &storedDefaults()
-{
-    static frmServerOptions options;
-    return options;
-}
-
-// The program directory outlives a start-up window that has been unloaded, so that windows
-// still open after the shut-down find their files.
-QString &lastMainDir()
-{
-    static QString dir;
-    return dir;
+    static QPointer<frmServer> window;
+    return window;
 }
 
 const QStringList defaultSounds = {QStringLiteral("NewMailF.wav"), QStringLiteral("Urgent1.wav"),
@@ -66,13 +56,6 @@ void loadSettingsWindow()
 void showSettingsWindow()
 {
     frmSettings::instance()->show();
-}
-// Its loading reads the settings and shows the window itself, behind the password.
-void reloadSettingsWindow()
-{
-    if (frmSettings *settings = Form::existingSingle<frmSettings>())
-        settings->unload(CloseReason::Code);
-    frmSettings::instance()->load();
 }
 void loadNewMessageWindow()
 {
@@ -93,50 +76,18 @@ void unloadCounterBox()
         box->unload(CloseReason::Code);
 }
 
-void reloadMessageManager()
-{
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    if (frmOpenFile *manager = Form::existingSingle<frmOpenFile>())
-        manager->unload(CloseReason::Code);
-    Form::single<frmOpenFile>()->load();
-    QGuiApplication::restoreOverrideCursor();
-}
-
 } // namespace
 
-void CommonDialog::ShowHelp()
+frmServer *frmServer::instance()
 {
-    if (!QFileInfo::exists(HelpFile)) {
-        frmMessageBox::Mes(
-            QStringLiteral("The help file %1 could not be found.").arg(QDir::toNativeSeparators(HelpFile)));
-        return;
-    }
-    if (!webPages::open(QUrl::fromLocalFile(HelpFile)))
-        frmMessageBox::Mes(
-            QStringLiteral("The help file %1 could not be opened.").arg(QDir::toNativeSeparators(HelpFile)));
+    return startupWindow().data();
 }
 
-frmServerOptions frmServer::defaultOptions()
+frmServer::frmServer() : Form(QStringLiteral("Server")), unsentQueue([] { return program().mainDir(); })
 {
-    return storedDefaults();
-}
-void frmServer::setDefaultOptions(const frmServerOptions &options)
-{
-    storedDefaults() = options;
-}
-bool frmServer::programEnded()
-{
-    return endedFlag();
-}
-void frmServer::resetProgramEnded()
-{
-    endedFlag() = false;
-}
-
-frmServer::frmServer(const frmServerOptions &options)
-    : Form(QStringLiteral("Server")), MMControl(options.waveDevice), m_options(options)
-{
-    mainDir = lastMainDir();
+    startupWindow() = this;
+    mainDir = program().mainDir();
+    connect(&program(), &ProgramContext::ended, this, &frmServer::programEnded);
     setWindowTitle(QStringLiteral("Dorvane"));
     sendTimer = new QTimer(this);
     sendTimer->setInterval(5000);
@@ -196,21 +147,21 @@ bool frmServer::haveSettingsFile() const
 
 QList<QHostAddress> frmServer::ownAddresses() const
 {
-    return m_options.ownAddresses ? m_options.ownAddresses() : listener::systemAddresses();
+    const auto &own = program().options().ownAddresses;
+    return own ? own() : listener::systemAddresses();
 }
 
 // Start-up.
 void frmServer::Form_Load()
 {
     setWindowIcon(QIcon(QStringLiteral(":/resources/icons/dorvane.png")));
-    mainDir = QDir::currentPath();
-    lastMainDir() = mainDir;
+    mainDir = program().mainDir();
 
     // The port comes first, before any window and before anything touches a file: a second
     // copy on this computer finds it taken and ends without having changed anything. Connections
     // are accepted only once start-up is over and messages can be stored; until then a sender is
     // refused.
-    winsock = new RequestGatherer(m_options.port, m_options.listenerLimits, this);
+    winsock = new RequestGatherer(program().options().port, program().options().listenerLimits, this);
     connect(winsock, &RequestGatherer::requestReady, this, &frmServer::serveRequests);
     connect(winsock, &RequestGatherer::SendComplete, this, &frmServer::winsock_SendComplete);
     if (!winsock->Bind()) {
@@ -220,12 +171,12 @@ void frmServer::Form_Load()
 
     if (!haveSettingsFile()) {
         FirstRunSetup();
-        if (programEnded())
+        if (program().programEnded())
             return;
     }
 
-    h = QStringLiteral("0");
-    w = QStringLiteral("0");
+    h = 0;
+    w = 0;
     scheduler.resetCache();
 
     checkStoredFiles();
@@ -255,10 +206,10 @@ void frmServer::Form_Load()
     } else {
         showSettingsWindow();
     }
-    if (programEnded())
+    if (program().programEnded())
         return;
     loadNewMessageWindow();
-    if (programEnded())
+    if (program().programEnded())
         return;
     startSettings = true;
 
@@ -274,7 +225,7 @@ void frmServer::Form_Load()
 
 void frmServer::listenerFailure()
 {
-    if (winsock->ErrorNumber() == 10048)
+    if (winsock->ErrorNumber() == SocketControl::errAddressInUse)
         startupFailure(QStringLiteral("Dorvane is already running!"));
     else
         startupFailure(QStringLiteral("Error starting Dorvane!\n") + winsock->ErrorText());
@@ -283,16 +234,17 @@ void frmServer::listenerFailure()
 void frmServer::FirstRunSetup()
 {
     frmAgreement *agreement = Form::single<frmAgreement>();
-    if (!agreement->showModal() || programEnded())
+    if (!agreement->showModal() || program().programEnded())
         return;
 
     // Start at login: the desktop entry of the applications menu becomes the autostart entry.
-    const QString autostartDir = m_options.autostartDir.isEmpty()
+    const ProgramOptions &options = program().options();
+    const QString autostartDir = options.autostartDir.isEmpty()
                                      ? QDir::homePath() + QStringLiteral("/.config/autostart")
-                                     : m_options.autostartDir;
-    const QString applicationsDir = m_options.applicationsDir.isEmpty()
+                                     : options.autostartDir;
+    const QString applicationsDir = options.applicationsDir.isEmpty()
                                         ? QDir::homePath() + QStringLiteral("/.local/share/applications")
-                                        : m_options.applicationsDir;
+                                        : options.applicationsDir;
     const QString target = QDir(autostartDir).filePath(QStringLiteral("dorvane.desktop"));
     const QString source = QDir(applicationsDir).filePath(QStringLiteral("dorvane.desktop"));
     if (!QFileInfo::exists(target) && QFileInfo::exists(source)) {
@@ -322,18 +274,17 @@ void frmServer::startupFailure(const QString &text)
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Program Error"), text, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     runDialog(&box, QStringLiteral("error"));
-    endProgram();
+    program().endProgram();
 }
 
-void frmServer::endProgram()
+void frmServer::programEnded()
 {
-    endedFlag() = true;
     if (sendTimer)
         sendTimer->stop();
+    m_reopenTimer->stop();
     if (winsock)
         winsock->Close();
     RemoveTrayIcon();
-    emit ended();
 }
 
 // Shut-down: every other window goes, newest first; windows that refuse stay, and the program
@@ -378,7 +329,7 @@ void frmServer::mnuOpenOldMessage_Click()
     if (!haveSettingsFile())
         showSettingsWindow();
     else
-        reloadMessageManager();
+        sharedCommands::openMessageManager();
 }
 
 void frmServer::mnuSettings_Click()
@@ -386,24 +337,22 @@ void frmServer::mnuSettings_Click()
     if (!haveSettingsFile())
         showSettingsWindow();
     else
-        reloadSettingsWindow();
+        sharedCommands::openSettings();
 }
 
 void frmServer::mnuHelp_Click()
 {
-    cdBox.HelpFile = QDir(mainDir).filePath(QStringLiteral("Dorvane.hlp"));
-    cdBox.HelpCommand = 3;
-    cdBox.ShowHelp();
+    sharedCommands::showHelp();
 }
 
 void frmServer::mnuAboutDorvane_Click()
 {
-    Form::single<frmAbout>()->show();
+    sharedCommands::showAbout();
 }
 
 void frmServer::mnuStopMessageServer_Click()
 {
-    if (closeFlag != QLatin1String("close")) {
+    if (!closeFlag) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Stop Dorvane"),
                         QStringLiteral("If you stop 'Dorvane' you will not be able to receive messages!\n\n"
                                        "Do you want to close the program?"),
@@ -415,7 +364,7 @@ void frmServer::mnuStopMessageServer_Click()
         const QString update = QDir(mainDir).filePath(QStringLiteral("update.exe"));
         if (!QProcess::startDetached(update, {}, mainDir)) {
             // The request that asked for the update is over; a later "Close Dorvane" asks again.
-            closeFlag.clear();
+            closeFlag = false;
             return;
         }
     }
@@ -435,14 +384,14 @@ void frmServer::mnuNewMes_Click()
 void frmServer::mnuOpenOldMes_Click()
 {
     const auto data = loadYourData(mainDir);
-    if (data && data->notifyStyle == QLatin1String("folder"))
+    if (data && data->notifyStyle == NotifyStyle::Folder)
         unloadCounterBox();
-    reloadMessageManager();
+    sharedCommands::openMessageManager();
 }
 
 void frmServer::mnuSet_Click()
 {
-    reloadSettingsWindow();
+    sharedCommands::openSettings();
 }
 
 // Listener. The requests ready in one pass are served in the order they arrived: a probe is
@@ -460,8 +409,8 @@ void frmServer::serveRequests()
     // that a stream of senders cannot keep the pass from ending).
     bool tookIn = false;
     while (serving() && winsock->hasRequest()) {
-        messageFile::storeGroup group;
-        QList<arrival> arrivals;
+        messageFile::StoreGroup group;
+        QList<Arrival> arrivals;
         // A group holds one open file per message: it is stored after at most groupLimit.
         constexpr qsizetype groupLimit = 64;
         while (serving() && group.size() < groupLimit) {
@@ -503,12 +452,12 @@ void frmServer::winsock_DataArrival(const RequestGatherer::Request &request)
         winsock->finish(request.id);
         if (!listener::isSameComputer(request.peer, ownAddresses()))
             return;
-        closeFlag = QStringLiteral("close");
+        closeFlag = true;
         mnuStopMessageServer_Click();
         return;
     case listener::RequestKind::Message: {
-        messageFile::storeGroup group;
-        QList<arrival> arrivals{receiveMessage(request, group)};
+        messageFile::StoreGroup group;
+        QList<Arrival> arrivals{receiveMessage(request, group)};
         announceReceived(group, arrivals);
         return;
     }
@@ -521,55 +470,27 @@ void frmServer::winsock_SendComplete(quint64 id)
         winsock->finish(id);
 }
 
-namespace
-{
-
-// A received message as its window holds it and its file keeps it, arrived now.
-messageFile::receivedMessage receivedMessageOf(const QStringList &f, const QDateTime &now)
-{
-    messageFile::receivedMessage message;
-    message.fromName = f[0];
-    message.fromAddress = f[1];
-    if (f[2] == QLatin1String("1"))
-        message.urgent = QStringLiteral("1");
-    message.mustReply = f[3];
-    message.lblSubject = f[4];
-    message.lblName = f[5];
-    message.lblCompany = f[6];
-    message.lblAccountNum = f[7];
-    message.lblPhoneNum = f[8];
-    message.lblExt = f[9];
-    message.lblFaxNum = f[10];
-    for (size_t i = 0; i < 7; ++i)
-        message.checked[i] = f[11 + qsizetype(i)] == QLatin1String("1");
-    // The text is stored exactly as it came (its line breaks as they are).
-    message.txtMessage = f[18];
-    message.lblDateReceived = dates::shortDate(now.date());
-    message.lblTimeReceived = dates::longTime(now.time());
-    return message;
-}
-
-} // namespace
-
 // Writes the message's file into the group and makes, fills and places its window; in the
 // "countBox" and "folder" styles the message waits without one. The announcement waits until
 // the group is stored.
-frmServer::arrival frmServer::receiveMessage(const RequestGatherer::Request &request,
-                                             messageFile::storeGroup &group)
+frmServer::Arrival frmServer::receiveMessage(const RequestGatherer::Request &request,
+                                             messageFile::StoreGroup &group)
 {
-    arrival received;
+    Arrival received;
     received.id = request.id;
     const QString payload = legacy::fromCp1252(request.bytes);
     pEntered = false;
-    const auto fields = listener::receivedFields(payload);
-    if (!fields)
+    auto message = listener::receivedMessage(payload);
+    if (!message)
         return received; // no message: nothing is stored, shown or played
-    const messageFile::receivedMessage message = receivedMessageOf(*fields, dates::now());
+    const QDateTime now = dates::now();
+    message->messageDate = dates::shortDate(now.date());
+    message->messageTime = dates::longTime(now.time());
 
-    waitingMessage waiting = waitingForArrival(message);
+    WaitingMessage waiting{*message};
     waiting.settings = windowlessSettings();
     // In the "folder" style the message is filed as read at once.
-    const bool asRead = waiting.settings && waiting.settings->notifyStyle == QLatin1String("folder");
+    const bool asRead = waiting.settings && waiting.settings->notifyStyle == NotifyStyle::Folder;
     if (waiting.settings) {
         waiting.place = takeCascadePlace();
         received.waiting = std::move(waiting);
@@ -581,26 +502,26 @@ frmServer::arrival frmServer::receiveMessage(const RequestGatherer::Request &req
             return received;
         }
     }
-    received.stored = messageFile::addNewMessage(group, mainDir, message, asRead);
+    received.stored = messageFile::addNewMessage(group, program().mainDir(), *message, asRead);
     return received;
 }
 
 // Stores the group, then announces its messages in the order they arrived and closes their
 // connections.
-void frmServer::announceReceived(messageFile::storeGroup &group, QList<arrival> &arrivals)
+void frmServer::announceReceived(messageFile::StoreGroup &group, QList<Arrival> &arrivals)
 {
     if (arrivals.isEmpty())
         return;
-    const QList<messageFile::saveResult> results = group.commit();
+    const QList<Result<QString>> results = group.commit();
     QPointer<frmServer> self(this);
-    for (arrival &received : arrivals) {
+    for (Arrival &received : arrivals) {
         if (!self)
             return;
         if (received.stored >= 0 && received.stored < results.size()) {
-            const messageFile::saveResult &result = results[received.stored];
+            const Result<QString> &result = results[received.stored];
             QPointer<frmServerWindow> window = received.window;
             if (received.waiting && result.ok()) {
-                received.waiting->outfile = result.path;
+                received.waiting->outfile = result.value();
                 announceWaiting(std::move(*received.waiting), true);
             } else if (received.waiting) {
                 // Not stored: its window holds the only copy and is shown, whatever the style.
@@ -636,7 +557,7 @@ void frmServer::placeByCascade(frmServerWindow *window)
 
 void frmServer::placeAt(frmServerWindow *window, const CascadePlace &place)
 {
-    window->t = place.t;
-    window->l = place.l;
+    window->t = place.top;
+    window->l = place.left;
     window->move(legacy::twipsToPixels(int(place.left)), legacy::twipsToPixels(int(place.top)));
 }

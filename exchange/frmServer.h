@@ -1,15 +1,15 @@
 #pragma once
 // The start-up window: never shown; the first window loaded and the last to go. Its loading
 // starts the program; it holds the program-wide state that the other windows read and write,
-// the listener on port 9001, the scheduled-send timer, the shared wave player and common
-// dialog, and the notification-area icon's menu and the counter box's File menu.
+// the listener on port 9001, the scheduled-send timer, and the notification-area icon's menu and the counter
+// box's File menu. What the program takes from its surroundings (program directory, port, clock, wave player
+// ...) is the program context's (platform/ProgramContext.h).
 #include "exchange/messageFile.h"
 #include "exchange/queueScheduler.h"
 #include "exchange/queueStore.h"
 #include "exchange/requestGatherer.h"
 #include "exchange/windowCascade.h"
 #include "platform/Form.h"
-#include "platform/wavePlayer.h"
 #include "settings/yourData.h"
 
 #include <QDate>
@@ -19,7 +19,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
-#include <functional>
 #include <optional>
 
 class QAction;
@@ -27,51 +26,22 @@ class QMenu;
 class QTimer;
 class frmServerWindow;
 
-// What the program needs from its surroundings; tests replace these.
-struct frmServerOptions {
-    quint16 port = 9001;                            // the listener's port (0: any free port)
-    QString waveDevice = QStringLiteral("default"); // ALSA device of the shared wave player
-    RequestGatherer::Limits listenerLimits;         // time and size limits of gathering a request
-    // This computer's own addresses (for the close request); empty: the interfaces' ones.
-    std::function<QList<QHostAddress>()> ownAddresses;
-    // Where the login start entry lives and where it is copied from on the first run;
-    // empty: ~/.config/autostart and ~/.local/share/applications.
-    QString autostartDir;
-    QString applicationsDir;
-};
-
-// The shared common dialog. Help opens the help file with the desktop's viewer.
-class CommonDialog
-{
-public:
-    QString HelpFile;
-    int HelpCommand = 0; // 3: the contents
-    void ShowHelp();
-};
-
 class frmServer : public Form
 {
     Q_OBJECT
 public:
-    explicit frmServer(const frmServerOptions &options = defaultOptions());
+    frmServer();
     ~frmServer() override;
-    static frmServer *instance() { return Form::single<frmServer>(); }
-
-    // The options a start-up window takes when nothing else is given.
-    static frmServerOptions defaultOptions();
-    static void setDefaultOptions(const frmServerOptions &options);
-    // True once the program was ended during start-up (declined agreement, start-up failure):
-    // nothing else may run.
-    static bool programEnded();
-    static void resetProgramEnded(); // for tests that start again in the same process
+    // The start-up window while it exists (the newest one made; nullptr before main.cpp made
+    // it and once it is deleted). Never makes one.
+    static frmServer *instance();
 
     // Program-wide state.
-    QString mainDir;
-    QString h = QStringLiteral("0"), w = QStringLiteral("0"); // cascade offsets, twips
-    QString lowMemory;          // "lowMem" when a message window failed to set up
+    QString mainDir;            // the program context's program directory, from the loading on
+    double h = 0, w = 0;        // cascade offsets, twips
     bool startSettings = false; // false ("no") while start-up loads the settings window; true ("yes") after
     bool pEntered = false;
-    QString closeFlag; // "close" once a close request came over the network
+    bool closeFlag = false; // a close request came over the network
     QString curFile;   // the unread file that openMessage reopens
     // Files that start-up had to leave as they are (one notice names them).
     QStringList damagedFiles;
@@ -79,15 +49,13 @@ public:
     // Scheduled sending: the queue of messages to send later (every writer of fMessage.dat
     // goes through it), the scheduler with its cached look-ahead (nextDate, nextTime,
     // lastQueueLen), and the entry taken out between the tick and SendQueuedMessage.
-    queueStore unsentQueue{[this] { return mainDir; }};
-    queueScheduler scheduler{unsentQueue};
+    QueueStore unsentQueue; // on the program context's directory
+    QueueScheduler scheduler{unsentQueue};
     queueFile::queueEntry queuedEntry;
 
     // Controls.
     RequestGatherer *winsock = nullptr; // the listener
     QTimer *sendTimer = nullptr;
-    WavePlayer MMControl;
-    CommonDialog cdBox;
 
     QMenu *mnuTray = nullptr;
     QAction *mnuNewMessage = nullptr;
@@ -127,15 +95,13 @@ public:
     void placeByCascade(frmServerWindow *window);
     // Plays a message's sound as the settings choose it (nothing for "noSound",
     // "noUrgentSound" or no settings file).
-    void playMessageSound(const yourData &settings, bool urgent);
+    static void playMessageSound(const yourData &settings, bool urgent);
 
     // A message announced in the "countBox" or "folder" style: stored and counted, with no window
     // until the user asks to see it (the counter box's reveal) or the shut-down must ask it.
-    struct waitingMessage {
-        std::function<void(frmServerWindow *)> fill; // gives a new window the message
-        QString outfile;                             // the window's outfile
-        bool urgent = false;
-        QString mustReply; // as its window holds it
+    struct WaitingMessage {
+        Message message; // as its window is filled
+        QString outfile; // the window's outfile
         // Its window keeps the settings and the cascade place of the message's arrival.
         std::optional<yourData> settings;
         std::optional<CascadePlace> place;
@@ -161,18 +127,15 @@ public:
     void sendTimer_Timer();
     void SendQueuedMessage();
 
-    // Ends the program at once, without the shut-down steps.
-    void endProgram();
-
-signals:
-    void ended(); // endProgram() ran
-
 protected:
     void Form_Load() override;
     void Form_Unload() override;
 
 private:
     void buildMenus();
+    // The program ended at once (ProgramContext::endProgram): the listener, the timer and the
+    // icon stop.
+    void programEnded();
     void startupFailure(const QString &text);
     void listenerFailure();
     void copyDefaultSounds();
@@ -180,27 +143,24 @@ private:
     // A message taken in a serve pass: its connection, its window or the message that waits
     // without one (neither when nothing is to be announced), and its place in the pass's store
     // group.
-    struct arrival {
+    struct Arrival {
         quint64 id = 0;
         QPointer<frmServerWindow> window;
-        std::optional<waitingMessage> waiting;
+        std::optional<WaitingMessage> waiting;
         QString payload; // what is stored without a window when its window cannot be set up
         qsizetype stored = -1;
     };
-    arrival receiveMessage(const RequestGatherer::Request &request, messageFile::storeGroup &group);
-    void announceReceived(messageFile::storeGroup &group, QList<arrival> &arrivals);
+    Arrival receiveMessage(const RequestGatherer::Request &request, messageFile::StoreGroup &group);
+    void announceReceived(messageFile::StoreGroup &group, QList<Arrival> &arrivals);
     // A new window for the message, placed (by the cascade when it has no place yet); nullptr when
-    // the window cannot be set up (lowMemory).
-    frmServerWindow *makeWindow(const waitingMessage &message);
+    // the window cannot be set up (its lowMemory).
+    frmServerWindow *makeWindow(const WaitingMessage &message);
     // The counter box's part of announcing a message that gets no window; a message that has just
     // arrived also gets its sound (or, in the "folder" style, is filed and waits no more).
-    void announceWaiting(waitingMessage message, bool arrived);
+    void announceWaiting(WaitingMessage message, bool arrived);
     // The shut-down asks every message window whether it may close: the waiting messages whose
     // windows would refuse get their windows for it.
     void makeRefusingWindows();
-    // A received message, and a stored one that start-up reopens, as a message that may wait.
-    static waitingMessage waitingForArrival(const messageFile::receivedMessage &message);
-    static waitingMessage waitingForStored(const messageFile::fileContent &content, const QString &path);
     // The settings, when their announcement style gives a new message no window ("countBox",
     // "folder").
     std::optional<yourData> windowlessSettings() const;
@@ -210,10 +170,9 @@ private:
     bool haveSettingsFile() const;
     QList<QHostAddress> ownAddresses() const;
 
-    frmServerOptions m_options;
     void reopenUnread();
 
-    QList<waitingMessage> m_waiting; // in the order they came
+    QList<WaitingMessage> m_waiting; // in the order they came
     bool m_startupDone = false;
     QStringList m_unreadToReopen;    // unread messages of the last run not reopened yet
     QTimer *m_reopenTimer = nullptr; // the next slice of the reopening

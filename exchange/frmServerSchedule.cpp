@@ -12,7 +12,7 @@
 
 void frmServer::sendTimer_Timer()
 {
-    const queueScheduler::tickResult result = scheduler.tick(dates::now());
+    const QueueScheduler::TickResult result = scheduler.tick(dates::now());
     if (result.interval)
         sendTimer->setInterval(*result.interval);
     if (!result.notice.isEmpty())
@@ -26,16 +26,15 @@ void frmServer::sendTimer_Timer()
 void frmServer::SendQueuedMessage()
 {
     // The message goes out under the name and address the settings hold now.
-    const std::optional<yourData> settings = loadYourData(mainDir);
+    const Result<yourData> settings = loadYourData(mainDir);
     const QString queuedRecipient = queuedEntry.recipients();
     const QString queuedAddress = queuedEntry.firstRecipient();
 
     frmSendMessage *sender = frmSendMessage::handOff();
     sender->load();
-    sender->laterMessage = QStringLiteral("later");
-    sender->txtData = queueFile::toMessage(queuedEntry, settings ? settings->ownName : QString(),
-                                           settings ? settings->ownAddress : QString())
-                          .join();
+    sender->laterMessage = true;
+    sender->txtData = payload::join(queueFile::toMessage(
+        queuedEntry, settings ? settings->ownName : QString(), settings ? settings->ownAddress : QString()));
     if (!settings) {
         // The entry has left the queue: without a sender's name it goes back to the user.
         sender->SendLaterOpen();

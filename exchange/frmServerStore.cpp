@@ -5,6 +5,7 @@
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServerWindow.h"
 #include "exchange/messageFile.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 
 #include <QDir>
@@ -23,9 +24,9 @@
 
 void frmServer::LowMemSave(const QString &payload)
 {
-    const messageFile::saveResult result = messageFile::lowMemSave(mainDir, payload);
+    const Result<QString> result = messageFile::lowMemSave(mainDir, payload);
     if (!result.ok())
-        frmMessageBox::Mes(QStringLiteral("A received message could not be saved.\n") + result.error);
+        frmMessageBox::Mes(QStringLiteral("A received message could not be saved.\n") + result.error());
 }
 
 // Files that are no regular files (a link to a device, a pipe) are listed too: opening them
@@ -68,7 +69,7 @@ namespace
 // the last run have all come back.
 void showDamagedNotice(frmServer *server)
 {
-    if (frmServer::programEnded() || server->damagedFiles.isEmpty() || server->reopeningUnread())
+    if (program().programEnded() || server->damagedFiles.isEmpty() || server->reopeningUnread())
         return;
     QStringList lines{QStringLiteral("Some files could not be opened. They were left as they are:")};
     lines << server->damagedFiles;
@@ -132,17 +133,17 @@ void frmServer::checkStoredFiles()
     for (const auto &[folder, unread] : folders) {
         if (!QFileInfo(dir.filePath(folder)).isDir())
             continue;
-        const messageFile::recoveryResult recovery =
+        const messageFile::RecoveryResult recovery =
             messageFile::recoverTemporaryFiles(dir.filePath(folder), unread);
         for (const QString &path : recovery.failed)
             noteDamaged(QStringLiteral("%1 is an unfinished message that could not be recovered").arg(path));
     }
     for (const char *name : {"yourdata.dat", "employee.dat", "groups.dat", "position.dat"}) {
         const QString path = dir.filePath(QString::fromLatin1(name));
-        QStringList lines;
-        QString error;
-        if (legacy::entryExists(path) && !legacy::readLines(path, lines, legacy::dataFileLimit, &error))
-            noteDamaged(error);
+        if (!legacy::entryExists(path))
+            continue;
+        if (const Result<QStringList> lines = legacy::readLines(path); !lines)
+            noteDamaged(lines.error());
     }
     for (const QString &path : unreadableNames(dir.filePath(messageFile::receivedFolder), 1))
         noteDamaged(QStringLiteral("%1 has a name that is not valid in the file-name encoding").arg(path));
@@ -160,7 +161,7 @@ void frmServer::reopenUnread()
         // Requests that are ready are served first.
         if (winsock && winsock->hasRequest())
             break;
-        if (programEnded() || isUnloading()) {
+        if (program().programEnded() || isUnloading()) {
             m_unreadToReopen.clear();
             return;
         }
@@ -169,7 +170,7 @@ void frmServer::reopenUnread()
         if (!self)
             return;
     }
-    if (programEnded())
+    if (program().programEnded())
         return;
     if (!m_unreadToReopen.isEmpty())
         m_reopenTimer->start();
@@ -188,14 +189,16 @@ void frmServer::openMessage()
     curFile =
         QDir(QDir(mainDir).filePath(messageFile::receivedFolder)).filePath(QFileInfo(curFile).fileName());
 
-    QString error;
-    const auto content = messageFile::readMessageFile(curFile, &error);
+    const Result<Message> content = messageFile::readMessageFile(curFile);
     if (!content) {
-        noteDamaged(error);
+        noteDamaged(content.error());
         return;
     }
 
-    waitingMessage message = waitingForStored(*content, curFile);
+    // The window holds the must-acknowledge flag without the blanks around it.
+    Message stored = *content;
+    stored.chkMustReply = Flag(stored.chkMustReply.isSet(), stored.chkMustReply.text().trimmed());
+    WaitingMessage message{stored, curFile};
     message.settings = windowlessSettings();
     if (message.settings) {
         // Counted (or filed) only: the window waits until the user asks for it.

@@ -1,14 +1,14 @@
 #include "exchange/frmServerWindow.h"
 
+#include "exchange/SharedCommands.h"
 #include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
 #include "platform/PlainTextView.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 #include "toolbar/ImageToolbar.h"
 #include "toolbar/frmImages.h"
 
 #include <QEvent>
-#include <QFont>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
@@ -24,9 +24,6 @@
 
 namespace
 {
-int failingLoads = 0;
-
-const QColor designBackground(255, 176, 216); // 14201087
 constexpr int toolbarShift = 11;              // the taller pictures of "pictures and text"
 
 // A picture that looks the same whether it is enabled or not (the enabled state of the
@@ -68,21 +65,7 @@ protected:
                               foregroundRole());
     }
 };
-
-void setColours(QWidget *w, const QColor &background, const QColor &text)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, background);
-    pal.setColor(QPalette::WindowText, text);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
 } // namespace
-
-void frmServerWindow::failNextLoads(int n)
-{
-    failingLoads = n;
-}
 
 frmServerWindow::frmServerWindow() : Form(QStringLiteral("ServerWindow"))
 {
@@ -113,7 +96,7 @@ void frmServerWindow::ensureControls()
     if (hasPending) {
         hasPending = false;
         applyContent(pending);
-        pending = messageContent();
+        pending = Message();
     }
     if (activatedOnce)
         applyColors();
@@ -126,88 +109,77 @@ void frmServerWindow::setVisible(bool visible)
     Form::setVisible(visible);
 }
 
-void frmServerWindow::fillMessage(const messageContent &content)
+void frmServerWindow::fillMessage(const Message &message)
 {
+    setWindowTitle(QStringLiteral("From: ") + message.fromName);
+    fromName = message.fromName;
+    fromAddress = message.fromAddress;
+    urgent = message.chkUrgent.isSet();
+    mustReply = message.chkMustReply;
     if (controlsBuilt) {
-        applyContent(content);
+        applyContent(message);
     } else {
-        pending = content;
+        pending = message;
         hasPending = true;
     }
+    setTimeReceived(message.messageTime);
 }
 
-frmServerWindow::messageContent frmServerWindow::takeStored(const messageFile::fileContent &file)
+void frmServerWindow::applyContent(const Message &message)
 {
-    fromName = file.peerNames;
-    fromAddress = file.peerAddresses;
-    setWindowTitle(QStringLiteral("From: ") + file.peerNames);
-    setTimeReceived(file.messageTime);
-    messageContent shown;
-    shown.dateReceived = file.messageDate;
-    shown.subject = file.txtSubject;
-    shown.name = file.txtName;
-    shown.company = file.txtCompany;
-    shown.accountNum = file.txtAccountNum;
-    shown.phoneNum = file.txtPhoneNum;
-    shown.ext = file.txtExt;
-    shown.faxNum = file.txtFaxNum;
-    shown.checkShown = file.checksSet();
-    return shown;
-}
-
-void frmServerWindow::applyContent(const messageContent &content)
-{
-    if (content.mustAcknowledge) {
+    if (message.chkMustReply.isSet()) {
         mustAcknowledgeChecked->setVisible(true);
         mustAcknowledgeLabel->setVisible(true);
     }
-    lblSubject->setText(content.subject);
-    lblName->setText(content.name);
-    lblCompany->setText(content.company);
-    lblAccountNum->setText(content.accountNum);
-    lblPhoneNum->setText(content.phoneNum);
-    lblExt->setText(content.ext);
-    lblFaxNum->setText(content.faxNum);
+    lblSubject->setText(message.txtSubject);
+    lblName->setText(message.txtName);
+    lblCompany->setText(message.txtCompany);
+    lblAccountNum->setText(message.txtAccountNum);
+    lblPhoneNum->setText(message.txtPhoneNum);
+    lblExt->setText(message.txtExt);
+    lblFaxNum->setText(message.txtFaxNum);
     const auto pictures = checkedPictures();
     for (size_t i = 0; i < pictures.size(); ++i) {
-        if (content.checkEnabled[i])
+        if (message.checks[i].isSet()) {
             pictures[i]->setEnabled(true);
-        if (content.checkShown[i])
             pictures[i]->setVisible(true);
+        }
     }
-    txtMessage->setPlainText(content.text);
-    lblDateReceived->setText(content.dateReceived);
+    txtMessage->setPlainText(message.txtMessage);
+    lblDateReceived->setText(message.messageDate);
 }
 
-frmServerWindow::messageContent frmServerWindow::shownMessage() const
+Message frmServerWindow::message() const
 {
-    if (!controlsBuilt)
-        return hasPending ? pending : messageContent();
-    messageContent c;
-    c.subject = lblSubject->text();
-    c.name = lblName->text();
-    c.company = lblCompany->text();
-    c.accountNum = lblAccountNum->text();
-    c.phoneNum = lblPhoneNum->text();
-    c.ext = lblExt->text();
-    c.faxNum = lblFaxNum->text();
-    c.dateReceived = lblDateReceived->text();
-    const auto pictures = checkedPictures();
-    for (size_t i = 0; i < pictures.size(); ++i) {
-        c.checkShown[i] = !pictures[i]->isHidden();
-        c.checkEnabled[i] = pictures[i]->isEnabledTo(const_cast<frmServerWindow *>(this));
+    Message m;
+    if (controlsBuilt) {
+        m.txtSubject = lblSubject->text();
+        m.txtName = lblName->text();
+        m.txtCompany = lblCompany->text();
+        m.txtAccountNum = lblAccountNum->text();
+        m.txtPhoneNum = lblPhoneNum->text();
+        m.txtExt = lblExt->text();
+        m.txtFaxNum = lblFaxNum->text();
+        m.messageDate = lblDateReceived->text();
+        const auto pictures = checkedPictures();
+        for (size_t i = 0; i < pictures.size(); ++i)
+            m.checks[i] = Flag(!pictures[i]->isHidden());
+        m.txtMessage = txtMessage->toPlainText();
+    } else if (hasPending) {
+        m = pending;
+        for (Flag &check : m.checks)
+            check = Flag(check.isSet());
     }
-    c.mustAcknowledge = !mustAcknowledgeChecked->isHidden();
-    c.text = txtMessage->toPlainText();
-    return c;
+    m.fromName = fromName;
+    m.fromAddress = fromAddress;
+    m.messageTime = timeReceived;
+    m.chkUrgent = Flag(urgent);
+    m.chkMustReply = mustReply;
+    return m;
 }
 
 void frmServerWindow::buildControls()
 {
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(10);
-    setFont(font);
-
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -217,12 +189,7 @@ void frmServerWindow::buildControls()
     layout->setMenuBar(menuBar);
     client = new QWidget(this);
     layout->addWidget(client, 1);
-    client->setAutoFillBackground(true);
-    {
-        QPalette pal = client->palette();
-        pal.setColor(QPalette::Window, designBackground);
-        client->setPalette(pal);
-    }
+    sharedCommands::paintBackground(client, sharedCommands::designBackground);
 
     imageToolbar = new ImageToolbar(client, 6);
     const ImageToolbar::Band &band = imageToolbar->addBand(489, 345, 449);
@@ -293,7 +260,7 @@ void frmServerWindow::buildControls()
         label->setIndent(2);
         label->setFrameStyle(QFrame::Box | QFrame::Plain);
         label->setLineWidth(1);
-        setColours(label, Qt::white, Qt::black);
+        sharedCommands::paint(label, Qt::white, Qt::black);
         return label;
     };
     lblSubject = valueBox(QRect(83, 30, 161, 17));
@@ -346,7 +313,7 @@ void frmServerWindow::buildControls()
 
     txtMessage = new PlainTextView(client);
     txtMessage->setGeometry(6, 194, 305, 89);
-    setColours(txtMessage->viewport(), Qt::white, Qt::black);
+    sharedCommands::paint(txtMessage->viewport(), Qt::white, Qt::black);
 
     // Everything the toolbar band must not cover lies above it; the pictures come last.
     for (QLabel *l : std::initializer_list<QLabel *>
@@ -395,11 +362,9 @@ void frmServerWindow::Form_Load()
 {
     loadingWindow = true;
     try {
-        if (failingLoads > 0) {
-            --failingLoads;
+        if (program().takeWindowSetUpFailure())
             throw std::bad_alloc();
-        }
-        if (auto data = loadYourData(frmServer::instance()->mainDir)) {
+        if (auto data = loadYourData(program().mainDir())) {
             settings = *data;
             haveSettings = true;
         }
@@ -411,7 +376,7 @@ void frmServerWindow::Form_Load()
         // without a window.
         frmMessageBox::Mes(QStringLiteral("You have too many messages open at once!") + u'\n' +
                            QStringLiteral("Sending message to received folder."));
-        frmServer::instance()->lowMemory = QStringLiteral("lowMem");
+        lowMemory = true;
     }
 }
 
@@ -506,17 +471,14 @@ void frmServerWindow::Form_Activate()
 
 void frmServerWindow::applyColors()
 {
-    const bool isUrgent = urgent == QLatin1String("1");
-    const QColor background = legacy::colorFromLegacy(settings.windowColors[isUrgent ? 2 : 0]);
-    const QColor text = legacy::colorFromLegacy(settings.windowColors[isUrgent ? 3 : 1]);
-    QPalette pal = client->palette();
-    pal.setColor(QPalette::Window, background);
-    client->setPalette(pal);
-    for (QLabel *l : std::initializer_list<QLabel *>
-         {lblDateReceived, subjectLabel, nameLabel, companyLabel, accountNumLabel, phoneNumLabel, faxNumLabel,
-          messageLabel, telephonedLabel, cameToSeeYouLabel, wantsToSeeYouLabel, pleaseCallLabel,
-          returnedYourCallLabel, willCallAgainLabel, manualFaxLabel, extLabel, mustAcknowledgeLabel})
-        setColours(l, background, text);
+    const QColor background = legacy::colorFromLegacy(settings.windowColors[urgent ? 2 : 0]);
+    const QColor text = legacy::colorFromLegacy(settings.windowColors[urgent ? 3 : 1]);
+    sharedCommands::applyWindowColors(
+        client,
+        {lblDateReceived, subjectLabel, nameLabel, companyLabel, accountNumLabel, phoneNumLabel, faxNumLabel,
+         messageLabel, telephonedLabel, cameToSeeYouLabel, wantsToSeeYouLabel, pleaseCallLabel,
+         returnedYourCallLabel, willCallAgainLabel, manualFaxLabel, extLabel, mustAcknowledgeLabel},
+        background, text);
 }
 
 // ---- toolbar handlers ----

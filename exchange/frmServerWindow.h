@@ -2,7 +2,7 @@
 // The window of one received or stored message. Callers create it (the loading runs in
 // the constructor's load() call), fill its fields, place it and announce or show it.
 // The contents are laid out in pixels on the client area below the menu bar.
-#include "exchange/messageFile.h"
+#include "exchange/message.h"
 #include "platform/Form.h"
 #include "settings/yourData.h"
 
@@ -53,18 +53,17 @@ public:
     frmServerWindow();
     ~frmServerWindow() override;
 
-    // Test seam: the next n windows fail to set up, as when the system runs out of
-    // resources for windows.
-    static void failNextLoads(int n);
-
     // Hidden fields.
     QString fromName;
     QString fromAddress;
-    QString urgent;      // "1" for urgent
-    QString mustReply;   // "1": must be acknowledged
-    QString outfile;     // full path of the unread file
-    QString openMessage; // "open" when opened from the message manager
-    QString t, l;        // cascade top and left, twips, as numbers
+    bool urgent = false;
+    Flag mustReply{false, QString()}; // set: must be acknowledged; its text as received
+    QString outfile;                  // full path of the unread file
+    bool openMessage = false;         // opened from the message manager
+    double t = 0, l = 0;              // cascade top and left, twips
+    // The window could not be set up (the system had no resources left for it): the caller
+    // stores the message without it and unloads it.
+    bool lowMemory = false;
 
     // SaveNewMessage could not store the message: the window holds its only copy.
     bool saveFailed = false;
@@ -148,21 +147,14 @@ public:
     void setTimeReceived(const QString &text);
     void lblTimeReceived_Change();
 
-    // The message a caller puts into the window: its value boxes, the flags shown as ticked
-    // pictures, the must-acknowledge mark and the text. fillMessage() puts it into the controls
-    // (at once when they exist, else when they are made); shownMessage() reads it back.
-    struct messageContent {
-        QString subject, name, company, accountNum, phoneNum, ext, faxNum, dateReceived, text;
-        std::array<bool, 7> checkShown{};   // payload order, as checkedPictures()
-        std::array<bool, 7> checkEnabled{}; // the flag that came as "1" on arrival
-        bool mustAcknowledge = false;
-    };
-    void fillMessage(const messageContent &content);
-    // Takes a stored message's sender, caption and time of arrival from its file, and gives
-    // back the fields to show: date, subject, caller and the check boxes set. The text, the
-    // flags and what the check boxes take from a click are the caller's.
-    messageContent takeStored(const messageFile::fileContent &file);
-    messageContent shownMessage() const;
+    // The one way in and out of the window's message. fillMessage() sets the title ("From: "
+    // and the sender), the hidden fields, the value boxes, a ticked picture (shown and enabled)
+    // for every set check, the must-acknowledge mark, the text, the date and then the time;
+    // the controls take it at once when they exist, else when they are made. message() gives
+    // it back as the hidden fields and the controls hold it now, the text exactly as it came
+    // (its line breaks as they are).
+    void fillMessage(const Message &message);
+    Message message() const;
     // Makes the controls now (once); every use of a control does this by itself.
     void ensureControls();
     bool hasControls() const { return controlsBuilt; }
@@ -224,10 +216,9 @@ public:
 
     // Storing and announcing (the listener calls them in this order).
     void SaveNewMessage();
-    // SaveNewMessage in two steps, for messages stored together: the file is written into the
-    // group, and messageStored() takes the group's outcome for it.
-    void SaveNewMessage(messageFile::storeGroup &group);
-    void messageStored(const messageFile::saveResult &result);
+    // SaveNewMessage's second half, for a message the listener stored with others: the outcome
+    // of storing it (its path, or what went wrong).
+    void messageStored(const Result<QString> &result);
     void ShowMessage();
     void PlayWav();
     // After every change of size or state: the password on restoring a minimised window
@@ -253,7 +244,7 @@ private:
     void applyColors();
     void turnIntoReadFile();
     // An acknowledgement that could not be delivered: the message is unacknowledged again.
-    void acknowledgementFailed(const QString &mustReplyBefore);
+    void acknowledgementFailed(const Flag &mustReplyBefore);
     // Holds the outer size (frame included) at fixedOuterSize().
     void applyFixedSize();
 
@@ -266,9 +257,9 @@ private:
     bool inResize = false;
     bool controlsBuilt = false;
     bool dying = false;
-    messageContent pending; // what fillMessage() keeps until the controls exist
+    Message pending; // what fillMessage() keeps until the controls exist
     bool hasPending = false;
-    void applyContent(const messageContent &content);
+    void applyContent(const Message &message);
     QString timeReceived = QStringLiteral("12:00:00 AM");
 };
 

@@ -6,26 +6,38 @@
 #include "exchange/frmPassword.h"
 #include "exchange/frmServer.h"
 #include "exchange/messageFile.h"
+#include "platform/ProgramContext.h"
 
 #include <QEvent>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QShowEvent>
 
+namespace
+{
+// Whether the password was given since the last incoming message (the start-up window's
+// pEntered; not given when there is no start-up window).
+bool passwordEntered()
+{
+    const frmServer *server = frmServer::instance();
+    return server && server->pEntered;
+}
+} // namespace
+
 void frmServerWindow::ShowMessage()
 {
-    const QString &style = settings.notifyStyle;
+    const NotifyStyle style = settings.notifyStyle;
     if (saveFailed) {
         // The message exists only in this window: it is shown, whatever the style.
         show();
-    } else if (style == QLatin1String("min")) {
+    } else if (style == NotifyStyle::Min) {
         // Minimised first, then shown: it becomes the active form with its taskbar button.
         setWindowState(windowState() | Qt::WindowMinimized);
         show();
-    } else if (style == QLatin1String("countBox") || style == QLatin1String("folder")) {
-        if (style == QLatin1String("folder"))
+    } else if (style == NotifyStyle::CountBox || style == NotifyStyle::Folder) {
+        if (style == NotifyStyle::Folder)
             turnIntoReadFile();
-        frmCounterBox::instance()->countMessage(urgent == QLatin1String("1"));
+        frmCounterBox::instance()->countMessage(urgent);
         hide();
     } else {
         show();
@@ -34,42 +46,40 @@ void frmServerWindow::ShowMessage()
 
 void frmServerWindow::PlayWav()
 {
-    if (settings.notifyStyle == QLatin1String("folder")) {
+    if (settings.notifyStyle == NotifyStyle::Folder) {
         // Stored as read and counted: the window has done its work (unless it holds the only
         // copy of a message that could not be stored).
         if (!saveFailed)
             unload(CloseReason::Code);
         return;
     }
-    frmServer::instance()->playMessageSound(settings, urgent == QLatin1String("1"));
+    frmServer::playMessageSound(settings, urgent);
 }
 
 void frmServerWindow::turnIntoReadFile()
 {
-    // A file stored as read from the start ("folder" style) has nothing to turn.
-    if (outfile.isEmpty() || !outfile.endsWith(messageFile::unreadExtension))
+    if (outfile.isEmpty())
         return;
     // A file that cannot be renamed (gone already, say) is reported; the window goes on
     // and can still be closed.
-    const messageFile::saveResult result = messageFile::markRead(outfile);
+    const Result<QString> result = messageFile::markRead(outfile);
     if (!result.ok())
-        frmMessageBox::Mes(result.error);
+        frmMessageBox::Mes(result.error());
     else if (storedFile)
-        *storedFile = result.path;
+        *storedFile = result.value();
 }
 
 void frmServerWindow::Form_QueryUnload(bool &cancel, CloseReason reason)
 {
-    frmServer *server = frmServer::instance();
-    if (server->lowMemory == QLatin1String("lowMem"))
+    if (lowMemory)
         return;
-    if (settings.notifyStyle == QLatin1String("folder"))
+    if (settings.notifyStyle == NotifyStyle::Folder)
         return;
-    if (settings.notifyStyle == QLatin1String("min") && isMinimized() && !server->pEntered) {
+    if (settings.notifyStyle == NotifyStyle::Min && isMinimized() && !passwordEntered()) {
         cancel = true;
         return;
     }
-    if (mustReply == QLatin1String("1")) {
+    if (mustReply.isSet()) {
         cancel = true;
         frmMessageBox::Mes(QStringLiteral("You must acknowledge or reply to this message!"));
         return;
@@ -80,7 +90,7 @@ void frmServerWindow::Form_QueryUnload(bool &cancel, CloseReason reason)
 
 QSize frmServerWindow::fixedOuterSize() const
 {
-    const int heightTwips = settings.toolbarStyle == QLatin1String("pictures and text") ? 5171 : 4980;
+    const int heightTwips = settings.toolbarStyle == ToolbarStyle::PicturesAndText ? 5171 : 4980;
     return QSize(qRound(4890 / 15.0), qRound(heightTwips / 15.0));
 }
 
@@ -107,9 +117,7 @@ void frmServerWindow::Form_Resize()
         return;
     inResize = true;
     QPointer<frmServerWindow> self(this);
-    frmServer *server = frmServer::instance();
-    if (settings.notifyStyle == QLatin1String("min") &&
-        settings.passwordCode != QLatin1String("noPasswordForUser") && !server->pEntered) {
+    if (settings.notifyStyle == NotifyStyle::Min && settings.passwordCode && !passwordEntered()) {
         // The message stays out of sight while the prompt asks: back into the taskbar at once.
         // The window is minimised rather than hidden, so that the window manager's own state
         // follows: a window hidden after a restore keeps the window system's "start minimised"
@@ -120,7 +128,8 @@ void frmServerWindow::Form_Resize()
         if (!self)
             return;
         if (result == GateResult::Passed || result == GateResult::NoGate) {
-            frmServer::instance()->pEntered = true;
+            if (frmServer *server = frmServer::instance())
+                server->pEntered = true;
             setWindowState(windowState() & ~Qt::WindowMinimized);
             show();
         }

@@ -1,7 +1,7 @@
 // Keeping the address book in step with the senders of the messages shown.
 #include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
 #include "exchange/frmServerWindow.h"
+#include "platform/ProgramContext.h"
 #include "settings/addressBook.h"
 
 namespace
@@ -15,21 +15,20 @@ struct AutoAddSetting {
 
 AutoAddSetting autoAddSetting(const frmServerWindow &window)
 {
-    const QString &mode = window.settings.autoAddMode;
-    return {frmServer::instance()->mainDir, mode != QLatin1String("NoAdd"),
-            mode == QLatin1String("AutoAddUpdate")};
+    const AutoAddMode mode = window.settings.autoAddMode;
+    return {program().mainDir(), mode != AutoAddMode::NoAdd, mode == AutoAddMode::AutoAddUpdate};
 }
 } // namespace
 
 void frmServerWindow::autoAddSender()
 {
     const AutoAddSetting setting = autoAddSetting(*this);
-    if (openMessage == QLatin1String("open") || !setting.add)
+    if (openMessage || !setting.add)
         return;
-    bool readOk = false;
-    QStringList lstSort = readEmployeeLines(setting.mainDir, &readOk);
-    if (!readOk)
+    Result<QStringList> read = readEmployeeLines(setting.mainDir);
+    if (!read)
         return; // a book that cannot be read is never written over
+    QStringList &lstSort = *read;
     switch (keepSenderInBook(lstSort, fromName, fromAddress, setting.rename)) {
     case SenderChange::None:
     case SenderChange::BookFull: // a full book takes no one more; nothing is said

@@ -6,12 +6,13 @@
 #include "compose/frmNewMessage.h"
 #include "compose/frmPrint.h"
 #include "compose/frmReply.h"
+#include "exchange/SharedCommands.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmSendMessage.h"
-#include "exchange/frmServer.h"
 #include "exchange/messageFile.h"
 #include "exchange/messagePayload.h"
 #include "folders/frmOpenFile.h"
+#include "platform/DialogKeys.h"
 #include "platform/DialogRunner.h"
 #include "platform/PlainTextView.h"
 #include "platform/legacyText.h"
@@ -75,16 +76,6 @@ int keyCodeOf(const QKeyEvent *event)
     }
 }
 
-bool shown(const QLabel *picture)
-{
-    return picture && !picture->isHidden();
-}
-
-QString flagOf(const QLabel *picture)
-{
-    return shown(picture) ? QStringLiteral("1") : QString();
-}
-
 } // namespace
 
 void frmServerWindow::createMenus()
@@ -128,6 +119,9 @@ void frmServerWindow::createMenus()
         if (event->type() != QEvent::KeyPress)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
+        // Tab and Shift+Tab move the focus, Enter and Esc go to the window.
+        if (DialogKeys::isNavigationKey(key->key()))
+            return false;
         int KeyCode = keyCodeOf(key);
         txtMessage_KeyDown(KeyCode, key->modifiers());
         if (KeyCode == 0)
@@ -189,8 +183,8 @@ void frmServerWindow::txtMessage_KeyPress(int &KeyAscii)
 void frmServerWindow::mnuAcknowledge_Click()
 {
     // Switched off before the hand-off: a failure reported at once switches them on again.
-    const QString mustReplyBefore = mustReply;
-    mustReply = QStringLiteral("0");
+    const Flag mustReplyBefore = mustReply;
+    mustReply = Flag(false);
     mnuAcknowledge->setEnabled(false);
     but(6)->setEnabled(false);
     ackDisable->show();
@@ -215,17 +209,17 @@ void frmServerWindow::mnuAcknowledge_Click()
                 }
                 if (file->isEmpty())
                     return;
-                const messageFile::saveResult result = messageFile::markAcknowledged(*file);
+                const Result<QString> result = messageFile::markAcknowledged(*file);
                 if (!result.ok())
                     frmMessageBox::Mes(
                         QStringLiteral("The acknowledgement was sent but could not be noted in the "
                                        "stored message.\n") +
-                        result.error);
+                        result.error());
             });
     sender->setSendNow(true);
 }
 
-void frmServerWindow::acknowledgementFailed(const QString &mustReplyBefore)
+void frmServerWindow::acknowledgementFailed(const Flag &mustReplyBefore)
 {
     mustReply = mustReplyBefore;
     mnuAcknowledge->setEnabled(true);
@@ -235,7 +229,7 @@ void frmServerWindow::acknowledgementFailed(const QString &mustReplyBefore)
 
 void frmServerWindow::mnuReplyTo_Click()
 {
-    mustReply = QStringLiteral("0");
+    mustReply = Flag(false);
     frmReply *reply = frmReply::instance();
     reply->setWindowTitle(QStringLiteral("Reply To: ") + fromName);
     reply->toAddress = fromAddress;
@@ -246,24 +240,7 @@ void frmServerWindow::mnuReplyTo_Click()
 
 void frmServerWindow::mnuForwardTo_Click()
 {
-    frmNewMessage *compose = frmNewMessage::instance();
-    compose->setWindowTitle(QStringLiteral("Forward message from: ") + fromName);
-    compose->txtSubject->setText(QStringLiteral("Fwd: ") + lblSubject->text());
-    compose->txtName->setText(lblName->text());
-    compose->txtCompany->setText(lblCompany->text());
-    compose->txtAccountNum->setText(lblAccountNum->text());
-    compose->txtPhoneNum->setText(lblPhoneNum->text());
-    compose->txtExt->setText(lblExt->text());
-    compose->txtFaxNum->setText(lblFaxNum->text());
-    compose->chkTelephoned->setChecked(shown(telephonedChecked));
-    compose->chkCameToSeeYou->setChecked(shown(cameToSeeYouChecked));
-    compose->chkWantsToSeeYou->setChecked(shown(wantsToSeeYouChecked));
-    compose->chkPleaseCall->setChecked(shown(pleaseCallChecked));
-    compose->chkReturnedYourCall->setChecked(shown(returnedYourCallChecked));
-    compose->chkWillCallAgain->setChecked(shown(willCallAgainChecked));
-    compose->chkManualFax->setChecked(shown(manualFaxChecked));
-    compose->txtMessage->setPlainText(txtMessage->toPlainText());
-    compose->show();
+    sharedCommands::forwardMessage(message());
 }
 
 void frmServerWindow::mnuPrintMessage_Click()
@@ -274,27 +251,11 @@ void frmServerWindow::mnuPrintMessage_Click()
         return;
 
     frmPrint *form = frmPrint::instance();
-    const QString subject = lblSubject->text();
-    form->subject = subject.isEmpty() ? QStringLiteral("(no subject)") : subject;
-    form->urgent = urgent;
-    form->dateTime = lblDateReceived->text() + QStringLiteral(" - ") + lblTimeReceived->text();
+    const Message shown = message();
+    form->fillFrom(shown);
+    form->dateTime = shown.messageDate + QStringLiteral(" - ") + shown.messageTime;
     form->from = fromName;
     form->toName = settings.ownName;
-    form->person = lblName->text();
-    form->company = lblCompany->text();
-    form->accountNum = lblAccountNum->text();
-    form->phoneNum = lblPhoneNum->text();
-    form->ext = lblExt->text();
-    form->faxNum = lblFaxNum->text();
-    // The print form's own order of the six items.
-    form->chk[0] = flagOf(telephonedChecked);
-    form->chk[1] = flagOf(cameToSeeYouChecked);
-    form->chk[2] = flagOf(returnedYourCallChecked);
-    form->chk[3] = flagOf(pleaseCallChecked);
-    form->chk[4] = flagOf(wantsToSeeYouChecked);
-    form->chk[5] = flagOf(willCallAgainChecked);
-    form->manual = flagOf(manualFaxChecked);
-    form->message = txtMessage->toPlainText();
     // A printer failure is reported by the print form, which is gone either way.
     form->PrintMessage();
 }
@@ -311,15 +272,14 @@ void frmServerWindow::mnuLineUp_Click()
         auto *window = qobject_cast<frmServerWindow *>(form.data());
         if (!window)
             continue;
-        window->move(legacy::twipsToPixels(int(window->l.toDouble())),
-                     legacy::twipsToPixels(int(window->t.toDouble())));
+        window->move(legacy::twipsToPixels(int(window->l)), legacy::twipsToPixels(int(window->t)));
         window->show();
     }
 }
 
 void frmServerWindow::mnuClose_Click()
 {
-    if (mustReply == QLatin1String("1")) {
+    if (mustReply.isSet()) {
         frmMessageBox::Mes(QStringLiteral("You must reply to this message!"));
         return;
     }
@@ -333,29 +293,20 @@ void frmServerWindow::mnuNewMessage_Click()
 
 void frmServerWindow::mnuOpenOldMessage_Click()
 {
-    QPointer<frmServerWindow> self(this);
-    setCursor(Qt::WaitCursor);
-    if (frmOpenFile *manager = Form::existingSingle<frmOpenFile>(); manager && manager->isLoaded())
-        manager->unload(CloseReason::Code);
-    Form::single<frmOpenFile>()->load();
-    if (self)
-        unsetCursor();
+    sharedCommands::openMessageManager();
 }
 
 void frmServerWindow::mnuMessageHelp_Click()
 {
-    frmServer *server = frmServer::instance();
-    server->cdBox.HelpFile = QDir(server->mainDir).filePath(QStringLiteral("Dorvane.hlp"));
-    server->cdBox.HelpCommand = 3;
-    server->cdBox.ShowHelp();
+    sharedCommands::showHelp();
 }
 
 void frmServerWindow::mnuAboutMessage_Click()
 {
-    Form::single<frmAbout>()->show();
+    sharedCommands::showAbout();
 }
 
 void frmServerWindow::brannockLogo_Click()
 {
-    webPages::open(QUrl(webPages::makerPage));
+    sharedCommands::openMakerPage();
 }

@@ -2,44 +2,15 @@
 #include "exchange/frmServerWindow.h"
 
 #include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
 #include "exchange/messageFile.h"
+#include "platform/ProgramContext.h"
 
 void frmServerWindow::SaveNewMessage()
 {
-    messageFile::storeGroup group;
-    SaveNewMessage(group);
-    messageStored(group.commit().constFirst());
+    messageStored(messageFile::saveNewMessage(program().mainDir(), message()));
 }
 
-void frmServerWindow::SaveNewMessage(messageFile::storeGroup &group)
-{
-    messageFile::receivedMessage message;
-    message.fromName = fromName;
-    message.fromAddress = fromAddress;
-    const messageContent content = shownMessage();
-    message.lblDateReceived = content.dateReceived;
-    message.lblTimeReceived = timeReceived;
-    message.urgent = urgent;
-    message.mustReply = mustReply;
-    message.lblSubject = content.subject;
-    message.lblName = content.name;
-    message.lblCompany = content.company;
-    message.lblAccountNum = content.accountNum;
-    message.lblPhoneNum = content.phoneNum;
-    message.lblExt = content.ext;
-    message.lblFaxNum = content.faxNum;
-    // The listener switches a picture on (enabled and shown) for every flag that came as "1".
-    message.checked = content.checkEnabled;
-    // The text is stored exactly as it came (its line breaks as they are).
-    message.txtMessage = content.text;
-
-    // In the "folder" style the message is filed as read at once.
-    const bool asRead = settings.notifyStyle == QLatin1String("folder");
-    messageFile::addNewMessage(group, frmServer::instance()->mainDir, message, asRead);
-}
-
-void frmServerWindow::messageStored(const messageFile::saveResult &result)
+void frmServerWindow::messageStored(const Result<QString> &result)
 {
     if (!result.ok()) {
         // Nothing was stored: the window, shown whatever the style, holds the only copy, and with
@@ -47,8 +18,8 @@ void frmServerWindow::messageStored(const messageFile::saveResult &result)
         outfile.clear();
         saveFailed = true;
         frmMessageBox::Mes(
-            QStringLiteral("The message from %1 could not be saved.\n%2").arg(fromName, result.error));
+            QStringLiteral("The message from %1 could not be saved.\n%2").arg(fromName, result.error()));
         return;
     }
-    outfile = result.path;
+    outfile = result.value();
 }

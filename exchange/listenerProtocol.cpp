@@ -2,22 +2,13 @@
 
 #include "exchange/messagePayload.h"
 #include "platform/legacyText.h"
+#include "platform/socketControl.h"
 #include "settings/yourData.h"
 
 #include <QNetworkInterface>
 
 namespace listener
 {
-
-namespace
-{
-QHostAddress plain(const QHostAddress &address)
-{
-    bool isV4 = false;
-    const quint32 v4 = address.toIPv4Address(&isV4);
-    return isV4 ? QHostAddress(v4) : address;
-}
-} // namespace
 
 RequestKind requestKind(const QByteArray &request)
 {
@@ -38,13 +29,13 @@ std::optional<QByteArray> searchNetAnswer(const QString &mainDir)
 
 bool isSameComputer(const QHostAddress &peer, const QList<QHostAddress> &ownAddresses)
 {
-    const QHostAddress address = plain(peer);
+    const QHostAddress address = plainAddress(peer);
     if (address.isNull())
         return false;
     if (address.isLoopback())
         return true;
     for (const QHostAddress &own : ownAddresses) {
-        if (plain(own) == address)
+        if (plainAddress(own) == address)
             return true;
     }
     return false;
@@ -55,16 +46,12 @@ QList<QHostAddress> systemAddresses()
     return QNetworkInterface::allAddresses();
 }
 
-std::optional<QStringList> receivedFields(const QString &request)
+std::optional<Message> receivedMessage(const QString &request)
 {
-    const auto fields = payload::splitFields(request);
-    if (!fields)
+    const auto message = payload::split(request);
+    if (!message)
         return std::nullopt;
-    QStringList out;
-    for (int i = 0; i < payload::fieldCount; ++i)
-        out.append(i < payload::fieldCount - 1 ? payload::withoutLineBreaks((*fields)[size_t(i)])
-                                               : (*fields)[size_t(i)]);
-    return out;
+    return payload::cleaned(*message);
 }
 
 } // namespace listener

@@ -1,11 +1,12 @@
 #pragma once
 // What the listener makes of a complete request: the probe, the close request or a message,
 // the probe's answer, and the same-computer test of the close request.
+#include "exchange/message.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <optional>
 
 namespace listener
@@ -27,9 +28,9 @@ bool isSameComputer(const QHostAddress &peer, const QList<QHostAddress> &ownAddr
 // Every address of every interface of this computer.
 QList<QHostAddress> systemAddresses();
 
-// The 19 fields of a received message: fields 1 to 18 end at the next "`~`", field 19 is the
-// rest (separators included). Nothing when there are fewer than 18 separators. CR and LF in
-// fields 1 to 18 become blanks, so that they cannot break the lines of a stored message.
-std::optional<QStringList> receivedFields(const QString &request);
+// A received message: fields 1 to 18 end at the next "`~`", field 19 is the rest (separators
+// included). Nothing when there are fewer than 18 separators. CR and LF in fields 1 to 18
+// become blanks, so that they cannot break the lines of a stored message.
+std::optional<Message> receivedMessage(const QString &request);
 
 } // namespace listener

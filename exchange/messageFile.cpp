@@ -49,8 +49,6 @@ QString systemError(int number)
     return QString::fromLocal8Bit(std::strerror(number));
 }
 
-enum class MoveOutcome { Moved, Taken, Failed };
-
 // Moves a file to a new name in the same folder, never replacing what stands there.
 MoveOutcome moveWithoutReplacing(const QString &from, const QString &to, QString *error)
 {
@@ -127,11 +125,11 @@ bool writeTemporary(const QString &folder, const QByteArray &bytes, const QStrin
 }
 
 // Splits a file name "<date>-<time>-<rest>" into its date and time and the rest.
-struct nameParts {
+struct NameParts {
     QDateTime when;
     QString rest;
 };
-std::optional<nameParts> splitName(const QString &fileName)
+std::optional<NameParts> splitName(const QString &fileName)
 {
     const qsizetype first = fileName.indexOf(u'-');
     if (first < 0)
@@ -149,7 +147,7 @@ std::optional<nameParts> splitName(const QString &fileName)
         dates::parseTime(timeParts[0] + u':' + timeParts[1] + u':' + timeParts[2] + u' ' + timeParts[3]);
     if (!date || !time || timeParts[2].size() != 2)
         return std::nullopt;
-    return nameParts{QDateTime(*date, *time), fileName.mid(second + 1)};
+    return NameParts{QDateTime(*date, *time), fileName.mid(second + 1)};
 }
 
 // The stem of a name (without ".unr" / ".mes").
@@ -183,11 +181,11 @@ bool nameTaken(const QDir &dir, const QString &fileName, const QString &self)
 // it takes. The first name found taken makes the folder's names of the address part known
 // (read once), so that the search jumps past every name known taken. *placedAt gets the time in
 // the name it was given (raiseFrom's time when it kept firstName).
-saveResult placeFile(const QString &source, const QDir &dir, const QString &firstName,
-                     const std::optional<nameParts> &raiseFrom, const QString &self,
-                     QDateTime *placedAt = nullptr)
+Result<QString> placeFile(const QString &source, const QDir &dir, const QString &firstName,
+                          const std::optional<NameParts> &raiseFrom, const QString &self,
+                          QDateTime *placedAt = nullptr)
 {
-    nameHints &hints = processNameHints();
+    NameHints &hints = processNameHints();
     const QString folderKey = QDir::cleanPath(dir.absolutePath());
     const QString addressPart = raiseFrom ? stemOf(raiseFrom->rest) : QString();
     QString error;
@@ -196,7 +194,7 @@ saveResult placeFile(const QString &source, const QDir &dir, const QString &firs
         QString name = firstName;
         if (!first) {
             if (!raiseFrom)
-                return {{}, QStringLiteral("%1 exists").arg(dir.filePath(firstName))};
+                return Failure(QStringLiteral("%1 exists").arg(dir.filePath(firstName)));
             t = hints.firstFree(folderKey, addressPart, t.addSecs(1));
             name = dateTimePrefix(t.date(), t.time()) + QLatin1Char('-') + raiseFrom->rest;
         }
@@ -208,12 +206,12 @@ saveResult placeFile(const QString &source, const QDir &dir, const QString &firs
                 if (placedAt)
                     *placedAt = t;
                 hints.markTaken(folderKey, addressPart, t);
-                return {target, {}};
+                return target;
             case MoveOutcome::Taken:
                 taken = true;
                 break;
             case MoveOutcome::Failed:
-                return {{}, QStringLiteral("%1 could not be stored: %2").arg(target, error)};
+                return Failure(QStringLiteral("%1 could not be stored: %2").arg(target, error));
             }
         }
         if (raiseFrom) {
@@ -241,12 +239,24 @@ QString folderOf(const QString &mainDir, const QString &relative)
     return QDir(mainDir).filePath(relative);
 }
 
-QStringList middleFields(const payload::messagePayload &m)
+// A message from lines 1-20 of a stored file (or of lines that hold the same values).
+Message fromStoredLines(const QStringList &lines)
 {
-    return {m.chkUrgent,     m.chkMustReply,        m.txtSubject,       m.txtName,
-            m.txtCompany,    m.txtAccountNum,       m.txtPhoneNum,      m.txtExt,
-            m.txtFaxNum,     m.chkTelephoned,       m.chkCameToSeeYou,  m.chkWantsToSeeYou,
-            m.chkPleaseCall, m.chkReturnedYourCall, m.chkWillCallAgain, m.chkManualFax};
+    Message m;
+    m.fromName = lines[0];
+    m.fromAddress = lines[1];
+    m.messageDate = lines[2];
+    m.messageTime = lines[3];
+    m.setUrgentToManualFax(lines.mid(4, Message::urgentToManualFaxCount), &Flag::fromLine);
+    return m;
+}
+
+// A message read from a peer or a sender's payload, stamped with the current date and time.
+Message stampedNow(Message message, const QDateTime &now)
+{
+    message.messageDate = dates::shortDate(now.date());
+    message.messageTime = dates::longTime(now.time());
+    return message;
 }
 
 } // namespace
@@ -280,17 +290,22 @@ std::optional<QDateTime> dateTimeOfFileName(const QString &fileName)
     return parts->when;
 }
 
-saveResult storeMessage(const QString &folder, const QDateTime &when, const QString &addresses, bool unread,
-                        const QStringList &lines1to20, const QString &text)
+QStringList storedLines(const Message &m)
 {
-    storeGroup group;
-    group.add(folder, when, addresses, unread, lines1to20, text);
+    return QStringList{m.fromName, m.fromAddress, m.messageDate, m.messageTime} + m.urgentToManualFax();
+}
+
+Result<QString> storeMessage(const QString &folder, const QDateTime &when, const QString &addresses,
+                             bool unread, const Message &message)
+{
+    StoreGroup group;
+    group.add(folder, when, addresses, unread, message);
     return group.commit().constFirst();
 }
 
-storeGroup::~storeGroup()
+StoreGroup::~StoreGroup()
 {
-    for (const pending &file : m_files) {
+    for (const Pending &file : m_files) {
         if (file.fd >= 0) {
             ::close(file.fd);
             QFile::remove(file.tempPath);
@@ -298,10 +313,10 @@ storeGroup::~storeGroup()
     }
 }
 
-qsizetype storeGroup::add(const QString &folder, const QDateTime &when, const QString &addresses, bool unread,
-                          const QStringList &lines1to20, const QString &text)
+qsizetype StoreGroup::add(const QString &folder, const QDateTime &when, const QString &addresses, bool unread,
+                          const Message &message)
 {
-    pending file;
+    Pending file;
     file.folder = folder;
     // The search for a free name starts at the message's own second, or, when earlier messages
     // of this address part took that second and the ones after it, right after them. The hints
@@ -310,24 +325,20 @@ qsizetype storeGroup::add(const QString &folder, const QDateTime &when, const QS
     file.own = when.addMSecs(-when.time().msec());
     file.addressPart = fileNameAddressPart(addresses);
     file.rest = file.addressPart + (unread ? unreadExtension : readExtension);
+    const QString intended = dateTimePrefix(file.own.date(), file.own.time()) + QLatin1Char('-') + file.rest;
     QString error;
-    if (lines1to20.size() != 20) {
-        file.error = QStringLiteral("A message file needs 20 lines before its text");
-    } else {
-        const QString intended =
-            dateTimePrefix(file.own.date(), file.own.time()) + QLatin1Char('-') + file.rest;
-        if (!writeTemporary(folder, fileBytes(lines1to20, text), intended, &file.tempPath, &file.fd, &error))
-            file.error = QStringLiteral("A message could not be written in %1: %2").arg(folder, error);
-    }
+    if (!writeTemporary(folder, fileBytes(storedLines(message), message.txtMessage), intended, &file.tempPath,
+                        &file.fd, &error))
+        file.error = QStringLiteral("A message could not be written in %1: %2").arg(folder, error);
     m_files.push_back(std::move(file));
     return qsizetype(m_files.size()) - 1;
 }
 
-QList<saveResult> storeGroup::commit()
+QList<Result<QString>> StoreGroup::commit()
 {
     // The data of every file first: each file's writing has been started when it was added, so
     // the syncs after the first find little left to wait for.
-    for (pending &file : m_files) {
+    for (Pending &file : m_files) {
         if (file.fd < 0)
             continue;
         if (::fdatasync(file.fd) != 0)
@@ -339,24 +350,24 @@ QList<saveResult> storeGroup::commit()
             QFile::remove(file.tempPath);
     }
     // Then the names, in the order of the group, and one sync of each folder for them all.
-    QList<saveResult> results;
+    QList<Result<QString>> results;
     QStringList folders;
-    nameHints &hints = processNameHints();
-    for (const pending &file : m_files) {
+    NameHints &hints = processNameHints();
+    for (const Pending &file : m_files) {
         if (!file.error.isEmpty()) {
-            results.append({{}, file.error});
+            results.append(Failure(file.error));
             continue;
         }
         const QDir dir(file.folder);
         const QString folderKey = QDir::cleanPath(dir.absolutePath());
-        const nameHints::searchStart start = file.own.isValid()
+        const NameHints::SearchStart start = file.own.isValid()
                                                  ? hints.startFor(folderKey, file.addressPart, file.own)
-                                                 : nameHints::searchStart{file.own, file.own};
+                                                 : NameHints::SearchStart{file.own, file.own};
         const QString firstName =
             dateTimePrefix(start.at.date(), start.at.time()) + QLatin1Char('-') + file.rest;
         QDateTime placedAt;
-        saveResult result =
-            placeFile(file.tempPath, dir, firstName, nameParts{start.at, file.rest}, QString(), &placedAt);
+        Result<QString> result =
+            placeFile(file.tempPath, dir, firstName, NameParts{start.at, file.rest}, QString(), &placedAt);
         if (result.ok()) {
             hints.remember(folderKey, file.addressPart, start.runFrom, placedAt, dates::now());
             if (!folders.contains(file.folder))
@@ -364,7 +375,7 @@ QList<saveResult> storeGroup::commit()
         } else {
             QFile::remove(file.tempPath);
         }
-        results.append(result);
+        results.append(std::move(result));
     }
     m_files.clear();
     for (const QString &folder : std::as_const(folders)) {
@@ -379,82 +390,75 @@ QList<saveResult> storeGroup::commit()
     return results;
 }
 
-qsizetype addNewMessage(storeGroup &group, const QString &mainDir, const receivedMessage &m, bool asRead)
+qsizetype addNewMessage(StoreGroup &group, const QString &mainDir, const Message &message, bool asRead)
 {
-    QStringList lines{m.fromName,    m.fromAddress, m.lblDateReceived, m.lblTimeReceived, m.urgent,
-                      m.mustReply,   m.lblSubject,  m.lblName,         m.lblCompany,      m.lblAccountNum,
-                      m.lblPhoneNum, m.lblExt,      m.lblFaxNum};
-    for (bool checked : m.checked)
-        lines << legacy::printedNumber(checked ? 1 : 0);
-    return group.add(folderOf(mainDir, receivedFolder), dates::now(), m.fromAddress, !asRead, lines,
-                     m.txtMessage);
+    // Urgent as the window holds it ("1" or nothing), must-acknowledge as it came, the checks
+    // as printed numbers.
+    Message stored = message;
+    stored.chkUrgent =
+        Flag(message.chkUrgent.isSet(), message.chkUrgent.isSet() ? QStringLiteral("1") : QString());
+    for (Flag &check : stored.checks)
+        check = Flag(check.isSet(), legacy::printedNumber(check.isSet() ? 1 : 0));
+    return group.add(folderOf(mainDir, receivedFolder), dates::now(), message.fromAddress, !asRead, stored);
 }
 
-saveResult saveNewMessage(const QString &mainDir, const receivedMessage &m)
+Result<QString> saveNewMessage(const QString &mainDir, const Message &message)
 {
-    storeGroup group;
-    addNewMessage(group, mainDir, m);
+    StoreGroup group;
+    addNewMessage(group, mainDir, message);
     return group.commit().constFirst();
 }
 
-saveResult lowMemSave(const QString &mainDir, const QString &request)
+Result<QString> lowMemSave(const QString &mainDir, const QString &request)
 {
     const auto message = payload::split(request);
     if (!message)
-        return {{}, QStringLiteral("The received text is no message")};
+        return Failure(QStringLiteral("The received text is no message"));
     const QDateTime now = dates::now();
-    QStringList lines{message->fromName, message->fromAddress, dates::shortDate(now.date()),
-                      dates::longTime(now.time())};
-    lines << middleFields(*message);
-    return storeMessage(folderOf(mainDir, receivedFolder), now, message->fromAddress, false, lines,
-                        message->txtMessage);
+    return storeMessage(folderOf(mainDir, receivedFolder), now, message->fromAddress, false,
+                        stampedNow(*message, now));
 }
 
-saveResult saveSentMessage(const QString &mainDir, const QStringList &deliveredNames,
-                           const QStringList &deliveredAddresses, const QString &txtData)
+Result<QString> saveSentMessage(const QString &mainDir, const QStringList &deliveredNames,
+                                const QStringList &deliveredAddresses, const QString &txtData)
 {
-    const auto message = payload::split(txtData);
+    auto message = payload::split(txtData);
     if (!message)
-        return {{}, QStringLiteral("The sent text is no message")};
+        return Failure(QStringLiteral("The sent text is no message"));
     const QDateTime now = dates::now();
-    const QString addresses = deliveredAddresses.join(QLatin1Char(','));
-    QStringList lines{deliveredNames.join(QLatin1Char(',')), addresses, dates::shortDate(now.date()),
-                      dates::longTime(now.time())};
-    lines << middleFields(*message);
-    return storeMessage(folderOf(mainDir, sentFolder), now, addresses, false, lines, message->txtMessage);
+    message->fromName = deliveredNames.join(QLatin1Char(','));
+    message->fromAddress = deliveredAddresses.join(QLatin1Char(','));
+    return storeMessage(folderOf(mainDir, sentFolder), now, message->fromAddress, false,
+                        stampedNow(*message, now));
 }
 
-saveResult saveReplyCopy(const QString &mainDir, const QString &toName, const QString &toAddress, bool urgent,
-                         bool mustReply, const QString &subject, const QString &text)
+Result<QString> saveReplyCopy(const QString &mainDir, const QString &toName, const QString &toAddress,
+                              bool urgent, bool mustReply, const QString &subject, const QString &text)
 {
     const QDateTime now = dates::now();
-    QStringList lines{toName,
-                      toAddress,
-                      dates::shortDate(now.date()),
-                      dates::longTime(now.time()),
-                      legacy::printedNumber(urgent ? 1 : 0),
-                      legacy::printedNumber(mustReply ? 1 : 0),
-                      subject};
-    for (int i = 0; i < 6; ++i)
-        lines << QString();
-    for (int i = 0; i < 7; ++i)
-        lines << QStringLiteral("0");
-    return storeMessage(folderOf(mainDir, sentFolder), now, toAddress, false, lines, text);
+    Message m; // the caller's details empty, the checks "0"
+    m.fromName = toName;
+    m.fromAddress = toAddress;
+    m.chkUrgent = Flag(urgent, legacy::printedNumber(urgent ? 1 : 0));
+    m.chkMustReply = Flag(mustReply, legacy::printedNumber(mustReply ? 1 : 0));
+    m.txtSubject = subject;
+    m.txtMessage = text;
+    return storeMessage(folderOf(mainDir, sentFolder), now, toAddress, false, stampedNow(m, now));
 }
 
-saveResult saveTrashCopy(const QString &mainDir, const QString &ownName, const QString &recipients,
-                         const QString &scheduleDate, const QString &scheduleTime,
-                         const QStringList &flagAndFieldLines, const QStringList &textLines)
+Result<QString> saveTrashCopy(const QString &mainDir, const QString &ownName, const QString &recipients,
+                              const QString &scheduleDate, const QString &scheduleTime,
+                              const QStringList &flagAndFieldLines, const QStringList &textLines)
 {
     if (flagAndFieldLines.size() != 16)
-        return {{}, QStringLiteral("The queued message is incomplete")};
+        return Failure(QStringLiteral("The queued message is incomplete"));
     const auto date = dates::parseShortDate(scheduleDate);
     const auto time = dates::parseTime(scheduleTime);
     const QDateTime when = (date && time) ? QDateTime(*date, *time) : dates::now();
-    QStringList lines{ownName, recipients, scheduleDate, scheduleTime};
-    lines << flagAndFieldLines;
-    return storeMessage(folderOf(mainDir, trashFolder), when, recipients, false, lines,
-                        textLines.join(QStringLiteral("\r\n")));
+    Message m =
+        fromStoredLines(QStringList{ownName, recipients, scheduleDate, scheduleTime} + flagAndFieldLines);
+    m.txtMessage = textLines.join(QStringLiteral("\r\n"));
+    return storeMessage(folderOf(mainDir, trashFolder), when, recipients, false, m);
 }
 
 QString temporaryName(const QString &token, qint64 length, const QString &intendedName)
@@ -462,9 +466,9 @@ QString temporaryName(const QString &token, qint64 length, const QString &intend
     return QStringLiteral(".dorvane-%1-%2-%3.tmp").arg(token).arg(length).arg(intendedName);
 }
 
-recoveryResult recoverTemporaryFiles(const QString &folder, bool asUnread)
+RecoveryResult recoverTemporaryFiles(const QString &folder, bool asUnread)
 {
-    recoveryResult result;
+    RecoveryResult result;
     const QDir dir(folder);
     static const QRegularExpression pattern(
         QStringLiteral("^\\.dorvane-[0-9a-f]{16}-([0-9]{1,12})-(.+)\\.tmp$"));
@@ -490,58 +494,49 @@ recoveryResult recoverTemporaryFiles(const QString &folder, bool asUnread)
             continue;
         }
         intended = stemOf(intended) + (asUnread ? unreadExtension : readExtension);
-        const saveResult placed = placeFile(path, dir, intended, splitName(intended), QString());
-        if (placed.ok())
-            result.recovered << placed.path;
+        const Result<QString> placed = placeFile(path, dir, intended, splitName(intended), QString());
+        if (placed)
+            result.recovered << *placed;
         else
             result.failed << path;
     }
     return result;
 }
 
-moveOutcome moveFile(const QString &from, const QString &to, QString *error)
+MoveOutcome moveFile(const QString &from, const QString &to, QString *error)
 {
-    switch (moveWithoutReplacing(from, to, error)) {
-    case MoveOutcome::Moved:
-        return moveOutcome::Moved;
-    case MoveOutcome::Taken:
-        return moveOutcome::Taken;
-    case MoveOutcome::Failed:
-        break;
-    }
-    return moveOutcome::Failed;
+    return moveWithoutReplacing(from, to, error);
 }
 
-saveResult markRead(const QString &unreadPath)
+Result<QString> markRead(const QString &unreadPath)
 {
     if (!unreadPath.endsWith(QStringLiteral("unr")))
-        return {{}, QStringLiteral("%1 is no unread message").arg(unreadPath)};
+        return Failure(QStringLiteral("%1 is no unread message").arg(unreadPath));
     const QFileInfo info(unreadPath);
     if (!legacy::entryExists(unreadPath))
-        return {{}, QStringLiteral("%1 does not exist").arg(unreadPath)};
+        return Failure(QStringLiteral("%1 does not exist").arg(unreadPath));
     // Only the ending changes; when that name is taken, the time in it goes up. The writers'
     // hints play no part here: the file keeps its stem whenever that is free (its own
     // unread file does not take it).
     const QString firstName = info.fileName().chopped(3) + QStringLiteral("mes");
-    saveResult result = placeFile(unreadPath, info.dir(), firstName, splitName(firstName), unreadPath);
-    if (!result.ok())
-        result.error = QStringLiteral("%1 could not be marked as read: %2").arg(unreadPath, result.error);
+    Result<QString> result = placeFile(unreadPath, info.dir(), firstName, splitName(firstName), unreadPath);
+    if (!result)
+        return Failure(QStringLiteral("%1 could not be marked as read: %2").arg(unreadPath, result.error()));
     return result;
 }
 
-saveResult markAcknowledged(const QString &path)
+Result<QString> markAcknowledged(const QString &path)
 {
     QFile file;
-    QString error;
-    if (!legacy::openRegularFile(file, path, &error))
-        return {{}, error};
+    if (Result<void> opened = legacy::openRegularFile(file, path); !opened)
+        return Failure(opened.error());
     QByteArray bytes = file.read(fileLimit + 1);
     const QDateTime modified = QFileInfo(path).lastModified();
     file.close();
     if (bytes.size() > fileLimit)
-        return {{}, QStringLiteral("%1 is damaged: it is larger than %2 bytes").arg(path).arg(fileLimit)};
+        return Failure(QStringLiteral("%1 is damaged: it is larger than %2 bytes").arg(path).arg(fileLimit));
     if (legacy::splitLines(legacy::fromCp1252(bytes)).size() < 21)
-        return {{}, QStringLiteral("%1 is damaged: it ends before its text").arg(path)};
+        return Failure(QStringLiteral("%1 is damaged: it ends before its text").arg(path));
     // Line 6 starts after the fifth line end (CR, with the LF after it) and runs to the next CR.
     qsizetype start = 0;
     for (int line = 1; line <= 5; ++line) {
@@ -551,78 +546,26 @@ saveResult markAcknowledged(const QString &path)
     }
     const qsizetype end = bytes.indexOf('\r', start);
     if (!legacy::flagSet(legacy::fromCp1252(bytes.mid(start, end - start))))
-        return {path, {}};
+        return path;
     bytes.replace(start, end - start, "0");
     if (!legacy::writeFileAtomic(path, bytes))
-        return {{}, QStringLiteral("%1 could not be rewritten").arg(path)};
+        return Failure(QStringLiteral("%1 could not be rewritten").arg(path));
     QFile written(path);
     if (written.open(QIODevice::Append))
         written.setFileTime(modified, QFileDevice::FileModificationTime);
-    return {path, {}};
+    return path;
 }
 
-std::array<QString, 7> fileContent::checkFlags() const
+Result<Message> readMessageFile(const QString &path)
 {
-    return {chkTelephoned,       chkCameToSeeYou,  chkWantsToSeeYou, chkPleaseCall,
-            chkReturnedYourCall, chkWillCallAgain, chkManualFax};
-}
-
-bool fileContent::urgentSet() const
-{
-    return legacy::flagSet(chkUrgent);
-}
-bool fileContent::mustReplySet() const
-{
-    return legacy::flagSet(chkMustReply);
-}
-
-std::array<bool, 7> fileContent::checksSet() const
-{
-    std::array<bool, 7> set{};
-    const auto flags = checkFlags();
-    for (size_t i = 0; i < flags.size(); ++i)
-        set[i] = legacy::flagSet(flags[i]);
-    return set;
-}
-
-QString fileContent::txtMessage() const
-{
-    return textLines.join(QLatin1Char('\n'));
-}
-
-std::optional<fileContent> readMessageFile(const QString &path, QString *error)
-{
-    QStringList lines;
-    if (!legacy::readLines(path, lines, fileLimit, error))
-        return std::nullopt;
-    if (lines.size() < 21) {
-        if (error)
-            *error = QStringLiteral("%1 is damaged: it ends before its text").arg(path);
-        return std::nullopt;
-    }
-    fileContent c;
-    c.peerNames = lines[0];
-    c.peerAddresses = lines[1];
-    c.messageDate = lines[2];
-    c.messageTime = lines[3];
-    c.chkUrgent = lines[4];
-    c.chkMustReply = lines[5];
-    c.txtSubject = lines[6];
-    c.txtName = lines[7];
-    c.txtCompany = lines[8];
-    c.txtAccountNum = lines[9];
-    c.txtPhoneNum = lines[10];
-    c.txtExt = lines[11];
-    c.txtFaxNum = lines[12];
-    c.chkTelephoned = lines[13];
-    c.chkCameToSeeYou = lines[14];
-    c.chkWantsToSeeYou = lines[15];
-    c.chkPleaseCall = lines[16];
-    c.chkReturnedYourCall = lines[17];
-    c.chkWillCallAgain = lines[18];
-    c.chkManualFax = lines[19];
-    c.textLines = lines.mid(20);
-    return c;
+    const Result<QStringList> lines = legacy::readLines(path, fileLimit);
+    if (!lines)
+        return Failure(lines.error());
+    if (lines->size() < 21)
+        return Failure(QStringLiteral("%1 is damaged: it ends before its text").arg(path));
+    Message m = fromStoredLines(*lines);
+    m.txtMessage = lines->mid(20).join(QLatin1Char('\n'));
+    return m;
 }
 
 } // namespace messageFile

@@ -5,18 +5,21 @@
 //   5 urgent, 6 must acknowledge, 7 subject, 8-13 caller's name, company, account number,
 //   telephone, extension, fax, 14-20 the seven check flags, 21 to the end the text.
 //
-// Every writer writes the file under a temporary name in the target folder and moves it
+// Every writer gives the final full path, or says what went wrong (nothing is left behind
+// then). Every writer writes the file under a temporary name in the target folder and moves it
 // into place without ever replacing a stored file: when the name is taken, the time in
 // the name goes up one second at a time until the name is free. A burst from one address
 // continues after the seconds its earlier messages took (see nameHints.h), so it does not
 // walk past them again. Values of lines 1-20 keep to their line (a CR or LF in them
 // becomes a blank).
+#include "exchange/message.h"
+#include "platform/result.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QTime>
-#include <array>
 #include <optional>
 #include <vector>
 
@@ -41,65 +44,48 @@ QString messageFileName(const QDateTime &when, const QString &addresses, bool un
 // the name does not have that form).
 std::optional<QDateTime> dateTimeOfFileName(const QString &fileName);
 
-// The outcome of a writer or of the rename: the final full path, or a description of the
-// failure (nothing is left behind on failure).
-struct saveResult {
-    QString path;
-    QString error;
-    bool ok() const { return !path.isEmpty(); }
-};
-
-// A received message as its window holds it.
-struct receivedMessage {
-    QString fromName;
-    QString fromAddress;
-    QString lblDateReceived; // arrival date as shown (short date)
-    QString lblTimeReceived; // arrival time as shown (long time)
-    QString urgent;          // "1", or empty
-    QString mustReply;       // as received
-    QString lblSubject, lblName, lblCompany, lblAccountNum, lblPhoneNum, lblExt, lblFaxNum;
-    // Telephoned, came to see you, wants to see you, please call, returned your call,
-    // will call again, manual fax: true when the flag was "1".
-    std::array<bool, 7> checked{};
-    QString txtMessage; // plain text, its own line breaks kept
-};
+// The one conversion between a message and a stored file: lines 1-20 (the peers' names and
+// addresses, the date and time as written, each flag's text, the subject and the caller's
+// details), the text following them. readMessageFile reads one back.
+QStringList storedLines(const Message &message);
 
 // SaveNewMessage: <mainDir>/OldMessages/<now>-<fromAddress>.unr; lines 1-4 the sender and
-// the arrival date and time as shown, line 5 urgent as held ("1" or empty), line 6
-// mustReply as received, 7-13 the captions, 14-20 " 1 " or " 0 ", then the text.
-saveResult saveNewMessage(const QString &mainDir, const receivedMessage &message);
+// the arrival date and time as shown, line 5 "1" for urgent or empty, line 6 the
+// must-acknowledge flag as received, 7-13 the captions, 14-20 " 1 " or " 0 ", then the text
+// (its line breaks already CR LF).
+Result<QString> saveNewMessage(const QString &mainDir, const Message &message);
 
 // LowMemSave: the whole request stored as read, <mainDir>/OldMessages/<now>-<field 2>.mes:
 // field 1, field 2, the current date and time, fields 3-18 as received, field 19.
 // Fails (writing nothing) when the request is no message.
-saveResult lowMemSave(const QString &mainDir, const QString &request);
+Result<QString> lowMemSave(const QString &mainDir, const QString &request);
 
 // SaveSentMessage: the Sent copy of a delivered message,
 // <mainDir>/OldMessages/Sent/<now>-<addresses joined by "_">.mes: names joined by ",",
 // addresses joined by ",", the current date and time, fields 3-18 of txtData as they
 // travelled, field 19. Fails (writing nothing) when txtData is no message.
-saveResult saveSentMessage(const QString &mainDir, const QStringList &deliveredNames,
-                           const QStringList &deliveredAddresses, const QString &txtData);
+Result<QString> saveSentMessage(const QString &mainDir, const QStringList &deliveredNames,
+                                const QStringList &deliveredAddresses, const QString &txtData);
 
 // The reply window's Sent copy, <mainDir>/OldMessages/Sent/<now>-<toAddress>.mes: toName,
 // toAddress, the current date and time, urgent and must-reply as " 1 "/" 0 ", the subject,
 // six empty lines, seven "0" lines, the text.
-saveResult saveReplyCopy(const QString &mainDir, const QString &toName, const QString &toAddress, bool urgent,
-                         bool mustReply, const QString &subject, const QString &text);
+Result<QString> saveReplyCopy(const QString &mainDir, const QString &toName, const QString &toAddress,
+                              bool urgent, bool mustReply, const QString &subject, const QString &text);
 
 // The Trash copy of a deleted queue entry, <mainDir>/OldMessages/Trash/, named from the
 // scheduled date and time (the current ones when they cannot be read) and the recipients:
 // ownName, recipients (joined by ","), scheduleDate, scheduleTime, the entry's 16 lines
 // from the urgent flag to the manual-fax flag unchanged, its text lines.
-saveResult saveTrashCopy(const QString &mainDir, const QString &ownName, const QString &recipients,
-                         const QString &scheduleDate, const QString &scheduleTime,
-                         const QStringList &flagAndFieldLines, const QStringList &textLines);
+Result<QString> saveTrashCopy(const QString &mainDir, const QString &ownName, const QString &recipients,
+                              const QString &scheduleDate, const QString &scheduleTime,
+                              const QStringList &flagAndFieldLines, const QStringList &textLines);
 
-// Stores a message file with the given lines 1-20 and text in folder (a full path), named
-// from when and addresses, ".unr" when unread. The building block of the writers above: a
-// storeGroup of one file.
-saveResult storeMessage(const QString &folder, const QDateTime &when, const QString &addresses, bool unread,
-                        const QStringList &lines1to20, const QString &text);
+// Stores a message (storedLines, then its text) in folder (a full path), named from when and
+// addresses, ".unr" when unread. The building block of the writers above: a StoreGroup of one
+// file.
+Result<QString> storeMessage(const QString &folder, const QDateTime &when, const QString &addresses,
+                             bool unread, const Message &message);
 
 // Message files stored together. add() writes each file whole under its temporary name (see
 // temporaryName) and starts its way to the disk; commit() then waits until the data of every
@@ -107,24 +93,25 @@ saveResult storeMessage(const QString &folder, const QDateTime &when, const QStr
 // a stored file, as storeMessage does), and syncs each folder once, so that every file is on the
 // disk under its final name when commit() returns. One sync of the data and one of the folder
 // serve the whole group. A group dropped without commit() removes its temporary files.
-class storeGroup
+class StoreGroup
 {
 public:
-    storeGroup() = default;
-    ~storeGroup();
-    storeGroup(const storeGroup &) = delete;
-    storeGroup &operator=(const storeGroup &) = delete;
+    StoreGroup() = default;
+    ~StoreGroup();
+    StoreGroup(const StoreGroup &) = delete;
+    StoreGroup &operator=(const StoreGroup &) = delete;
 
     // The file's place in the group, also when writing it failed (commit() then reports that).
     qsizetype add(const QString &folder, const QDateTime &when, const QString &addresses, bool unread,
-                  const QStringList &lines1to20, const QString &text);
+                  const Message &message);
     qsizetype size() const { return qsizetype(m_files.size()); }
     bool isEmpty() const { return m_files.empty(); }
-    // The outcome of every file, in the order added. The group is empty afterwards.
-    QList<saveResult> commit();
+    // The outcome of every file (its final path), in the order added. The group is empty
+    // afterwards.
+    QList<Result<QString>> commit();
 
 private:
-    struct pending {
+    struct Pending {
         QString folder;
         QString tempPath;
         int fd = -1;
@@ -133,12 +120,12 @@ private:
         QString rest; // address part and extension
         QString error;
     };
-    std::vector<pending> m_files;
+    std::vector<Pending> m_files;
 };
 
 // SaveNewMessage into a group: written now, stored by the group's commit(); asRead stores it
 // as a read file at once (the "folder" style).
-qsizetype addNewMessage(storeGroup &group, const QString &mainDir, const receivedMessage &message,
+qsizetype addNewMessage(StoreGroup &group, const QString &mainDir, const Message &message,
                         bool asRead = false);
 
 // The name a writer gives a message file while it writes it: a random token, the length of the
@@ -149,53 +136,37 @@ QString temporaryName(const QString &token, qint64 length, const QString &intend
 // temporary file of a writer that holds its whole message is stored under the name it was meant
 // to get (raised as a writer would, never replacing a file), ending in ".unr" when asUnread, else
 // ".mes"; the others are removed.
-struct recoveryResult {
+struct RecoveryResult {
     QStringList recovered; // the stored files
     QStringList removed;   // the temporary files removed
     QStringList failed;    // temporary files left where they are (a move or removal failed)
 };
-recoveryResult recoverTemporaryFiles(const QString &folder, bool asUnread);
+RecoveryResult recoverTemporaryFiles(const QString &folder, bool asUnread);
 
 // Unread to read: the path's final "unr" becomes "mes". An existing read file is never
 // replaced: the time in the name goes up one second at a time until the name is free.
-saveResult markRead(const QString &unreadPath);
+Result<QString> markRead(const QString &unreadPath);
 
 // Moves a file to another path of the same file system (its name may change; contents and
 // modification time stay), never replacing anything: Taken when something stands at the target.
-enum class moveOutcome { Moved, Taken, Failed };
-moveOutcome moveFile(const QString &from, const QString &to, QString *error);
+enum class MoveOutcome { Moved, Taken, Failed };
+MoveOutcome moveFile(const QString &from, const QString &to, QString *error);
 
 // Records that the message has been acknowledged: line 6 (must acknowledge) becomes "0" and
 // every other byte stays as it was; the file is replaced in one step and keeps its name and
 // modification time. A file whose line 6 is not set is left alone. Fails, changing nothing,
 // when the file cannot be read, ends before its text or cannot be replaced.
-saveResult markAcknowledged(const QString &path);
-
-// A stored message, read back line by line (commas and quotes are ordinary characters).
-struct fileContent {
-    QString peerNames, peerAddresses, messageDate, messageTime;
-    QString chkUrgent, chkMustReply; // lines 5 and 6 as stored
-    QString txtSubject, txtName, txtCompany, txtAccountNum, txtPhoneNum, txtExt, txtFaxNum;
-    QString chkTelephoned, chkCameToSeeYou, chkWantsToSeeYou, chkPleaseCall, chkReturnedYourCall,
-        chkWillCallAgain, chkManualFax; // lines 14-20 as stored
-    QStringList textLines;              // line 21 to the end
-
-    // The seven check lines in file order.
-    std::array<QString, 7> checkFlags() const;
-    // Flags: set when the trimmed line is "1".
-    bool urgentSet() const;
-    bool mustReplySet() const;
-    std::array<bool, 7> checksSet() const;
-    // The text as a reopened window shows it: the lines joined with LF, none after the last.
-    QString txtMessage() const;
-};
+Result<QString> markAcknowledged(const QString &path);
 
 // The most a message file may hold: the listener's limit of a request, and room for the lines
 // around it (the dates, the recipients of a sent copy). A longer file is damaged.
 constexpr qint64 fileLimit = 1024 * 1024 + 64 * 1024;
 
-// Reads a message file. std::nullopt, with a description in *error, when the file cannot
-// be read, is no regular file, is longer than fileLimit or holds fewer than 21 lines.
-std::optional<fileContent> readMessageFile(const QString &path, QString *error = nullptr);
+// Reads a message file line by line (commas and quotes are ordinary characters): lines 1-4
+// into fromName, fromAddress, messageDate and messageTime, flags with their text as stored
+// (set when the trimmed line is "1"), and the text: lines 21 to the end joined with LF, none
+// after the last, as a reopened window shows it. Fails, saying why, when the file cannot be
+// read, is no regular file, is longer than fileLimit or holds fewer than 21 lines.
+Result<Message> readMessageFile(const QString &path);
 
 } // namespace messageFile

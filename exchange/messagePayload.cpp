@@ -13,49 +13,30 @@ bool isGroupMessageLine(const QString &line)
     return line.startsWith(groupMessageTag);
 }
 
-Fields messagePayload::fields() const
+Fields fields(const Message &m)
 {
-    return {fromName,         fromAddress,      chkUrgent,     chkMustReply,
-            txtSubject,       txtName,          txtCompany,    txtAccountNum,
-            txtPhoneNum,      txtExt,           txtFaxNum,     chkTelephoned,
-            chkCameToSeeYou,  chkWantsToSeeYou, chkPleaseCall, chkReturnedYourCall,
-            chkWillCallAgain, chkManualFax,     txtMessage};
+    Fields f;
+    f[0] = m.fromName;
+    f[1] = m.fromAddress;
+    const QStringList middle = m.urgentToManualFax();
+    std::copy(middle.begin(), middle.end(), f.begin() + 2);
+    f[18] = m.txtMessage;
+    return f;
 }
 
-messagePayload messagePayload::fromFields(const Fields &f)
+Message fromFields(const Fields &f)
 {
-    messagePayload m;
+    Message m;
     m.fromName = f[0];
     m.fromAddress = f[1];
-    m.chkUrgent = f[2];
-    m.chkMustReply = f[3];
-    m.txtSubject = f[4];
-    m.txtName = f[5];
-    m.txtCompany = f[6];
-    m.txtAccountNum = f[7];
-    m.txtPhoneNum = f[8];
-    m.txtExt = f[9];
-    m.txtFaxNum = f[10];
-    m.chkTelephoned = f[11];
-    m.chkCameToSeeYou = f[12];
-    m.chkWantsToSeeYou = f[13];
-    m.chkPleaseCall = f[14];
-    m.chkReturnedYourCall = f[15];
-    m.chkWillCallAgain = f[16];
-    m.chkManualFax = f[17];
+    m.setUrgentToManualFax(QStringList(f.begin() + 2, f.begin() + 18), &Flag::fromWire);
     m.txtMessage = f[18];
     return m;
 }
 
-QString messagePayload::join() const
+QString join(const Message &message)
 {
-    return joinFields(fields());
-}
-
-std::array<QString, 7> messagePayload::checkFlags() const
-{
-    return {chkTelephoned,       chkCameToSeeYou,  chkWantsToSeeYou, chkPleaseCall,
-            chkReturnedYourCall, chkWillCallAgain, chkManualFax};
+    return joinFields(fields(message));
 }
 
 std::optional<Fields> splitFields(const QString &request)
@@ -73,12 +54,12 @@ std::optional<Fields> splitFields(const QString &request)
     return fields;
 }
 
-std::optional<messagePayload> split(const QString &request)
+std::optional<Message> split(const QString &request)
 {
-    const auto fields = splitFields(request);
-    if (!fields)
+    const auto split = splitFields(request);
+    if (!split)
         return std::nullopt;
-    return messagePayload::fromFields(*fields);
+    return fromFields(*split);
 }
 
 QString joinFields(const Fields &fields)
@@ -102,12 +83,15 @@ QString withoutLineBreaks(const QString &value)
     return out;
 }
 
-messagePayload cleaned(const messagePayload &message)
+Message cleaned(const Message &message)
 {
-    Fields fields = message.fields();
+    Fields f = fields(message);
     for (int i = 0; i < fieldCount - 1; ++i)
-        fields[i] = withoutLineBreaks(fields[i]);
-    return messagePayload::fromFields(fields);
+        f[size_t(i)] = withoutLineBreaks(f[size_t(i)]);
+    Message out = fromFields(f);
+    out.messageDate = message.messageDate;
+    out.messageTime = message.messageTime;
+    return out;
 }
 
 QString searchNetAnswer(const QString &ownName, const QString &ownAddress)
@@ -115,28 +99,20 @@ QString searchNetAnswer(const QString &ownName, const QString &ownAddress)
     return ownName + QStringLiteral(" <") + ownAddress + QLatin1Char('>');
 }
 
-messagePayload replyMessage(const QString &ownName, const QString &ownAddress, bool urgent, bool mustReply,
-                            const QString &subject, const QString &text)
+Message replyMessage(const QString &ownName, const QString &ownAddress, bool urgent, bool mustReply,
+                     const QString &subject, const QString &text)
 {
-    const QString zero = QStringLiteral("0");
-    messagePayload m;
+    Message m; // the caller's details empty, the seven checks "0"
     m.fromName = ownName;
     m.fromAddress = ownAddress;
-    m.chkUrgent = urgent ? QStringLiteral("1") : zero;
-    m.chkMustReply = mustReply ? QStringLiteral("1") : zero;
+    m.chkUrgent = Flag(urgent);
+    m.chkMustReply = Flag(mustReply);
     m.txtSubject = subject;
-    m.chkTelephoned = zero;
-    m.chkCameToSeeYou = zero;
-    m.chkWantsToSeeYou = zero;
-    m.chkPleaseCall = zero;
-    m.chkReturnedYourCall = zero;
-    m.chkWillCallAgain = zero;
-    m.chkManualFax = zero;
     m.txtMessage = text;
     return m;
 }
 
-messagePayload ackMessage(const QString &ownName, const QString &ownAddress, const QString &subject)
+Message ackMessage(const QString &ownName, const QString &ownAddress, const QString &subject)
 {
     return replyMessage(ownName, ownAddress, false, false, QStringLiteral("Ack: ") + subject,
                         QStringLiteral("Message acknowledged."));
@@ -144,7 +120,7 @@ messagePayload ackMessage(const QString &ownName, const QString &ownAddress, con
 
 QString ackPayload(const QString &ownName, const QString &ownAddress, const QString &subject)
 {
-    return ackMessage(ownName, ownAddress, subject).join();
+    return join(ackMessage(ownName, ownAddress, subject));
 }
 
 } // namespace payload

@@ -41,9 +41,9 @@ QDateTime fromWallSecond(qint64 second, const QDateTime &like)
 
 } // namespace
 
-nameHints::nameHints(qsizetype capacity) : capacity(std::max<qsizetype>(capacity, 2)) {}
+NameHints::NameHints(qsizetype capacity) : capacity(std::max<qsizetype>(capacity, 2)) {}
 
-nameHints::searchStart nameHints::startFor(const QString &folder, const QString &addressPart,
+NameHints::SearchStart NameHints::startFor(const QString &folder, const QString &addressPart,
                                            const QDateTime &own) const
 {
     const std::lock_guard lock(mutex);
@@ -53,7 +53,7 @@ nameHints::searchStart nameHints::startFor(const QString &folder, const QString 
     return {own, own};
 }
 
-void nameHints::remember(const QString &folder, const QString &addressPart, const QDateTime &runFrom,
+void NameHints::remember(const QString &folder, const QString &addressPart, const QDateTime &runFrom,
                          const QDateTime &placed, const QDateTime &now)
 {
     if (!runFrom.isValid() || !placed.isValid() || placed < runFrom)
@@ -62,7 +62,7 @@ void nameHints::remember(const QString &folder, const QString &addressPart, cons
     const std::lock_guard lock(mutex);
     const auto it = runs.find(key);
     if (it == runs.end()) {
-        runs.insert(key, run{runFrom, placed});
+        runs.insert(key, Run{runFrom, placed});
         if (runs.size() > capacity)
             prune(now);
         return;
@@ -73,17 +73,17 @@ void nameHints::remember(const QString &folder, const QString &addressPart, cons
         it->from = std::min(it->from, runFrom);
         it->to = std::max(it->to, placed);
     } else {
-        *it = run{runFrom, placed};
+        *it = Run{runFrom, placed};
     }
 }
 
-qsizetype nameHints::size() const
+qsizetype NameHints::size() const
 {
     const std::lock_guard lock(mutex);
     return runs.size();
 }
 
-void nameHints::prune(const QDateTime &now)
+void NameHints::prune(const QDateTime &now)
 {
     // First the runs that lie in the past.
     if (now.isValid()) {
@@ -105,13 +105,13 @@ void nameHints::prune(const QDateTime &now)
         runs.remove(byEnd[i].second);
 }
 
-bool nameHints::knowsFolder(const QString &folder, const QString &addressPart) const
+bool NameHints::knowsFolder(const QString &folder, const QString &addressPart) const
 {
     const std::lock_guard lock(mutex);
     return known.contains(keyOf(folder, addressPart));
 }
 
-void nameHints::addTaken(taken &t, qint64 second)
+void NameHints::addTaken(Taken &t, qint64 second)
 {
     // Runs that meet or overlap become one.
     auto next = t.runs.upper_bound(second);
@@ -137,11 +137,11 @@ void nameHints::addTaken(taken &t, qint64 second)
     t.runs.emplace(second, second);
 }
 
-void nameHints::learnFolder(const QString &folder, const QString &addressPart,
+void NameHints::learnFolder(const QString &folder, const QString &addressPart,
                             const QList<QDateTime> &seconds)
 {
     const std::lock_guard lock(mutex);
-    taken &t = known[keyOf(folder, addressPart)];
+    Taken &t = known[keyOf(folder, addressPart)];
     for (const QDateTime &at : seconds)
         addTaken(t, wallSecond(at));
     t.lastUse = ++uses;
@@ -156,7 +156,7 @@ void nameHints::learnFolder(const QString &folder, const QString &addressPart,
     }
 }
 
-void nameHints::markTaken(const QString &folder, const QString &addressPart, const QDateTime &at)
+void NameHints::markTaken(const QString &folder, const QString &addressPart, const QDateTime &at)
 {
     const std::lock_guard lock(mutex);
     const auto it = known.find(keyOf(folder, addressPart));
@@ -164,7 +164,7 @@ void nameHints::markTaken(const QString &folder, const QString &addressPart, con
         addTaken(*it, wallSecond(at));
 }
 
-QDateTime nameHints::firstFree(const QString &folder, const QString &addressPart, const QDateTime &from) const
+QDateTime NameHints::firstFree(const QString &folder, const QString &addressPart, const QDateTime &from) const
 {
     const std::lock_guard lock(mutex);
     const auto it = known.constFind(keyOf(folder, addressPart));
@@ -197,9 +197,9 @@ QList<QDateTime> scanFolder(const QString &folder, const QString &addressPart)
     return seconds;
 }
 
-nameHints &processNameHints()
+NameHints &processNameHints()
 {
-    static nameHints hints;
+    static NameHints hints;
     return hints;
 }
 

@@ -20,20 +20,20 @@
 namespace messageFile
 {
 
-class nameHints
+class NameHints
 {
 public:
     // capacity: how many runs are kept at most (the least useful are forgotten first).
-    explicit nameHints(qsizetype capacity = 4096);
+    explicit NameHints(qsizetype capacity = 4096);
 
-    struct searchStart {
+    struct SearchStart {
         QDateTime at;      // the first second to try
         QDateTime runFrom; // the first second of the run the search continues (at itself when none)
     };
     // The start of a search for a free name of the address part in the folder for a
     // message whose own second is own: just after the remembered run when own lies inside
     // it, else own itself.
-    searchStart startFor(const QString &folder, const QString &addressPart, const QDateTime &own) const;
+    SearchStart startFor(const QString &folder, const QString &addressPart, const QDateTime &own) const;
     // Records that every second from runFrom to placed is taken for the address part in
     // the folder, placed being the one just handed out. now is the clock's time, used to
     // forget runs that lie in the past.
@@ -54,21 +54,21 @@ public:
     QDateTime firstFree(const QString &folder, const QString &addressPart, const QDateTime &from) const;
 
 private:
-    struct run {
+    struct Run {
         QDateTime from, to;
     };
     // Seconds taken, as runs first -> last of wall-clock seconds (the date and time a name shows).
-    struct taken {
+    struct Taken {
         std::map<qint64, qint64> runs;
         quint64 lastUse = 0;
     };
     void prune(const QDateTime &now);
-    void addTaken(taken &t, qint64 second);
+    void addTaken(Taken &t, qint64 second);
 
     const qsizetype capacity;
     mutable std::mutex mutex;
-    QHash<QString, run> runs;
-    QHash<QString, taken> known;
+    QHash<QString, Run> runs;
+    QHash<QString, Taken> known;
     quint64 uses = 0;
 };
 
@@ -77,6 +77,6 @@ private:
 QList<QDateTime> scanFolder(const QString &folder, const QString &addressPart);
 
 // The hints shared by every writer of this process.
-nameHints &processNameHints();
+NameHints &processNameHints();
 
 } // namespace messageFile

@@ -11,15 +11,15 @@ namespace
 
 // One line of the file with where it lies: its text runs from start to contentEnd, its line
 // end (CR, CR LF or nothing at the end of the file) from contentEnd to end.
-struct rawLine {
+struct RawLine {
     QString text;
     qsizetype start = 0, contentEnd = 0, end = 0;
 };
 
 // The same lines as legacy::splitLines, with their places.
-QList<rawLine> rawLines(const QString &text)
+QList<RawLine> rawLines(const QString &text)
 {
-    QList<rawLine> lines;
+    QList<RawLine> lines;
     const qsizetype size = text.size();
     qsizetype start = 0;
     for (qsizetype i = 0; i < size; ++i) {
@@ -120,19 +120,19 @@ QByteArray serialise(const queueEntry &entry)
     return legacy::toCp1252(legacy::joinCrLf(entry.lines()));
 }
 
-QByteArray queueContent::bytes() const
+QByteArray QueueContent::bytes() const
 {
     QByteArray out;
-    for (const segment &s : segments)
+    for (const Segment &s : segments)
         out += s.bytes;
     return out;
 }
 
-bool queueContent::isDamage(const segment &s)
+bool QueueContent::isDamage(const Segment &s)
 {
-    if (s.kind == segment::Kind::Damaged)
+    if (s.kind == Segment::Kind::Damaged)
         return true;
-    if (s.kind == segment::Kind::Entry)
+    if (s.kind == Segment::Kind::Entry)
         return false;
     for (const QString &line : s.lines)
         if (!line.trimmed().isEmpty())
@@ -140,18 +140,18 @@ bool queueContent::isDamage(const segment &s)
     return false;
 }
 
-queueContent parse(const QByteArray &bytes)
+QueueContent parse(const QByteArray &bytes)
 {
     // Windows-1252 gives one character per byte, so places in the text are places in bytes.
-    const QList<rawLine> lines = rawLines(legacy::fromCp1252(bytes));
+    const QList<RawLine> lines = rawLines(legacy::fromCp1252(bytes));
     const qsizetype count = lines.size();
-    queueContent content;
+    QueueContent content;
 
-    auto block = [&](segment::Kind kind, qsizetype first, qsizetype last) {
-        segment s;
+    auto block = [&](Segment::Kind kind, qsizetype first, qsizetype last) {
+        Segment s;
         s.kind = kind;
         s.bytes = bytes.mid(lines[first].start, lines[last].end - lines[first].start);
-        if (kind != segment::Kind::Entry)
+        if (kind != Segment::Kind::Entry)
             for (qsizetype i = first; i <= last; ++i)
                 s.lines << lines[i].text;
         content.segments.append(s);
@@ -160,7 +160,7 @@ queueContent parse(const QByteArray &bytes)
     qsizetype strayFrom = -1;
     auto endStray = [&](qsizetype next) {
         if (strayFrom >= 0)
-            block(segment::Kind::Stray, strayFrom, next - 1);
+            block(Segment::Kind::Stray, strayFrom, next - 1);
         strayFrom = -1;
     };
 
@@ -181,7 +181,7 @@ queueContent parse(const QByteArray &bytes)
         if (!ended || last - pos + 1 < minimumEntryLines) {
             if (!ended)
                 --last;
-            block(segment::Kind::Damaged, pos, last);
+            block(Segment::Kind::Damaged, pos, last);
             pos = last + 1;
             continue;
         }
@@ -192,7 +192,7 @@ queueContent parse(const QByteArray &bytes)
             entry.fieldLines[i] = lines[pos + 3 + i].text;
         for (qsizetype i = pos + 3 + fieldLineCount; i < last; ++i)
             entry.textLines << lines[i].text;
-        segment *s = block(segment::Kind::Entry, pos, last);
+        Segment *s = block(Segment::Kind::Entry, pos, last);
         s->entryNumber = int(content.entries.size());
         s->scheduleStart = lines[pos + 1].start - lines[pos].start;
         s->scheduleEnd = lines[pos + 1].contentEnd - lines[pos].start;
@@ -213,7 +213,7 @@ std::optional<int> findEntry(const QList<queueEntry> &entries, int remembered, c
     return std::nullopt;
 }
 
-std::optional<int> entryLocator::find(const QList<queueEntry> &entries) const
+std::optional<int> EntryLocator::find(const QList<queueEntry> &entries) const
 {
     if (entryLines)
         return findEntry(entries, entryNumber, *entryLines);
@@ -231,20 +231,20 @@ QByteArray withAppended(const QByteArray &bytes, const queueEntry &entry)
     return out + serialise(entry);
 }
 
-QByteArray withoutEntry(const queueContent &content, int n)
+QByteArray withoutEntry(const QueueContent &content, int n)
 {
     QByteArray out;
-    for (const segment &s : content.segments)
-        if (s.kind != segment::Kind::Entry || s.entryNumber != n)
+    for (const Segment &s : content.segments)
+        if (s.kind != Segment::Kind::Entry || s.entryNumber != n)
             appendPiece(out, s.bytes);
     return out;
 }
 
-QByteArray withScheduleLine(const queueContent &content, int n, const QString &scheduleLine)
+QByteArray withScheduleLine(const QueueContent &content, int n, const QString &scheduleLine)
 {
     QByteArray out;
-    for (const segment &s : content.segments) {
-        if (s.kind != segment::Kind::Entry || s.entryNumber != n) {
+    for (const Segment &s : content.segments) {
+        if (s.kind != Segment::Kind::Entry || s.entryNumber != n) {
             out += s.bytes;
             continue;
         }

@@ -14,7 +14,7 @@
 // endMessageTag line. A block that is cut short (it reaches the end of the file or the next
 // newMessageDateTag first, or it has too few lines) is damaged: it is no entry, it hides none
 // of the entries after it, and it is kept byte for byte, as are stray lines between entries.
-// The pure functions here build the new file content of every change; queueStore writes it.
+// The pure functions here build the new file content of every change; QueueStore writes it.
 // queueMessage.h converts between an entry and the message it carries.
 #include <QByteArray>
 #include <QDateTime>
@@ -72,7 +72,7 @@ QString refusal(const queueEntry &entry);
 QByteArray serialise(const queueEntry &entry);
 
 // A run of whole lines of the file, exactly as stored (line ends included).
-struct segment {
+struct Segment {
     enum class Kind {
         Entry,   // a complete entry
         Damaged, // a block from a newMessageDateTag line that is no complete entry
@@ -87,18 +87,18 @@ struct segment {
     QStringList lines;
 };
 
-struct queueContent {
-    QList<segment> segments; // the whole file in order
+struct QueueContent {
+    QList<Segment> segments; // the whole file in order
     QList<queueEntry> entries;
 
     // The file again, byte for byte.
     QByteArray bytes() const;
     // Whether a segment holds damage that a user should hear of: a damaged block, or stray
     // lines that are not all blank.
-    static bool isDamage(const segment &s);
+    static bool isDamage(const Segment &s);
 };
 
-queueContent parse(const QByteArray &bytes);
+QueueContent parse(const QByteArray &bytes);
 
 // Finds an entry again: the entry at remembered when its entryLines() still equal lines,
 // else the first entry whose entryLines() equal them; std::nullopt when none does.
@@ -106,12 +106,12 @@ std::optional<int> findEntry(const QList<queueEntry> &entries, int remembered, c
 
 // Which entry a writer means: by its number alone, or by its number and the lines it read
 // then (found again by findEntry, so that a list that is out of date still meets its entry).
-struct entryLocator {
+struct EntryLocator {
     int entryNumber = -1;
     std::optional<QStringList> entryLines;
 
-    static entryLocator at(int entryNumber) { return {entryNumber, std::nullopt}; }
-    static entryLocator matching(int entryNumber, const QStringList &lines) { return {entryNumber, lines}; }
+    static EntryLocator at(int entryNumber) { return {entryNumber, std::nullopt}; }
+    static EntryLocator matching(int entryNumber, const QStringList &lines) { return {entryNumber, lines}; }
     std::optional<int> find(const QList<queueEntry> &entries) const;
 };
 
@@ -120,8 +120,8 @@ struct entryLocator {
 QByteArray withAppended(const QByteArray &bytes, const queueEntry &entry);
 // Entry n without its lines. (Where a line ended by a lone CR comes to stand before a line
 // that starts with LF, the CR gets an LF, so that neither line changes.)
-QByteArray withoutEntry(const queueContent &content, int n);
+QByteArray withoutEntry(const QueueContent &content, int n);
 // Entry n with another schedule line (the line end it had stays).
-QByteArray withScheduleLine(const queueContent &content, int n, const QString &scheduleLine);
+QByteArray withScheduleLine(const QueueContent &content, int n, const QString &scheduleLine);
 
 } // namespace queueFile

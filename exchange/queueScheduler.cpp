@@ -5,8 +5,8 @@
 
 #include <QCryptographicHash>
 
-using queueFile::queueContent;
-using queueFile::segment;
+using queueFile::QueueContent;
+using queueFile::Segment;
 
 namespace
 {
@@ -16,34 +16,34 @@ QString keyOf(const QByteArray &bytes)
 }
 } // namespace
 
-QDate queueScheduler::resetDate()
+QDate QueueScheduler::resetDate()
 {
     return dates::parseShortDate(QStringLiteral("12/31/2099")).value_or(QDate(2099, 12, 31));
 }
 
-QTime queueScheduler::resetTime()
+QTime QueueScheduler::resetTime()
 {
     return dates::parseTime(QStringLiteral("12:59:59 PM")).value_or(QTime(12, 59, 59));
 }
 
-queueScheduler::queueScheduler(queueStore &store) : m_store(store)
+QueueScheduler::QueueScheduler(QueueStore &store) : m_store(store)
 {
-    m_changed = QObject::connect(&store, &queueStore::changed, [this] { resetCache(); });
+    m_changed = QObject::connect(&store, &QueueStore::changed, [this] { resetCache(); });
 }
 
-queueScheduler::~queueScheduler()
+QueueScheduler::~QueueScheduler()
 {
     QObject::disconnect(m_changed);
 }
 
-void queueScheduler::resetCache()
+void QueueScheduler::resetCache()
 {
     nextDate = resetDate();
     nextTime = resetTime();
     lastQueueLen = 0;
 }
 
-bool queueScheduler::firstReport(const QString &key)
+bool QueueScheduler::firstReport(const QString &key)
 {
     if (m_reported.contains(key))
         return false;
@@ -51,9 +51,9 @@ bool queueScheduler::firstReport(const QString &key)
     return true;
 }
 
-queueScheduler::tickResult queueScheduler::tick(const QDateTime &now)
+QueueScheduler::TickResult QueueScheduler::tick(const QDateTime &now)
 {
-    tickResult result;
+    TickResult result;
     const qint64 length = m_store.length();
     if (length < 0)
         return result;
@@ -74,20 +74,20 @@ queueScheduler::tickResult queueScheduler::tick(const QDateTime &now)
         return result;
     }
 
-    QString error;
-    const std::optional<queueContent> content = m_store.read(&error);
+    const Result<QueueContent> content = m_store.read();
     if (!content) {
-        if (firstReport(QStringLiteral("read:") + error))
-            result.notice = QStringLiteral("The messages waiting to be sent later cannot be read.\n") + error;
+        if (firstReport(QStringLiteral("read:") + content.error()))
+            result.notice =
+                QStringLiteral("The messages waiting to be sent later cannot be read.\n") + content.error();
         return result;
     }
 
     // Damage is passed over; each piece is reported once.
     int damaged = 0;
-    for (const segment &s : content->segments) {
+    for (const Segment &s : content->segments) {
         const bool unreadableSchedule =
-            s.kind == segment::Kind::Entry && !content->entries[s.entryNumber].scheduledAt();
-        if ((unreadableSchedule || queueContent::isDamage(s)) && firstReport(keyOf(s.bytes)))
+            s.kind == Segment::Kind::Entry && !content->entries[s.entryNumber].scheduledAt();
+        if ((unreadableSchedule || QueueContent::isDamage(s)) && firstReport(keyOf(s.bytes)))
             ++damaged;
     }
     if (damaged == 1)
@@ -114,8 +114,8 @@ queueScheduler::tickResult queueScheduler::tick(const QDateTime &now)
             continue;
         }
         // The first due entry leaves the queue before it is handed over.
-        const queueStore::writeResult taken =
-            m_store.takeOut(queueFile::entryLocator::matching(n, entry.entryLines()));
+        const QueueStore::WriteResult taken =
+            m_store.takeOut(queueFile::EntryLocator::matching(n, entry.entryLines()));
         if (taken.ok()) {
             result.interval = shortInterval;
             result.taken = taken.entry;

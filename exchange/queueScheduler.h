@@ -27,9 +27,9 @@
 #include <QTime>
 #include <optional>
 
-class queueStore;
+class QueueStore;
 
-class queueScheduler
+class QueueScheduler
 {
 public:
     static constexpr int shortInterval = 5000;
@@ -38,10 +38,10 @@ public:
     static QDate resetDate();
     static QTime resetTime();
 
-    explicit queueScheduler(queueStore &store);
-    ~queueScheduler();
-    queueScheduler(const queueScheduler &) = delete;
-    queueScheduler &operator=(const queueScheduler &) = delete;
+    explicit QueueScheduler(QueueStore &store);
+    ~QueueScheduler();
+    QueueScheduler(const QueueScheduler &) = delete;
+    QueueScheduler &operator=(const QueueScheduler &) = delete;
 
     // The cached look-ahead: the earliest entry seen not yet due, and the file length when
     // the cache was last reset.
@@ -53,18 +53,18 @@ public:
     // the queue unless it is empty).
     void resetCache();
 
-    struct tickResult {
+    struct TickResult {
         std::optional<int> interval;                // the timer's new interval, when it changes
         std::optional<queueFile::queueEntry> taken; // the entry taken out of the queue
         QString notice;                             // for the message box; empty when none
     };
-    tickResult tick(const QDateTime &now);
+    TickResult tick(const QDateTime &now);
 
 private:
     // True the first time a problem (by its key) comes up: each is reported once.
     bool firstReport(const QString &key);
 
-    queueStore &m_store;
+    QueueStore &m_store;
     QMetaObject::Connection m_changed;
     QSet<QString> m_reported;
 };

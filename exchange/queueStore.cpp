@@ -12,16 +12,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-using queueFile::queueContent;
+using queueFile::QueueContent;
 using queueFile::queueEntry;
 
 namespace
 {
 
-using writeResult = queueStore::writeResult;
-using Status = writeResult::Status;
+using WriteResult = QueueStore::WriteResult;
+using Status = WriteResult::Status;
 
-writeResult failed(const QString &error)
+WriteResult failed(const QString &error)
 {
     return {Status::Failed, error, std::nullopt};
 }
@@ -43,38 +43,38 @@ void syncFolder(const QString &folder)
 
 } // namespace
 
-queueStore::queueStore(std::function<QString()> directory, QObject *parent)
+QueueStore::QueueStore(std::function<QString()> directory, QObject *parent)
     : QObject(parent), m_directory(std::move(directory))
 {
 }
 
-queueStore::queueStore(const QString &directory, QObject *parent)
-    : queueStore([directory] { return directory; }, parent)
+QueueStore::QueueStore(const QString &directory, QObject *parent)
+    : QueueStore([directory] { return directory; }, parent)
 {
 }
 
-QString queueStore::queuePath() const
+QString QueueStore::queuePath() const
 {
     return QDir(m_directory()).filePath(queueFile::queueFileName);
 }
 
-QString queueStore::tempPath() const
+QString QueueStore::tempPath() const
 {
     return QDir(m_directory()).filePath(queueFile::tempFileName);
 }
 
-qint64 queueStore::length() const
+qint64 QueueStore::length() const
 {
     const QFileInfo info(queuePath());
     return info.isFile() ? info.size() : -1;
 }
 
-std::optional<queueContent> queueStore::read(QString *error) const
+Result<QueueContent> QueueStore::read() const
 {
     const QString path = queuePath();
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
-        return queueContent{};
+        return QueueContent{};
     QFile file(path);
     QString reason;
     if (!info.isFile())
@@ -87,24 +87,21 @@ std::optional<queueContent> queueStore::read(QString *error) const
             return queueFile::parse(bytes);
         reason = file.errorString();
     }
-    if (error)
-        *error = QStringLiteral("%1 cannot be read: %2").arg(nativePath(path), reason);
-    return std::nullopt;
+    return Failure(QStringLiteral("%1 cannot be read: %2").arg(nativePath(path), reason));
 }
 
-writeResult queueStore::readForChange(queueContent &content) const
+WriteResult QueueStore::readForChange(QueueContent &content) const
 {
-    QString error;
-    auto read = this->read(&error);
+    Result<QueueContent> read = this->read();
     if (!read)
-        return failed(error);
+        return failed(read.error());
     content = std::move(*read);
     return {Status::Done, {}, std::nullopt};
 }
 
-writeResult queueStore::locate(const queueFile::entryLocator &which, queueContent &content, int &n) const
+WriteResult QueueStore::locate(const queueFile::EntryLocator &which, QueueContent &content, int &n) const
 {
-    if (writeResult r = readForChange(content); !r.ok())
+    if (WriteResult r = readForChange(content); !r.ok())
         return r;
     const std::optional<int> found = which.find(content.entries);
     if (!found)
@@ -113,8 +110,8 @@ writeResult queueStore::locate(const queueFile::entryLocator &which, queueConten
     return {Status::Done, {}, std::nullopt};
 }
 
-writeResult queueStore::commit(const QByteArray &bytes, const queueEntry &entry,
-                               const std::function<bool(QString *)> &beforeReplace)
+WriteResult QueueStore::commit(const QByteArray &bytes, const queueEntry &entry,
+                               const std::function<Result<void>()> &beforeReplace)
 {
     const QString temp = tempPath();
     const QString target = queuePath();
@@ -131,10 +128,11 @@ writeResult queueStore::commit(const QByteArray &bytes, const queueEntry &entry,
         QFile::remove(temp);
         return failed(QStringLiteral("%1 cannot be written: %2").arg(nativePath(temp), writeError));
     }
-    QString error;
-    if (beforeReplace && !beforeReplace(&error)) {
-        QFile::remove(temp);
-        return failed(error);
+    if (beforeReplace) {
+        if (const Result<void> checked = beforeReplace(); !checked) {
+            QFile::remove(temp);
+            return failed(checked.error());
+        }
     }
     // One step: fMessage.dat is the old queue up to here and the new one after it.
     if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
@@ -147,22 +145,22 @@ writeResult queueStore::commit(const QByteArray &bytes, const queueEntry &entry,
     return {Status::Done, {}, entry};
 }
 
-writeResult queueStore::append(const queueEntry &entry)
+WriteResult QueueStore::append(const queueEntry &entry)
 {
     if (const QString refused = queueFile::refusal(entry); !refused.isEmpty())
         return {Status::Refused, refused, std::nullopt};
     // A file that cannot be read is never replaced by one holding only the new entry.
-    queueContent content;
-    if (writeResult r = readForChange(content); !r.ok())
+    QueueContent content;
+    if (WriteResult r = readForChange(content); !r.ok())
         return r;
     return commit(queueFile::withAppended(content.bytes(), entry), entry);
 }
 
-writeResult queueStore::replaceSchedule(const queueFile::entryLocator &which, const QString &scheduleLine)
+WriteResult QueueStore::replaceSchedule(const queueFile::EntryLocator &which, const QString &scheduleLine)
 {
-    queueContent content;
+    QueueContent content;
     int n = -1;
-    if (writeResult r = locate(which, content, n); !r.ok())
+    if (WriteResult r = locate(which, content, n); !r.ok())
         return r;
     queueEntry changed = content.entries[n];
     changed.scheduleLine = scheduleLine;
@@ -171,33 +169,31 @@ writeResult queueStore::replaceSchedule(const queueFile::entryLocator &which, co
     return commit(queueFile::withScheduleLine(content, n, scheduleLine), changed);
 }
 
-writeResult queueStore::takeOut(const queueFile::entryLocator &which, const beforeReplaceCheck &beforeReplace)
+WriteResult QueueStore::takeOut(const queueFile::EntryLocator &which, const BeforeReplaceCheck &beforeReplace)
 {
-    queueContent content;
+    QueueContent content;
     int n = -1;
-    if (writeResult r = locate(which, content, n); !r.ok())
+    if (WriteResult r = locate(which, content, n); !r.ok())
         return r;
     const queueEntry entry = content.entries[n];
-    std::function<bool(QString *)> check;
+    std::function<Result<void>()> check;
     if (beforeReplace)
-        check = [&](QString *error) { return beforeReplace(entry, error); };
+        check = [&] { return beforeReplace(entry); };
     return commit(queueFile::withoutEntry(content, n), entry, check);
 }
 
-writeResult queueStore::takeOutToTrash(const queueFile::entryLocator &which, const QString &ownName)
+WriteResult QueueStore::takeOutToTrash(const queueFile::EntryLocator &which, const QString &ownName)
 {
     QString trashCopy;
-    const writeResult r = takeOut(which, [&](const queueEntry &entry, QString *error) {
+    const WriteResult r = takeOut(which, [&](const queueEntry &entry) -> Result<void> {
         const QStringList fields(entry.fieldLines.begin(), entry.fieldLines.end());
-        const messageFile::saveResult saved =
+        const Result<QString> saved =
             messageFile::saveTrashCopy(m_directory(), ownName, entry.recipients(), entry.scheduleDate(),
                                        entry.scheduleTime(), fields, entry.textLines);
-        if (!saved.ok()) {
-            *error = saved.error;
-            return false;
-        }
-        trashCopy = saved.path;
-        return true;
+        if (!saved.ok())
+            return Failure(saved.error());
+        trashCopy = saved.value();
+        return {};
     });
     // The entry is still queued: a copy would make it twice.
     if (!r.ok() && !trashCopy.isEmpty())

@@ -1,7 +1,7 @@
 #pragma once
 // The queue file fMessage.dat of the program directory, read and changed as a whole. Every
 // writer of the queue (sending later, changing a send time, taking an entry out) goes through
-// the program's one queueStore, which tells its listeners with changed() after every change:
+// the program's one QueueStore, which tells its listeners with changed() after every change:
 // the scheduled sender then forgets what it had cached about the file.
 //
 // Every change reads the file afresh, builds the whole new content, writes it completely into
@@ -13,34 +13,35 @@
 // Typical use:
 //   store.append(queueFile::fromMessage(message, "9/4/2026,2:05:00 PM", ",10.0.0.5"));
 //   auto queue = store.read();                 // entries numbered from 0: queue->entries[n]
-//   store.replaceSchedule(queueFile::entryLocator::matching(n, lines), "9/5/2026,9:00:00 AM");
-//   store.takeOut(queueFile::entryLocator::matching(n, lines), writeTrashCopy);
-//   store.takeOutToTrash(queueFile::entryLocator::matching(n, lines), ownName);
+//   store.replaceSchedule(queueFile::EntryLocator::matching(n, lines), "9/5/2026,9:00:00 AM");
+//   store.takeOut(queueFile::EntryLocator::matching(n, lines), writeTrashCopy);
+//   store.takeOutToTrash(queueFile::EntryLocator::matching(n, lines), ownName);
 #include "exchange/queueFile.h"
+#include "platform/result.h"
 
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <optional>
 
-class queueStore : public QObject
+class QueueStore : public QObject
 {
     Q_OBJECT
 public:
     // directory gives the program directory at the moment of each call.
-    explicit queueStore(std::function<QString()> directory, QObject *parent = nullptr);
-    explicit queueStore(const QString &directory, QObject *parent = nullptr);
+    explicit QueueStore(std::function<QString()> directory, QObject *parent = nullptr);
+    explicit QueueStore(const QString &directory, QObject *parent = nullptr);
 
     QString queuePath() const; // <directory>/fMessage.dat
     QString tempPath() const;  // <directory>/temp.dat
 
     // The length of fMessage.dat in bytes; -1 when there is none (or it is no file).
     qint64 length() const;
-    // The queue as it is now. A missing fMessage.dat is an empty queue; std::nullopt, with the
-    // reason in *error, when it cannot be read.
-    std::optional<queueFile::queueContent> read(QString *error = nullptr) const;
+    // The queue as it is now. A missing fMessage.dat is an empty queue; fails, saying why, when
+    // it cannot be read.
+    Result<queueFile::QueueContent> read() const;
 
-    struct writeResult {
+    struct WriteResult {
         enum class Status {
             Done,     // written
             NotFound, // no entry is the one meant; nothing written
@@ -55,32 +56,32 @@ public:
     };
 
     // Adds the entry at the end (fMessage.dat is created when missing).
-    writeResult append(const queueFile::queueEntry &entry);
+    WriteResult append(const queueFile::queueEntry &entry);
     // Gives the entry meant another schedule line. A number alone at or beyond the number of
     // entries, or lines that no entry holds any more, change nothing (NotFound).
-    writeResult replaceSchedule(const queueFile::entryLocator &which, const QString &scheduleLine);
+    WriteResult replaceSchedule(const queueFile::EntryLocator &which, const QString &scheduleLine);
     // Takes the entry meant out. beforeReplace, when given, runs once the new queue stands
     // complete in temp.dat and before it replaces fMessage.dat; returning false (with a reason
     // in *error) keeps the entry in the queue (Failed).
-    using beforeReplaceCheck = std::function<bool(const queueFile::queueEntry &entry, QString *error)>;
-    writeResult takeOut(const queueFile::entryLocator &which, const beforeReplaceCheck &beforeReplace = {});
+    using BeforeReplaceCheck = std::function<Result<void>(const queueFile::queueEntry &entry)>;
+    WriteResult takeOut(const queueFile::EntryLocator &which, const BeforeReplaceCheck &beforeReplace = {});
     // Takes the entry meant out and keeps it in OldMessages/Trash as a read message from
     // ownName (messageFile::saveTrashCopy), written once the new queue stands complete in
     // temp.dat. When the copy or the replacement fails, the entry stays queued and no copy
     // stays in Trash.
-    writeResult takeOutToTrash(const queueFile::entryLocator &which, const QString &ownName);
+    WriteResult takeOutToTrash(const queueFile::EntryLocator &which, const QString &ownName);
 
 signals:
     // fMessage.dat was rewritten.
     void changed();
 
 private:
-    writeResult readForChange(queueFile::queueContent &content) const;
+    WriteResult readForChange(queueFile::QueueContent &content) const;
     // Reads the queue and finds the entry meant (its number in n).
-    writeResult locate(const queueFile::entryLocator &which, queueFile::queueContent &content, int &n) const;
+    WriteResult locate(const queueFile::EntryLocator &which, queueFile::QueueContent &content, int &n) const;
     // The new content into temp.dat, then the rename over fMessage.dat; entry is the result's.
-    writeResult commit(const QByteArray &bytes, const queueFile::queueEntry &entry,
-                       const std::function<bool(QString *)> &beforeReplace = {});
+    WriteResult commit(const QByteArray &bytes, const queueFile::queueEntry &entry,
+                       const std::function<Result<void>()> &beforeReplace = {});
 
     std::function<QString()> m_directory;
 };

@@ -66,10 +66,7 @@ rlim_t descriptorLimit()
 
 QHostAddress addressOf(const sockaddr_storage &address)
 {
-    QHostAddress peer(reinterpret_cast<const sockaddr *>(&address));
-    bool isV4 = false;
-    const quint32 v4 = peer.toIPv4Address(&isV4);
-    return isV4 ? QHostAddress(v4) : peer;
+    return plainAddress(QHostAddress(reinterpret_cast<const sockaddr *>(&address)));
 }
 
 } // namespace

@@ -29,9 +29,6 @@ frmFind::frmFind() : Form(QStringLiteral("Find"))
     // A fixed dialog frame: a close box, no minimise or maximise button.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Find Messages"));
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(11);
-    setFont(font);
     setFixedSize(legacy::twipsToPixels(4575), legacy::twipsToPixels(1110));
 
     Label1 = new QLabel(QStringLiteral("Find:"), this);

@@ -4,6 +4,7 @@
 #include "exchange/frmPassword.h"
 #include "exchange/frmServer.h"
 #include "folders/positionFile.h"
+#include "platform/ProgramContext.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
 #include "settings/yourData.h"
@@ -114,17 +115,20 @@ public:
 
 QString frmOpenFile::programDir()
 {
-    return frmServer::instance()->mainDir;
+    return program().mainDir();
 }
 
-std::optional<yourData> frmOpenFile::settingsNow()
+Result<yourData> frmOpenFile::settingsNow()
 {
     return loadYourData(programDir());
 }
 
-const queueStore &frmOpenFile::unsentQueue()
+QueueStore &frmOpenFile::unsentQueue()
 {
-    return frmServer::instance()->unsentQueue;
+    // The start-up window's queue; without a start-up window, one over the program directory.
+    static QueueStore ownQueue{[] { return program().mainDir(); }};
+    frmServer *server = frmServer::instance();
+    return server ? server->unsentQueue : ownQueue;
 }
 
 // ---- Design ----
@@ -133,9 +137,6 @@ frmOpenFile::frmOpenFile() : Form(QStringLiteral("OpenFile"))
 {
     setWindowTitle(QStringLiteral("Messages - Dorvane(tm)"));
     setWindowIcon(QIcon(frmImages::stored(QStringLiteral(":/resources/pictures/messageWindow.png"))));
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(11);
-    setFont(font);
     buildControls();
     buildMenus();
     wireFindPrintAndToolbar();
@@ -353,11 +354,11 @@ PictureBox *frmOpenFile::disabledPicture(ButtonFamily family, int i) const
 void frmOpenFile::Form_Load()
 {
     // 1. The settings the window keeps.
-    const std::optional<yourData> settings = settingsNow();
+    const Result<yourData> settings = settingsNow();
     // Without a settings file there is no password to ask for.
-    const QString passwordCode = settings ? settings->passwordCode : QStringLiteral("noPasswordForUser");
-    deleteMode = settings ? settings->deleteMode : QString();
-    toolbarStyle = settings ? settings->toolbarStyle : QString();
+    const std::optional<QString> passwordCode = settings ? settings->passwordCode : std::nullopt;
+    deleteMode = settings ? settings->deleteMode : DeleteMode::KillMessage;
+    toolbarStyle = settings ? settings->toolbarStyle : ToolbarStyle::Unset;
     // 2. Toolbar style, 3. old messages out of Trash, 4. the saved size and place.
     applyToolbarStyle();
     cleanTrash(settings ? settings->trashDays : 0);
@@ -413,7 +414,7 @@ void frmOpenFile::cleanTrash(int trashDays)
 void frmOpenFile::applySavedPlace()
 {
     QString error;
-    const positionData p = positionFile::readPosition(programDir(), legacy::screenWidthTwips(),
+    const PositionData p = positionFile::readPosition(programDir(), legacy::screenWidthTwips(),
                                                       legacy::screenHeightTwips(), &error);
     if (!error.isEmpty())
         frmMessageBox::Mes(error);
@@ -422,7 +423,7 @@ void frmOpenFile::applySavedPlace()
                       std::max(0, pixelsOfTwips(p.managerHeight)));
     const QPoint topLeft(pixelsOfTwips(p.managerLeft), pixelsOfTwips(p.managerTop));
     if (m_frame.isNull())
-        m_pending = outerPlace{outer, topLeft};
+        m_pending = OuterPlace{outer, topLeft};
     resize(outer - QSize(m_frame.left() + m_frame.right(), m_frame.top() + m_frame.bottom()));
     move(topLeft);
     // A hidden window gets no resize event yet: lay it out for the new size now.
@@ -430,7 +431,7 @@ void frmOpenFile::applySavedPlace()
         placeMenuAndClient();
 }
 
-void frmOpenFile::askPassword(const QString &passwordCode)
+void frmOpenFile::askPassword(const std::optional<QString> &passwordCode)
 {
     switch (passwordGate(passwordCode, PasswordMode::ignoreCase)) {
     case GateResult::NoGate:
@@ -451,10 +452,11 @@ void frmOpenFile::Form_Unload()
 {
     if (isMinimized())
         return;
-    QString error;
-    if (!positionFile::saveManagerPlace(programDir(), outerHeight(), outerWidth(), outerTop(), outerLeft(),
-                                        legacy::screenWidthTwips(), legacy::screenHeightTwips(), &error))
-        frmMessageBox::Mes(error);
+    const Result<void> saved =
+        positionFile::saveManagerPlace(programDir(), outerHeight(), outerWidth(), outerTop(), outerLeft(),
+                                       legacy::screenWidthTwips(), legacy::screenHeightTwips());
+    if (!saved)
+        frmMessageBox::Mes(saved.error());
 }
 
 void frmOpenFile::Reopen()
@@ -492,7 +494,7 @@ void frmOpenFile::takeFrame()
     m_frame = frame;
     if (!m_pending)
         return;
-    const outerPlace place = *m_pending;
+    const OuterPlace place = *m_pending;
     m_pending.reset();
     m_frameWait->stop();
     // Size and place together: a resize alone may put the window back where the window
@@ -672,7 +674,7 @@ void frmOpenFile::Form_Activate()
     // 2. The folder shown, by position.
     const int remembered = std::max(0, cboType->currentIndex());
     // 3. Own name, 4. the address book.
-    const std::optional<yourData> settings = settingsNow();
+    const Result<yourData> settings = settingsNow();
     ownName = settings ? settings->ownName : QString();
     ownAddress = settings ? settings->ownAddress : QString();
     employees = messageList::readAddressBook(programDir());
@@ -782,16 +784,16 @@ void frmOpenFile::MakeList()
 void frmOpenFile::MakeUnsentList()
 {
     // A queue that cannot be read lists as an empty one.
-    const std::optional<queueFile::queueContent> queue = unsentQueue().read();
+    const Result<queueFile::QueueContent> queue = unsentQueue().read();
     showRows(messageList::queueRows(queue ? queue->entries : QList<queueFile::queueEntry>(), employees));
 }
 
-void frmOpenFile::showRows(std::vector<messageList::row> rows)
+void frmOpenFile::showRows(std::vector<messageList::Row> rows)
 {
     // Texts wider than their column are cut, by the window's font.
     const QFontMetrics metrics(font());
     const int widest = metrics.maxWidth();
-    const messageList::headerWidths headers{cmdSubject->width(), cmdSenderName->width(),
+    const messageList::HeaderWidths headers{cmdSubject->width(), cmdSenderName->width(),
                                             cmdSenderAddress->width()};
     const int narrowest = std::min({headers.subject, headers.names, headers.addresses}) - 5;
     messageList::truncateRows(
@@ -804,15 +806,15 @@ void frmOpenFile::showRows(std::vector<messageList::row> rows)
     lblTotalMessages->setText(QStringLiteral("Total Messages: ") + QString::number(rows.size()));
 
     // The order of the ticked Sort items.
-    messageList::sortKey key = messageList::sortKey::date;
+    messageList::SortKey key = messageList::SortKey::Date;
     if (mnuSortSubject->isChecked())
-        key = messageList::sortKey::subject;
+        key = messageList::SortKey::Subject;
     else if (mnuSortName->isChecked())
-        key = messageList::sortKey::name;
+        key = messageList::SortKey::Name;
     else if (mnuSortAddress->isChecked())
-        key = messageList::sortKey::address;
-    const auto direction = mnuSortAscending->isChecked() ? messageList::sortDirection::ascending
-                                                         : messageList::sortDirection::descending;
+        key = messageList::SortKey::Address;
+    const auto direction = mnuSortAscending->isChecked() ? messageList::SortDirection::Ascending
+                                                         : messageList::SortDirection::Descending;
     const std::vector<int> order = messageList::displayOrder(rows, key, direction);
     sortedRows.clear();
     sortedRows.reserve(rows.size());

@@ -9,7 +9,7 @@
 // program) reads the own name and the address book again, fills the folder selector and lists
 // the chosen folder anew. The contents are laid out in pixels of the client area below the
 // menu bar; the window's outer size and place are kept in twips.
-#include "exchange/messageFile.h"
+#include "exchange/message.h"
 #include "folders/listedMessage.h"
 #include "folders/messageList.h"
 #include "platform/Form.h"
@@ -31,7 +31,7 @@ class QMenuBar;
 class QPushButton;
 class QTextEdit;
 class QTimer;
-class queueStore;
+class QueueStore;
 struct yourData;
 
 class frmOpenFile : public Form
@@ -107,14 +107,14 @@ public:
     QAction *mnuAboutDorvane = nullptr;
 
     // ---- Window state ----
-    QString deleteMode;   // settings line 11, read at load
-    QString toolbarStyle; // settings line 15, read at load
-    QString ownName;      // settings lines 1 and 2, read at every activation
+    DeleteMode deleteMode = DeleteMode::KillMessage; // settings line 11, read at load
+    ToolbarStyle toolbarStyle = ToolbarStyle::Unset; // settings line 15, read at load
+    QString ownName;                                 // settings lines 1 and 2, read at every activation
     QString ownAddress;
-    messageList::addressBook employees; // employee.dat's names and addresses, read at every activation
+    messageList::AddressBook employees; // employee.dat's names and addresses, read at every activation
     // The rows of the list shown: in reading order, and in display order.
-    std::vector<messageList::row> rowTable;
-    std::vector<messageList::row> sortedRows;
+    std::vector<messageList::Row> rowTable;
+    std::vector<messageList::Row> sortedRows;
     std::array<int, 3> tabStops{}; // the list's tab stops, in quarters of the average character
 
     // ---- Procedures ----
@@ -144,7 +144,7 @@ public:
     void mnuPrint_Click();
     // Prints one message through the print form: Sent and Unsent messages from the own name to
     // the message's names, all others the other way round. False when the printer failed.
-    bool PrintMessage(const listedMessage::printedMessage &message);
+    bool PrintMessage(const listedMessage::PrintedMessage &printed);
     // What toolbar button i (1..7) runs: the command of its menu item; button 6 pops the
     // folders of "File Message into" up.
     void toolbarButton_Click(int i);
@@ -192,7 +192,7 @@ private:
     void connectViewCommands();
     // The stored file of the focus row (std::nullopt without one, in the queue, or when it is
     // gone or ends before its text).
-    std::optional<messageFile::fileContent> focusRowFile() const;
+    std::optional<Message> focusRowFile() const;
     QString focusRowPath() const;
     // The focus row's queued entry, found again by its lines.
     std::optional<queueFile::queueEntry> focusRowEntry(int *entryNumber = nullptr) const;
@@ -229,8 +229,8 @@ private:
     // Everything the window reads of the program: its directory, the settings file and the
     // queue of messages to be sent later.
     static QString programDir();
-    static std::optional<yourData> settingsNow();
-    static const queueStore &unsentQueue();
+    static Result<yourData> settingsNow();
+    static QueueStore &unsentQueue();
 
     // Find, Print and the toolbar's buttons connected to their commands.
     void wireFindPrintAndToolbar();
@@ -243,7 +243,7 @@ private:
     void applyToolbarStyle();
     void cleanTrash(int trashDays);
     void applySavedPlace();
-    void askPassword(const QString &passwordCode);
+    void askPassword(const std::optional<QString> &passwordCode);
     void placeMenuAndClient();
     // Selects one row from code; the list's click handling runs as for a user's click.
     void selectRow(int row);
@@ -255,17 +255,17 @@ private:
     QMargins realFrame() const;
     QMargins frameMargins() const;
     ButtonFamily family() const { return familyForStyle(toolbarStyle); }
-    void showRows(std::vector<messageList::row> rows);
+    void showRows(std::vector<messageList::Row> rows);
     void emptyListState();
     void setListCommands(bool available);
 
     QMargins m_frame; // the frame the outer sizes count with
     // The outer size and place (pixels) from position.dat, until the frame is known.
-    struct outerPlace {
+    struct OuterPlace {
         QSize size;
         QPoint topLeft;
     };
-    std::optional<outerPlace> m_pending;
+    std::optional<OuterPlace> m_pending;
     QTimer *m_frameWait = nullptr; // asks the window system for its frame while one is pending
     int m_frameWaits = 0;
     bool m_inResize = false;

@@ -6,7 +6,6 @@
 #include "folders/frmOpenFile.h"
 
 #include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
 #include "exchange/queueStore.h"
 #include "folders/messageFiling.h"
 #include "platform/InputBox.h"
@@ -24,9 +23,9 @@ namespace
 class failureReport
 {
 public:
-    void add(const messageFiling::result &r)
+    void add(const messageFiling::FilingResult &r)
     {
-        if (r.status != messageFiling::result::Status::Failed)
+        if (r.status != messageFiling::FilingResult::Status::Failed)
             return;
         if (m_count++ == 0)
             m_first = r.error;
@@ -34,7 +33,7 @@ public:
     void add(const QString &error)
     {
         if (!error.isEmpty())
-            add(messageFiling::result{messageFiling::result::Status::Failed, error});
+            add(messageFiling::FilingResult{messageFiling::FilingResult::Status::Failed, error});
     }
     void show(const QString &what) const
     {
@@ -124,7 +123,7 @@ void frmOpenFile::fileSelected(int Index, bool move)
         }
         txtMessage->clear();
         // A message that cannot be filed stays, and so do the rows after it.
-        const messageFiling::result moved = messageFiling::moveMessage(source, target);
+        const messageFiling::FilingResult moved = messageFiling::moveMessage(source, target);
         failures.add(moved);
         if (!moved.ok())
             break;
@@ -149,7 +148,7 @@ void frmOpenFile::mnuDeleteMessage_Click()
     const bool unsent = folder == messageList::unsentEntry;
     const QString from = messageList::folderPath(programDir(), folder);
     const QString trash = messageList::folderPath(programDir(), messageList::trashEntry);
-    const bool toTrash = deleteMode == QLatin1String("TrashFolder");
+    const bool toTrash = deleteMode == DeleteMode::TrashFolder;
     failureReport failures;
     const int rows = std::min(lstMessages->count(), int(sortedRows.size()));
     for (int i = 0; i < rows; ++i) {
@@ -175,20 +174,20 @@ QString frmOpenFile::DeleteUnsentMessage()
 {
     if (loopIndex < 0 || size_t(loopIndex) >= sortedRows.size())
         return {};
-    const messageList::row &r = sortedRows[size_t(loopIndex)];
+    const messageList::Row &r = sortedRows[size_t(loopIndex)];
     bool numbered = false;
     const int entryNumber = r.key.toInt(&numbered);
     if (!numbered)
         return {};
-    queueStore &queue = frmServer::instance()->unsentQueue;
+    QueueStore &queue = unsentQueue();
     // A queue that cannot be read changes nothing, and says nothing.
     if (!queue.read())
         return {};
     // Found again by its lines: the queue may have changed since the list was made. An entry
     // sent or taken out meanwhile changes nothing.
-    const queueStore::writeResult taken =
-        queue.takeOutToTrash(queueFile::entryLocator::matching(entryNumber, r.entryLines), ownName);
-    return taken.status == queueStore::writeResult::Status::Failed ? taken.error : QString();
+    const QueueStore::WriteResult taken =
+        queue.takeOutToTrash(queueFile::EntryLocator::matching(entryNumber, r.entryLines), ownName);
+    return taken.status == QueueStore::WriteResult::Status::Failed ? taken.error : QString();
 }
 
 // ---- Empty Trash ----
@@ -196,7 +195,7 @@ QString frmOpenFile::DeleteUnsentMessage()
 void frmOpenFile::mnuEmptyTrashFolder_Click()
 {
     const int back = filingReturnRow();
-    const messageFiling::result emptied =
+    const messageFiling::FilingResult emptied =
         messageFiling::emptyTrash(messageList::folderPath(programDir(), messageList::trashEntry));
     txtMessage->clear();
     refillAfterFiling(back, cboType->currentText() == messageList::unsentEntry, true);
@@ -220,7 +219,7 @@ void frmOpenFile::mnuNewFolder_Click()
         return;
     }
     // The folder first: no entry ever stands for a folder that was not made.
-    if (const messageFiling::result made = messageFiling::makeFolder(programDir(), name); !made.ok()) {
+    if (const messageFiling::FilingResult made = messageFiling::makeFolder(programDir(), name); !made.ok()) {
         frmMessageBox::Mes(made.error);
         return;
     }
@@ -235,7 +234,7 @@ void frmOpenFile::mnuRemoveFolder_Click()
 {
     if (cboType->currentIndex() <= 3) {
         frmMessageBox::Mes(QStringLiteral("You cannot remove this folder!"));
-    } else if (const messageFiling::result removed =
+    } else if (const messageFiling::FilingResult removed =
                    messageFiling::removeFolder(programDir(), cboType->currentText());
                !removed.ok()) {
         frmMessageBox::Mes(removed.error);

@@ -3,6 +3,7 @@
 #include "folders/frmOpenFile.h"
 
 #include "compose/frmPrint.h"
+#include "exchange/messageFile.h"
 #include "exchange/queueStore.h"
 
 #include <QComboBox>
@@ -27,13 +28,13 @@ void frmOpenFile::mnuPrint_Click()
     }
     const int n = std::min(lstMessages->count(), int(sortedRows.size()));
     // The lines to print, before anything prints.
-    std::vector<messageList::row> rows;
+    std::vector<messageList::Row> rows;
     for (int k = 0; k < n; ++k)
         if (lstMessages->item(k)->isSelected())
             rows.push_back(sortedRows[size_t(k)]);
 
-    for (const messageList::row &r : rows) {
-        listedMessage::printedMessage message;
+    for (const messageList::Row &r : rows) {
+        listedMessage::PrintedMessage message;
         if (unsent) {
             // A message that has left the queue since the list was made prints nothing.
             const std::optional<int> entry = listedMessage::queueEntryOf(queued, r);
@@ -47,7 +48,7 @@ void frmOpenFile::mnuPrint_Click()
             // A message that was moved or deleted since the list was made prints nothing.
             if (!QFileInfo::exists(path))
                 continue;
-            const std::optional<messageFile::fileContent> file = messageFile::readMessageFile(path);
+            const Result<Message> file = messageFile::readMessageFile(path);
             if (!file)
                 return;
             message = listedMessage::printedFromFile(*file);
@@ -57,27 +58,16 @@ void frmOpenFile::mnuPrint_Click()
     }
 }
 
-bool frmOpenFile::PrintMessage(const listedMessage::printedMessage &message)
+bool frmOpenFile::PrintMessage(const listedMessage::PrintedMessage &printed)
 {
     const QString folder = cboType->currentText();
     const bool fromHere = folder == messageList::sentEntry || folder == messageList::unsentEntry;
-    auto flag = [](bool set) { return set ? QStringLiteral("1") : QString(); };
+    const QString &names = printed.message.fromName;
     // A new print form: nothing of an earlier message stays on it.
     frmPrint *form = frmPrint::instance();
-    form->subject = message.subject;
-    form->dateTime = message.dateTime;
-    form->from = fromHere ? ownName : message.names;
-    form->toName = fromHere ? message.names : ownName;
-    form->urgent = flag(message.urgent);
-    form->person = message.person;
-    form->company = message.company;
-    form->accountNum = message.accountNum;
-    form->phoneNum = message.phoneNum;
-    form->ext = message.ext;
-    form->faxNum = message.faxNum;
-    for (size_t i = 0; i < form->chk.size(); ++i)
-        form->chk[i] = flag(message.checks[i]);
-    form->manual = flag(message.manualFax);
-    form->message = message.text;
+    form->fillFrom(printed.message);
+    form->dateTime = printed.dateTime;
+    form->from = fromHere ? ownName : names;
+    form->toName = fromHere ? names : ownName;
     return form->PrintMessage();
 }

@@ -8,18 +8,17 @@
 #include "compose/frmNewMessage.h"
 #include "compose/frmReply.h"
 #include "compose/frmSendTime.h"
+#include "exchange/SharedCommands.h"
 #include "exchange/frmServer.h"
 #include "exchange/frmServerWindow.h"
+#include "exchange/messageFile.h"
 #include "exchange/queueStore.h"
 #include "folders/messageView.h"
 #include "platform/DialogKeys.h"
 #include "platform/legacyText.h"
-#include "platform/webPages.h"
-#include "settings/frmAbout.h"
 
 #include <QAction>
 #include <QBitmap>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
@@ -34,7 +33,6 @@
 #include <QSignalBlocker>
 #include <QTextEdit>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -280,14 +278,17 @@ QString frmOpenFile::focusRowPath() const
     return QDir(messageList::folderPath(programDir(), folder)).filePath(sortedRows[size_t(focus)].key);
 }
 
-std::optional<messageFile::fileContent> frmOpenFile::focusRowFile() const
+std::optional<Message> frmOpenFile::focusRowFile() const
 {
     if (cboType->currentText() == messageList::unsentEntry)
         return std::nullopt;
     const QString path = focusRowPath();
     if (path.isEmpty())
         return std::nullopt;
-    return messageFile::readMessageFile(path);
+    Result<Message> message = messageFile::readMessageFile(path);
+    if (!message)
+        return std::nullopt;
+    return std::move(*message);
 }
 
 std::optional<queueFile::queueEntry> frmOpenFile::focusRowEntry(int *entryNumber) const
@@ -295,8 +296,8 @@ std::optional<queueFile::queueEntry> frmOpenFile::focusRowEntry(int *entryNumber
     const int focus = lstMessages->currentRow();
     if (focus < 0 || size_t(focus) >= sortedRows.size())
         return std::nullopt;
-    const messageList::row &row = sortedRows[size_t(focus)];
-    const std::optional<queueFile::queueContent> queue = unsentQueue().read();
+    const messageList::Row &row = sortedRows[size_t(focus)];
+    const Result<queueFile::QueueContent> queue = unsentQueue().read();
     if (!queue)
         return std::nullopt;
     // The entry is found again by its lines: the scheduler may have taken entries out since
@@ -341,7 +342,7 @@ void frmOpenFile::lstMessages_Click()
             enableButton(k);
     }
 
-    std::optional<messageView::values> shown;
+    std::optional<messageView::Values> shown;
     if (unsent) {
         if (const auto entry = focusRowEntry())
             shown = messageView::ofQueueEntry(*entry, sortedRows[size_t(focus)].names);
@@ -372,31 +373,26 @@ void frmOpenFile::mnuOpenMessage_Click()
         return;
     QPointer<frmOpenFile> self(this);
     setCursor(Qt::WaitCursor);
-    const std::optional<messageFile::fileContent> message = focusRowFile();
+    std::optional<Message> message = focusRowFile();
     if (!message) {
         unsetCursor();
         return;
     }
-    frmServer *server = frmServer::instance();
     QPointer<frmServerWindow> window = new frmServerWindow();
-    if (server->lowMemory == QLatin1String("lowMem")) {
+    if (window && window->lowMemory) {
         // The window could not be set up.
-        if (window)
-            window->unload(CloseReason::Code);
-        server->lowMemory.clear();
+        window->unload(CloseReason::Code);
         window = nullptr;
     }
     if (window) {
         // Opened from here: no sound, no announcement, no stored file, no acknowledgement,
-        // and the address book is left alone.
-        window->openMessage = QStringLiteral("open");
-        frmServerWindow::messageContent content = window->takeStored(*message);
-        window->urgent = message->chkUrgent.trimmed();
-        content.checkEnabled = content.checkShown;
-        for (const QString &line : message->textLines)
-            content.text += line + u'\n';
-        window->fillMessage(content);
-        server->placeByCascade(window);
+        // and the address book is left alone. Each text line is followed by a line feed.
+        window->openMessage = true;
+        message->chkMustReply = Flag(false, QString());
+        message->txtMessage += u'\n';
+        window->fillMessage(*message);
+        if (frmServer *server = frmServer::instance())
+            server->placeByCascade(window);
         window->show();
     }
     if (self)
@@ -563,15 +559,12 @@ void frmOpenFile::mnuSendDateTime_Click()
 
 void frmOpenFile::mnuDorvaneHelp_Click()
 {
-    frmServer *server = frmServer::instance();
-    server->cdBox.HelpFile = QDir(server->mainDir).filePath(QStringLiteral("Dorvane.hlp"));
-    server->cdBox.HelpCommand = 3;
-    server->cdBox.ShowHelp();
+    sharedCommands::showHelp();
 }
 
 void frmOpenFile::brannockLogo_Click()
 {
-    webPages::open(QUrl(webPages::makerPage));
+    sharedCommands::openMakerPage();
 }
 
 void frmOpenFile::brannockLogoBig_Click()
@@ -583,30 +576,12 @@ void frmOpenFile::brannockLogoBig_Click()
 
 void frmOpenFile::mnuForwardTo_Click()
 {
-    const std::optional<messageFile::fileContent> message = focusRowFile();
+    std::optional<Message> message = focusRowFile();
     if (!message)
         return;
-    frmNewMessage *compose = frmNewMessage::instance();
-    compose->setWindowTitle(QStringLiteral("Forward message from: ") + message->peerNames);
-    compose->txtSubject->setText(QStringLiteral("Fwd: ") + message->txtSubject);
-    compose->txtName->setText(message->txtName);
-    compose->txtCompany->setText(message->txtCompany);
-    compose->txtAccountNum->setText(message->txtAccountNum);
-    compose->txtPhoneNum->setText(message->txtPhoneNum);
-    compose->txtExt->setText(message->txtExt);
-    compose->txtFaxNum->setText(message->txtFaxNum);
-    const std::array<bool, 7> checks = message->checksSet();
-    const std::array<QCheckBox *, 7> boxes{compose->chkTelephoned,       compose->chkCameToSeeYou,
-                                           compose->chkWantsToSeeYou,    compose->chkPleaseCall,
-                                           compose->chkReturnedYourCall, compose->chkWillCallAgain,
-                                           compose->chkManualFax};
-    for (size_t i = 0; i < boxes.size(); ++i)
-        boxes[i]->setChecked(checks[i]);
-    QString text;
-    for (const QString &line : message->textLines)
-        text += line + u'\n';
-    compose->txtMessage->setPlainText(text);
-    compose->show();
+    // Each text line is followed by a line feed.
+    message->txtMessage += u'\n';
+    sharedCommands::forwardMessage(*message);
 }
 
 void frmOpenFile::mnuReplyTo_Click()
@@ -616,7 +591,7 @@ void frmOpenFile::mnuReplyTo_Click()
     const QString path = focusRowPath();
     if (path.isEmpty())
         return;
-    const std::optional<QStringList> lines = messageList::readFirstLines(path, 7);
+    const Result<QStringList> lines = messageList::readFirstLines(path, 7);
     if (!lines || lines->size() < 7)
         return;
     frmReply *reply = frmReply::instance();
@@ -634,7 +609,7 @@ void frmOpenFile::mnuNewMessage_Click()
 
 void frmOpenFile::mnuAboutDorvane_Click()
 {
-    Form::single<frmAbout>()->show();
+    sharedCommands::showAbout();
 }
 
 void frmOpenFile::mnuClose_Click()

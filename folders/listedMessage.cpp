@@ -1,5 +1,6 @@
 #include "folders/listedMessage.h"
 
+#include "exchange/messageFile.h"
 #include "platform/legacyText.h"
 
 #include <QDir>
@@ -7,12 +8,12 @@
 namespace listedMessage
 {
 
-QString storedPath(const QString &mainDir, const QString &folderEntry, const messageList::row &row)
+QString storedPath(const QString &mainDir, const QString &folderEntry, const messageList::Row &row)
 {
     return QDir(messageList::folderPath(mainDir, folderEntry)).filePath(row.key);
 }
 
-std::optional<int> queueEntryOf(const QList<queueFile::queueEntry> &entries, const messageList::row &row)
+std::optional<int> queueEntryOf(const QList<queueFile::queueEntry> &entries, const messageList::Row &row)
 {
     bool numbered = false;
     const int remembered = row.key.toInt(&numbered);
@@ -30,8 +31,9 @@ bool anyLineHolds(const QStringList &lines, const QString &text)
 
 bool fileHolds(const QString &path, const QString &text)
 {
-    QStringList lines;
-    return legacy::readLines(path, lines) && anyLineHolds(lines, text);
+    // A stored message may be longer than an ordinary data file; it is searched whole.
+    const Result<QStringList> lines = legacy::readLines(path, messageFile::fileLimit);
+    return lines && anyLineHolds(*lines, text);
 }
 
 bool entryHolds(const queueFile::queueEntry &entry, const QString &text)
@@ -58,50 +60,24 @@ QString textWithLineFeeds(const QStringList &lines)
     return text;
 }
 
-// Fills the fields of the sixteen lines from urgent to manual fax, in the order both files keep
-// them: urgent, must acknowledge, subject, the six caller's fields, telephoned, came to see you,
-// wants to see you, please call, returned your call, will call again, manual fax.
-printedMessage fromFieldLines(const std::array<QString, queueFile::fieldLineCount> &l)
-{
-    printedMessage p;
-    p.urgent = legacy::flagSet(l[0]);
-    p.subject = l[2].isEmpty() ? messageList::noSubject : l[2];
-    p.person = l[3];
-    p.company = l[4];
-    p.accountNum = l[5];
-    p.phoneNum = l[6];
-    p.ext = l[7];
-    p.faxNum = l[8];
-    const int sheetOrder[6] = {0, 1, 4, 3, 2, 5}; // where each file flag prints
-    for (int k = 0; k < 6; ++k)
-        p.checks[size_t(sheetOrder[k])] = legacy::flagSet(l[size_t(9 + k)]);
-    p.manualFax = legacy::flagSet(l[15]);
-    return p;
-}
-
 } // namespace
 
-printedMessage printedFromFile(const messageFile::fileContent &file)
+PrintedMessage printedFromFile(const Message &stored)
 {
-    const std::array<QString, 7> checks = file.checkFlags();
-    std::array<QString, queueFile::fieldLineCount> l{
-        file.chkUrgent,  file.chkMustReply,  file.txtSubject,  file.txtName,
-        file.txtCompany, file.txtAccountNum, file.txtPhoneNum, file.txtExt,
-        file.txtFaxNum,  checks[0],          checks[1],        checks[2],
-        checks[3],       checks[4],          checks[5],        checks[6]};
-    printedMessage p = fromFieldLines(l);
-    p.names = file.peerNames;
-    p.dateTime = file.messageDate + u' ' + file.messageTime;
-    p.text = textWithLineFeeds(file.textLines);
+    PrintedMessage p{stored, stored.messageDate + u' ' + stored.messageTime};
+    // The reader joins the text lines with LF, none after the last.
+    p.message.txtMessage += u'\n';
     return p;
 }
 
-printedMessage printedFromEntry(const queueFile::queueEntry &entry, const QString &names)
+PrintedMessage printedFromEntry(const queueFile::queueEntry &entry, const QString &names)
 {
-    printedMessage p = fromFieldLines(entry.fieldLines);
-    p.names = names;
+    PrintedMessage p;
+    p.message.fromName = names;
+    p.message.setUrgentToManualFax(QStringList(entry.fieldLines.begin(), entry.fieldLines.end()),
+                                   &Flag::fromLine);
+    p.message.txtMessage = textWithLineFeeds(entry.textLines);
     p.dateTime = entry.scheduleLine;
-    p.text = textWithLineFeeds(entry.textLines);
     return p;
 }
 

@@ -2,24 +2,23 @@
 // The message behind a line of the message manager's list, as Find and Print read it: the
 // stored file of a folder's row, or the queued message of an "Unsent Messages" row, found again
 // by its lines (the list may be older than the queue). Widget-free.
-#include "exchange/messageFile.h"
+#include "exchange/message.h"
 #include "exchange/queueFile.h"
 #include "folders/messageList.h"
 
 #include <QString>
 #include <QStringList>
-#include <array>
 #include <optional>
 
 namespace listedMessage
 {
 
 // The stored file of a row of a message folder (any folder entry but "Unsent Messages").
-QString storedPath(const QString &mainDir, const QString &folderEntry, const messageList::row &row);
+QString storedPath(const QString &mainDir, const QString &folderEntry, const messageList::Row &row);
 // The queue entry that an "Unsent Messages" row shows: the entry at the row's number when its
 // lines are still the row's, else the first entry with the row's lines; std::nullopt when the
 // message has left the queue.
-std::optional<int> queueEntryOf(const QList<queueFile::queueEntry> &entries, const messageList::row &row);
+std::optional<int> queueEntryOf(const QList<queueFile::queueEntry> &entries, const messageList::Row &row);
 
 // ---- Finding ----
 
@@ -35,26 +34,20 @@ bool entryHolds(const queueFile::queueEntry &entry, const QString &text);
 
 // ---- Printing ----
 
-// What a printed sheet shows of a message, before the window decides From and To.
-struct printedMessage {
-    QString names; // the stored names, or the names of a queued message's recipients
+// What a printed sheet shows of a message, before the window decides From and To: the message
+// (the print form takes its subject, caller's details, flags and text), the names it names
+// (fromName) and its date and time.
+struct PrintedMessage {
+    Message message; // its text with one LF after each text line
     QString dateTime;
-    QString subject; // "(no subject)" for an empty one
-    QString person, company, accountNum, phoneNum, ext, faxNum;
-    bool urgent = false;
-    // The sheet's order: telephoned, came to see you, returned your call, please call, wants to
-    // see you, will call again.
-    std::array<bool, 6> checks{};
-    bool manualFax = false;
-    QString text; // one LF after each text line
 
-    bool operator==(const printedMessage &) const = default;
+    bool operator==(const PrintedMessage &) const = default;
 };
-// A stored message: its names (line 1), date " " time (lines 3 and 4), the fields and flags of
-// lines 5 to 20 and its text from line 21.
-printedMessage printedFromFile(const messageFile::fileContent &file);
+// A stored message, as messageFile::readMessageFile reads it: its names (line 1), date " "
+// time (lines 3 and 4), the fields and flags of lines 5 to 20 and its text from line 21.
+PrintedMessage printedFromFile(const Message &stored);
 // A queued message: the given names, its schedule line as stored, the fields and flags of its
-// lines 4 to 19 and its text lines.
-printedMessage printedFromEntry(const queueFile::queueEntry &entry, const QString &names);
+// lines 4 to 19 (a flag set when it is "1" without the blanks around it) and its text lines.
+PrintedMessage printedFromEntry(const queueFile::queueEntry &entry, const QString &names);
 
 } // namespace listedMessage

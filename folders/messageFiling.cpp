@@ -24,9 +24,9 @@ namespace messageFiling
 namespace
 {
 
-using Status = result::Status;
+using Status = FilingResult::Status;
 
-result failed(const QString &error)
+FilingResult failed(const QString &error)
 {
     return {Status::Failed, error};
 }
@@ -67,7 +67,7 @@ bool plainName(const QString &name)
 
 // Erases the regular files directly inside the folder (opened without following a link)
 // whose names pass the test. The first failure and the number of failures in the result.
-result eraseFilesIn(const QString &folder, const std::function<bool(const QByteArray &)> &wanted)
+FilingResult eraseFilesIn(const QString &folder, const std::function<bool(const QByteArray &)> &wanted)
 {
     const int fd =
         ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -121,7 +121,7 @@ std::optional<int> rowToSelect(int returnRow, int rowCount)
 
 // ---- Files ----
 
-result copyMessage(const QString &source, const QString &target)
+FilingResult copyMessage(const QString &source, const QString &target)
 {
     const auto st = statOf(source);
     if (!st || !S_ISREG(st->st_mode))
@@ -154,38 +154,38 @@ result copyMessage(const QString &source, const QString &target)
     return {};
 }
 
-result moveMessage(const QString &source, const QString &target)
+FilingResult moveMessage(const QString &source, const QString &target)
 {
     QString error;
     switch (messageFile::moveFile(source, target, &error)) {
-    case messageFile::moveOutcome::Moved:
+    case messageFile::MoveOutcome::Moved:
         return {};
-    case messageFile::moveOutcome::Taken:
+    case messageFile::MoveOutcome::Taken:
         return {Status::Taken, QStringLiteral("%1 exists").arg(native(target))};
-    case messageFile::moveOutcome::Failed:
+    case messageFile::MoveOutcome::Failed:
         break;
     }
     return failed(QStringLiteral("%1 cannot be moved: %2").arg(native(source), error));
 }
 
-result eraseMessage(const QString &path)
+FilingResult eraseMessage(const QString &path)
 {
     if (::unlink(QFile::encodeName(path).constData()) != 0)
         return failed(QStringLiteral("%1 cannot be erased: %2").arg(native(path), systemError(errno)));
     return {};
 }
 
-result deleteMessage(const QString &source, const QString &trashTarget, bool toTrash)
+FilingResult deleteMessage(const QString &source, const QString &trashTarget, bool toTrash)
 {
     if (toTrash && !statOf(trashTarget)) {
-        const result moved = moveMessage(source, trashTarget);
+        const FilingResult moved = moveMessage(source, trashTarget);
         if (moved.status != Status::Taken)
             return moved;
     }
     return eraseMessage(source);
 }
 
-result emptyTrash(const QString &trashFolder)
+FilingResult emptyTrash(const QString &trashFolder)
 {
     return eraseFilesIn(trashFolder, [](const QByteArray &name) { return name.endsWith(".mes"); });
 }
@@ -205,7 +205,7 @@ QString folderNameRefusal(const QString &mainDir, const QString &name)
     return {};
 }
 
-result makeFolder(const QString &mainDir, const QString &name)
+FilingResult makeFolder(const QString &mainDir, const QString &name)
 {
     if (const QString refused = folderNameRefusal(mainDir, name); !refused.isEmpty())
         return failed(refused);
@@ -215,7 +215,7 @@ result makeFolder(const QString &mainDir, const QString &name)
     return {};
 }
 
-result removeFolder(const QString &mainDir, const QString &name)
+FilingResult removeFolder(const QString &mainDir, const QString &name)
 {
     if (!plainName(name) || name == messageList::sentEntry || name == messageList::trashEntry)
         return failed(QStringLiteral("You cannot remove this folder!"));
@@ -223,7 +223,7 @@ result removeFolder(const QString &mainDir, const QString &name)
     const auto st = statOf(path);
     if (!st || !S_ISDIR(st->st_mode))
         return failed(QStringLiteral("The folder \"%1\" cannot be removed: it is no folder.").arg(name));
-    const result erased = eraseFilesIn(path, [](const QByteArray &) { return true; });
+    const FilingResult erased = eraseFilesIn(path, [](const QByteArray &) { return true; });
     if (::rmdir(QFile::encodeName(path).constData()) != 0)
         return failed(QStringLiteral("The folder \"%1\" cannot be removed: %2")
                           .arg(name, erased.ok() ? systemError(errno) : erased.error));

@@ -25,7 +25,7 @@ std::optional<int> rowToSelect(int returnRow, int rowCount);
 
 // ---- Files ----
 
-struct result {
+struct FilingResult {
     enum class Status {
         Done,
         Taken,  // a move found something at its target and left the message where it was
@@ -38,18 +38,18 @@ struct result {
 
 // Copies a stored message (a regular file) to target, which it replaces when it exists; the
 // copy keeps the modification time. A copy that fails leaves the target as it was.
-result copyMessage(const QString &source, const QString &target);
+FilingResult copyMessage(const QString &source, const QString &target);
 // Moves a stored message to target, keeping its name, contents and modification time; never
 // replaces: Taken when target exists.
-result moveMessage(const QString &source, const QString &target);
+FilingResult moveMessage(const QString &source, const QString &target);
 // Erases a stored message.
-result eraseMessage(const QString &path);
+FilingResult eraseMessage(const QString &path);
 // Deletes a message into Trash: moved to trashTarget when toTrash and nothing stands there
 // yet; erased otherwise (a same-named Trash file stays as it is).
-result deleteMessage(const QString &source, const QString &trashTarget, bool toTrash);
+FilingResult deleteMessage(const QString &source, const QString &trashTarget, bool toTrash);
 // Erases every regular file whose name ends in ".mes" directly inside the folder; others stay.
 // The first failure, and how many failed, in the result.
-result emptyTrash(const QString &trashFolder);
+FilingResult emptyTrash(const QString &trashFolder);
 
 // ---- User folders ----
 
@@ -58,11 +58,11 @@ result emptyTrash(const QString &trashFolder);
 // built-in folders in any letter case, and a name that already stands there.
 QString folderNameRefusal(const QString &mainDir, const QString &name);
 // Makes mainDir/OldMessages/name after the checks above.
-result makeFolder(const QString &mainDir, const QString &name);
+FilingResult makeFolder(const QString &mainDir, const QString &name);
 // Removes the user folder mainDir/OldMessages/name: erases the regular files directly inside
 // it (nothing goes to Trash), then the folder itself. Acts only on a real folder directly
 // inside OldMessages that is neither Sent nor Trash; a folder that still holds anything else
 // afterwards stays, with the reason in the result.
-result removeFolder(const QString &mainDir, const QString &name);
+FilingResult removeFolder(const QString &mainDir, const QString &name);
 
 } // namespace messageFiling

@@ -27,7 +27,7 @@ QString folderPath(const QString &mainDir, const QString &entry)
     return dir.filePath(QStringLiteral("OldMessages/") + entry);
 }
 
-QString listLine(const row &r)
+QString listLine(const Row &r)
 {
     return r.subject + u'\t' + r.names + u'\t' + r.addresses + u'\t' + r.date + u' ' + r.time;
 }
@@ -46,7 +46,7 @@ bool digits(QStringView text, int least, int most)
 
 } // namespace
 
-std::optional<fileNameFields> parseFileName(const QString &fileName)
+std::optional<FileNameFields> parseFileName(const QString &fileName)
 {
     // month_day_year-hour_minutes_seconds_AM-addresses.ext
     const QStringView name(fileName);
@@ -73,7 +73,7 @@ std::optional<fileNameFields> parseFileName(const QString &fileName)
         !digits(minutes, 2, 2) || !digits(seconds, 2, 2) || rest.size() < 4 ||
         (half.compare(u"AM", Qt::CaseInsensitive) != 0 && half.compare(u"PM", Qt::CaseInsensitive) != 0))
         return std::nullopt;
-    fileNameFields f;
+    FileNameFields f;
     f.date = QStringList{month.toString(), day.toString(), year.toString()}.join(u'/');
     f.time = QStringList{hour.toString(), minutes.toString(), seconds.toString()}.join(u':') + u' ' +
              half.toString();
@@ -115,11 +115,11 @@ QString subjectOfFile(const QStringList &firstLines)
     return subjectOf(firstLines[6], firstLines.mid(20, 3));
 }
 
-std::optional<QStringList> readFirstLines(const QString &path, int count)
+Result<QStringList> readFirstLines(const QString &path, int count)
 {
     QFile file(path);
-    if (!legacy::openRegularFile(file, path))
-        return std::nullopt;
+    if (Result<void> opened = legacy::openRegularFile(file, path); !opened)
+        return Failure(opened.error());
     // A line ends at CR (an LF right after it is swallowed); a lone LF stays in the line.
     QStringList lines;
     QByteArray current;
@@ -130,11 +130,13 @@ std::optional<QStringList> readFirstLines(const QString &path, int count)
     while (lines.size() < count) {
         const qint64 got = file.read(block, sizeof block);
         if (got < 0)
-            return std::nullopt;
+            return Failure(QStringLiteral("%1 cannot be read").arg(path));
         // No message file is longer: one that is holds no lines worth listing.
         total += got;
         if (total > messageFile::fileLimit)
-            return std::nullopt;
+            return Failure(QStringLiteral("%1 is damaged: it is larger than %2 bytes")
+                               .arg(path)
+                               .arg(messageFile::fileLimit));
         if (got == 0)
             break;
         qint64 from = 0;
@@ -166,10 +168,10 @@ std::optional<QStringList> readFirstLines(const QString &path, int count)
 
 // ---- Names ----
 
-addressBook readAddressBook(const QString &mainDir)
+AddressBook readAddressBook(const QString &mainDir)
 {
-    addressBook book;
-    const QList<employeeRecord> records = readEmployees(mainDir);
+    AddressBook book;
+    const QList<employeeRecord> records = readEmployees(mainDir).valueOr({});
     for (const employeeRecord &r : records) {
         if (book.names.size() == addressBookSlots)
             break;
@@ -182,7 +184,7 @@ addressBook readAddressBook(const QString &mainDir)
 namespace
 {
 
-QString nameOf(QStringView address, const addressBook &book)
+QString nameOf(QStringView address, const AddressBook &book)
 {
     for (qsizetype i = 0; i < book.addresses.size(); ++i)
         if (book.addresses[i] == address)
@@ -192,7 +194,7 @@ QString nameOf(QStringView address, const addressBook &book)
 
 } // namespace
 
-QString namesFor(const QString &addressesText, const addressBook &book)
+QString namesFor(const QString &addressesText, const AddressBook &book)
 {
     if (!addressesText.contains(u','))
         return nameOf(addressesText, book);
@@ -225,11 +227,11 @@ QString truncated(const QString &text, int textWidth, int headerWidth, int k)
     return text.left(std::max(k, 0)) + QStringLiteral("...");
 }
 
-void truncateRows(std::vector<row> &rows, const std::function<int(const QString &)> &textWidth,
-                  const headerWidths &headers, int innerWidth)
+void truncateRows(std::vector<Row> &rows, const std::function<int(const QString &)> &textWidth,
+                  const HeaderWidths &headers, int innerWidth)
 {
     const int k = truncationLength(innerWidth);
-    for (row &r : rows) {
+    for (Row &r : rows) {
         r.subject = truncated(r.subject, textWidth(r.subject), headers.subject, k);
         r.names = truncated(r.names, textWidth(r.names), headers.names, k);
         r.addresses = truncated(r.addresses, textWidth(r.addresses), headers.addresses, k);
@@ -238,12 +240,12 @@ void truncateRows(std::vector<row> &rows, const std::function<int(const QString 
 
 // ---- Order ----
 
-std::vector<int> displayOrder(const std::vector<row> &rows, sortKey key, sortDirection direction)
+std::vector<int> displayOrder(const std::vector<Row> &rows, SortKey key, SortDirection direction)
 {
     std::vector<int> order(rows.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = int(i);
-    if (key == sortKey::date) {
+    if (key == SortKey::Date) {
         // Earliest first; of equal date-times the lower row first; undated rows last.
         std::stable_sort(order.begin(), order.end(), [&rows](int a, int b) {
             const auto &wa = rows[size_t(a)].when;
@@ -253,12 +255,12 @@ std::vector<int> displayOrder(const std::vector<row> &rows, sortKey key, sortDir
             return wa.has_value() && !wb.has_value();
         });
         // The newest on top under "Ascending".
-        if (direction == sortDirection::ascending)
+        if (direction == SortDirection::Ascending)
             std::reverse(order.begin(), order.end());
         return order;
     }
-    auto text = [key](const row &r) -> const QString & {
-        return key == sortKey::subject ? r.subject : key == sortKey::name ? r.names : r.addresses;
+    auto text = [key](const Row &r) -> const QString & {
+        return key == SortKey::Subject ? r.subject : key == SortKey::Name ? r.names : r.addresses;
     };
     std::vector<QString> numbers(rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
@@ -269,23 +271,23 @@ std::vector<int> displayOrder(const std::vector<row> &rows, sortKey key, sortDir
             return c < 0;
         return numbers[size_t(a)] < numbers[size_t(b)];
     });
-    if (direction == sortDirection::descending)
+    if (direction == SortDirection::Descending)
         std::reverse(order.begin(), order.end());
     return order;
 }
 
 // ---- Listings ----
 
-std::vector<row> readFolderRows(const QString &folder, const addressBook &book)
+std::vector<Row> readFolderRows(const QString &folder, const AddressBook &book)
 {
-    std::vector<row> rows;
+    std::vector<Row> rows;
     QDirIterator it(folder, {QStringLiteral("*.mes")}, QDir::Files | QDir::NoSymLinks | QDir::CaseSensitive);
     while (it.hasNext()) {
         it.next();
-        row r;
+        Row r;
         r.key = it.fileName();
         const auto lines = readFirstLines(it.filePath(), listedLineCount);
-        r.subject = subjectOfFile(lines.value_or(QStringList()));
+        r.subject = subjectOfFile(lines.valueOr(QStringList()));
         if (const auto fields = parseFileName(r.key)) {
             r.date = fields->date;
             r.time = fields->time;
@@ -298,13 +300,13 @@ std::vector<row> readFolderRows(const QString &folder, const addressBook &book)
     return rows;
 }
 
-std::vector<row> queueRows(const QList<queueFile::queueEntry> &entries, const addressBook &book)
+std::vector<Row> queueRows(const QList<queueFile::queueEntry> &entries, const AddressBook &book)
 {
-    std::vector<row> rows;
+    std::vector<Row> rows;
     rows.reserve(size_t(entries.size()));
     for (qsizetype n = 0; n < entries.size(); ++n) {
         const queueFile::queueEntry &e = entries[n];
-        row r;
+        Row r;
         r.key = QString::number(n);
         r.entryLines = e.entryLines();
         r.addresses = e.recipients();

@@ -12,6 +12,7 @@
 //
 // Listing only reads: no file is ever written, moved or created.
 #include "exchange/queueFile.h"
+#include "platform/result.h"
 
 #include <QDateTime>
 #include <QString>
@@ -39,7 +40,7 @@ QString folderPath(const QString &mainDir, const QString &entry);
 
 // ---- Rows ----
 
-struct row {
+struct Row {
     QString subject;   // column 0, display form
     QString names;     // column 1
     QString addresses; // column 2
@@ -53,23 +54,23 @@ struct row {
     // Queue rows: the entry's lines from its recipient line to the line before its end tag.
     QStringList entryLines;
 
-    bool operator==(const row &) const = default;
+    bool operator==(const Row &) const = default;
 };
 
 // The list line: subject TAB names TAB addresses TAB date " " time.
-QString listLine(const row &r);
+QString listLine(const Row &r);
 
 // ---- File names ----
 
-struct fileNameFields {
+struct FileNameFields {
     QString date;      // month "/" day "/" year, digits as in the name
     QString time;      // hour ":" minutes ":" seconds " " AM or PM
     QString addresses; // the address part with every "_" as ", "
-    bool operator==(const fileNameFields &) const = default;
+    bool operator==(const FileNameFields &) const = default;
 };
 // Reads a stored message's name month_day_year-hour_minutes_seconds_AM-addresses.mes (any
 // four-character extension). std::nullopt for a name of another form.
-std::optional<fileNameFields> parseFileName(const QString &fileName);
+std::optional<FileNameFields> parseFileName(const QString &fileName);
 // The date and time texts read as one value of the wall clock, in UTC (two-digit years are
 // 1930-2029).
 std::optional<QDateTime> dateTimeOf(const QString &date, const QString &time);
@@ -86,24 +87,24 @@ inline constexpr int listedLineCount = 23;
 // The subject of a stored message from its first lines (fewer when the file is shorter).
 QString subjectOfFile(const QStringList &firstLines);
 // The first count lines of a file, reading no further than needed (line ends as every data
-// file reader takes them). std::nullopt when the file cannot be opened or read, is no regular
-// file, or runs past the longest message file without them.
-std::optional<QStringList> readFirstLines(const QString &path, int count);
+// file reader takes them). Fails when the file cannot be opened or read, is no regular file, or
+// runs past the longest message file without them.
+Result<QStringList> readFirstLines(const QString &path, int count);
 
 // ---- Names ----
 
 // The window's copy of the address book, in file order (at most 101 entries).
-struct addressBook {
+struct AddressBook {
     QStringList names;
     QStringList addresses;
 };
 inline constexpr int addressBookSlots = 101;
 // The first 101 entries of employee.dat (a missing file is an empty book).
-addressBook readAddressBook(const QString &mainDir);
+AddressBook readAddressBook(const QString &mainDir);
 // The names of addressesText: for a text without a comma, the name of the first entry whose
 // address equals it; otherwise each comma-separated address, blanks removed, looked up in
 // turn and the names found joined by ", ". Addresses without an entry add nothing.
-QString namesFor(const QString &addressesText, const addressBook &book);
+QString namesFor(const QString &addressesText, const AddressBook &book);
 
 // ---- Truncation ----
 
@@ -113,25 +114,25 @@ int truncationLength(int innerWidth);
 // A text whose width is greater than its column header's width less 5 pixels becomes its
 // first k characters and "...".
 QString truncated(const QString &text, int textWidth, int headerWidth, int k);
-struct headerWidths {
+struct HeaderWidths {
     int subject = 0;
     int names = 0;
     int addresses = 0;
 };
 // Cuts the subject, names and addresses of each row, in this order, by the rule above.
-void truncateRows(std::vector<row> &rows, const std::function<int(const QString &)> &textWidth,
-                  const headerWidths &headers, int innerWidth);
+void truncateRows(std::vector<Row> &rows, const std::function<int(const QString &)> &textWidth,
+                  const HeaderWidths &headers, int innerWidth);
 
 // ---- Order ----
 
-enum class sortKey { subject, name, address, date };
-enum class sortDirection { ascending, descending };
+enum class SortKey { Subject, Name, Address, Date };
+enum class SortDirection { Ascending, Descending };
 // The display order as indexes into rows. Text keys: ascending compares the key texts without
 // regard to letter case, equal ones by their row numbers written as text (row 10 before row
 // 2); descending is exactly the reverse. Date: ascending puts the newest first and of equal
 // date-times the later row above; descending is exactly the reverse. A row whose date and time
 // cannot be read counts as later than every dated row.
-std::vector<int> displayOrder(const std::vector<row> &rows, sortKey key, sortDirection direction);
+std::vector<int> displayOrder(const std::vector<Row> &rows, SortKey key, SortDirection direction);
 
 // ---- Listings ----
 
@@ -140,12 +141,12 @@ std::vector<int> displayOrder(const std::vector<row> &rows, sortKey key, sortDir
 // addresses from the name, names from the book, nothing cut. A missing folder gives no rows;
 // a file that cannot be read or ends early gets "(no subject)"; a name of another form gets
 // empty date, time and addresses.
-std::vector<row> readFolderRows(const QString &folder, const addressBook &book);
+std::vector<Row> readFolderRows(const QString &folder, const AddressBook &book);
 
 // One row per entry of the queue in file order, key = the entry's number: subject (subject
 // line, then the entry's own text lines), addresses = the recipient line less its first
 // character, names from the book, the scheduled date and time in short-date and long-time form
 // (empty when they cannot be read), entryLines as the entry's, nothing cut.
-std::vector<row> queueRows(const QList<queueFile::queueEntry> &entries, const addressBook &book);
+std::vector<Row> queueRows(const QList<queueFile::queueEntry> &entries, const AddressBook &book);
 
 } // namespace messageList

@@ -27,37 +27,37 @@ std::array<QString, 6> callerOf(const QString &name, const QString &company, con
 
 // Flags in file order (telephoned, came to see you, wants to see you, please call, returned
 // your call, will call again) to the order of the bullets.
-std::array<bool, bulletCount> bulletsOf(const std::array<QString, 6> &flags)
+std::array<bool, bulletCount> bulletsOf(const std::array<bool, 6> &set)
 {
     std::array<bool, bulletCount> out{};
-    out[telephoned] = legacy::flagSet(flags[0]);
-    out[cameToSeeYou] = legacy::flagSet(flags[1]);
-    out[wantsToSeeYou] = legacy::flagSet(flags[2]);
-    out[pleaseCall] = legacy::flagSet(flags[3]);
-    out[returnedYourCall] = legacy::flagSet(flags[4]);
-    out[willCallAgain] = legacy::flagSet(flags[5]);
+    out[Telephoned] = set[0];
+    out[CameToSeeYou] = set[1];
+    out[WantsToSeeYou] = set[2];
+    out[PleaseCall] = set[3];
+    out[ReturnedYourCall] = set[4];
+    out[WillCallAgain] = set[5];
     return out;
 }
 
-class writer
+class Writer
 {
 public:
-    explicit writer(QTextDocument *document) : m_cursor(document)
+    explicit Writer(QTextDocument *document) : m_cursor(document)
     {
         m_bold.setFontWeight(QFont::Bold);
         m_normal.setFontWeight(QFont::Normal);
     }
-    writer &text(const QString &s)
+    Writer &text(const QString &s)
     {
         m_cursor.insertText(s, m_normal);
         return *this;
     }
-    writer &bold(const QString &s)
+    Writer &bold(const QString &s)
     {
         m_cursor.insertText(s, m_bold);
         return *this;
     }
-    writer &par()
+    Writer &par()
     {
         m_cursor.insertBlock();
         return *this;
@@ -70,41 +70,44 @@ private:
 
 } // namespace
 
-namesLabel labelFor(const QString &folderEntry)
+NamesLabel labelFor(const QString &folderEntry)
 {
     if (folderEntry == messageList::trashEntry)
-        return namesLabel::none;
+        return NamesLabel::None;
     if (folderEntry == messageList::sentEntry || folderEntry == messageList::unsentEntry)
-        return namesLabel::to;
-    return namesLabel::from;
+        return NamesLabel::To;
+    return NamesLabel::From;
 }
 
-values ofStoredMessage(const messageFile::fileContent &message)
+Values ofStoredMessage(const Message &message)
 {
-    values v;
+    Values v;
     v.subject = oneLine(message.txtSubject);
-    v.names = oneLine(message.peerNames);
-    v.addresses = oneLine(message.peerAddresses);
+    v.names = oneLine(message.fromName);
+    v.addresses = oneLine(message.fromAddress);
     v.date = oneLine(message.messageDate + u' ' + message.messageTime);
     v.caller = callerOf(message.txtName, message.txtCompany, message.txtAccountNum, message.txtPhoneNum,
                         message.txtExt, message.txtFaxNum);
-    v.bullets = bulletsOf({message.chkTelephoned, message.chkCameToSeeYou, message.chkWantsToSeeYou,
-                           message.chkPleaseCall, message.chkReturnedYourCall, message.chkWillCallAgain});
-    for (const QString &line : message.textLines)
-        v.paragraphs << line.split(u'\n');
+    std::array<bool, 6> set{};
+    for (size_t i = 0; i < set.size(); ++i)
+        set[i] = message.checks[i].isSet();
+    v.bullets = bulletsOf(set);
+    // The text's lines are joined by line feeds; each piece between them is a paragraph.
+    v.paragraphs = message.txtMessage.split(u'\n');
     return v;
 }
 
-values ofQueueEntry(const queueFile::queueEntry &entry, const QString &names)
+Values ofQueueEntry(const queueFile::queueEntry &entry, const QString &names)
 {
     const auto &f = entry.fieldLines; // lines 4..19
-    values v;
+    Values v;
     v.subject = oneLine(f[2]);
     v.names = oneLine(names);
     v.addresses = oneLine(entry.recipientLine);
     v.date = oneLine(entry.scheduleLine);
     v.caller = callerOf(f[3], f[4], f[5], f[6], f[7], f[8]);
-    v.bullets = bulletsOf({f[9], f[10], f[11], f[12], f[13], f[14]});
+    v.bullets = bulletsOf({legacy::flagSet(f[9]), legacy::flagSet(f[10]), legacy::flagSet(f[11]),
+                           legacy::flagSet(f[12]), legacy::flagSet(f[13]), legacy::flagSet(f[14])});
     for (const QString &line : entry.textLines)
         v.paragraphs << oneLine(line);
     return v;
@@ -119,17 +122,17 @@ QFont viewFont()
     return font;
 }
 
-void write(QTextDocument *document, const values &message, namesLabel label)
+void write(QTextDocument *document, const Values &message, NamesLabel label)
 {
     document->clear();
     document->setDefaultFont(viewFont());
-    writer w(document);
+    Writer w(document);
     w.par().text(QStringLiteral("\t")).bold(QStringLiteral("Subject: "));
     w.text((message.subject.isEmpty() ? messageList::noSubject : message.subject) + u' ').par();
     w.text(QStringLiteral("\t"));
-    if (label == namesLabel::from)
+    if (label == NamesLabel::From)
         w.bold(QStringLiteral("From: "));
-    else if (label == namesLabel::to)
+    else if (label == NamesLabel::To)
         w.bold(QStringLiteral("To: "));
     w.text(u'"' + message.names + QStringLiteral("\" <") + message.addresses + QStringLiteral("> ")).par();
     w.text(QStringLiteral("\t")).bold(QStringLiteral("Date: ")).text(message.date + u' ').par().par();

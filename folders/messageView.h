@@ -19,7 +19,7 @@
 //   each text line followed by " "
 //   " "                                              the last paragraph
 // A line break inside a value other than a stored message's text shows nothing.
-#include "exchange/messageFile.h"
+#include "exchange/message.h"
 #include "exchange/queueFile.h"
 
 #include <QFont>
@@ -33,37 +33,38 @@ namespace messageView
 {
 
 // The word before the names, by folder.
-enum class namesLabel { from, to, none };
+enum class NamesLabel { From, To, None };
 // "From: " for "Received" and every user folder, "To: " for "Sent" and "Unsent Messages",
 // nothing for "Trash" (compared exactly).
-namesLabel labelFor(const QString &folderEntry);
+NamesLabel labelFor(const QString &folderEntry);
 
 // Bullets in the order the view shows them.
-enum bullet { telephoned, cameToSeeYou, returnedYourCall, pleaseCall, wantsToSeeYou, willCallAgain };
+enum Bullet { Telephoned, CameToSeeYou, ReturnedYourCall, PleaseCall, WantsToSeeYou, WillCallAgain };
 inline constexpr int bulletCount = 6;
 
-struct values {
+struct Values {
     QString subject, names, addresses, date;
     // Caller's name, company, account number, phone number, extension, fax number.
     std::array<QString, 6> caller;
-    std::array<bool, bulletCount> bullets{}; // by enum bullet
+    std::array<bool, bulletCount> bullets{}; // by Bullet
     QStringList paragraphs;                  // the text, one paragraph each
-    bool operator==(const values &) const = default;
+    bool operator==(const Values &) const = default;
 };
 
-// A stored message: names and addresses from lines 1 and 2, the date as line 3, a blank and
-// line 4, subject line 7, caller lines 8 to 13, flags 14 to 19 (line 16 wants to see you, 18
-// returned your call); each text line split at its line feeds into paragraphs.
-values ofStoredMessage(const messageFile::fileContent &message);
+// A stored message (as messageFile::readMessageFile reads it): names and addresses from lines
+// 1 and 2, the date as line 3, a blank and line 4, subject line 7, caller lines 8 to 13, flags
+// 14 to 19 (line 16 wants to see you, 18 returned your call); the text split at its line feeds
+// into paragraphs.
+Values ofStoredMessage(const Message &message);
 // A queued message: names as the list shows them for its row, the recipient line as stored
 // (its leading comma included), the schedule line as stored as the date; each text line one
 // paragraph.
-values ofQueueEntry(const queueFile::queueEntry &entry, const QString &names);
+Values ofQueueEntry(const queueFile::queueEntry &entry, const QString &names);
 
 // Times New Roman, 12 points.
 QFont viewFont();
 
 // Replaces the document's content with the view of the message.
-void write(QTextDocument *document, const values &message, namesLabel label);
+void write(QTextDocument *document, const Values &message, NamesLabel label);
 
 } // namespace messageView

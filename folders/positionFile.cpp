@@ -24,24 +24,19 @@ std::optional<double> numberOfLine(const QString &line)
     return value;
 }
 
-QStringList printedLines(const positionData &p)
+QStringList printedLines(const PositionData &p)
 {
     return {printedValue(p.counterTop),   printedValue(p.counterLeft), printedValue(p.managerHeight),
             printedValue(p.managerWidth), printedValue(p.managerTop),  printedValue(p.managerLeft)};
 }
 
-bool writeLines(const QString &mainDir, const QStringList &lines, QString *error)
-{
-    return legacy::writeFileAtomic(path(mainDir), legacy::toCp1252(legacy::joinCrLf(lines)), error);
-}
-
 // The file's six lines as they stand, when they can be read as six numbers.
 std::optional<QStringList> readableLines(const QString &mainDir)
 {
-    QStringList lines;
-    if (!legacy::readLines(path(mainDir), lines) || !parse(lines))
+    const Result<QStringList> lines = legacy::readLines(path(mainDir));
+    if (!lines || !parse(*lines))
         return std::nullopt;
-    return lines.mid(0, lineCount);
+    return lines->mid(0, lineCount);
 }
 
 } // namespace
@@ -51,10 +46,10 @@ QString path(const QString &mainDir)
     return QDir(mainDir).filePath(fileName);
 }
 
-positionData defaults(int screenWidthTwips, int screenHeightTwips)
+PositionData defaults(int screenWidthTwips, int screenHeightTwips)
 {
     // Lines 2, 5 and 6 are single-precision values: half of an odd size ends in ".5".
-    positionData p;
+    PositionData p;
     p.counterTop = 700;
     p.counterLeft = double(screenWidthTwips) - 1500;
     p.managerHeight = 6360;
@@ -75,7 +70,7 @@ QString printedValue(double value)
     return QLatin1Char(' ') + digits + QLatin1Char(' ');
 }
 
-std::optional<positionData> parse(const QStringList &lines)
+std::optional<PositionData> parse(const QStringList &lines)
 {
     if (lines.size() < lineCount)
         return std::nullopt;
@@ -86,34 +81,35 @@ std::optional<positionData> parse(const QStringList &lines)
             return std::nullopt;
         values[i] = *value;
     }
-    return positionData{values[0], values[1], values[2], values[3], values[4], values[5]};
+    return PositionData{values[0], values[1], values[2], values[3], values[4], values[5]};
 }
 
-positionData readPosition(const QString &mainDir, int screenWidthTwips, int screenHeightTwips,
+PositionData readPosition(const QString &mainDir, int screenWidthTwips, int screenHeightTwips,
                           QString *writeError)
 {
-    QStringList lines;
-    if (legacy::readLines(path(mainDir), lines)) {
-        if (const auto read = parse(lines))
+    if (const Result<QStringList> lines = legacy::readLines(path(mainDir))) {
+        if (const auto read = parse(*lines))
             return *read;
     }
-    const positionData fresh = defaults(screenWidthTwips, screenHeightTwips);
-    writeLines(mainDir, printedLines(fresh), writeError);
+    const PositionData fresh = defaults(screenWidthTwips, screenHeightTwips);
+    const Result<void> written = legacy::writeLinesAtomic(path(mainDir), printedLines(fresh));
+    if (!written && writeError)
+        *writeError = written.error();
     return fresh;
 }
 
-bool saveCounterPlace(const QString &mainDir, double top, double left, int screenWidthTwips,
-                      int screenHeightTwips, QString *error)
+Result<void> saveCounterPlace(const QString &mainDir, double top, double left, int screenWidthTwips,
+                              int screenHeightTwips)
 {
     QStringList lines =
         readableLines(mainDir).value_or(printedLines(defaults(screenWidthTwips, screenHeightTwips)));
     lines[0] = printedValue(top);
     lines[1] = printedValue(left);
-    return writeLines(mainDir, lines, error);
+    return legacy::writeLinesAtomic(path(mainDir), lines);
 }
 
-bool saveManagerPlace(const QString &mainDir, double height, double width, double top, double left,
-                      int screenWidthTwips, int screenHeightTwips, QString *error)
+Result<void> saveManagerPlace(const QString &mainDir, double height, double width, double top, double left,
+                              int screenWidthTwips, int screenHeightTwips)
 {
     QStringList lines =
         readableLines(mainDir).value_or(printedLines(defaults(screenWidthTwips, screenHeightTwips)));
@@ -121,7 +117,7 @@ bool saveManagerPlace(const QString &mainDir, double height, double width, doubl
     lines[3] = printedValue(width);
     lines[4] = printedValue(top);
     lines[5] = printedValue(left);
-    return writeLines(mainDir, lines, error);
+    return legacy::writeLinesAtomic(path(mainDir), lines);
 }
 
 } // namespace positionFile

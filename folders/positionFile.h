@@ -5,11 +5,13 @@
 //   3 managerHeight, 4 managerWidth, 5 managerTop, 6 managerLeft (the message manager).
 // A file that is missing or cannot be read as six numbers is replaced whole by the
 // defaults. Every write replaces the file whole (legacy::writeFileAtomic).
+#include "platform/result.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
 
-struct positionData {
+struct PositionData {
     double counterTop = 0;
     double counterLeft = 0;
     double managerHeight = 0;
@@ -17,7 +19,7 @@ struct positionData {
     double managerTop = 0;
     double managerLeft = 0;
 
-    bool operator==(const positionData &) const = default;
+    bool operator==(const PositionData &) const = default;
 };
 
 namespace positionFile
@@ -27,29 +29,29 @@ inline const QString fileName = QStringLiteral("position.dat");
 QString path(const QString &mainDir);
 
 // 700, screen width - 1500, 6360, 8850, screen height / 2 - 3180, screen width / 2 - 4425.
-positionData defaults(int screenWidthTwips, int screenHeightTwips);
+PositionData defaults(int screenWidthTwips, int screenHeightTwips);
 
 // The print form of one number: " 700 ", " 5812.5 ", "-15 " (at most 7 significant digits).
 QString printedValue(double value);
 // The six lines of a file's text (without line ends), or std::nullopt when the first six
 // lines do not each hold one number.
-std::optional<positionData> parse(const QStringList &lines);
+std::optional<PositionData> parse(const QStringList &lines);
 
 // Reads the six numbers. A missing or unreadable file is first written with the defaults,
 // which are returned; when that write fails, *writeError describes it (the defaults are
 // returned all the same).
-positionData readPosition(const QString &mainDir, int screenWidthTwips, int screenHeightTwips,
+PositionData readPosition(const QString &mainDir, int screenWidthTwips, int screenHeightTwips,
                           QString *writeError = nullptr);
 
 // The counter box's place: rewrites lines 1 and 2 and keeps lines 3-6 byte for byte (the
-// manager's defaults when the file cannot be read). False, with *error, when the write
-// fails; the old file is then left as it was.
-bool saveCounterPlace(const QString &mainDir, double top, double left, int screenWidthTwips,
-                      int screenHeightTwips, QString *error = nullptr);
+// manager's defaults when the file cannot be read). When the write fails the old file is
+// left as it was.
+Result<void> saveCounterPlace(const QString &mainDir, double top, double left, int screenWidthTwips,
+                              int screenHeightTwips);
 
 // The message manager's size and place: rewrites lines 3-6 and keeps lines 1 and 2 byte for
 // byte (the counter box's defaults when the file cannot be read).
-bool saveManagerPlace(const QString &mainDir, double height, double width, double top, double left,
-                      int screenWidthTwips, int screenHeightTwips, QString *error = nullptr);
+Result<void> saveManagerPlace(const QString &mainDir, double height, double width, double top, double left,
+                              int screenWidthTwips, int screenHeightTwips);
 
 } // namespace positionFile

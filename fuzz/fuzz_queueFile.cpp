@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace queueFile;
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const queueContent content = parse(bytes);
+    const QueueContent content = parse(bytes);
     if (content.bytes() != bytes)
         abort();
 
@@ -32,11 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!refusal(entry).isEmpty())
             abort();
         const QByteArray one = serialise(entry);
-        const queueContent alone = parse(one);
+        const QueueContent alone = parse(one);
         if (alone.segments.size() != 1 || alone.entries.size() != 1 || alone.entries.first() != entry)
             abort();
         written += one;
-        toMessage(entry, QStringLiteral("Ann"), QStringLiteral("127.0.0.1")).join();
+        payload::join(toMessage(entry, QStringLiteral("Ann"), QStringLiteral("127.0.0.1")));
         entry.scheduledAt();
         entry.firstRecipient();
     }

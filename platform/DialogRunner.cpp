@@ -1,16 +1,15 @@
 #include "platform/DialogRunner.h"
 
 #include "platform/Form.h"
+#include "platform/ProgramContext.h"
 
 #include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
 
-namespace {
-DialogRunner realRunner;
-DialogRunner *installed = nullptr;
-
+namespace
+{
 // Ends a modal showing when its form hides.
 class HideWatcher : public QObject {
 public:
@@ -52,7 +51,11 @@ void DialogRunner::runForm(Form *form, const QString &purpose)
         guard->setWindowModality(Qt::NonModal);
 }
 
-DialogRunner &DialogRunner::current() { return installed ? *installed : realRunner; }
-void DialogRunner::install(DialogRunner *runner) { installed = runner; }
-int runDialog(QDialog *dialog, const QString &purpose) { return DialogRunner::current().run(dialog, purpose); }
-void runFormModal(Form *form, const QString &purpose) { DialogRunner::current().runForm(form, purpose); }
+int runDialog(QDialog *dialog, const QString &purpose)
+{
+    return program().dialogs().run(dialog, purpose);
+}
+void runFormModal(Form *form, const QString &purpose)
+{
+    program().dialogs().runForm(form, purpose);
+}

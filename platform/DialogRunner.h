@@ -1,7 +1,7 @@
 #pragma once
 // Runs the program's modal dialogs (system message boxes, file, colour and printer
-// dialogs, and the program's own modal prompts). Tests install a runner of their own that
-// answers a dialog instead of waiting for a user.
+// dialogs, and the program's own modal prompts). Tests give the program context a runner of
+// their own that answers a dialog instead of waiting for a user.
 #include <QString>
 
 class QDialog;
@@ -19,13 +19,9 @@ public:
     // A test runner answers instead: it shows the form (so that its activation runs) and
     // works its controls, or hides or closes it.
     virtual void runForm(Form *form, const QString &purpose);
-
-    static DialogRunner &current();
-    // Installs a runner (nullptr: the real one). The caller keeps ownership.
-    static void install(DialogRunner *runner);
 };
 
-// Runs a dialog through the installed runner.
+// Runs a dialog through the program context's runner.
 int runDialog(QDialog *dialog, const QString &purpose);
-// Shows a form modally through the installed runner.
+// Shows a form modally through the program context's runner.
 void runFormModal(Form *form, const QString &purpose);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QSessionManager>
 
 namespace {
 QList<QPointer<Form>> &registry()
@@ -31,9 +32,40 @@ FormRegistry *FormRegistry::instance()
     return registryObject;
 }
 
+namespace
+{
+// The desktop session's end reaches the forms' closing rules.
+void watchSessionEnd()
+{
+    static bool watching = false;
+    if (watching || !qGuiApp)
+        return;
+    watching = true;
+    QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, FormRegistry::instance(),
+                     [](QSessionManager &manager) {
+                         if (!Form::endSession() && manager.allowsInteraction()) {
+                             manager.cancel();
+                             manager.release();
+                         }
+                     });
+}
+} // namespace
+
+QFont Form::windowFont()
+{
+    // The windows' controls were sized in pixels for an 8-point sans-serif at 96 dpi. This
+    // condensed face, 10 pixels high, has that type's x-height and cap height and is narrow
+    // enough that every caption fits its control; pixels, not points, so that a screen's dpi
+    // does not change what fits.
+    QFont font(QStringLiteral("DejaVu Sans Condensed"));
+    font.setPixelSize(10);
+    return font;
+}
+
 Form::Form(const QString &tag, QWidget *parent) : QWidget(parent), m_tag(tag)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    setFont(windowFont());
 }
 
 Form::~Form()
@@ -53,6 +85,7 @@ void Form::load()
     if (m_loaded || m_unloaded)
         return;
     m_loaded = true;
+    watchSessionEnd();
     registry().append(this);
     QPointer<Form> self(this);
     Form_Load();
@@ -81,6 +114,21 @@ void Form::showMinimized()
     if (m_unloaded)
         return;
     QWidget::showMinimized();
+}
+
+void Form::setVisible(bool visible)
+{
+    if (visible) {
+        load();
+        if (m_unloaded)
+            return;
+    }
+    QWidget::setVisible(visible);
+    if (!visible) {
+        awaitingEcho().removeAll(QPointer<Form>(this));
+        if (lastActive() == this)
+            lastActive() = nullptr;
+    }
 }
 
 bool Form::unload(CloseReason reason)
@@ -135,6 +183,25 @@ QList<Form *> Form::formsWithTag(const QString &tag)
 }
 
 Form *Form::activeForm() { return lastActive().data(); }
+
+bool Form::endSession()
+{
+    const QList<Form *> loaded = forms();
+    if (loaded.isEmpty())
+        return true;
+    QList<QPointer<Form>> newestFirst;
+    for (Form *form : loaded)
+        newestFirst.prepend(form);
+    const QPointer<Form> first = newestFirst.takeLast();
+    bool everyOneWent = true;
+    for (const QPointer<Form> &form : std::as_const(newestFirst)) {
+        if (form && !form->isUnloading() && !form->unload(CloseReason::Session))
+            everyOneWent = false;
+    }
+    if (!everyOneWent)
+        return false;
+    return !first || first->isUnloading() || first->unload(CloseReason::Session);
+}
 
 void Form::activated()
 {

@@ -2,6 +2,7 @@
 // The forms run time every window is built on: load (Form_Load once), show/hide, unload
 // with a close reason that Form_QueryUnload may refuse, the registry of loaded forms in
 // load order, activation, and shared single windows created on first touch.
+#include <QFont>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -22,15 +23,22 @@ public:
     explicit Form(const QString &tag = QString(), QWidget *parent = nullptr);
     ~Form() override;
 
+    // The one font of every window's captions, text boxes and lists.
+    static QFont windowFont();
+
     QString tag() const { return m_tag; }
     void setTag(const QString &tag) { m_tag = tag; }
 
-    // Registers the form and runs Form_Load, once. show() loads first when needed.
+    // Registers the form and runs Form_Load, once. Every way of showing it (show(), a timer,
+    // a layout, QWidget::show through a base pointer) loads it first: setVisible does.
     void load();
     bool isLoaded() const { return m_loaded; }
     // Shows (loading first) and makes it the active form of the program (Form_Activate).
     void show();
     void showMinimized();
+    // Loads the form before it becomes visible (an unloaded form is never shown). A form the
+    // program hides stops being the active form: the next showing activates it again.
+    void setVisible(bool visible) override;
     // Asks Form_QueryUnload with the reason; when nobody refuses, runs Form_Unload, hides
     // the window, removes it from the registry and deletes it later (safe inside its own
     // handlers: hold other forms in QPointer). Returns true when the form was unloaded.
@@ -42,6 +50,12 @@ public:
     static QList<Form *> formsWithTag(const QString &tag);
     // The form that last became the program's active form (nullptr when none).
     static Form *activeForm();
+    // The desktop session ends: every form is asked to unload with CloseReason::Session,
+    // newest first, as the program's shut-down asks; the first form loaded (the start-up
+    // window) is asked last, and only when every other form went. False when a form stayed.
+    // The forms run time does this when the desktop asks the program to save its data
+    // (QGuiApplication::commitDataRequest) and cancels the session's end when a form stays.
+    static bool endSession();
     // The shared single instance of T, created (not loaded) on first touch and again after
     // it was unloaded.
     template <class T> static T *single()

@@ -9,7 +9,8 @@
 
 namespace dates {
 
-// The program's clock. Tests install a clock of their own with setClock().
+// The program's clock. The program context installs the clock it is given (tests give it one
+// of their own).
 class Clock {
 public:
     virtual ~Clock() = default;

@@ -85,55 +85,44 @@ QStringList splitLines(const QString &text)
     return lines;
 }
 
-bool openRegularFile(QFile &file, const QString &path, QString *error)
+Result<void> openRegularFile(QFile &file, const QString &path)
 {
-    auto fail = [&](const QString &why) {
-        if (error)
-            *error = why;
-        return false;
-    };
     if (path.startsWith(u':')) {
         file.setFileName(path);
-        return file.open(QIODevice::ReadOnly) || fail(QStringLiteral("%1 cannot be read").arg(path));
+        if (!file.open(QIODevice::ReadOnly))
+            return Failure(QStringLiteral("%1 cannot be read").arg(path));
+        return {};
     }
     // Opening without waiting: a pipe nobody writes would otherwise hold the program.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return fail(
+        return Failure(
             QStringLiteral("%1 cannot be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return fail(QStringLiteral("%1 is not a regular file").arg(path));
+        return Failure(QStringLiteral("%1 is not a regular file").arg(path));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return fail(QStringLiteral("%1 cannot be read").arg(path));
+        return Failure(QStringLiteral("%1 cannot be read").arg(path));
     }
-    return true;
+    return {};
 }
 
-bool readLines(const QString &path, QStringList &lines, qint64 maxBytes, QString *error)
+Result<QStringList> readLines(const QString &path, qint64 maxBytes)
 {
-    lines.clear();
     QFile file;
-    if (!openRegularFile(file, path, error))
-        return false;
+    if (Result<void> opened = openRegularFile(file, path); !opened)
+        return Failure(opened.error());
     // Never more than the limit and one byte is read, however large the file is or grows.
     const QByteArray bytes = file.read(maxBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString());
-        return false;
-    }
-    if (bytes.size() > maxBytes) {
-        if (error)
-            *error = QStringLiteral("%1 is damaged: it is larger than %2 bytes").arg(path).arg(maxBytes);
-        return false;
-    }
-    lines = splitLines(fromCp1252(bytes));
-    return true;
+    if (file.error() != QFileDevice::NoError)
+        return Failure(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+    if (bytes.size() > maxBytes)
+        return Failure(QStringLiteral("%1 is damaged: it is larger than %2 bytes").arg(path).arg(maxBytes));
+    return splitLines(fromCp1252(bytes));
 }
 
 QString joinCrLf(const QStringList &lines)
@@ -146,22 +135,41 @@ QString joinCrLf(const QStringList &lines)
     return out;
 }
 
-QString plainTextCrLf(const QTextDocument *document)
+QString crLfBreaks(const QString &text)
 {
-    // The raw text keeps every character (the plain-text view would turn non-breaking blanks
-    // into blanks); its block and line separators become CR LF.
-    QString raw = document->toRawText();
-    raw.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    raw.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
-    return raw;
+    QString out;
+    out.reserve(text.size() + text.size() / 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        switch (c.unicode()) {
+        case u'\r':
+            if (i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+            out += QStringLiteral("\r\n");
+            break;
+        case u'\n':
+        case 0x2029: // paragraph separator
+        case 0x2028: // line separator
+        case 0xfdd0: // the start of a frame
+        case 0xfdd1: // the end of a frame
+            out += QStringLiteral("\r\n");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
 }
 
-bool writeFileAtomic(const QString &path, const QByteArray &bytes, QString *error)
+QString plainTextCrLf(const QTextDocument *document)
+{
+    return crLfBreaks(document->toRawText());
+}
+
+Result<void> writeFileAtomic(const QString &path, const QByteArray &bytes)
 {
     auto fail = [&](const QString &why) {
-        if (error)
-            *error = QStringLiteral("%1 could not be written: %2").arg(path, why);
-        return false;
+        return Failure(QStringLiteral("%1 could not be written: %2").arg(path, why));
     };
     const QFileInfo info(path);
     const QByteArray target = QFile::encodeName(path);
@@ -202,12 +210,12 @@ bool writeFileAtomic(const QString &path, const QByteArray &bytes, QString *erro
             ::unlink(temporary.constData());
             return fail(QString::fromLocal8Bit(std::strerror(why)));
         }
-        return true;
+        return {};
     }
     return fail(QStringLiteral("no free temporary name"));
 }
 
-bool writeLinesAtomic(const QString &path, const QStringList &lines)
+Result<void> writeLinesAtomic(const QString &path, const QStringList &lines)
 {
     return writeFileAtomic(path, toCp1252(joinCrLf(lines)));
 }

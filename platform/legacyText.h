@@ -2,6 +2,8 @@
 // Text, numbers and colours the way the program's data files and the wire hold them:
 // Windows-1252 single bytes, CR LF lines, printed numbers (" 1 ", "-2 "), legacy colour
 // numbers and twips.
+#include "platform/result.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QFile>
@@ -26,23 +28,28 @@ QStringList splitLines(const QString &text);
 constexpr qint64 dataFileLimit = 1024 * 1024;
 // Opens a file for reading when it is a regular file (a link to one counts); anything else (a
 // folder, a device, a pipe) is refused at once, without waiting for it. Resource paths (":/...")
-// open as they are. On failure *error (when given) says why.
-bool openRegularFile(QFile &file, const QString &path, QString *error = nullptr);
-// Reads a whole data file as Windows-1252 lines: false when it cannot be opened, is no regular
-// file or holds more than maxBytes (*error says which, naming the path).
-bool readLines(const QString &path, QStringList &lines, qint64 maxBytes = dataFileLimit,
-               QString *error = nullptr);
+// open as they are. The failure says why.
+Result<void> openRegularFile(QFile &file, const QString &path);
+// Reads a whole data file as Windows-1252 lines; fails (naming the path) when it cannot be
+// opened, is no regular file or holds more than maxBytes.
+Result<QStringList> readLines(const QString &path, qint64 maxBytes = dataFileLimit);
 // Each line followed by CR LF.
 QString joinCrLf(const QStringList &lines);
+// The one rule for a message text as it is stored and sent: every line break becomes CR LF.
+// Breaks are what a text box makes a break of (CR LF, LF, CR, the Unicode paragraph and line
+// separators and the frame marks), so a text taken from a box and the same text before it
+// went into the box give the same bytes.
+QString crLfBreaks(const QString &text);
 // The text of a text box's document as the old text boxes gave it: every character kept
-// (non-breaking blanks too), each paragraph or line break as CR LF.
+// (non-breaking blanks too, which the plain-text view would turn into blanks), each break as
+// CR LF (crLfBreaks of its raw text).
 QString plainTextCrLf(const QTextDocument *document);
 // Writes the whole file under a temporary name in its folder, flushes it to disk and renames it
 // into place: either the new content is complete or the old file is left as it was. A link at
-// the path is replaced, never followed. Returns false (and leaves the old file) on any failure,
-// with the reason in *error when given.
-bool writeFileAtomic(const QString &path, const QByteArray &bytes, QString *error = nullptr);
-bool writeLinesAtomic(const QString &path, const QStringList &lines);
+// the path is replaced, never followed. Fails (and leaves the old file) on any failure, saying
+// why.
+Result<void> writeFileAtomic(const QString &path, const QByteArray &bytes);
+Result<void> writeLinesAtomic(const QString &path, const QStringList &lines);
 // True when anything stands at the path: a file, a folder or a link (also one that leads
 // nowhere).
 bool entryExists(const QString &path);

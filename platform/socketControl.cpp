@@ -115,9 +115,7 @@ int connectErrorNumber(QAbstractSocket::SocketError error)
 
 QString dottedIPv4(const QHostAddress &address)
 {
-    bool ok = false;
-    const quint32 v4 = address.toIPv4Address(&ok);
-    return ok ? QHostAddress(v4).toString() : address.toString();
+    return plainAddress(address).toString();
 }
 
 QString invalidStateText()
@@ -126,6 +124,18 @@ QString invalidStateText()
 }
 
 } // namespace
+
+QHostAddress plainAddress(const QHostAddress &address)
+{
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4) : address;
+}
+
+int SocketControl::errorNumber(QAbstractSocket::SocketError error)
+{
+    return winsockNumber(error);
+}
 
 struct SocketControl::Private {
     QTcpServer *server = nullptr; // made on the first Listen

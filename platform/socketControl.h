@@ -15,7 +15,9 @@
 // A connection request must be accepted while its ConnectionRequest is being handled (by the
 // listening control after Close, or by any other closed control); a request nobody takes is
 // closed when the handlers return.
+#include <QAbstractSocket>
 #include <QByteArray>
+#include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -23,6 +25,10 @@
 
 class QTcpServer;
 class QTcpSocket;
+
+// An IPv4 address that arrived in its IPv6-mapped form as the plain IPv4 address; any other
+// address unchanged.
+QHostAddress plainAddress(const QHostAddress &address);
 
 class SocketControl : public QObject {
     Q_OBJECT
@@ -78,10 +84,12 @@ public:
     // Binding is needed by no one here: LocalIP works on any control, bound or not.
     void Bind() {}
     // The computer's own IPv4 address: the first non-loopback IPv4 address of an interface
-    // that is up, or "" when it has none. Tests replace the lookup.
+    // that is up, or "" when it has none. The program context replaces the lookup.
     QString LocalIP() const;
     static void setLocalIpLookup(std::function<QString()> lookup); // empty function: the real one
     static QString systemLocalIP();
+    // The Winsock-style number of a socket error (the table at the top of socketControl.cpp).
+    static int errorNumber(QAbstractSocket::SocketError error);
 
 signals:
     void ConnectionRequest(qintptr requestID);

@@ -14,7 +14,8 @@ inline const QString contactEmail = QStringLiteral("dorvane@brannock.example");
 
 // Opens url with the desktop's default handler. False when it could not be handed over.
 bool open(const QUrl &url);
-// Tests replace the opener (an empty function puts the desktop's one back).
+// The program context puts its opener in place (an empty function puts the desktop's one
+// back).
 void setOpener(std::function<bool(const QUrl &)> opener);
 
 } // namespace webPages

@@ -49,20 +49,13 @@ bool lessWith(const QCollator &collator, const QString &a, const QString &b)
     return QString::compare(a, b, Qt::CaseSensitive) < 0;
 }
 
-bool readWholeFile(const QString &path, QStringList &lines, bool *readOk)
+// Every line of a file; a missing file has none. Fails when the file exists but cannot be
+// read.
+Result<QStringList> readWholeFile(const QString &path)
 {
-    lines.clear();
-    if (!QFileInfo::exists(path)) {
-        if (readOk)
-            *readOk = true;
-        return false;
-    }
-    const bool ok = legacy::readLines(path, lines);
-    if (!ok)
-        lines.clear();
-    if (readOk)
-        *readOk = ok;
-    return ok;
+    if (!QFileInfo::exists(path))
+        return QStringList();
+    return legacy::readLines(path);
 }
 
 } // namespace
@@ -192,17 +185,18 @@ void insertEmployeeLine(QStringList &lines, const QString &line)
 // ---------------------------------------------------------------------------------------
 // employee.dat
 
-QStringList readEmployeeLines(const QString &mainDir, bool *readOk)
+Result<QStringList> readEmployeeLines(const QString &mainDir)
 {
-    QStringList lines;
-    readWholeFile(employeePath(mainDir), lines, readOk);
-    return lines;
+    return readWholeFile(employeePath(mainDir));
 }
 
-QList<employeeRecord> readEmployees(const QString &mainDir, bool *readOk)
+Result<QList<employeeRecord>> readEmployees(const QString &mainDir)
 {
+    const Result<QStringList> lines = readEmployeeLines(mainDir);
+    if (!lines)
+        return Failure(lines.error());
     QList<employeeRecord> book;
-    for (const QString &line : readEmployeeLines(mainDir, readOk)) {
+    for (const QString &line : *lines) {
         if (std::all_of(line.begin(), line.end(), isBlank))
             continue;
         book.append(parseEmployeeRecord(line));
@@ -210,7 +204,7 @@ QList<employeeRecord> readEmployees(const QString &mainDir, bool *readOk)
     return book;
 }
 
-bool writeEmployeeLines(const QString &mainDir, QStringList lines)
+Result<void> writeEmployeeLines(const QString &mainDir, QStringList lines)
 {
     sortEmployeeLines(lines);
     return legacy::writeLinesAtomic(employeePath(mainDir), lines);
@@ -232,6 +226,11 @@ QString employeeReadFailedNotice()
 QString employeeWriteFailedNotice()
 {
     return QStringLiteral("Unable to write employee.dat! The address book was not saved.");
+}
+
+QString groupsWriteFailedNotice()
+{
+    return QStringLiteral("Unable to write groups.dat! The group names were not saved.");
 }
 
 AddResult addEmployee(QList<employeeRecord> &book, const employeeRecord &record)
@@ -303,11 +302,12 @@ QString employeeNameFor(const QList<employeeRecord> &book, const QString &addres
 GroupNames readGroups(const QString &mainDir, bool *exists)
 {
     GroupNames names;
-    QStringList lines;
-    bool readOk = true;
-    const bool found = readWholeFile(groupsPath(mainDir), lines, &readOk);
+    // A file that cannot be read gives empty names, as a missing one does.
+    const QString path = groupsPath(mainDir);
+    const Result<QStringList> read = readWholeFile(path);
     if (exists)
-        *exists = found;
+        *exists = read && QFileInfo::exists(path);
+    const QStringList lines = read.valueOr(QStringList());
     for (int k = 0; k < groupCount && k < lines.size(); ++k) {
         const QString &line = lines[k];
         const qsizetype comma = line.indexOf(u',');
@@ -316,7 +316,7 @@ GroupNames readGroups(const QString &mainDir, bool *exists)
     return names;
 }
 
-bool writeGroups(const QString &mainDir, const GroupNames &names)
+Result<void> writeGroups(const QString &mainDir, const GroupNames &names)
 {
     QStringList lines;
     for (const QString &name : names)
@@ -327,15 +327,16 @@ bool writeGroups(const QString &mainDir, const GroupNames &names)
 // ---------------------------------------------------------------------------------------
 // The save step
 
-WriteResult writeAddressBook(const QString &mainDir, const QList<employeeRecord> &book, const GroupNames &names)
+Result<void> writeAddressBook(const QString &mainDir, const QList<employeeRecord> &book,
+                              const GroupNames &names)
 {
     QStringList lines;
     lines.reserve(book.size());
     for (const employeeRecord &record : book)
         lines << record.line();
     if (!writeEmployeeLines(mainDir, lines))
-        return WriteResult::EmployeeFailed;
+        return Failure(employeeWriteFailedNotice());
     if (!writeGroups(mainDir, names))
-        return WriteResult::GroupsFailed;
-    return WriteResult::Written;
+        return Failure(groupsWriteFailedNotice());
+    return {};
 }

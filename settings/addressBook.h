@@ -5,6 +5,8 @@
 //
 // Every line is one record by itself: a damaged line (too few commas, odd digits) is read as
 // well as it goes and never disturbs the lines around it.
+#include "platform/result.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -64,16 +66,16 @@ void insertEmployeeLine(QStringList &lines, const QString &line);
 
 // --- employee.dat ------------------------------------------------------------------------
 // Every line of the file, whole (empty lines included); a missing file is an empty book.
-// *readOk (when given) is false only when the file exists but could not be read: a caller
-// must not then write the book over it.
-QStringList readEmployeeLines(const QString &mainDir, bool *readOk = nullptr);
+// Fails only when the file exists but could not be read: a caller must not then write the
+// book over it.
+Result<QStringList> readEmployeeLines(const QString &mainDir);
 // Every record of the file, one per line, in file order; lines that are empty or hold only
 // blanks are skipped. A missing file is an empty book. Nothing is cut at maxEmployees, so
 // a rewrite never loses an entry.
-QList<employeeRecord> readEmployees(const QString &mainDir, bool *readOk = nullptr);
-// Rewrites the file whole and sorted, atomically. False when it cannot be written (the old
-// file is then left as it was).
-bool writeEmployeeLines(const QString &mainDir, QStringList lines);
+Result<QList<employeeRecord>> readEmployees(const QString &mainDir);
+// Rewrites the file whole and sorted, atomically. When it cannot be written the old file is
+// left as it was.
+Result<void> writeEmployeeLines(const QString &mainDir, QStringList lines);
 
 // --- Additions -------------------------------------------------------------------------
 enum class AddResult { Added, BookFull };
@@ -82,6 +84,7 @@ QString addressBookFullNotice();
 // The notices for an employee.dat that could not be read or written (nothing was saved).
 QString employeeReadFailedNotice();
 QString employeeWriteFailedNotice();
+QString groupsWriteFailedNotice();
 // Appends the record unless the book already holds maxEmployees entries.
 AddResult addEmployee(QList<employeeRecord> &book, const employeeRecord &record);
 // Inserts the line at its sorted place unless the lines already hold maxEmployees entries.
@@ -106,13 +109,15 @@ QString employeeNameFor(const QList<employeeRecord> &book, const QString &addres
 // --- groups.dat --------------------------------------------------------------------------
 using GroupNames = std::array<QString, groupCount>;
 // The ten group names, each line taken as one item (text up to a comma, blanks and enclosing
-// quotes dropped). A missing file gives ten empty names; *exists tells whether it was there.
+// quotes dropped). A missing file, or one that cannot be read, gives ten empty names;
+// *exists tells whether it was there.
 GroupNames readGroups(const QString &mainDir, bool *exists = nullptr);
-bool writeGroups(const QString &mainDir, const GroupNames &names);
+Result<void> writeGroups(const QString &mainDir, const GroupNames &names);
 
 // --- The save step of the settings window ----------------------------------------------
-enum class WriteResult { Written, EmployeeFailed, GroupsFailed };
 // Writes employee.dat (the records' lines, sorted) and then groups.dat (the ten names),
 // each atomically. No checks of names, addresses, duplicates or count. When employee.dat
-// cannot be written, groups.dat is not touched.
-WriteResult writeAddressBook(const QString &mainDir, const QList<employeeRecord> &book, const GroupNames &names);
+// cannot be written, groups.dat is not touched. A failure's text is the notice that says
+// which file was not saved.
+Result<void> writeAddressBook(const QString &mainDir, const QList<employeeRecord> &book,
+                              const GroupNames &names);

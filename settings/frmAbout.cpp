@@ -1,10 +1,12 @@
 #include "settings/frmAbout.h"
 
-#include "exchange/frmServer.h"
+#include "exchange/SharedCommands.h"
+#include "platform/ProgramContext.h"
 #include "platform/webPages.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -32,7 +34,7 @@ frmAbout::frmAbout() : Form(QStringLiteral("About"))
     picIcon->setPixmap(QPixmap(QStringLiteral(":/resources/icons/dorvane.png")));
     lblTitle = label(QStringLiteral("Dorvane"), 72, 20, 300, 24);
     QFont big = lblTitle->font();
-    big.setPointSize(big.pointSize() + 6);
+    big.setPixelSize(2 * QFontInfo(big).pixelSize());
     big.setBold(true);
     lblTitle->setFont(big);
     lblDescription = label(QStringLiteral("Revolutionary Network Messaging Software"), 72, 48, 320, 18);
@@ -84,15 +86,14 @@ void frmAbout::Form_Load()
 {
     // The greeting: only with a wave output device and the file; it starts before the box comes
     // up and plays on while the box is shown.
-    frmServer *server = frmServer::instance();
-    const QString greeting = QDir(server->mainDir).filePath(QStringLiteral("Sounds/about.wav"));
-    if (server->MMControl.hasOutputDevice() && QFileInfo::exists(greeting))
+    const QString greeting = QDir(program().mainDir()).filePath(QStringLiteral("Sounds/about.wav"));
+    if (program().wavePlayer().hasOutputDevice() && QFileInfo::exists(greeting))
         PlayWav(greeting);
 }
 
 void frmAbout::PlayWav(const QString &file)
 {
-    frmServer::instance()->MMControl.PlayWav(file);
+    program().wavePlayer().PlayWav(file);
 }
 
 void frmAbout::Command1_Click()
@@ -102,7 +103,7 @@ void frmAbout::Command1_Click()
 
 void frmAbout::brannockLogo_Click()
 {
-    webPages::open(QUrl(webPages::makerPage));
+    sharedCommands::openMakerPage();
 }
 
 void frmAbout::Label5_Click()

@@ -1,8 +1,8 @@
 #include "settings/frmAgreement.h"
 
-#include "exchange/frmServer.h"
 #include "platform/DialogKeys.h"
 #include "platform/DialogRunner.h"
+#include "platform/ProgramContext.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -78,7 +78,7 @@ void frmAgreement::Command1_Click()
 void frmAgreement::Form_Unload()
 {
     if (!agreed)
-        frmServer::instance()->endProgram();
+        program().endProgram();
 }
 
 void frmAgreement::txtAgreement_KeyDown(int keyCode, bool &swallow)

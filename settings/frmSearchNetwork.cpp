@@ -1,9 +1,9 @@
 #include "settings/frmSearchNetwork.h"
 
 #include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
 #include "exchange/messagePayload.h"
 #include "platform/DialogKeys.h"
+#include "platform/ProgramContext.h"
 #include "platform/socketControl.h"
 #include "settings/addressBook.h"
 #include "settings/frmSettings.h"
@@ -84,7 +84,7 @@ frmSearchNetwork::~frmSearchNetwork() = default;
 
 QString frmSearchNetwork::programDir()
 {
-    return frmServer::instance()->mainDir;
+    return program().mainDir();
 }
 
 QString frmSearchNetwork::ownAddress()
@@ -111,7 +111,7 @@ void frmSearchNetwork::addSorted(QListWidget *list, const QString &row)
 void frmSearchNetwork::Form_Load()
 {
     // An unreadable book shows nothing here; OK then reads it again before it writes.
-    for (const QString &line : readEmployeeLines(programDir())) {
+    for (const QString &line : readEmployeeLines(programDir()).valueOr({})) {
         insertEmployeeLine(lstSort, line);
         const EmployeeLineFields fields = splitEmployeeLine(line);
         addSorted(lstUsers, userRow(fields.name, fields.address));
@@ -253,12 +253,12 @@ void frmSearchNetwork::cmdOk_Click()
     // The book is read again, so that what another window wrote meanwhile stays; only the
     // entries added here go in, unless the book already has that name at that address.
     if (!addedLines.isEmpty()) {
-        bool readOk = false;
-        QStringList lines = readEmployeeLines(programDir(), &readOk);
-        if (!readOk) {
+        Result<QStringList> read = readEmployeeLines(programDir());
+        if (!read) {
             frmMessageBox::Mes(employeeReadFailedNotice());
             return;
         }
+        QStringList &lines = *read;
         bool changed = false;
         bool full = false;
         for (const QString &line : std::as_const(addedLines)) {

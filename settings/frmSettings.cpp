@@ -69,7 +69,7 @@ void frmSettings::buildWindow()
     tabs->addTab(buildUsersPage(), QStringLiteral("Users"));
     tabs->addTab(buildGeneralPage(), QStringLiteral("General"));
     tabs->setUsesScrollButtons(false);
-    tabs->setCurrentIndex(pageAddress);
+    tabs->setCurrentIndex(PageAddress);
 
     cmdOk = new QPushButton(QStringLiteral("OK"), this);
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVector>
 #include <array>
+#include <optional>
 
 class QCheckBox;
 class QFrame;
@@ -23,7 +24,6 @@ class QRadioButton;
 class QTabWidget;
 class QToolButton;
 class SocketControl;
-class WavePlayer;
 struct yourData;
 
 class frmSettings : public Form
@@ -36,15 +36,11 @@ public:
     static frmSettings *instance() { return Form::single<frmSettings>(); }
 
     // Pages of the tab control, in tab order.
-    enum Page { pageAddress = 0, pageSounds, pageColors, pageDisplay, pageGroups, pageUsers, pageGeneral };
+    enum Page { PageAddress = 0, PageSounds, PageColors, PageDisplay, PageGroups, PageUsers, PageGeneral };
 
     // What the password boxes hold while the stored password is kept unchanged. Typing cannot
     // produce it.
     static const QString passwordPlaceholder;
-
-    // The wave player used by "Test Sound" and for the first set-up's device test. nullptr
-    // (the default): the start-up window's shared player.
-    static void setWavePlayer(WavePlayer *player);
 
     // --- controls -----------------------------------------------------------------------
     QTabWidget *tabs = nullptr;
@@ -107,7 +103,7 @@ public:
     // --- window-level state -------------------------------------------------------------
     bool loadingSettings = false;
     bool fillingEntry = false;
-    QString storedPasswordCode = QStringLiteral("noPasswordForUser"); // line 6 as read
+    std::optional<QString> storedPasswordCode; // line 6 as read (nothing: no password)
     // The in-memory address book: row i of each is row i of lstEmployees.
     QStringList employeeNames;
     QStringList employeeAddresses;
@@ -213,7 +209,6 @@ private:
     void setGroupBoxOpen(int k, bool open);
     void reloadAddressBook();
     void leaveNewMode();
-    WavePlayer &player();
     QString ownAddressText() const;
 
     std::array<qint32, 4> m_colors{};

@@ -4,7 +4,7 @@
 #include "settings/frmSettings.h"
 
 #include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 #include "settings/addressBook.h"
 #include "settings/frmGroups.h"
@@ -59,7 +59,7 @@ void frmSettings::Form_Activate()
 
 void frmSettings::reloadAddressBook()
 {
-    const QString mainDir = frmServer::instance()->mainDir;
+    const QString mainDir = program().mainDir();
     // A missing groups.dat is ten unnamed groups; the book is read either way.
     const GroupNames names = readGroups(mainDir);
     m_reloadingGroups = true;
@@ -72,9 +72,9 @@ void frmSettings::reloadAddressBook()
     }
     m_reloadingGroups = false;
 
-    bool readOk = true;
-    const QList<employeeRecord> book = readEmployees(mainDir, &readOk);
-    m_bookReadable = readOk;
+    const Result<QList<employeeRecord>> read = readEmployees(mainDir);
+    m_bookReadable = read.ok();
+    const QList<employeeRecord> book = read.valueOr({});
     employeeNames.clear();
     employeeAddresses.clear();
     employeeGroups.clear();
@@ -184,17 +184,10 @@ bool frmSettings::writeAddressBook()
     GroupNames names;
     for (int k = 1; k <= 10; ++k)
         names[k - 1] = txtGroup[k]->text();
-    switch (::writeAddressBook(frmServer::instance()->mainDir, book, names)) {
-    case WriteResult::Written:
-        return true;
-    case WriteResult::EmployeeFailed:
-        frmMessageBox::Mes(employeeWriteFailedNotice());
-        return false;
-    case WriteResult::GroupsFailed:
-        frmMessageBox::Mes(QStringLiteral("Unable to write groups.dat! The group names were not saved."));
-        return false;
-    }
-    return false;
+    const Result<void> written = ::writeAddressBook(program().mainDir(), book, names);
+    if (!written)
+        frmMessageBox::Mes(written.error());
+    return written.ok();
 }
 
 // --- "Users" page -----------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "exchange/frmPassword.h"
 #include "exchange/frmServer.h"
 #include "platform/DialogRunner.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
 #include "platform/wavePlayer.h"
@@ -24,8 +25,6 @@
 
 namespace
 {
-const QString noPassword = QStringLiteral("noPasswordForUser");
-
 // The program's title on the system message boxes.
 const QString programTitle = QStringLiteral("Dorvane");
 
@@ -41,21 +40,7 @@ void unloadPasswordPrompt()
     if (frmPassword *prompt = Form::existingSingle<frmPassword>())
         prompt->unload(CloseReason::Code);
 }
-
-WavePlayer *overridePlayer = nullptr;
 } // namespace
-
-void frmSettings::setWavePlayer(WavePlayer *player)
-{
-    overridePlayer = player;
-}
-
-WavePlayer &frmSettings::player()
-{
-    if (overridePlayer)
-        return *overridePlayer;
-    return frmServer::instance()->MMControl; // the program's one wave player
-}
 
 QString frmSettings::ownAddressText() const
 {
@@ -66,14 +51,15 @@ QString frmSettings::ownAddressText() const
 void frmSettings::Form_Load()
 {
     loadingSettings = true;
-    frmServer *server = frmServer::instance();
-    std::optional<yourData> data;
-    if (server->startSettings)
-        data = loadYourData(server->mainDir);
-    if (data)
-        readPath(*data);
-    else
-        setupPath();
+    // Start-up loads the window hidden before it sets startSettings; a menu command after.
+    const frmServer *server = frmServer::instance();
+    if (server && server->startSettings) {
+        if (const Result<yourData> data = loadYourData(program().mainDir())) {
+            readPath(*data);
+            return;
+        }
+    }
+    setupPath();
 }
 
 // The first set-up, and the hidden load at every start: the own address, the colour advice
@@ -81,7 +67,7 @@ void frmSettings::Form_Load()
 // window.
 void frmSettings::setupPath()
 {
-    const QString mainDir = frmServer::instance()->mainDir;
+    const QString mainDir = program().mainDir();
     winsock->Close();
     const QString address = winsock->LocalIP();
     if (address.isEmpty()) {
@@ -100,7 +86,7 @@ void frmSettings::setupPath()
                                      "that you have your colors set to at least 16-bit High Color.\n"
                                      "Go to Help for an explanation on how to change your color settings."));
     }
-    if (player().hasOutputDevice()) {
+    if (program().wavePlayer().hasOutputDevice()) {
         chkPlaySound->setChecked(true);
         chkPlayUrgent->setChecked(true);
         txtSoundFile->setText(QDir(mainDir).filePath(QStringLiteral("Sounds/NewMailF.wav")));
@@ -126,44 +112,55 @@ void frmSettings::readPath(const yourData &data)
         yourIP[k]->setText(k - 1 < parts.size() ? parts[k - 1] : QString());
     txtYourName->setText(data.ownName);
 
-    if (data.normalSound == QLatin1String("noSound")) {
+    if (!data.normalSound.play) {
         txtSoundFile->clear();
         setSoundControls(chkPlaySound, txtSoundFile, cmdBrowse, cmdTestSound, false);
     } else {
         setSoundControls(chkPlaySound, txtSoundFile, cmdBrowse, cmdTestSound, true);
-        txtSoundFile->setText(data.normalSound);
+        txtSoundFile->setText(data.normalSound.file);
     }
-    if (data.urgentSound == QLatin1String("noUrgentSound")) {
+    if (!data.urgentSound.play) {
         txtUrgentSound->clear();
         setSoundControls(chkPlayUrgent, txtUrgentSound, cmdBrowseUrgent, cmdTestUrgentSound, false);
     } else {
         setSoundControls(chkPlayUrgent, txtUrgentSound, cmdBrowseUrgent, cmdTestUrgentSound, true);
-        txtUrgentSound->setText(data.urgentSound);
+        txtUrgentSound->setText(data.urgentSound.file);
     }
 
-    if (data.notifyStyle == QLatin1String("popUp"))
+    switch (data.notifyStyle) {
+    case NotifyStyle::PopUp:
         optPopUp->setChecked(true);
-    else if (data.notifyStyle == QLatin1String("min"))
+        break;
+    case NotifyStyle::Min:
         optMin->setChecked(true);
-    else if (data.notifyStyle == QLatin1String("countBox"))
+        break;
+    case NotifyStyle::CountBox:
         optBox->setChecked(true);
-    else if (data.notifyStyle == QLatin1String("folder"))
+        break;
+    case NotifyStyle::Folder:
         optFolder->setChecked(true);
+        break;
+    }
 
     for (int i = 0; i < 4; ++i)
         setColorValue(i, data.windowColors[i]);
 
-    chkDelete->setChecked(data.deleteMode == QLatin1String("TrashFolder"));
-    if (data.autoAddMode == QLatin1String("AutoAddUpdate")) {
+    chkDelete->setChecked(data.deleteMode == DeleteMode::TrashFolder);
+    switch (data.autoAddMode) {
+    case AutoAddMode::AutoAddUpdate:
         chkAutoAdd->setChecked(true);
         optUpdateNames->setChecked(true);
-    } else if (data.autoAddMode == QLatin1String("AutoAddLock")) {
+        break;
+    case AutoAddMode::AutoAddLock:
         chkAutoAdd->setChecked(true);
         optLockNames->setChecked(true);
-    } else {
+        break;
+    case AutoAddMode::NoAdd:
+    case AutoAddMode::Unset:
         chkAutoAdd->setChecked(false);
+        break;
     }
-    chkSaveSent->setChecked(data.saveSentSetting == QLatin1String("SaveSent"));
+    chkSaveSent->setChecked(data.saveSentSetting);
     if (data.trashDays > 0) {
         chkRemoveMes->setChecked(true);
         txtDays->setEnabled(true);
@@ -171,14 +168,14 @@ void frmSettings::readPath(const yourData &data)
     } else {
         chkRemoveMes->setChecked(false);
     }
-    if (data.toolbarStyle == QLatin1String("pictures and text"))
+    if (data.toolbarStyle == ToolbarStyle::PicturesAndText)
         optToolbar[0]->setChecked(true);
-    else if (data.toolbarStyle == QLatin1String("pictures only"))
+    else if (data.toolbarStyle == ToolbarStyle::PicturesOnly)
         optToolbar[1]->setChecked(true);
     else
         optToolbar[2]->setChecked(true);
 
-    if (data.passwordCode == noPassword) {
+    if (!data.passwordCode) {
         show();
         return;
     }
@@ -206,54 +203,51 @@ yourData frmSettings::valuesFromControls(bool *ok)
     yourData d;
     d.ownName = txtYourName->text();
     d.ownAddress = ownAddressText();
-    d.normalSound = txtSoundFile->isEnabled() ? txtSoundFile->text() : QStringLiteral("noSound");
-    d.urgentSound = txtUrgentSound->isEnabled() ? txtUrgentSound->text() : QStringLiteral("noUrgentSound");
-    if (optPopUp->isChecked())
-        d.notifyStyle = QStringLiteral("popUp");
-    else if (optMin->isChecked())
-        d.notifyStyle = QStringLiteral("min");
+    if (txtSoundFile->isEnabled())
+        d.normalSound = {true, txtSoundFile->text()};
+    if (txtUrgentSound->isEnabled())
+        d.urgentSound = {true, txtUrgentSound->text()};
+    if (optMin->isChecked())
+        d.notifyStyle = NotifyStyle::Min;
     else if (optBox->isChecked())
-        d.notifyStyle = QStringLiteral("countBox");
+        d.notifyStyle = NotifyStyle::CountBox;
     else if (optFolder->isChecked())
-        d.notifyStyle = QStringLiteral("folder");
+        d.notifyStyle = NotifyStyle::Folder;
     else
-        d.notifyStyle = QStringLiteral("popUp");
+        d.notifyStyle = NotifyStyle::PopUp;
 
     if (chkPassword->isEnabled() && chkPassword->isChecked()) {
         if (txtPassword[0]->text() == passwordPlaceholder) {
             // The password stays as it was: a safe line is kept byte for byte, an old digit
             // line is stored again in the safe form.
-            if (isDigitPasswordForm(storedPasswordCode))
-                d.passwordCode = makePasswordCode(decodePassword(storedPasswordCode));
+            if (storedPasswordCode && isDigitPasswordForm(*storedPasswordCode))
+                d.passwordCode = makePasswordCode(decodePassword(*storedPasswordCode));
             else
                 d.passwordCode = storedPasswordCode;
         } else {
             d.passwordCode = makePasswordCode(txtPassword[0]->text());
         }
-        if (d.passwordCode.isEmpty())
+        if (d.passwordCode && d.passwordCode->isEmpty())
             *ok = false;
-    } else {
-        d.passwordCode = noPassword;
     }
 
     for (int i = 0; i < 4; ++i)
         d.windowColors[i] = m_colors[i];
-    d.deleteMode = chkDelete->isChecked() ? QStringLiteral("TrashFolder") : QStringLiteral("KillMessage");
+    d.deleteMode = chkDelete->isChecked() ? DeleteMode::TrashFolder : DeleteMode::KillMessage;
     if (!chkAutoAdd->isChecked())
-        d.autoAddMode = QStringLiteral("NoAdd");
+        d.autoAddMode = AutoAddMode::NoAdd;
     else
-        d.autoAddMode =
-            optUpdateNames->isChecked() ? QStringLiteral("AutoAddUpdate") : QStringLiteral("AutoAddLock");
-    d.saveSentSetting = chkSaveSent->isChecked() ? QStringLiteral("SaveSent") : QStringLiteral("NoSave");
+        d.autoAddMode = optUpdateNames->isChecked() ? AutoAddMode::AutoAddUpdate : AutoAddMode::AutoAddLock;
+    d.saveSentSetting = chkSaveSent->isChecked();
     // The days box holds 1 to 999 once it has lost the focus; the same bounds hold when it
     // still has it.
     d.trashDays = chkRemoveMes->isChecked() ? qBound(1, legacy::leadingNumber(txtDays->text()), 999) : 0;
     if (optToolbar[0]->isChecked())
-        d.toolbarStyle = QStringLiteral("pictures and text");
+        d.toolbarStyle = ToolbarStyle::PicturesAndText;
     else if (optToolbar[1]->isChecked())
-        d.toolbarStyle = QStringLiteral("pictures only");
+        d.toolbarStyle = ToolbarStyle::PicturesOnly;
     else
-        d.toolbarStyle = QStringLiteral("text only");
+        d.toolbarStyle = ToolbarStyle::TextOnly;
     d.linesRead = yourData::yourDataLineCount;
     return d;
 }
@@ -267,7 +261,7 @@ bool frmSettings::saveSettings()
         frmMessageBox::Mes(QStringLiteral("The password could not be stored! Your settings were not saved."));
         return false;
     }
-    if (!saveYourData(frmServer::instance()->mainDir, d)) {
+    if (!saveYourData(program().mainDir(), d)) {
         frmMessageBox::Mes(QStringLiteral("Unable to write yourdata.dat! Your settings were not saved."));
         return false;
     }
@@ -276,7 +270,7 @@ bool frmSettings::saveSettings()
 
 void frmSettings::cmdOk_Click()
 {
-    if (tabs->currentIndex() == pageAddress) {
+    if (tabs->currentIndex() == PageAddress) {
         if (txtYourName->text().isEmpty()) {
             frmMessageBox::Mes(QStringLiteral("You did not enter your name!"));
             return;
@@ -291,12 +285,12 @@ void frmSettings::cmdOk_Click()
     if (chkPassword->isEnabled() && chkPassword->isChecked()) {
         if (txtPassword[0]->text() != txtPassword[1]->text()) {
             frmMessageBox::Mes(QStringLiteral("Passwords do not match! Please enter them again."));
-            tabs->setCurrentIndex(pageDisplay);
+            tabs->setCurrentIndex(PageDisplay);
             return;
         }
         if (txtPassword[0]->text().isEmpty()) {
             frmMessageBox::Mes(QStringLiteral("You did not enter a password!"));
-            tabs->setCurrentIndex(pageDisplay);
+            tabs->setCurrentIndex(PageDisplay);
             return;
         }
     }

@@ -3,8 +3,8 @@
 #include "settings/frmSettings.h"
 
 #include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
 #include "platform/DialogRunner.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 #include "platform/wavePlayer.h"
 #include "settings/addressBook.h"
@@ -154,7 +154,7 @@ void frmSettings::optFolder_Click()
 void frmSettings::browseSound(QLineEdit *box)
 {
     if (box->text().isEmpty()) {
-        const QString sounds = QDir(frmServer::instance()->mainDir).filePath(QStringLiteral("Sounds"));
+        const QString sounds = QDir(program().mainDir()).filePath(QStringLiteral("Sounds"));
         if (QFileInfo(sounds).isDir())
             dialogFolder() = sounds;
     }
@@ -183,7 +183,7 @@ void frmSettings::cmdBrowseUrgent_Click()
 
 void frmSettings::PlayWav(const QString &file)
 {
-    player().PlayWav(file);
+    program().wavePlayer().PlayWav(file);
 }
 void frmSettings::cmdTestSound_Click()
 {
@@ -323,20 +323,20 @@ void frmSettings::yourIP_Change(int index)
 void frmSettings::tabs_Click(int previousTab)
 {
     Q_UNUSED(previousTab);
-    if (tabs->currentIndex() > pageAddress) {
+    if (tabs->currentIndex() > PageAddress) {
         if (txtYourName->text().isEmpty()) {
-            tabs->setCurrentIndex(pageAddress);
+            tabs->setCurrentIndex(PageAddress);
             frmMessageBox::Mes(QStringLiteral("You did not enter your name!"));
             return;
         }
         // An empty part, or one that is no number from 0 to 255, is never taken.
         if (!ownAddressValid()) {
-            tabs->setCurrentIndex(pageAddress);
+            tabs->setCurrentIndex(PageAddress);
             frmMessageBox::Mes(QStringLiteral("Incorrect IP Address!"));
             return;
         }
     }
-    if (tabs->currentIndex() == pageUsers) {
+    if (tabs->currentIndex() == PageUsers) {
         for (int k = 1; k <= 10; ++k)
             chkGroup[k]->setText(checkCaption(txtGroup[k]->text()));
         if (lstEmployees->count() == 0)

@@ -16,6 +16,47 @@
 namespace {
 
 const QString kNoPassword = QStringLiteral("noPasswordForUser");
+const QString kNoSound = QStringLiteral("noSound");
+const QString kNoUrgentSound = QStringLiteral("noUrgentSound");
+const QString kSaveSent = QStringLiteral("SaveSent");
+const QString kNoSave = QStringLiteral("NoSave");
+
+// The words of the keyword lines, by value.
+template <class T> struct Word {
+    T value;
+    QString text;
+};
+const Word<NotifyStyle> kNotifyStyles[] = {{NotifyStyle::PopUp, QStringLiteral("popUp")},
+                                           {NotifyStyle::Min, QStringLiteral("min")},
+                                           {NotifyStyle::CountBox, QStringLiteral("countBox")},
+                                           {NotifyStyle::Folder, QStringLiteral("folder")}};
+const Word<DeleteMode> kDeleteModes[] = {{DeleteMode::TrashFolder, QStringLiteral("TrashFolder")},
+                                         {DeleteMode::KillMessage, QStringLiteral("KillMessage")}};
+const Word<AutoAddMode> kAutoAddModes[] = {{AutoAddMode::AutoAddUpdate, QStringLiteral("AutoAddUpdate")},
+                                           {AutoAddMode::AutoAddLock, QStringLiteral("AutoAddLock")},
+                                           {AutoAddMode::NoAdd, QStringLiteral("NoAdd")},
+                                           {AutoAddMode::Unset, QString()}};
+const Word<ToolbarStyle> kToolbarStyles[] = {
+    {ToolbarStyle::PicturesAndText, QStringLiteral("pictures and text")},
+    {ToolbarStyle::PicturesOnly, QStringLiteral("pictures only")},
+    {ToolbarStyle::TextOnly, QStringLiteral("text only")},
+    {ToolbarStyle::Unset, QString()}};
+
+// The value a word stands for (compared exactly); other when it is none of them.
+template <class T, size_t N> T wordOf(const Word<T> (&words)[N], const QString &text, T other)
+{
+    for (const Word<T> &word : words)
+        if (!word.text.isEmpty() && word.text == text)
+            return word.value;
+    return other;
+}
+template <class T, size_t N> QString textOf(const Word<T> (&words)[N], T value)
+{
+    for (const Word<T> &word : words)
+        if (word.value == value)
+            return word.text;
+    return QString();
+}
 const QString kSafeTag = QStringLiteral("pbkdf2-sha256");
 constexpr int kSaltBytes = 16;
 constexpr int kDigestBytes = 32;
@@ -123,19 +164,24 @@ yourData yourData::firstSetupDefaults(const QString &name, const QString &addres
     yourData d;
     d.ownName = name;
     d.ownAddress = address;
-    d.normalSound = haveWaveDevice ? dir.filePath(QStringLiteral("Sounds/NewMailF.wav")) : QStringLiteral("noSound");
-    d.urgentSound =
-        haveWaveDevice ? dir.filePath(QStringLiteral("Sounds/Urgent1.wav")) : QStringLiteral("noUrgentSound");
-    d.notifyStyle = QStringLiteral("popUp");
-    d.passwordCode = kNoPassword;
+    if (haveWaveDevice) {
+        d.normalSound = {true, dir.filePath(QStringLiteral("Sounds/NewMailF.wav"))};
+        d.urgentSound = {true, dir.filePath(QStringLiteral("Sounds/Urgent1.wav"))};
+    }
+    d.notifyStyle = NotifyStyle::PopUp;
     d.windowColors = {14201087, legacy::systemColorNumber(legacy::WindowText), 255, 16777215};
-    d.deleteMode = QStringLiteral("TrashFolder");
-    d.autoAddMode = QStringLiteral("AutoAddUpdate");
-    d.saveSentSetting = QStringLiteral("SaveSent");
+    d.deleteMode = DeleteMode::TrashFolder;
+    d.autoAddMode = AutoAddMode::AutoAddUpdate;
+    d.saveSentSetting = true;
     d.trashDays = 3;
-    d.toolbarStyle = QStringLiteral("pictures and text");
+    d.toolbarStyle = ToolbarStyle::PicturesAndText;
     d.linesRead = yourDataLineCount;
     return d;
+}
+
+ToolbarStyle toolbarStyleFromWord(const QString &word)
+{
+    return wordOf(kToolbarStyles, word, ToolbarStyle::Unset);
 }
 
 QString yourDataPath(const QString &mainDir) { return QDir(mainDir).filePath(QStringLiteral("yourdata.dat")); }
@@ -146,31 +192,31 @@ namespace
 // The file as last read, known by what stat() tells of it. A file changed within the last two
 // seconds is read again every time: a rewrite in place within the clock's granularity could
 // leave every one of these the same.
-struct fileStamp {
+struct FileStamp {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = -1;
     timespec modified{}, changed{};
-    bool operator==(const fileStamp &o) const
+    bool operator==(const FileStamp &o) const
     {
-        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
-               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
-               changed.tv_nsec == o.changed.tv_nsec;
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
     }
 };
-struct lastRead {
+struct LastRead {
     std::mutex mutex;
     QString path;
-    fileStamp stamp;
-    std::optional<yourData> data;
+    FileStamp stamp;
+    std::optional<yourData> data; // the file's values as last read
 };
-lastRead &yourDataCache()
+LastRead &yourDataCache()
 {
-    static lastRead cache;
+    static LastRead cache;
     return cache;
 }
 
-std::optional<fileStamp> stampOf(const QString &path)
+std::optional<FileStamp> stampOf(const QString &path)
 {
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -179,32 +225,32 @@ std::optional<fileStamp> stampOf(const QString &path)
     ::clock_gettime(CLOCK_REALTIME, &now);
     if (now.tv_sec - st.st_mtim.tv_sec < 2 || now.tv_sec - st.st_ctim.tv_sec < 2)
         return std::nullopt;
-    return fileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
-std::optional<yourData> readYourData(const QString &mainDir);
+Result<yourData> readYourData(const QString &mainDir);
 
 } // namespace
 
 // The file is read again only when it has changed since it was last read.
-std::optional<yourData> loadYourData(const QString &mainDir)
+Result<yourData> loadYourData(const QString &mainDir)
 {
     const QString path = yourDataPath(mainDir);
-    const std::optional<fileStamp> before = stampOf(path);
-    lastRead &cache = yourDataCache();
+    const std::optional<FileStamp> before = stampOf(path);
+    LastRead &cache = yourDataCache();
     if (before) {
         const std::lock_guard lock(cache.mutex);
-        if (cache.path == path && cache.stamp == *before)
-            return cache.data;
+        if (cache.path == path && cache.stamp == *before && cache.data)
+            return *cache.data;
     }
-    std::optional<yourData> data = readYourData(mainDir);
+    Result<yourData> data = readYourData(mainDir);
     // Kept only when the file did not change while it was read.
-    const std::optional<fileStamp> after = stampOf(path);
+    const std::optional<FileStamp> after = stampOf(path);
     const std::lock_guard lock(cache.mutex);
     if (before && after && *before == *after && data) {
         cache.path = path;
         cache.stamp = *before;
-        cache.data = data;
+        cache.data = *data;
     } else if (cache.path == path) {
         cache.path.clear();
     }
@@ -214,27 +260,33 @@ std::optional<yourData> loadYourData(const QString &mainDir)
 namespace
 {
 
-std::optional<yourData> readYourData(const QString &mainDir)
+Result<yourData> readYourData(const QString &mainDir)
 {
-    QStringList lines;
-    if (!legacy::readLines(yourDataPath(mainDir), lines))
-        return std::nullopt;
+    const Result<QStringList> read = legacy::readLines(yourDataPath(mainDir));
+    if (!read)
+        return Failure(read.error());
+    const QStringList &lines = *read;
     auto at = [&](int line) { return line <= lines.size() ? withoutBlanks(lines[line - 1]) : QString(); };
     auto number = [&](int line) { return legacy::leadingNumber(at(line)); };
+    auto sound = [&](int line, const QString &none) {
+        const QString value = at(line);
+        return value == none ? SoundSetting{} : SoundSetting{true, value};
+    };
     yourData d;
     d.ownName = at(1);
     d.ownAddress = at(2);
-    d.normalSound = at(3);
-    d.urgentSound = at(4);
-    d.notifyStyle = at(5);
-    d.passwordCode = at(6);
+    d.normalSound = sound(3, kNoSound);
+    d.urgentSound = sound(4, kNoUrgentSound);
+    d.notifyStyle = wordOf(kNotifyStyles, at(5), NotifyStyle::PopUp);
+    if (at(6) != kNoPassword)
+        d.passwordCode = at(6);
     for (int i = 0; i < 4; ++i)
         d.windowColors[i] = number(7 + i);
-    d.deleteMode = at(11);
-    d.autoAddMode = at(12);
-    d.saveSentSetting = at(13);
+    d.deleteMode = wordOf(kDeleteModes, at(11), DeleteMode::KillMessage);
+    d.autoAddMode = wordOf(kAutoAddModes, at(12), AutoAddMode::Unset);
+    d.saveSentSetting = at(13) == kSaveSent;
     d.trashDays = number(14);
-    d.toolbarStyle = at(15);
+    d.toolbarStyle = toolbarStyleFromWord(at(15));
     d.linesRead = int(qMin<qsizetype>(lines.size(), std::numeric_limits<int>::max()));
     return d;
 }
@@ -243,22 +295,25 @@ std::optional<yourData> readYourData(const QString &mainDir)
 
 QStringList yourDataLines(const yourData &data)
 {
+    auto sound = [](const SoundSetting &s, const QString &none) { return s.play ? oneLine(s.file) : none; };
     QStringList lines;
-    lines << oneLine(data.ownName) << oneLine(data.ownAddress) << oneLine(data.normalSound)
-          << oneLine(data.urgentSound) << oneLine(data.notifyStyle) << oneLine(data.passwordCode);
+    lines << oneLine(data.ownName) << oneLine(data.ownAddress) << sound(data.normalSound, kNoSound)
+          << sound(data.urgentSound, kNoUrgentSound) << textOf(kNotifyStyles, data.notifyStyle)
+          << (data.passwordCode ? oneLine(*data.passwordCode) : kNoPassword);
     for (qint32 color : data.windowColors)
         lines << legacy::printedNumber(color);
-    lines << oneLine(data.deleteMode) << oneLine(data.autoAddMode) << oneLine(data.saveSentSetting)
-          << QString::number(data.trashDays) << oneLine(data.toolbarStyle);
+    lines << textOf(kDeleteModes, data.deleteMode) << textOf(kAutoAddModes, data.autoAddMode)
+          << (data.saveSentSetting ? kSaveSent : kNoSave) << QString::number(data.trashDays)
+          << textOf(kToolbarStyles, data.toolbarStyle);
     return lines;
 }
 
-bool saveYourData(const QString &mainDir, const yourData &data)
+Result<void> saveYourData(const QString &mainDir, const yourData &data)
 {
-    if (data.passwordCode.isEmpty())
-        return false;
+    if (data.passwordCode && data.passwordCode->isEmpty())
+        return Failure(QStringLiteral("The password has no stored form."));
     {
-        lastRead &cache = yourDataCache();
+        LastRead &cache = yourDataCache();
         const std::lock_guard lock(cache.mutex);
         cache.path.clear();
     }
@@ -278,7 +333,7 @@ QString passwordLowerCase(const QString &text)
 
 QString makePasswordCode(const QString &password) { return makePasswordCodeWith(password, passwordIterations); }
 
-QString makePasswordCodeWith(const QString &password, int iterations, const saltSource &source)
+QString makePasswordCodeWith(const QString &password, int iterations, const SaltSource &source)
 {
     if (iterations < 1 || iterations > maxPasswordIterations)
         return QString();

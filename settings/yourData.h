@@ -1,5 +1,7 @@
 #pragma once
 // yourdata.dat: the user's fifteen settings, one per line, and the stored password code.
+#include "platform/result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -7,23 +9,45 @@
 #include <functional>
 #include <optional>
 
+// Line 5: how a new message is announced. A line that holds none of the four words is
+// "popUp".
+enum class NotifyStyle { PopUp, Min, CountBox, Folder };
+// Line 11: what deleting a stored message does. Anything but "TrashFolder" is "KillMessage".
+enum class DeleteMode { TrashFolder, KillMessage };
+// Line 12: whether and how a sender missing from the address book is added. Unset: the line
+// is missing or holds none of the three words (the settings window shows it as "NoAdd"; a
+// message window adds, as anything but "NoAdd" says).
+enum class AutoAddMode { AutoAddUpdate, AutoAddLock, NoAdd, Unset };
+// Line 15: the toolbar pictures. Unset: the line is missing or holds none of the three names
+// (each window has its own rule for that).
+enum class ToolbarStyle { PicturesAndText, PicturesOnly, TextOnly, Unset };
+
+// Line 3 or 4: a wave file to play, or none ("noSound", "noUrgentSound").
+struct SoundSetting {
+    bool play = false;
+    QString file; // empty when play is false
+    bool operator==(const SoundSetting &) const = default;
+};
+
 struct yourData {
-    QString ownName;          // 1
-    QString ownAddress;       // 2
-    QString normalSound;      // 3: path or "noSound"
-    QString urgentSound;      // 4: path or "noUrgentSound"
-    QString notifyStyle;      // 5: "popUp", "min", "countBox", "folder"
-    QString passwordCode;     // 6: "noPasswordForUser", safe form or digit form, as read
+    QString ownName;                              // 1
+    QString ownAddress;                           // 2
+    SoundSetting normalSound;                     // 3
+    SoundSetting urgentSound;                     // 4
+    NotifyStyle notifyStyle = NotifyStyle::PopUp; // 5
+    // 6: the stored code (safe form, digit form, or a damaged line, which never matches);
+    // nothing for "noPasswordForUser".
+    std::optional<QString> passwordCode;
     std::array<qint32, 4> windowColors{}; // 7..10
-    QString deleteMode;       // 11: "TrashFolder" or "KillMessage"
-    QString autoAddMode;      // 12: "AutoAddUpdate", "AutoAddLock", "NoAdd"
-    QString saveSentSetting;  // 13: "SaveSent" or "NoSave"
-    qint32 trashDays = 0;     // 14
-    QString toolbarStyle;     // 15: "pictures and text", "pictures only", "text only"
-    int linesRead = 0;        // how many lines the file had (a reader checks what it needs)
+    DeleteMode deleteMode = DeleteMode::KillMessage; // 11
+    AutoAddMode autoAddMode = AutoAddMode::Unset;    // 12
+    bool saveSentSetting = false;                    // 13: "SaveSent" (else "NoSave")
+    qint32 trashDays = 0;                            // 14
+    ToolbarStyle toolbarStyle = ToolbarStyle::Unset; // 15
+    int linesRead = 0; // how many lines the file had (a reader checks what it needs)
 
     // True when the file had all fifteen lines (a shorter file leaves the missing values
-    // empty or 0).
+    // as an empty line reads).
     bool complete() const { return linesRead >= yourDataLineCount; }
 
     // The values a first set-up writes when the user changes nothing but the name.
@@ -33,19 +57,26 @@ struct yourData {
     static constexpr int yourDataLineCount = 15;
 };
 
+// The value a word of line 15 stands for (compared exactly; loadYourData removes the blanks
+// around it first).
+ToolbarStyle toolbarStyleFromWord(const QString &word);
+
 // The file's path in the program directory.
 QString yourDataPath(const QString &mainDir);
-// Reads the file as it is now: whole lines, blanks removed at both ends, lines 7 to 10 and 14
-// as signed 32-bit numbers (an empty or damaged number is 0). Lines the file does not have
-// stay empty/0 (see linesRead). std::nullopt when the file is missing or cannot be read.
-std::optional<yourData> loadYourData(const QString &mainDir);
-// The fifteen lines the file holds for a record (colours as printed numbers, line 14 as
-// digits). A CR or LF inside a text value becomes a blank so that every value keeps its line.
+// Reads the file as it is now and parses every value once: whole lines, blanks removed at both
+// ends, the words of lines 3-6, 11-13 and 15 into their types, lines 7 to 10 and 14 as signed
+// 32-bit numbers (an empty or damaged number is 0). Lines the file does not have read as empty
+// lines (see linesRead). Fails when the file is missing or cannot be read.
+Result<yourData> loadYourData(const QString &mainDir);
+// The fifteen lines the file holds for a record: the one place the words are written
+// (colours as printed numbers, line 14 as digits). A CR or LF inside a text value becomes a
+// blank so that every value keeps its line.
 QStringList yourDataLines(const yourData &data);
-// Rewrites the file whole (fifteen CR LF lines), atomically. False when it cannot be
-// written, and also when passwordCode is empty (makePasswordCode's sign of a failed random
-// source: the program never writes the empty digit form); the old file is then left as it was.
-bool saveYourData(const QString &mainDir, const yourData &data);
+// Rewrites the file whole (fifteen CR LF lines), atomically. Fails when it cannot be
+// written, and also when passwordCode holds an empty code (makePasswordCode's sign of a failed
+// random source: the program never writes the empty digit form); the old file is then left as
+// it was.
+Result<void> saveYourData(const QString &mainDir, const yourData &data);
 
 enum class PasswordMode { ignoreCase, exactCase };
 
@@ -60,8 +91,8 @@ QString makePasswordCode(const QString &password);
 // The same with a given iteration count (1 to maxPasswordIterations) and source of the
 // 16 salt bytes (nullptr: the cryptographic random source). The source returns false when
 // it has no bytes to give; the result is then empty.
-using saltSource = std::function<bool(unsigned char *bytes, int count)>;
-QString makePasswordCodeWith(const QString &password, int iterations, const saltSource &source = nullptr);
+using SaltSource = std::function<bool(unsigned char *bytes, int count)>;
+QString makePasswordCodeWith(const QString &password, int iterations, const SaltSource &source = nullptr);
 // Whether typed is the password of the line-6 text. A damaged line never matches.
 bool checkPassword(const QString &line6, const QString &typed, PasswordMode mode);
 // The password of a line in the old digit form (a null QString when the line is not in

@@ -88,13 +88,16 @@ void PictureBox::mouseDoubleClickEvent(QMouseEvent *event)
 
 // ---- ImageToolbar ----
 
-ButtonFamily familyForStyle(const QString &toolbarStyle)
+ButtonFamily familyForStyle(ToolbarStyle toolbarStyle)
 {
-    if (toolbarStyle == QLatin1String("text only"))
+    switch (toolbarStyle) {
+    case ToolbarStyle::TextOnly:
         return ButtonFamily::text;
-    if (toolbarStyle == QLatin1String("pictures and text"))
+    case ToolbarStyle::PicturesAndText:
         return ButtonFamily::tp;
-    return ButtonFamily::but;
+    default:
+        return ButtonFamily::but;
+    }
 }
 
 QSize restSize(ButtonFamily family)

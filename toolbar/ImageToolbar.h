@@ -13,6 +13,8 @@
 // overlays that lie over a button and take its pointer), the hover state and the poll. A host
 // gives only data: the number of buttons, the rest places per family, the tool tips, the
 // pictures, the actions and its steps.
+#include "settings/yourData.h"
+
 #include <QObject>
 #include <QPixmap>
 #include <QPoint>
@@ -65,9 +67,8 @@ private:
 
 // The three picture families, one per toolbar style.
 enum class ButtonFamily { but = 0, text = 1, tp = 2 };
-// "text only" -> text, "pictures and text" -> tp, any other text (the empty one too) -> but.
-// The comparison is exact.
-ButtonFamily familyForStyle(const QString &toolbarStyle);
+// "text only" -> text, "pictures and text" -> tp, any other style (an unset one too) -> but.
+ButtonFamily familyForStyle(ToolbarStyle toolbarStyle);
 // The size of a family's rest pictures (27 x 21, 46 x 21, 46 x 32); hover and disabled pictures
 // are 4 pixels wider and taller.
 QSize restSize(ButtonFamily family);

@@ -1,9 +1,11 @@
 #include "common/managerFixture.h"
 
+#include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
 #include "exchange/frmServer.h"
 #include "folders/frmOpenFile.h"
+#include "platform/ProgramContext.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -27,7 +29,10 @@ QByteArray StoredMessage::bytes() const
 void ManagerFixture::setUpDirectory()
 {
     dir = new QTemporaryDir;
-    frmServer::instance()->mainDir = dir->path();
+    ProgramOptions options;
+    options.mainDir = dir->path();
+    context = std::make_shared<ProgramContext>(options);
+    startupWindow(); // its queue is the one the manager lists
     QDir(dir->path()).mkpath(QStringLiteral("OldMessages/Sent"));
     QDir(dir->path()).mkpath(QStringLiteral("OldMessages/Trash"));
     YourDataLines().set(15, QStringLiteral("pictures only")).writeTo(dir->path());
@@ -40,6 +45,8 @@ void ManagerFixture::tearDownDirectory()
         if (f != frmServer::instance())
             f->unload(CloseReason::Code);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete frmServer::instance();
+    context.reset();
     delete dir;
     dir = nullptr;
 }

@@ -8,7 +8,9 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <memory>
 
+class ProgramContext;
 class QTemporaryDir;
 class frmOpenFile;
 
@@ -39,9 +41,11 @@ class ManagerFixture
 {
 public:
     QTemporaryDir *dir = nullptr;
+    std::shared_ptr<ProgramContext> context; // on dir, one per test
 
-    // A new program directory (call from init()); everything but the start-up window unloaded
-    // and the directory removed (from cleanup()).
+    // A new program directory with a program context and a start-up window (not loaded) on it
+    // (call from init()); every window unloaded, the context and the directory removed (from
+    // cleanup()).
     void setUpDirectory();
     void tearDownDirectory();
 

@@ -1,6 +1,7 @@
 #include "common/printAnswers.h"
 
 #include "platform/Form.h"
+#include "platform/ProgramContext.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -12,14 +13,11 @@
 namespace testSupport
 {
 
-PrintAnswers::PrintAnswers()
-{
-    DialogRunner::install(this);
-}
+PrintAnswers::PrintAnswers() : m_previous(program().setDialogs(this)) {}
 
 PrintAnswers::~PrintAnswers()
 {
-    DialogRunner::install(nullptr);
+    program().setDialogs(m_previous);
 }
 
 int PrintAnswers::run(QDialog *dialog, const QString &purpose)

@@ -1,8 +1,8 @@
 #pragma once
 // A dialog runner that answers the printer dialog instead of a user: it accepts the dialog with
 // the printer writing a PDF file (A4, 1 cm margins all round), or cancels it, and notes the
-// options the dialog was given. Every other dialog and form is refused and noted. It installs
-// itself while it lives.
+// options the dialog was given. Every other dialog and form is refused and noted. It is the
+// program context's dialog runner while it lives.
 #include "common/pdfReader.h"
 #include "platform/DialogRunner.h"
 
@@ -30,6 +30,9 @@ public:
 
     int run(QDialog *dialog, const QString &purpose) override;
     void runForm(Form *form, const QString &purpose) override;
+
+private:
+    DialogRunner *m_previous; // the runner of the program context before this one
 };
 
 // The words printed on the line at y centimetres of the printable area, from x centimetres on

@@ -1,6 +1,7 @@
 #include "common/promptAnswers.h"
 
 #include "exchange/frmPassword.h"
+#include "platform/ProgramContext.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -9,12 +10,15 @@
 
 namespace testSupport {
 
-PromptAnswers::PromptAnswers() { DialogRunner::install(this); }
+PromptAnswers::PromptAnswers() : m_context(&program())
+{
+    m_previous = m_context->setDialogs(this);
+}
 
 PromptAnswers::~PromptAnswers()
 {
-    if (&DialogRunner::current() == this)
-        DialogRunner::install(nullptr);
+    if (m_context && &m_context->dialogs() == this)
+        m_context->setDialogs(m_previous);
 }
 
 PromptAnswers &PromptAnswers::typeAndOk(const QString &text)

@@ -1,11 +1,13 @@
 #pragma once
 // A dialog runner that answers the password prompt instead of a user: every modal showing
 // of frmPassword takes the next queued answer and gives it through the prompt's own controls
-// (typing, the Ok and Cancel buttons, the Enter key, the frame's close box). It installs
-// itself while it lives.
+// (typing, the Ok and Cancel buttons, the Enter key, the frame's close box). It answers for
+// the program context made before it, while it lives.
 #include "platform/DialogRunner.h"
+#include "platform/ProgramContext.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -62,6 +64,8 @@ private:
         QString text;
     };
     QList<Answer> m_answers;
+    QPointer<ProgramContext> m_context;
+    DialogRunner *m_previous = nullptr;
 };
 
 } // namespace testSupport

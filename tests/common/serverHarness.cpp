@@ -79,7 +79,7 @@ namespace
 // own.
 void dropStrayServer()
 {
-    frmServer *stray = Form::existingSingle<frmServer>();
+    frmServer *stray = frmServer::instance();
     if (stray && !stray->isLoaded())
         delete stray;
 }
@@ -96,7 +96,7 @@ void unloadEveryForm()
             if (round > 0) {
                 // Message windows that still wait for an acknowledgement or a password.
                 if (auto *window = qobject_cast<frmServerWindow *>(form.data())) {
-                    window->mustReply.clear();
+                    window->mustReply = Flag(false);
                     window->setWindowState(Qt::WindowNoState);
                 }
             }
@@ -109,11 +109,27 @@ void unloadEveryForm()
     dropStrayServer();
 }
 
+std::function<bool(const QUrl &)> notingOpener(QList<QUrl> *opened)
+{
+    return [opened](const QUrl &url) {
+        opened->append(url);
+        return true;
+    };
+}
+
+frmServer *startupWindow()
+{
+    if (frmServer *server = frmServer::instance())
+        return server;
+    return new frmServer();
+}
+
 ServerHarness::ServerHarness(const QString &programDir)
     : m_path(programDir.isEmpty() ? m_temporary.path() : programDir)
 {
     m_oldCurrent = QDir::currentPath();
     QDir::setCurrent(m_path);
+    options.mainDir = m_path;
     options.port = 0;
     options.waveDevice = QStringLiteral("null");
     options.autostartDir = m_temporary.filePath(QStringLiteral("home/.config/autostart"));
@@ -122,19 +138,14 @@ ServerHarness::ServerHarness(const QString &programDir)
     options.listenerLimits.totalMs = 5000;
     options.ownAddresses = []() { return QList<QHostAddress>{QHostAddress(QStringLiteral("10.0.0.1"))}; };
     // The computer's own address, as the settings window looks it up.
-    SocketControl::setLocalIpLookup([]() { return QStringLiteral("10.0.0.1"); });
-    DialogRunner::install(&runner);
-    dates::setClock(&clock);
+    options.localIp = []() { return QStringLiteral("10.0.0.1"); };
+    options.dialogs = &runner;
+    options.clock = &clock;
 }
 
 ServerHarness::~ServerHarness()
 {
     unloadEveryForm();
-    frmServer::resetProgramEnded();
-    frmServer::setDefaultOptions(frmServerOptions());
-    DialogRunner::install(nullptr);
-    dates::setClock(nullptr);
-    SocketControl::setLocalIpLookup({});
     QDir::setCurrent(m_oldCurrent);
 }
 
@@ -156,8 +167,7 @@ void ServerHarness::writeSettings(const QString &name, const QString &address, c
 frmServer *ServerHarness::start()
 {
     dropStrayServer();
-    frmServer::setDefaultOptions(options);
-    m_server = frmServer::instance();
+    m_server = new frmServer();
     m_server->load();
     return m_server;
 }

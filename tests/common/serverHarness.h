@@ -4,6 +4,7 @@
 // records it, a fixed clock, and plain TCP clients for the requests.
 #include "exchange/frmServer.h"
 #include "platform/DialogRunner.h"
+#include "platform/ProgramContext.h"
 #include "platform/dates.h"
 
 #include <QByteArray>
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <functional>
 #include <memory>
 
@@ -52,9 +54,15 @@ public:
     QDateTime now() const override { return at; }
 };
 
-// One start-up window in a fresh program directory.
+// One start-up window in a fresh program directory, with a program context of its own for the
+// harness's life.
 class ServerHarness
 {
+    QTemporaryDir m_temporary;
+    QString m_path;
+    QString m_oldCurrent;
+    QPointer<frmServer> m_server;
+
 public:
     // programDir: an existing program directory to use; empty: a fresh temporary one.
     explicit ServerHarness(const QString &programDir = QString());
@@ -65,11 +73,12 @@ public:
     // Writes yourdata.dat with these first lines (the rest defaults that need no password).
     void writeSettings(const QString &name, const QString &address, const QString &notifyStyle = "popUp");
 
-    frmServerOptions options;
     AnsweringRunner runner;
     FixedClock clock;
+    ProgramContext context;
+    ProgramOptions &options = context.options();
 
-    // Loads the start-up window with the options (in the program directory).
+    // Makes and loads the start-up window with the options (in the program directory).
     frmServer *start();
     // start(), then waits until the unread messages of the last run have been reopened.
     frmServer *startAndReopen();
@@ -83,16 +92,18 @@ public:
     QByteArray ask(const QByteArray &bytes, const QHostAddress &from = QHostAddress());
     // A connection of its own, connected (optionally from a given local address).
     std::unique_ptr<QTcpSocket> connect(const QHostAddress &from = QHostAddress());
-
-private:
-    QTemporaryDir m_temporary;
-    QString m_path;
-    QString m_oldCurrent;
-    QPointer<frmServer> m_server;
 };
 
 // Unloads every loaded window (also those that refuse with the code reason, by the session
 // reason) and lets deferred deletions happen.
 void unloadEveryForm();
+
+// The start-up window for tests of other windows that read its fields (pEntered,
+// startSettings, mnuFile): the one that exists, else a new one, not loaded.
+frmServer *startupWindow();
+
+// An opener for ProgramOptions::openUrl that notes each web page or file in *opened instead of
+// opening it.
+std::function<bool(const QUrl &)> notingOpener(QList<QUrl> *opened);
 
 } // namespace testSupport

@@ -46,8 +46,8 @@ void ArrivingMessage::fill(frmServerWindow *w) const
     w->fromName = fromName;
     w->fromAddress = fromAddress;
     if (urgent == QLatin1String("1"))
-        w->urgent = urgent;
-    w->mustReply = mustReply;
+        w->urgent = true;
+    w->mustReply = Flag::fromWire(mustReply);
     if (mustReply == QLatin1String("1")) {
         w->mustAcknowledgeChecked->setVisible(true);
         w->mustAcknowledgeLabel->setVisible(true);

@@ -41,15 +41,6 @@ public:
     void clear();
 };
 
-// Installs the runner for the lifetime of the object.
-class ScopedDialogs
-{
-public:
-    ScopedDialogs() { DialogRunner::install(&dialogs); }
-    ~ScopedDialogs() { DialogRunner::install(nullptr); }
-    ScriptedDialogs dialogs;
-};
-
 // Unloads every loaded form and deletes what waits for deletion.
 void unloadAllForms();
 

@@ -3,8 +3,9 @@
 // payload and refusals, and the fixed window size.
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
+#include "exchange/SharedCommands.h"
 #include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
+#include "platform/ProgramContext.h"
 #include "toolbar/ImageToolbar.h"
 
 #include <QAction>
@@ -104,7 +105,8 @@ class tst_frmNewMessage : public QObject
     Q_OBJECT
 
     QTemporaryDir dir;
-    QList<frmNewMessage::SenderHandOff> handOffs;
+    QList<SenderHandOff> handOffs;
+    std::unique_ptr<ProgramContext> m_context; // one per test
 
     void writeYourData(const QString &style, const QString &name = QStringLiteral("Me"),
                        const QString &address = QStringLiteral("10.0.0.99"),
@@ -173,15 +175,13 @@ class tst_frmNewMessage : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(dir.isValid());
-        frmServer::instance()->mainDir = dir.path();
-        frmNewMessage::setSenderHandOff(
-            [this](const frmNewMessage::SenderHandOff &h) { handOffs.append(h); });
-    }
+    void initTestCase() { QVERIFY(dir.isValid()); }
     void init()
     {
+        ProgramOptions options;
+        options.mainDir = dir.path();
+        options.senderFactory = [this](const SenderHandOff &h) { handOffs.append(h); };
+        m_context = std::make_unique<ProgramContext>(options);
         handOffs.clear();
         for (const char *name : {"yourdata.dat", "employee.dat", "groups.dat"})
             QFile::remove(dir.filePath(name));
@@ -197,6 +197,7 @@ private slots:
             if (!qobject_cast<Form *>(w))
                 w->deleteLater();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_context.reset();
     }
 
     // ---- Design state ----
@@ -228,7 +229,7 @@ private slots:
         QVERIFY(!w->brannockLogo->isHidden());
         QVERIFY(w->brannockLogoBig->isHidden());
         w->load();
-        QCOMPARE(w->toolbarStyle, QString());
+        QCOMPARE(w->toolbarStyle, ToolbarStyle::Unset);
     }
 
     void tabOrderStartsInTheText()
@@ -325,7 +326,7 @@ private slots:
         QCOMPARE(w->ownName, QString());
         QCOMPARE(w->lstEmployees->count(), 5);
         QCOMPARE(w->lstGroups->count(), 0);
-        QCOMPARE(w->palette().color(QPalette::Window), QColor(255, 176, 216));
+        QCOMPARE(sharedCommands::backgroundOf(w->client), QColor(255, 176, 216));
         QCOMPARE(w->Height(), 5565);
     }
 
@@ -344,8 +345,8 @@ private slots:
         QCOMPARE(w->lstEmployees->count(), 1);
         QCOMPARE(w->lstEmployees->item(0)->text(), QStringLiteral("Zed"));
         QCOMPARE(w->lstGroups->count(), 1);
-        QCOMPARE(w->palette().color(QPalette::Window), QColor(255, 0, 0));
-        QCOMPARE(w->tabs->palette().color(QPalette::Window), QColor(255, 0, 0));
+        QCOMPARE(sharedCommands::backgroundOf(w->client), QColor(255, 0, 0));
+        QCOMPARE(sharedCommands::backgroundOf(w->tabs), QColor(255, 0, 0));
         QCOMPARE(w->nameLabel->palette().color(QPalette::Window), QColor(255, 0, 0));
         QCOMPARE(w->chkUrgent->palette().color(QPalette::WindowText), QColor(255, 255, 255));
         QCOMPARE(w->extLabel->palette().color(QPalette::WindowText), QColor(255, 255, 255));
@@ -447,6 +448,28 @@ private slots:
         QTest::keyClick(w->txtMessage, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(handOffs.size(), 1);
         QVERIFY(!w->isVisible());
+    }
+
+    // Send Now hides the window; shown again ("Create a New Message..."), it runs its
+    // activation: the address book is read again and no recipient is chosen, so Ctrl+S does
+    // not send the same message again.
+    void shownAgainAfterSendNowStartsOver()
+    {
+        auto *w = shownWindow();
+        QTRY_VERIFY(w->isActiveWindow());
+        select(w->lstEmployees, {0});
+        w->mnuSendNow->trigger();
+        QCOMPARE(handOffs.size(), 1);
+        QVERIFY(!w->isVisible());
+        writeBook({"Zed,10.0.0.7,X"});
+        w->show();
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->lstEmployees->count(), 1);
+        QCOMPARE(w->lstEmployees->item(0)->text(), QStringLiteral("Zed"));
+        QVERIFY(w->lstEmployees->selectedItems().isEmpty());
+        QVERIFY(!w->mnuSendNow->isEnabled());
+        w->mnuSendNow->trigger(); // what Ctrl+S does
+        QCOMPARE(handOffs.size(), 1);
     }
 
     // ---- Send Now ----

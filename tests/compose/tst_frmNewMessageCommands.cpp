@@ -4,14 +4,16 @@
 // right click, and the keys of the seven one-line boxes.
 #include "common/pdfReader.h"
 #include "common/printAnswers.h"
+#include "common/serverHarness.h"
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
-#include "compose/frmNewMessageContent.h"
 #include "compose/frmPrint.h"
 #include "compose/frmSendTime.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
+#include "exchange/messagePayload.h"
 #include "folders/frmOpenFile.h"
+#include "platform/ProgramContext.h"
 #include "platform/dates.h"
 #include "platform/webPages.h"
 #include "settings/frmAbout.h"
@@ -35,6 +37,8 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QUrl>
+
+#include <memory>
 
 using testSupport::PrintAnswers;
 
@@ -69,7 +73,7 @@ QString windowState(const frmNewMessage *w)
     for (const QListWidget *list : {w->lstEmployees, w->lstGroups})
         for (int r : selectedRows(list))
             rows.append(QString::number(r));
-    return composedMessage(*w).join() + u'|' + w->windowTitle() + u'|' + rows.join(u',') + u'|' +
+    return payload::join(w->message()) + u'|' + w->windowTitle() + u'|' + rows.join(u',') + u'|' +
            (w->isVisible() ? u'v' : u'h');
 }
 
@@ -92,7 +96,8 @@ class tst_frmNewMessageCommands : public QObject
     QTemporaryDir dir;
     FixedClock clock;
     QList<QUrl> opened;
-    QList<frmNewMessage::SenderHandOff> handOffs;
+    QList<SenderHandOff> handOffs;
+    std::unique_ptr<ProgramContext> m_context; // one per test
 
     QString pdfPath() const { return dir.filePath(QStringLiteral("draft.pdf")); }
     // yourdata.dat of "Me" at 10.0.0.99 with the given toolbar style.
@@ -149,27 +154,17 @@ class tst_frmNewMessageCommands : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(dir.isValid());
-        frmServer::instance()->mainDir = dir.path();
-        frmServer::instance()->startSettings = true; // past start-up: loading the settings shows them
-        dates::setClock(&clock);
-        webPages::setOpener([this](const QUrl &url) {
-            opened.append(url);
-            return true;
-        });
-        frmNewMessage::setSenderHandOff(
-            [this](const frmNewMessage::SenderHandOff &h) { handOffs.append(h); });
-    }
-    void cleanupTestCase()
-    {
-        dates::setClock(nullptr);
-        webPages::setOpener({});
-        frmNewMessage::setSenderHandOff({});
-    }
+    void initTestCase() { QVERIFY(dir.isValid()); }
     void init()
     {
+        ProgramOptions options;
+        options.mainDir = dir.path();
+        options.clock = &clock;
+        options.openUrl = testSupport::notingOpener(&opened);
+        options.senderFactory = [this](const SenderHandOff &h) { handOffs.append(h); };
+        m_context = std::make_unique<ProgramContext>(options);
+        // Past start-up: loading the settings shows them.
+        testSupport::startupWindow()->startSettings = true;
         opened.clear();
         handOffs.clear();
         writeFiles(book);
@@ -182,6 +177,8 @@ private slots:
             if (f != frmServer::instance())
                 f->unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete frmServer::instance();
+        m_context.reset();
     }
 
     // ---- Send Later ----

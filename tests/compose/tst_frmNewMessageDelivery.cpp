@@ -5,7 +5,7 @@
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
 #include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 
 #include <QCheckBox>
@@ -75,6 +75,7 @@ class tst_frmNewMessageDelivery : public QObject
     Q_OBJECT
 
     QTemporaryDir dir;
+    ProgramContext m_context;
 
     frmNewMessage *filledWindow()
     {
@@ -101,7 +102,7 @@ private slots:
         QString error;
         QVERIFY2(testSupport::enterPrivateNetwork({"10.0.0.1", "10.0.0.12"}, &error), qPrintable(error));
         QVERIFY(dir.isValid());
-        frmServer::instance()->mainDir = dir.path();
+        m_context.options().mainDir = dir.path();
         QVERIFY(testSupport::writeAll(
             dir.filePath("yourdata.dat"),
             testSupport::crlfLines({"Me", "10.0.0.99", "noSound", "noUrgentSound", "popUp",

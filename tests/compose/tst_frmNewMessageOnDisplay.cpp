@@ -5,6 +5,7 @@
 // into a full subject box, Send Later from the File menu and Ctrl+P printing the draft.
 #include "common/pdfReader.h"
 #include "common/printAnswers.h"
+#include "common/serverHarness.h"
 #include "common/testSupport.h"
 #include "common/xDisplay.h"
 #include "compose/frmNewMessage.h"
@@ -12,6 +13,7 @@
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
 #include "folders/frmOpenFile.h"
+#include "platform/ProgramContext.h"
 #include "toolbar/ImageToolbar.h"
 
 #include <QAction>
@@ -27,6 +29,8 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <memory>
+
 using testSupport::PrintAnswers;
 using testSupport::XDisplay;
 
@@ -35,7 +39,8 @@ class tst_frmNewMessageOnDisplay : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QList<frmNewMessage::SenderHandOff> m_handOffs;
+    QList<SenderHandOff> m_handOffs;
+    std::unique_ptr<ProgramContext> m_context; // on m_dir, for the whole test
 
     const XDisplay &x() const { return *XDisplay::current(); }
     static QWidget *focused() { return QApplication::focusWidget(); }
@@ -102,16 +107,22 @@ private slots:
     {
         DORVANE_REQUIRE_X();
         QVERIFY(m_dir.isValid());
-        frmServer::instance()->mainDir = m_dir.path();
+        ProgramOptions options;
+        options.mainDir = m_dir.path();
+        options.senderFactory = [this](const SenderHandOff &h) { m_handOffs.append(h); };
+        m_context = std::make_unique<ProgramContext>(options);
+        testSupport::startupWindow(); // the send-time dialog's queue and timer are its own
         QVERIFY(testSupport::writeAll(
             m_dir.filePath("employee.dat"),
             testSupport::crlfLines({"Ann,10.0.0.1,0", "Bob,10.0.0.12,X", "Cy,10.0.0.3,0"})));
         QVERIFY(testSupport::writeAll(m_dir.filePath("groups.dat"),
                                       testSupport::crlfLines({"Sales", "", "", "", "", "", "", "", "", ""})));
-        frmNewMessage::setSenderHandOff(
-            [this](const frmNewMessage::SenderHandOff &h) { m_handOffs.append(h); });
     }
-    void cleanupTestCase() { frmNewMessage::setSenderHandOff({}); }
+    void cleanupTestCase()
+    {
+        delete frmServer::instance();
+        m_context.reset();
+    }
     void init()
     {
         m_handOffs.clear();

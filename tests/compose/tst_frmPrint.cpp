@@ -117,6 +117,73 @@ private slots:
         pdf = dir.filePath(QStringLiteral("sheet.pdf"));
     }
 
+    // A message into the boxes: the subject stand-in, "1" for each set flag, the six check
+    // items in the sheet's order (telephoned, came to see you, returned your call, please call,
+    // wants to see you, will call again), the manual fax apart.
+    void fillFrom_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<bool>("urgent");
+        QTest::addColumn<QList<bool>>("checks"); // the message's order
+        QTest::addColumn<QString>("printedSubject");
+        QTest::addColumn<QString>("printedChecks"); // the sheet's six items, then manual fax
+        const QList<bool> none(7, false);
+        QTest::newRow("nothing set") << "Budget" << false << none << "Budget"
+                                     << "______ _";
+        QTest::newRow("urgent") << "Budget" << true << none << "Budget"
+                                << "______ _";
+        QTest::newRow("wants to see you, not returned your call")
+            << "Budget" << false << QList<bool>{false, false, true, false, false, false, false} << "Budget"
+            << "____1_ _";
+        QTest::newRow("returned your call, not wants to see you")
+            << "Budget" << false << QList<bool>{false, false, false, false, true, false, false} << "Budget"
+            << "__1___ _";
+        QTest::newRow("please call and manual fax")
+            << "Budget" << false << QList<bool>{false, false, false, true, false, false, true} << "Budget"
+            << "___1__ 1";
+        QTest::newRow("every flag") << "Budget" << false << QList<bool>(7, true) << "Budget"
+                                    << "111111 1";
+        QTest::newRow("empty subject") << "" << false << none << "(no subject)"
+                                       << "______ _";
+    }
+    void fillFrom()
+    {
+        QFETCH(QString, subject);
+        QFETCH(bool, urgent);
+        QFETCH(QList<bool>, checks);
+        QFETCH(QString, printedSubject);
+        QFETCH(QString, printedChecks);
+        Message m;
+        m.fromName = "Ann";
+        m.txtSubject = subject;
+        m.chkUrgent = Flag(urgent);
+        m.txtName = "Carl";
+        m.txtCompany = "Acme";
+        m.txtAccountNum = "A-17";
+        m.txtPhoneNum = "555-1234";
+        m.txtExt = "12";
+        m.txtFaxNum = "555-9999";
+        for (int k = 0; k < checkCount; ++k)
+            m.checks[size_t(k)] = Flag(checks[k]);
+        m.txtMessage = "one\ntwo\n";
+        QPointer<frmPrint> form = frmPrint::instance();
+        form->fillFrom(m);
+        QCOMPARE(form->subject, printedSubject);
+        QCOMPARE(form->urgent, urgent ? "1" : "");
+        QCOMPARE((QStringList{form->person, form->company, form->accountNum, form->phoneNum, form->ext,
+                              form->faxNum}),
+                 (QStringList{"Carl", "Acme", "A-17", "555-1234", "12", "555-9999"}));
+        QString shown;
+        for (const QString &box : form->chk)
+            shown += box == "1" ? u'1' : box.isEmpty() ? u'_' : u'?';
+        shown += u' ';
+        shown += form->manual == "1" ? u'1' : form->manual.isEmpty() ? u'_' : u'?';
+        QCOMPARE(shown, printedChecks);
+        QCOMPARE(form->message, "one\ntwo\n");
+        form->unload(CloseReason::Code);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     void textLines_data()
     {
         QTest::addColumn<QString>("message");

@@ -10,9 +10,10 @@
 #include "common/settingsWindowSupport.h"
 #include "common/testSupport.h"
 #include "compose/frmReply.h"
+#include "exchange/SharedCommands.h"
 #include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
 #include "exchange/frmServerWindow.h"
+#include "platform/ProgramContext.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
@@ -119,6 +120,7 @@ private:
     QTemporaryDir *dir = nullptr;
     testSupport::FixedClock clock;
     QList<QUrl> opened;
+    std::unique_ptr<ProgramContext> context; // one per test
 };
 
 void tst_frmReply::initTestCase()
@@ -126,18 +128,17 @@ void tst_frmReply::initTestCase()
     QString error;
     QVERIFY2(testSupport::enterPrivateNetwork({"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.12"}, &error),
              qPrintable(error));
-    dates::setClock(&clock);
-    webPages::setOpener([this](const QUrl &url) {
-        opened.append(url);
-        return true;
-    });
 }
 
 void tst_frmReply::init()
 {
     dir = new QTemporaryDir;
     QVERIFY(dir->isValid());
-    frmServer::instance()->mainDir = dir->path();
+    ProgramOptions options;
+    options.mainDir = dir->path();
+    options.clock = &clock;
+    options.openUrl = testSupport::notingOpener(&opened);
+    context = std::make_unique<ProgramContext>(options);
     for (const char *folder : {"OldMessages/Sent", "OldMessages/Trash", "Sounds"})
         QVERIFY(QDir(dir->path()).mkpath(QString::fromLatin1(folder)));
     writeSettings(QStringLiteral("pictures only"));
@@ -154,6 +155,7 @@ void tst_frmReply::init()
 void tst_frmReply::cleanup()
 {
     testSupport::unloadAllForms();
+    context.reset();
     delete dir;
     dir = nullptr;
 }
@@ -220,7 +222,7 @@ QStringList tst_frmReply::sentFiles() const
 QStringList tst_frmReply::sentLines(const QString &name) const
 {
     QStringList lines;
-    legacy::readLines(dir->filePath(QStringLiteral("OldMessages/Sent/") + name), lines);
+    lines = legacy::readLines(dir->filePath(QStringLiteral("OldMessages/Sent/") + name)).valueOr({});
     return lines;
 }
 
@@ -234,14 +236,14 @@ void tst_frmReply::loading()
     QCOMPARE(reply->windowTitle(), QStringLiteral("Reply To:"));
     QCOMPARE(reply->ownName, QStringLiteral("Me"));
     QCOMPARE(reply->ownAddress, QStringLiteral("10.0.0.12"));
-    QCOMPARE(reply->saveSentSetting, QStringLiteral("SaveSent"));
-    QCOMPARE(reply->toolbarStyle, QStringLiteral("pictures only"));
+    QVERIFY(reply->saveSentSetting);
+    QCOMPARE(reply->toolbarStyle, ToolbarStyle::PicturesOnly);
     // The address book as far as its 101 entries.
     QCOMPARE(reply->employees.size(), 101);
     QCOMPARE(reply->employees.at(100).employeeName, QStringLiteral("Person 100"));
     // Colours: the background and the captions of the regular message; the text boxes keep theirs.
     const QColor red(255, 0, 0), green(0, 255, 0);
-    QCOMPARE(reply->client->palette().color(QPalette::Window), red);
+    QCOMPARE(sharedCommands::backgroundOf(reply->client), red);
     for (QWidget *w : std::initializer_list<QWidget *>{reply->chkUrgent, reply->chkMustReply,
                                                        reply->subjectLabel, reply->messageLabel}) {
         QCOMPARE(w->palette().color(w->backgroundRole()), red);
@@ -342,16 +344,9 @@ void tst_frmReply::toolbarStyle()
     QCOMPARE(reply->Line4->geometry(), QRect(0, 27 + shift, 320, 1));
     QCOMPARE(reply->subjectLabel->geometry(), QRect(8, 34 + shift, 41, 17));
     QCOMPARE(reply->txtSubject->geometry(), QRect(56, 34 + shift, 161, 19));
-    QCOMPARE(reply->chkUrgent->pos(), QPoint(240, 32 + shift));
-    QCOMPARE(reply->chkMustReply->pos(), QPoint(240, 50 + shift));
-    for (QCheckBox *c : {reply->chkUrgent, reply->chkMustReply}) {
-        // As designed, or as wide as the caption needs, within the window.
-        QVERIFY(c->width() >= c->sizeHint().width());
-        QVERIFY(c->geometry().right() < 320);
-        QCOMPARE(c->height(), 17);
-    }
-    QVERIFY(reply->chkUrgent->width() >= 57);
-    QVERIFY(reply->chkMustReply->width() >= 73);
+    // As designed: the window font fits the captions in (tst_windowLook).
+    QCOMPARE(reply->chkUrgent->geometry(), QRect(240, 32 + shift, 57, 17));
+    QCOMPARE(reply->chkMustReply->geometry(), QRect(240, 50 + shift, 73, 17));
     QCOMPARE(reply->messageLabel->geometry(), QRect(8, 56 + shift, 49, 17));
     QCOMPARE(reply->txtMessage->geometry(), QRect(8, 72 + shift, 305, 89));
     // The window holds exactly the menu bar and the client area.
@@ -393,7 +388,7 @@ void tst_frmReply::toolbarSends()
         openReply(QStringLiteral("Bob"), QStringLiteral("10.0.0.2"), QStringLiteral("Budget"));
     QVERIFY(reply);
     reply->txtMessage->setPlainText(QStringLiteral("Agreed."));
-    const ButtonFamily family = familyForStyle(style);
+    const ButtonFamily family = familyForStyle(toolbarStyleFromWord(style));
     PictureBox *rest = reply->imageToolbar->rest(family, 1);
     PictureBox *hover = reply->imageToolbar->hover(family, 1);
     const QRect restPlace = rest->geometry();

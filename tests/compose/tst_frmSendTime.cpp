@@ -9,6 +9,7 @@
 #include "compose/frmSendTime.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
+#include "platform/ProgramContext.h"
 #include "platform/UpDown.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
@@ -28,6 +29,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <memory>
 
 using testSupport::crlfLines;
 using testSupport::queueEntryLines;
@@ -74,10 +76,11 @@ class tst_frmSendTime : public QObject
 
     QTemporaryDir dir;
     testSupport::FixedClock clock;
+    std::unique_ptr<ProgramContext> context;
 
     QString queuePath() const { return dir.filePath("fMessage.dat"); }
     QByteArray queue() const { return testSupport::readAll(queuePath()); }
-    QTimer *sendTimer() const { return frmServer::instance()->sendTimer; }
+    QTimer *sendTimer() const { return testSupport::startupWindow()->sendTimer; }
 
     // A shown new-message window with these colleagues and groups chosen and its fields filled.
     frmNewMessage *draft(const QList<int> &colleagues, const QList<int> &chosenGroups = {},
@@ -138,12 +141,18 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        frmServer::instance()->mainDir = dir.path();
+        ProgramOptions options;
+        options.mainDir = dir.path();
+        options.clock = &clock;
+        context = std::make_unique<ProgramContext>(options);
         QVERIFY(testSupport::writeAll(dir.filePath("employee.dat"), crlfLines(book)));
         QVERIFY(testSupport::writeAll(dir.filePath("groups.dat"), crlfLines(groups)));
-        dates::setClock(&clock);
     }
-    void cleanupTestCase() { dates::setClock(nullptr); }
+    void cleanupTestCase()
+    {
+        delete frmServer::instance();
+        context.reset();
+    }
     void init()
     {
         clock.at = friday;
@@ -583,8 +592,8 @@ private slots:
         QCOMPARE(dialog->txtToAddress, QStringLiteral("2"));
         choose(dialog, QDate(2026, 9, 5), "9", "05", "AM");
         if (takenOutWhileOpen >= 0) {
-            const auto taken = frmServer::instance()->unsentQueue.takeOut(
-                queueFile::entryLocator::matching(takenOutWhileOpen, entryLinesOf(takenOutWhileOpen)));
+            const auto taken = testSupport::startupWindow()->unsentQueue.takeOut(
+                queueFile::EntryLocator::matching(takenOutWhileOpen, entryLinesOf(takenOutWhileOpen)));
             QVERIFY(taken.ok());
             queued.removeOne(takenOutWhileOpen);
         }

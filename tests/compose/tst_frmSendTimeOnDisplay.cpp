@@ -2,12 +2,14 @@
 // real pointer and key events: a day clicked in the calendar, the spinner's arrows, a minute
 // typed with a stray letter and completed on leaving, AM/PM switched by the arrow keys, Tab
 // through the controls, Enter on OK, Esc and the close box.
+#include "common/serverHarness.h"
 #include "common/testSupport.h"
 #include "common/xDisplay.h"
 #include "compose/frmNewMessage.h"
 #include "compose/frmSendTime.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
+#include "platform/ProgramContext.h"
 #include "platform/UpDown.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
@@ -24,6 +26,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <memory>
 
 using testSupport::XDisplay;
 
@@ -44,6 +47,7 @@ class tst_frmSendTimeOnDisplay : public QObject
 
     QTemporaryDir m_dir;
     FixedClock m_clock;
+    std::unique_ptr<ProgramContext> m_context;
     QPointer<frmNewMessage> m_draft;
     QPointer<frmSendTime> m_dialog;
 
@@ -75,14 +79,21 @@ private slots:
     {
         DORVANE_REQUIRE_X();
         QVERIFY(m_dir.isValid());
-        frmServer::instance()->mainDir = m_dir.path();
+        ProgramOptions options;
+        options.mainDir = m_dir.path();
+        options.clock = &m_clock;
+        m_context = std::make_unique<ProgramContext>(options);
+        testSupport::startupWindow(); // the queue is the start-up window's
         QVERIFY(testSupport::writeAll(m_dir.filePath("employee.dat"), "Ann,10.0.0.1,X\r\n"));
-        dates::setClock(&m_clock);
     }
-    void cleanupTestCase() { dates::setClock(nullptr); }
+    void cleanupTestCase()
+    {
+        delete frmServer::instance();
+        m_context.reset();
+    }
     void cleanup()
     {
-        frmServer::instance()->sendTimer->stop();
+        testSupport::startupWindow()->sendTimer->stop();
         for (Form *f : Form::forms())
             if (f != frmServer::instance())
                 f->unload();
@@ -133,8 +144,9 @@ private slots:
         QVERIFY(x().key(QStringLiteral("Return")));
         QTRY_VERIFY(dialogGone());
         QVERIFY(!m_draft || m_draft->isUnloading());
-        QStringList lines;
-        QVERIFY(legacy::readLines(queuePath(), lines));
+        const Result<QStringList> read = legacy::readLines(queuePath());
+        QVERIFY(read);
+        const QStringList lines = *read;
         QCOMPARE(lines.mid(1, 2), (QStringList{"9/5/2026,12:07:00 PM", ",10.0.0.1"}));
         QCOMPARE(frmMessageBox::shownText(), QString());
     }

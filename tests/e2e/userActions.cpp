@@ -97,10 +97,7 @@ Slip answerSlip(const QString &subject, const QString &text)
 
 QStringList fileLines(const QString &path)
 {
-    QStringList lines;
-    if (!legacy::readLines(path, lines))
-        return {};
-    return lines;
+    return legacy::readLines(path).valueOr({});
 }
 
 QString waitForNewFile(const Computer &computer, const QString &folder, const QStringList &before,

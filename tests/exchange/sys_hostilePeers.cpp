@@ -258,15 +258,14 @@ public:
         return text;
     }
 
-    payload::messagePayload goodMessage(int id)
+    Message goodMessage(int id)
     {
-        payload::messagePayload m;
+        Message m;
         const QString tag = QStringLiteral("G%1").arg(id, 4, 10, QLatin1Char('0'));
         m.fromName = QStringLiteral("Colleague %1").arg(number(50));
         m.fromAddress = QStringLiteral("10.0.%1.%2").arg(number(3)).arg(1 + number(254));
-        const QString flags[] = {QStringLiteral("0"), QStringLiteral("1")};
-        m.chkUrgent = flags[number(2)];
-        m.chkMustReply = flags[number(2)];
+        m.chkUrgent = Flag(number(2) == 1);
+        m.chkMustReply = Flag(number(2) == 1);
         m.txtSubject = tag + QStringLiteral(" Order ") + QString::number(number(100000));
         m.txtName = QStringLiteral("Jane Whitfield");
         m.txtCompany = QStringLiteral("Whitfield & Sons, Ltd.");
@@ -274,23 +273,22 @@ public:
         m.txtPhoneNum = QStringLiteral("555-0142");
         m.txtExt = QString::number(number(1000));
         m.txtFaxNum = QString();
-        for (QString *flag : {&m.chkTelephoned, &m.chkCameToSeeYou, &m.chkWantsToSeeYou, &m.chkPleaseCall,
-                              &m.chkReturnedYourCall, &m.chkWillCallAgain, &m.chkManualFax})
-            *flag = flags[number(2)];
+        for (Flag &flag : m.checks)
+            flag = Flag(number(2) == 1);
         m.txtMessage = QStringLiteral("[%1] Please call her back.\r\nShe is in until five.").arg(tag);
         return m;
     }
 
     // A good message whose fields hold what a hostile peer might put there. Fields 1 to 18
     // never hold the separator; the text may.
-    payload::messagePayload hostileMessage(int id)
+    Message hostileMessage(int id)
     {
-        payload::messagePayload m = goodMessage(id);
+        Message m = goodMessage(id);
         const bool raw = number(3) == 0; // fields of random bytes instead of chosen pieces
         auto value = [&] { return raw ? legacy::fromCp1252(randomBytes(1 + number(40))) : hostileText(); };
         m.fromName = value();
         m.fromAddress = number(4) == 0 ? QStringLiteral("../../../../tmp/escaped") : value();
-        m.chkMustReply = number(2) ? QStringLiteral("1") : value();
+        QString mustReply = number(2) ? QStringLiteral("1") : value();
         m.txtSubject += value();
         m.txtName = value();
         m.txtCompany = value();
@@ -298,26 +296,28 @@ public:
         m.txtPhoneNum = value();
         m.txtExt = value();
         m.txtFaxNum = value();
-        m.chkWillCallAgain = number(2) ? QStringLiteral("1") : value();
+        QString willCallAgain = number(2) ? QStringLiteral("1") : value();
         m.txtMessage += value() + payload::fieldSeparator + value();
         for (QString *field :
-             {&m.fromName, &m.fromAddress, &m.chkMustReply, &m.txtSubject, &m.txtName, &m.txtCompany,
-              &m.txtAccountNum, &m.txtPhoneNum, &m.txtExt, &m.txtFaxNum, &m.chkWillCallAgain})
+             {&m.fromName, &m.fromAddress, &mustReply, &m.txtSubject, &m.txtName, &m.txtCompany,
+              &m.txtAccountNum, &m.txtPhoneNum, &m.txtExt, &m.txtFaxNum, &willCallAgain})
             keepToOneField(*field);
+        m.chkMustReply = Flag::fromWire(mustReply);
+        m.check(Check::WillCallAgain) = Flag::fromWire(willCallAgain);
         return m;
     }
 
     // A well-formed message of a given size on the wire (the text fills it up).
-    QByteArray sizedRequest(payload::messagePayload m, qsizetype size)
+    QByteArray sizedRequest(Message m, qsizetype size)
     {
-        const QByteArray head = legacy::toCp1252(m.join());
+        const QByteArray head = legacy::toCp1252(payload::join(m));
         if (size > head.size()) {
             QByteArray fill(size - head.size(), 'x');
             for (qsizetype i = 80; i < fill.size(); i += 81)
                 fill[i] = '\n';
             m.txtMessage += legacy::fromCp1252(fill);
         }
-        return legacy::toCp1252(m.join());
+        return legacy::toCp1252(payload::join(m));
     }
 
 private:
@@ -410,7 +410,7 @@ private:
     QTemporaryDir m_root;
     QString m_mainDir;
     QProcess m_copy;
-    QHash<int, payload::messagePayload> m_good; // by id
+    QHash<int, Message> m_good; // by id
     std::vector<Connection> m_connections;
     QMap<QString, QString> m_before;
     double m_residentAfterStart = 0;
@@ -442,10 +442,10 @@ void HostilePeers::initTestCase()
 void HostilePeers::startCopy()
 {
     yourData data = yourData::firstSetupDefaults(ownName, ownAddress, m_mainDir, false);
-    data.notifyStyle = QStringLiteral("folder");
-    data.normalSound = QStringLiteral("noSound");
-    data.urgentSound = QStringLiteral("noUrgentSound");
-    data.autoAddMode = QStringLiteral("NoAdd");
+    data.notifyStyle = NotifyStyle::Folder;
+    data.normalSound = SoundSetting{};
+    data.urgentSound = SoundSetting{};
+    data.autoAddMode = AutoAddMode::NoAdd;
     QVERIFY(saveYourData(m_mainDir, data));
 
     const QString home = QDir(m_root.path()).filePath(QStringLiteral("home"));
@@ -479,9 +479,9 @@ void HostilePeers::attack()
     // The first good message goes alone: it makes what the first message of a run makes
     // (the counter box and whatever it keeps), so that the attack starts from a steady copy.
     int nextGood = 0;
-    auto good = [&](const payload::messagePayload &m) {
+    auto good = [&](const Message &m) {
         m_good.insert(nextGood++, m);
-        return legacy::toCp1252(m.join());
+        return legacy::toCp1252(payload::join(m));
     };
     {
         Connection first{Kind::Good, good(make.goodMessage(0)), false, {}};
@@ -631,25 +631,24 @@ void HostilePeers::everyGoodMessageStoredOnceAndUnchanged()
     for (const QString &name : files) {
         QVERIFY2(name.endsWith(messageFile::readExtension),
                  qPrintable(name + QStringLiteral(" is no read message")));
-        QString error;
-        const auto content = messageFile::readMessageFile(received.filePath(name), &error);
-        QVERIFY2(content, qPrintable(error));
+        const auto content = messageFile::readMessageFile(received.filePath(name));
+        QVERIFY2(content, qPrintable(content.error()));
         bool isNumber = false;
         const int id = content->txtSubject.mid(1, 4).toInt(&isNumber);
         QVERIFY2(content->txtSubject.startsWith(u'G') && isNumber && m_good.contains(id),
                  qPrintable(QStringLiteral("%1 holds no good message: %2").arg(name, content->txtSubject)));
         ++seen[id];
 
-        const payload::messagePayload sent = payload::cleaned(m_good.value(id));
+        const Message sent = payload::cleaned(m_good.value(id));
         const QString what = QStringLiteral("message %1 in %2").arg(id).arg(name);
         QVERIFY2(name.endsWith(QLatin1Char('-') + messageFile::fileNameAddressPart(sent.fromAddress) +
                                messageFile::readExtension),
                  qPrintable(what));
         QVERIFY2(messageFile::dateTimeOfFileName(name).has_value(), qPrintable(what));
-        QCOMPARE(content->peerNames, sent.fromName);
-        QCOMPARE(content->peerAddresses, sent.fromAddress);
-        QCOMPARE(content->urgentSet(), sent.chkUrgent == QLatin1String("1"));
-        QCOMPARE(content->chkMustReply, sent.chkMustReply);
+        QCOMPARE(content->fromName, sent.fromName);
+        QCOMPARE(content->fromAddress, sent.fromAddress);
+        QCOMPARE(content->chkUrgent.isSet(), sent.chkUrgent.isSet());
+        QCOMPARE(content->chkMustReply.text(), sent.chkMustReply.text());
         QCOMPARE(content->txtSubject, sent.txtSubject);
         QCOMPARE(content->txtName, sent.txtName);
         QCOMPARE(content->txtCompany, sent.txtCompany);
@@ -657,11 +656,9 @@ void HostilePeers::everyGoodMessageStoredOnceAndUnchanged()
         QCOMPARE(content->txtPhoneNum, sent.txtPhoneNum);
         QCOMPARE(content->txtExt, sent.txtExt);
         QCOMPARE(content->txtFaxNum, sent.txtFaxNum);
-        const auto flags = sent.checkFlags();
-        const auto checks = content->checksSet();
-        for (int f = 0; f < 7; ++f)
-            QVERIFY2(checks[f] == (flags[f] == QLatin1String("1")), qPrintable(what));
-        QVERIFY2(content->txtMessage() == textAsStored(sent.txtMessage),
+        for (size_t f = 0; f < 7; ++f)
+            QVERIFY2(content->checks[f].isSet() == sent.checks[f].isSet(), qPrintable(what));
+        QVERIFY2(content->txtMessage == textAsStored(sent.txtMessage),
                  qPrintable(what + QStringLiteral(": text")));
     }
     for (int id = 0; id < goodCount; ++id)

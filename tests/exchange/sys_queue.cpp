@@ -27,7 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using queueFile::entryLocator;
+using queueFile::EntryLocator;
 using testSupport::crlfLines;
 
 namespace
@@ -63,7 +63,7 @@ QString randomSchedule(std::mt19937 &random)
 // random, until it is killed.
 int rewriteQueue(const QString &dir, int nextId, unsigned seed)
 {
-    queueStore store(dir);
+    QueueStore store(dir);
     QFile journal(QDir(dir).filePath(journalName));
     if (!journal.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return 2;
@@ -79,7 +79,7 @@ int rewriteQueue(const QString &dir, int nextId, unsigned seed)
         else if (count > 250)
             op = 0;
         const int n = count > 0 ? int(random() % count) : 0;
-        queueStore::writeResult result;
+        QueueStore::WriteResult result;
         if (op == 1) {
             const int id = nextId++;
             const QString schedule = randomSchedule(random);
@@ -87,7 +87,7 @@ int rewriteQueue(const QString &dir, int nextId, unsigned seed)
             result = store.append(queueFile::parse(numberedEntry(id, schedule)).entries.first());
         } else {
             const queueFile::queueEntry &entry = queue->entries[n];
-            const entryLocator which = entryLocator::matching(n, entry.entryLines());
+            const EntryLocator which = EntryLocator::matching(n, entry.entryLines());
             if (op == 0) {
                 journal.write(QStringLiteral("T %1\n").arg(idOf(entry)).toLatin1());
                 result = store.takeOut(which);
@@ -182,8 +182,9 @@ private slots:
                                                      .arg(clock.elapsed())
                                                      .arg(arrived.join(u' '), program.output())));
         QStringList lines;
-        QTRY_VERIFY(legacy::readLines(dir.filePath("OldMessages/" + arrived.first()), lines) &&
-                    lines.size() >= 21);
+        QTRY_VERIFY(
+            (lines = legacy::readLines(dir.filePath("OldMessages/" + arrived.first())).valueOr({})).size() >=
+            21);
         QCOMPARE(lines.mid(0, 2), (QStringList{"Ann", "127.0.0.1"}));
         QCOMPARE(lines[6], QString("Scheduled"));
         // A queued text travels with a line feed between its lines, and is stored as it came.

@@ -3,6 +3,7 @@
 #include "common/sampleMessage.h"
 #include "common/serverHarness.h"
 #include "common/testSupport.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 
 #include <QDateTime>
@@ -239,7 +240,7 @@ private slots:
             testSupport::ServerHarness second(secondDir);
             second.options.port = 9001;
             second.start();
-            ended = frmServer::programEnded();
+            ended = program().programEnded();
             shown = second.runner.shown;
         });
         QVERIFY(ended);

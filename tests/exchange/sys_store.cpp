@@ -119,7 +119,10 @@ private slots:
         const QStringList files = received(dir.path(), "*.unr");
         QCOMPARE(files.size(), 1);
         QStringList lines;
-        QVERIFY(legacy::readLines(QDir(dir.path()).filePath("OldMessages/" + files[0]), lines));
+        const Result<QStringList> linesRead =
+            legacy::readLines(QDir(dir.path()).filePath("OldMessages/" + files[0]));
+        QVERIFY(linesRead);
+        lines = *linesRead;
         QVERIFY(lines.size() >= 4);
         // Named after the arrival date and time that it holds and the sender's address.
         QString name = lines[2] + "-" + lines[3] + "-127.0.0.1.unr";
@@ -156,7 +159,10 @@ private slots:
         QStringList subjects;
         for (const QString &f : files) {
             QStringList lines;
-            QVERIFY(legacy::readLines(QDir(dir.path()).filePath("OldMessages/" + f), lines));
+            const Result<QStringList> linesRead =
+                legacy::readLines(QDir(dir.path()).filePath("OldMessages/" + f));
+            QVERIFY(linesRead);
+            lines = *linesRead;
             subjects << lines.value(6);
         }
         subjects.sort();
@@ -290,8 +296,8 @@ private slots:
             QTemporaryDir scratch;
             QVERIFY(QDir().mkpath(scratch.filePath("OldMessages")));
             const auto result = messageFile::lowMemSave(scratch.path(), planted.join(S));
-            QVERIFY2(result.ok(), qPrintable(result.error));
-            const QByteArray whole = testSupport::readAll(result.path);
+            QVERIFY2(result.ok(), qPrintable(result.error()));
+            const QByteArray whole = testSupport::readAll(*result);
             QVERIFY(testSupport::writeAll(
                 dir.filePath("OldMessages/" +
                              messageFile::temporaryName("00000000000000aa", whole.size(), plantedName)),
@@ -310,13 +316,12 @@ private slots:
         QMap<int, int> stored;
         for (const QString &name : left) {
             QVERIFY2(!name.contains(".dorvane-"), qPrintable(name));
-            QString error;
-            const auto content = messageFile::readMessageFile(QDir(dir.path()).filePath(name), &error);
-            QVERIFY2(content, qPrintable(error));
+            const auto content = messageFile::readMessageFile(QDir(dir.path()).filePath(name));
+            QVERIFY2(content, qPrintable(content.error()));
             const int n = content->txtSubject.mid(7).toInt();
             const QString expected =
                 n % 3 ? QStringLiteral("short %1").arg(n) : QString(300000, QChar(u'a' + n % 26));
-            QCOMPARE(content->txtMessage(), expected);
+            QCOMPARE(content->txtMessage, expected);
             ++stored[n];
         }
         for (auto it = stored.cbegin(); it != stored.cend(); ++it)
@@ -356,14 +361,13 @@ private slots:
             for (const QString &name : received(dir.path(), "*.*")) {
                 if (!name.endsWith(".unr") && !name.endsWith(".mes"))
                     continue;
-                QString error;
-                const auto content = messageFile::readMessageFile(dir.filePath("OldMessages/" + name), &error);
+                const auto content = messageFile::readMessageFile(dir.filePath("OldMessages/" + name));
                 if (!content) {
-                    fault = error;
+                    fault = content.error();
                     return false;
                 }
                 const int n = content->txtSubject.mid(7).toInt();
-                if (content->txtMessage() != textOf(n)) {
+                if (content->txtMessage != textOf(n)) {
                     fault = name + " is not whole";
                     return false;
                 }
@@ -422,7 +426,8 @@ private slots:
             QVERIFY2(it.value() == 1,
                      qPrintable(QStringLiteral("message %1 stored %2 times").arg(it.key()).arg(it.value())));
         for (int n : std::as_const(delivered))
-            QVERIFY2(stored.contains(n), qPrintable(QStringLiteral("delivered message %1 was not stored").arg(n)));
+            QVERIFY2(stored.contains(n),
+                     qPrintable(QStringLiteral("delivered message %1 was not stored").arg(n)));
         qInfo("%d messages sent, %lld delivered, %lld stored", int(next), qint64(delivered.size()),
               qint64(stored.size()));
         QVERIFY(!delivered.isEmpty());

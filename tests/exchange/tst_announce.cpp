@@ -2,6 +2,7 @@
 // restoring a minimised window, and its fixed size. Sounds go to a wave player that writes
 // what it plays into a file; the message file is a real one in a temporary program folder.
 #include "common/promptAnswers.h"
+#include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
 #include "exchange/frmCounterBox.h"
@@ -11,6 +12,7 @@
 #include "exchange/frmServerWindow.h"
 #include "exchange/messageFile.h"
 #include "exchange/requestGatherer.h"
+#include "platform/ProgramContext.h"
 #include "settings/yourData.h"
 
 #include <QDir>
@@ -93,15 +95,12 @@ private:
     QTemporaryDir *dir = nullptr;
     QString normalWav, urgentWav;
     QList<QPointer<frmServerWindow>> windows;
+    std::unique_ptr<ProgramContext> context; // one per test
 };
 
 void tst_announce::initTestCase()
 {
     QVERIFY(soundDir.isValid());
-    frmServerOptions options = frmServer::defaultOptions();
-    options.waveDevice = QStringLiteral("file:FILE=%1,FORMAT=wav").arg(played());
-    frmServer::setDefaultOptions(options);
-    QCOMPARE(frmServer::instance()->MMControl.device(), options.waveDevice);
     normalWav = QDir(soundDir.path()).filePath(QStringLiteral("normal.wav"));
     urgentWav = QDir(soundDir.path()).filePath(QStringLiteral("urgent.wav"));
     QVERIFY(testSupport::writeAll(normalWav, waveOf(normalSample)));
@@ -113,27 +112,30 @@ void tst_announce::init()
     dir = new QTemporaryDir;
     QVERIFY(dir->isValid());
     QVERIFY(QDir(dir->path()).mkpath(QStringLiteral("OldMessages")));
-    frmServer::instance()->mainDir = dir->path();
-    frmServer::instance()->lowMemory.clear();
-    frmServer::instance()->pEntered = false;
+    ProgramOptions options;
+    options.mainDir = dir->path();
+    options.waveDevice = QStringLiteral("file:FILE=%1,FORMAT=wav").arg(played());
+    context = std::make_unique<ProgramContext>(options);
+    QCOMPARE(program().wavePlayer().device(), options.waveDevice);
+    testSupport::startupWindow()->pEntered = false;
     QFile::remove(played());
 }
 
 void tst_announce::cleanup()
 {
-    frmServer::instance()->pEntered = true;
-    frmServer::instance()->lowMemory.clear();
+    testSupport::startupWindow()->pEntered = true;
     for (const auto &w : windows)
         if (w) {
-            w->mustReply.clear();
+            w->mustReply = Flag(false);
             w->unload(CloseReason::Code);
         }
     windows.clear();
     for (Form *f : Form::forms())
-        if (f != frmServer::instance())
+        if (f != testSupport::startupWindow())
             f->unload(CloseReason::Code);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    frmServer::instance()->pEntered = false;
+    testSupport::startupWindow()->pEntered = false;
+    context.reset();
     delete dir;
     dir = nullptr;
 }
@@ -143,19 +145,11 @@ frmServerWindow *tst_announce::arrive(const ArrivingMessage &m)
     auto *w = new frmServerWindow;
     windows.append(w);
     m.fill(w);
-    messageFile::receivedMessage stored;
-    stored.fromName = m.fromName;
-    stored.fromAddress = m.fromAddress;
-    stored.lblDateReceived = m.date;
-    stored.lblTimeReceived = m.time;
-    stored.urgent = m.urgent;
-    stored.mustReply = m.mustReply;
-    stored.lblSubject = m.subject;
-    stored.txtMessage = m.text;
-    const messageFile::saveResult saved = messageFile::saveNewMessage(dir->path(), stored);
+    const Message stored = w->message();
+    const Result<QString> saved = messageFile::saveNewMessage(dir->path(), stored);
     if (!saved.ok())
-        qWarning() << saved.error;
-    w->outfile = saved.path;
+        qWarning() << saved.error();
+    w->outfile = saved.ok() ? saved.value() : QString();
     w->move(100, 100);
     return w;
 }
@@ -163,7 +157,7 @@ frmServerWindow *tst_announce::arrive(const ArrivingMessage &m)
 QString tst_announce::soundPlayed() const
 {
     // The sound plays on after PlayWav has returned.
-    if (!frmServer::instance()->MMControl.waitUntilDone(10000))
+    if (!program().wavePlayer().waitUntilDone(10000))
         return QStringLiteral("still playing");
     const QByteArray bytes = testSupport::readAll(played());
     if (bytes.isEmpty())
@@ -383,7 +377,7 @@ void tst_announce::arrivalWithoutWindow()
     QFETCH(QString, ending);
     QFETCH(QString, sound);
     YourDataLines().set(3, normalWav).set(4, urgentWav).set(5, style).writeTo(dir->path());
-    frmServerWindow::failNextLoads(1);
+    program().failNextWindowSetUps(1);
     const QString S = QStringLiteral("`~`");
     const QStringList fields{
         "Bob", "10.0.0.5", urgent, "0", "Budget",           "", "", "", "", "", "", "1", "0", "0",
@@ -391,7 +385,7 @@ void tst_announce::arrivalWithoutWindow()
     RequestGatherer::Request request;
     request.bytes = fields.join(S).toLatin1();
     frmServer::instance()->winsock_DataArrival(request);
-    frmServerWindow::failNextLoads(0);
+    program().failNextWindowSetUps(0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     QVERIFY(Form::formsWithTag(QStringLiteral("ServerWindow")).isEmpty());
@@ -481,8 +475,8 @@ void tst_announce::closing()
         w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w) || minimised);
     QCOMPARE(w->isMinimized(), minimised);
-    frmServer::instance()->pEntered = pEntered;
-    frmServer::instance()->lowMemory = lowMemory;
+    testSupport::startupWindow()->pEntered = pEntered;
+    w->lowMemory = lowMemory == QLatin1String("lowMem");
     bool closed;
     if (reason == int(CloseReason::User)) {
         w->close(); // the close box
@@ -495,7 +489,6 @@ void tst_announce::closing()
     if (!closes)
         QVERIFY(w && w->isVisible());
     QVERIFY(QFile::exists(unread.left(unread.size() - 4) + ending));
-    frmServer::instance()->lowMemory.clear();
 }
 
 void tst_announce::closeBoxAfterAcknowledge()
@@ -513,7 +506,7 @@ void tst_announce::closeBoxAfterAcknowledge()
         box->unload(CloseReason::Code);
     w->close();
     QCOMPARE(frmMessageBox::shownText(), QStringLiteral("You must acknowledge or reply to this message!"));
-    w->mustReply = QStringLiteral("0"); // acknowledged
+    w->mustReply = Flag(false); // acknowledged
     w->close();
     QVERIFY(!w || w->isUnloading());
     QVERIFY(!QFile::exists(unread));
@@ -546,7 +539,7 @@ void tst_announce::restoreAsksPassword()
         QVERIFY(w);
         QVERIFY(w->isMinimized());
         QVERIFY(w->isVisible());
-        QVERIFY(!frmServer::instance()->pEntered);
+        QVERIFY(!testSupport::startupWindow()->pEntered);
     }
     QCOMPARE(answers.shown, 3);
     QCOMPARE(frmMessageBox::shownText(), QString());
@@ -560,7 +553,7 @@ void tst_announce::restoreAsksPassword()
     w->setWindowState(Qt::WindowNoState);
     QVERIFY(!w->isMinimized());
     QVERIFY(w->isVisible());
-    QVERIFY(frmServer::instance()->pEntered);
+    QVERIFY(testSupport::startupWindow()->pEntered);
     other->setWindowState(Qt::WindowNoState);
     QVERIFY(!other->isMinimized());
     QCOMPARE(answers.shown, 4);
@@ -580,7 +573,7 @@ void tst_announce::restoreWithoutPassword()
     w->setWindowState(Qt::WindowNoState);
     QVERIFY(!w->isMinimized());
     QCOMPARE(answers.shown, 0);
-    QVERIFY(!frmServer::instance()->pEntered);
+    QVERIFY(!testSupport::startupWindow()->pEntered);
     w->close();
     QVERIFY(!w || w->isUnloading());
     QVERIFY(QFile::exists(unread.left(unread.size() - 4) + ".mes"));

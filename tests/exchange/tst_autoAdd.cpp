@@ -4,8 +4,8 @@
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
 #include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
 #include "exchange/frmServerWindow.h"
+#include "platform/ProgramContext.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +21,7 @@ class tst_autoAdd : public QObject
 {
     Q_OBJECT
     QTemporaryDir *dir = nullptr;
+    std::unique_ptr<ProgramContext> context; // one per test
     QList<QPointer<frmServerWindow>> windows;
 
     QString book() const { return QDir(dir->path()).filePath(QStringLiteral("employee.dat")); }
@@ -37,7 +38,7 @@ class tst_autoAdd : public QObject
         m.fromName = name;
         m.fromAddress = address;
         m.fill(w);
-        w->openMessage = openMessage;
+        w->openMessage = openMessage == QLatin1String("open");
         return w;
     }
 
@@ -46,7 +47,9 @@ private slots:
     {
         dir = new QTemporaryDir;
         QVERIFY(dir->isValid());
-        frmServer::instance()->mainDir = dir->path();
+        ProgramOptions options;
+        options.mainDir = dir->path();
+        context = std::make_unique<ProgramContext>(options);
     }
     void cleanup()
     {
@@ -57,6 +60,7 @@ private slots:
         if (frmMessageBox *box = Form::existingSingle<frmMessageBox>())
             box->unload(CloseReason::Code);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        context.reset();
         delete dir;
         dir = nullptr;
     }

@@ -1,6 +1,7 @@
 // The counter box: its place from and into position.dat, the count and the blink, the
 // right-button menu, and the reveal of the hidden message windows behind the password.
 #include "common/promptAnswers.h"
+#include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
 #include "exchange/frmCounterBox.h"
@@ -9,6 +10,7 @@
 #include "exchange/frmServerWindow.h"
 #include "folders/frmOpenFile.h"
 #include "folders/positionFile.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 #include "settings/yourData.h"
 
@@ -52,27 +54,31 @@ private:
     QList<QPointer<frmServerWindow>> hiddenWindows(int n);
 
     QTemporaryDir *dir = nullptr;
+    std::unique_ptr<ProgramContext> context; // one per test
 };
 
 void tst_counterBox::init()
 {
     dir = new QTemporaryDir;
     QVERIFY(dir->isValid());
-    frmServer::instance()->mainDir = dir->path();
+    ProgramOptions options;
+    options.mainDir = dir->path();
+    context = std::make_unique<ProgramContext>(options);
     QVERIFY(YourDataLines().set(5, "countBox").writeTo(dir->path()));
 }
 
 void tst_counterBox::cleanup()
 {
-    frmServer::instance()->pEntered = true;
+    testSupport::startupWindow()->pEntered = true;
     for (Form *f : Form::forms())
-        if (f != frmServer::instance()) {
+        if (f != testSupport::startupWindow()) {
             if (auto *w = qobject_cast<frmServerWindow *>(f))
-                w->mustReply.clear();
+                w->mustReply = Flag(false);
             f->unload(CloseReason::Code);
         }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    frmServer::instance()->pEntered = false;
+    testSupport::startupWindow()->pEntered = false;
+    context.reset();
     delete dir;
     dir = nullptr;
 }
@@ -80,7 +86,7 @@ void tst_counterBox::cleanup()
 QStringList tst_counterBox::positionLines() const
 {
     QStringList lines;
-    legacy::readLines(positionPath(), lines);
+    lines = legacy::readLines(positionPath()).valueOr({});
     return lines;
 }
 
@@ -102,7 +108,7 @@ void tst_counterBox::placeFromMissingFile()
     box->countMessage(false);
     const int sw = legacy::screenWidthTwips(), sh = legacy::screenHeightTwips();
     // The six defaults, as printed numbers.
-    const positionData d = positionFile::defaults(sw, sh);
+    const PositionData d = positionFile::defaults(sw, sh);
     QCOMPARE(d.counterTop, 700.0);
     QCOMPARE(d.counterLeft, double(sw - 1500));
     QCOMPARE(positionLines(), QStringList({" 700 ", positionFile::printedValue(sw - 1500), " 6360 ", " 8850 ",
@@ -215,7 +221,7 @@ void tst_counterBox::rightPressPopsUpFileMenu()
     frmCounterBox *box = frmCounterBox::instance();
     box->countMessage(false);
     QVERIFY(QTest::qWaitForWindowExposed(box));
-    QMenu *menu = frmServer::instance()->mnuFile;
+    QMenu *menu = testSupport::startupWindow()->mnuFile;
     QVERIFY(menu);
     QTest::mousePress(box->image, Qt::RightButton);
     QTRY_VERIFY(menu->isVisible());
@@ -316,7 +322,7 @@ void tst_counterBox::doubleClickReveals()
     // The File menu's "Show New Messages" does the same.
     const auto more = hiddenWindows(1);
     QVERIFY(Form::existingSingle<frmCounterBox>());
-    frmServer::instance()->mnuShowMessages_Click();
+    testSupport::startupWindow()->mnuShowMessages_Click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!Form::existingSingle<frmCounterBox>());
     QVERIFY(more[0] && more[0]->isVisible());

@@ -10,6 +10,7 @@
 #include "exchange/windowCascade.h"
 #include "folders/frmOpenFile.h"
 #include "platform/PlainTextView.h"
+#include "platform/ProgramContext.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
@@ -115,8 +116,6 @@ private slots:
         QVERIFY2(testSupport::enterPrivateNetwork({"10.0.0.1", "10.0.0.12"}, &error), qPrintable(error));
     }
 
-    void cleanup() { webPages::setOpener({}); }
-
     // --- start-up -------------------------------------------------------------------------
 
     void firstStartInAnEmptyDirectory()
@@ -125,7 +124,7 @@ private slots:
         QVERIFY(
             testSupport::writeAll(harness.options.applicationsDir + "/dorvane.desktop", "[Desktop Entry]\n"));
         frmServer *server = harness.start();
-        QVERIFY(!frmServer::programEnded());
+        QVERIFY(!program().programEnded());
         QCOMPARE(harness.runner.count("agreement"), 1);
         QCOMPARE(server->mainDir, QDir::currentPath());
         for (const char *folder : {"OldMessages", "OldMessages/Sent", "OldMessages/Trash", "Sounds"})
@@ -145,8 +144,8 @@ private slots:
         QVERIFY(probe.waitForConnected(5000));
         QVERIFY(trayIconShown());
         QVERIFY(server->startSettings);
-        QCOMPARE(server->h, QString("0"));
-        QCOMPARE(server->w, QString("0"));
+        QCOMPARE(server->h, 0.0);
+        QCOMPARE(server->w, 0.0);
         QVERIFY(server->sendTimer->isActive());
         QCOMPARE(server->sendTimer->interval(), 5000);
         QCOMPARE(server->scheduler.nextDate, QDate(2099, 12, 31));
@@ -261,7 +260,7 @@ private slots:
         QVERIFY(QDir().mkpath(harness.path("Sounds")));
         QVERIFY(QFile::link(target, harness.path("Sounds/NewMailF.wav")));
         harness.start();
-        QVERIFY(!frmServer::programEnded());
+        QVERIFY(!program().programEnded());
         QVERIFY(QFileInfo(harness.path("Sounds/NewMailF.wav")).isSymLink());
         QCOMPARE(QFileInfo(harness.path("Sounds/NewMailF.wav")).symLinkTarget(), target);
         QVERIFY(!QFileInfo::exists(target));
@@ -282,7 +281,7 @@ private slots:
         QVERIFY(
             testSupport::writeAll(harness.options.applicationsDir + "/dorvane.desktop", "[Desktop Entry]\n"));
         frmServer *server = harness.start();
-        QVERIFY(frmServer::programEnded());
+        QVERIFY(program().programEnded());
         QCOMPARE(harness.runner.count("agreement"), 1);
         // Nothing after the agreement ran; the port was only taken.
         QVERIFY(!server->winsock || !server->winsock->isListening());
@@ -301,7 +300,7 @@ private slots:
         QVERIFY(
             testSupport::writeAll(harness.options.applicationsDir + "/dorvane.desktop", "[Desktop Entry]\n"));
         harness.start();
-        QVERIFY(!frmServer::programEnded());
+        QVERIFY(!program().programEnded());
         QCOMPARE(harness.runner.count("agreement"), 0);
         QVERIFY(!QFileInfo::exists(harness.options.autostartDir + "/dorvane.desktop"));
     }
@@ -334,7 +333,7 @@ private slots:
         QVERIFY(firstCopy.Listen());
         harness.options.port = firstCopy.LocalPort();
         frmServer *server = harness.start();
-        QVERIFY(frmServer::programEnded());
+        QVERIFY(program().programEnded());
         QCOMPARE(harness.runner.shown.size(), 1);
         QCOMPARE(harness.runner.shown[0].purpose, QString("error"));
         QCOMPARE(harness.runner.shown[0].title, QString("Program Error"));
@@ -367,12 +366,12 @@ private slots:
         if (trouble == "Sounds is a file")
             QVERIFY(testSupport::writeAll(harness.path("Sounds"), "a file where the folder belongs"));
         else
-            SocketControl::setLocalIpLookup([]() { return QString(); });
+            harness.options.localIp = []() { return QString(); };
         int boxes = 0, refused = 0;
         harness.runner.other = [&](QDialog *dialog, const QString &) {
             ++boxes;
             QTcpSocket sender;
-            sender.connectToHost(QHostAddress::LocalHost, frmServer::instance()->winsock->LocalPort());
+            sender.connectToHost(QHostAddress::LocalHost, harness.port());
             if (!sender.waitForConnected(5000) && sender.error() == QAbstractSocket::ConnectionRefusedError)
                 ++refused;
             auto *box = qobject_cast<QMessageBox *>(dialog);
@@ -381,7 +380,7 @@ private slots:
         harness.start();
         QVERIFY(boxes > 0);
         QCOMPARE(refused, boxes);
-        QCOMPARE(frmServer::programEnded(), !runs);
+        QCOMPARE(program().programEnded(), !runs);
         if (runs)
             QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
         else
@@ -395,7 +394,7 @@ private slots:
         harness.writeSettings("Ann", "127.0.0.1");
         QVERIFY(testSupport::writeAll(harness.path("Sounds"), "a file where the folder belongs"));
         frmServer *server = harness.start();
-        QVERIFY(frmServer::programEnded());
+        QVERIFY(program().programEnded());
         QCOMPARE(harness.runner.shown.size(), 1);
         QCOMPARE(harness.runner.shown[0].title, QString("Program Error"));
         QVERIFY(harness.runner.shown[0].text.startsWith("Error starting Dorvane!\n"));
@@ -587,13 +586,9 @@ private slots:
         if (present)
             QVERIFY(testSupport::writeAll(harness.path("Dorvane.hlp"), "help"));
         QList<QUrl> opened;
-        webPages::setOpener([&](const QUrl &url) {
-            opened.append(url);
-            return true;
-        });
+        harness.options.openUrl = testSupport::notingOpener(&opened);
         frmServer *server = harness.start();
         server->mnuHelp->trigger();
-        QCOMPARE(server->cdBox.HelpCommand, 3);
         if (present) {
             QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(harness.path("Dorvane.hlp"))});
         } else {
@@ -683,7 +678,7 @@ private slots:
         QCOMPARE(frmMessageBox::shownText(), QString("You must acknowledge or reply to this message!"));
         QVERIFY(!server || server->isUnloading());
         QCOMPARE(ended.count(), 0);
-        must->mustReply = "0"; // as Acknowledge leaves it
+        must->mustReply = Flag(false); // as Acknowledge leaves it
         must->unload(CloseReason::User);
         if (frmMessageBox *box = Form::existingSingle<frmMessageBox>())
             box->unload(CloseReason::User);
@@ -723,7 +718,7 @@ private slots:
         QVERIFY(server->isLoaded() && !server->isUnloading());
         QVERIFY(trayIconShown());
         // The failed request leaves no mark: the menu's close asks again.
-        QVERIFY(server->closeFlag.isEmpty());
+        QVERIFY(!server->closeFlag);
         harness.runner.questionAnswer = QMessageBox::No;
         server->mnuStopMessageServer->trigger();
         QCOMPARE(harness.runner.count("question"), 1);
@@ -744,7 +739,7 @@ private slots:
         QCOMPARE(harness.ask("searchNet", QHostAddress("10.0.0.12")), QByteArray("Ann <10.0.0.1>"));
         QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <10.0.0.1>"));
         QVERIFY(!server->isUnloading());
-        QVERIFY(server->closeFlag.isEmpty());
+        QVERIFY(!server->closeFlag);
         QVERIFY(!QFileInfo::exists(harness.path("updated")));
         // From one of this computer's own addresses it is obeyed.
         QSignalSpy ended(FormRegistry::instance(), &FormRegistry::lastFormUnloaded);
@@ -803,8 +798,8 @@ private slots:
         QCOMPARE(w->windowTitle(), QString("From: Bob - 10:30:15 AM Budget"));
         QCOMPARE(w->fromName, QString("Bob"));
         QCOMPARE(w->fromAddress, QString("127.0.0.1"));
-        QCOMPARE(w->urgent, QString("1"));
-        QCOMPARE(w->mustReply, QString("0"));
+        QVERIFY(w->urgent);
+        QCOMPARE(w->mustReply.text(), QString("0"));
         QVERIFY(w->mustAcknowledgeChecked->isHidden());
         QVERIFY(w->mustAcknowledgeLabel->isHidden());
         QCOMPARE(w->lblSubject->text(), QString("Budget"));
@@ -850,8 +845,8 @@ private slots:
         harness.send(payload(fields));
         QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 1, 10000);
         frmServerWindow *w = messageWindows().first();
-        QCOMPARE(w->urgent, set ? QString("1") : QString());
-        QCOMPARE(w->mustReply, flag);
+        QCOMPARE(w->urgent, set);
+        QCOMPARE(w->mustReply.text(), flag);
         QCOMPARE(!w->mustAcknowledgeChecked->isHidden(), set);
         QCOMPARE(!w->mustAcknowledgeLabel->isHidden(), set);
         for (QLabel *picture : w->checkedPictures()) {
@@ -953,10 +948,10 @@ private slots:
         const double topFactor = SW < 12000 ? 0.14 : 0.3;
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(windows[i]->lblSubject->text(), subjects[i]);
-            QCOMPARE(windows[i]->t, numberText(300 * i + SH * topFactor));
+            QCOMPARE(windows[i]->t, 300 * i + SH * topFactor);
         }
-        QCOMPARE(server->h, QString("900"));
-        QCOMPARE(server->w, QString("390"));
+        QCOMPARE(server->h, 900.0);
+        QCOMPARE(server->w, 390.0);
     }
 
     void silentPeerDoesNotBlockOthers()
@@ -987,13 +982,13 @@ private slots:
             harness.send(payload(sampleFields(QString::number(i))));
             QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), i + 1, 10000);
             frmServerWindow *w = messageWindows().last();
-            QCOMPARE(w->t, numberText(offsets[i].first + SH * 0.3));
-            QCOMPARE(w->l, numberText(offsets[i].second + SW * 0.56));
+            QCOMPARE(w->t, offsets[i].first + SH * 0.3);
+            QCOMPARE(w->l, offsets[i].second + SW * 0.56);
             QCOMPARE(w->pos(),
                      QPoint(int(offsets[i].second + SW * 0.56) / 15, int(offsets[i].first + SH * 0.3) / 15));
         }
-        QCOMPARE(server->h, QString("300"));
-        QCOMPARE(server->w, QString("130"));
+        QCOMPARE(server->h, 300.0);
+        QCOMPARE(server->w, 130.0);
     }
 
     void lowMemoryRoad()
@@ -1001,18 +996,20 @@ private slots:
         ServerHarness harness;
         harness.writeSettings("Ann", "127.0.0.1");
         frmServer *server = harness.start();
-        // A window that fails to set up, and a flag left by another window.
-        frmServerWindow::failNextLoads(1);
+        // A window that fails to set up: the message is stored read, without a window.
+        const QDir received(harness.path("OldMessages"));
+        program().failNextWindowSetUps(1);
         harness.send(payload(sampleFields()));
         QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
         QCOMPARE(messageWindows().size(), 0);
-        QVERIFY(server->lowMemory.isEmpty());
-        QCOMPARE(server->h, QString("0"));
-        server->lowMemory = "lowMem";
+        QCOMPARE(server->h, 0.0);
+        QCOMPARE(received.entryList({"*.mes"}, QDir::Files).size(), 1);
+        // Each failure is the failing window's own: the next message after it gets a window.
+        program().failNextWindowSetUps(1);
         harness.send(payload(sampleFields()));
         QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
         QCOMPARE(messageWindows().size(), 0);
-        QVERIFY(server->lowMemory.isEmpty());
+        QCOMPARE(received.entryList({"*.mes"}, QDir::Files).size(), 2);
         harness.send(payload(sampleFields()));
         QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 1, 10000);
     }

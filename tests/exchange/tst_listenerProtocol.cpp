@@ -1,5 +1,6 @@
 #include "common/testSupport.h"
 #include "exchange/listenerProtocol.h"
+#include "exchange/messagePayload.h"
 #include "exchange/windowCascade.h"
 
 #include <QTemporaryDir>
@@ -139,30 +140,28 @@ private slots:
         QFETCH(QString, payload);
         QFETCH(bool, message);
         QFETCH(QStringList, fields);
-        const auto got = listener::receivedFields(payload);
+        const auto got = listener::receivedMessage(payload);
         QCOMPARE(got.has_value(), message);
         if (message) {
-            QCOMPARE(got->size(), 19);
-            QCOMPARE(*got, fields);
+            const payload::Fields wire = payload::fields(*got);
+            QCOMPARE(QStringList(wire.begin(), wire.end()), fields);
         }
     }
 
     void cascadeSteps()
     {
         // Successive windows on a screen of 12000 x 9000 twips.
-        QString h = "0", w = "0";
+        double h = 0, w = 0;
         const QList<QPair<int, int>> offsets = {{0, 0}, {300, 130}, {600, 260}, {900, 390}, {0, 0}};
         for (const auto &[H, W] : offsets) {
             const CascadePlace place = cascadePlace(h, w, 12000, 9000);
             QCOMPARE(place.top, H + 9000 * 0.3);
             QCOMPARE(place.left, W + 12000 * 0.56);
-            QCOMPARE(place.t, numberText(H + 9000 * 0.3));
-            QCOMPARE(place.l, numberText(W + 12000 * 0.56));
             h = place.h;
             w = place.w;
         }
-        QCOMPARE(h, QString("300"));
-        QCOMPARE(w, QString("130"));
+        QCOMPARE(h, 300.0);
+        QCOMPARE(w, 130.0);
     }
 
     void cascadeScreenWidth_data()
@@ -179,21 +178,19 @@ private slots:
         QFETCH(int, width);
         QFETCH(double, topFactor);
         QFETCH(double, leftFactor);
-        const CascadePlace place = cascadePlace("600", "260", width, 8000);
+        const CascadePlace place = cascadePlace(600, 260, width, 8000);
         QCOMPARE(place.top, 600 + 8000 * topFactor);
         QCOMPARE(place.left, 260 + width * leftFactor);
-        QCOMPARE(place.h, QString("900"));
-        QCOMPARE(place.w, QString("390"));
+        QCOMPARE(place.h, 900.0);
+        QCOMPARE(place.w, 390.0);
     }
 
-    void cascadeNumbersAsText()
+    void cascadeNumbers()
     {
-        const CascadePlace place = cascadePlace("0", "0", 11520, 8640);
-        QCOMPARE(place.t, QString("1209.6"));
-        QCOMPARE(place.l, QString("5126.4"));
-        QCOMPARE(numberText(300), QString("300"));
-        // A damaged offset counts as 0.
-        QCOMPARE(cascadePlace("x", "", 12000, 9000).h, QString("300"));
+        const CascadePlace place = cascadePlace(0, 0, 11520, 8640);
+        QCOMPARE(place.top, 1209.6);
+        QCOMPARE(place.left, 5126.4);
+        QCOMPARE(place.h, 300.0);
     }
 };
 

@@ -2,6 +2,7 @@
 #include "exchange/messageFile.h"
 #include "exchange/messagePayload.h"
 #include "exchange/nameHints.h"
+#include "platform/ProgramContext.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
 
@@ -18,8 +19,7 @@
 #include <thread>
 #include <vector>
 
-using messageFile::saveResult;
-using Writer = std::function<saveResult(const QString &mainDir)>;
+using Writer = std::function<Result<QString>(const QString &mainDir)>;
 Q_DECLARE_METATYPE(Writer)
 
 namespace
@@ -62,37 +62,45 @@ QString bobRequest(const QString &urgentFlag = QStringLiteral("1"))
 }
 
 // What a message window holds for a received request.
-messageFile::receivedMessage windowFields(const QString &request)
+Message windowFields(const QString &request)
 {
-    const auto m = payload::split(request);
+    auto m = payload::split(request);
     Q_ASSERT(m);
-    messageFile::receivedMessage r;
-    r.fromName = m->fromName;
-    r.fromAddress = m->fromAddress;
-    r.lblDateReceived = dates::shortDate(when.date());
-    r.lblTimeReceived = dates::longTime(when.time());
-    r.urgent = m->chkUrgent == QLatin1String("1") ? QStringLiteral("1") : QString();
-    r.mustReply = m->chkMustReply;
-    r.lblSubject = m->txtSubject;
-    r.lblName = m->txtName;
-    r.lblCompany = m->txtCompany;
-    r.lblAccountNum = m->txtAccountNum;
-    r.lblPhoneNum = m->txtPhoneNum;
-    r.lblExt = m->txtExt;
-    r.lblFaxNum = m->txtFaxNum;
-    const auto flags = m->checkFlags();
-    for (size_t i = 0; i < flags.size(); ++i)
-        r.checked[i] = flags[i] == QLatin1String("1");
-    r.txtMessage = m->txtMessage;
-    return r;
+    m->messageDate = dates::shortDate(when.date());
+    m->messageTime = dates::longTime(when.time());
+    return *m;
 }
 
-messageFile::receivedMessage fromAddress(const QString &address, const QString &text = QStringLiteral("Hi"))
+Message fromAddress(const QString &address, const QString &text = QStringLiteral("Hi"))
 {
-    messageFile::receivedMessage r = windowFields(bobRequest());
+    Message r = windowFields(bobRequest());
     r.fromAddress = address;
     r.txtMessage = text;
     return r;
+}
+
+// A message whose lines 1-20 are each "x".
+Message xMessage(const QString &text)
+{
+    const QString x = QStringLiteral("x");
+    Message m;
+    for (QString *field :
+         {&m.fromName, &m.fromAddress, &m.messageDate, &m.messageTime, &m.txtSubject, &m.txtName,
+          &m.txtCompany, &m.txtAccountNum, &m.txtPhoneNum, &m.txtExt, &m.txtFaxNum})
+        *field = x;
+    m.chkUrgent = m.chkMustReply = Flag::fromLine(x);
+    m.checks.fill(Flag::fromLine(x));
+    m.txtMessage = text;
+    return m;
+}
+
+// Which of the seven checks are set.
+std::array<bool, 7> setChecks(const Message &m)
+{
+    std::array<bool, 7> set{};
+    for (size_t i = 0; i < set.size(); ++i)
+        set[i] = m.checks[i].isSet();
+    return set;
 }
 
 // The received message from an address as stored read (the low-memory road).
@@ -124,6 +132,7 @@ class tst_messageFile : public QObject
     FixedClock clock;
     QTemporaryDir *dir = nullptr;
     QString mainDir;
+    std::unique_ptr<ProgramContext> context; // one per test, with the clock
 
     QString received(const QString &name) const { return QDir(mainDir).filePath("OldMessages/" + name); }
 
@@ -131,16 +140,19 @@ private slots:
     void init()
     {
         clock.at = when;
-        dates::setClock(&clock);
         dir = new QTemporaryDir;
         QVERIFY(dir->isValid());
         mainDir = dir->path();
+        ProgramOptions options;
+        options.mainDir = mainDir;
+        options.clock = &clock;
+        context = std::make_unique<ProgramContext>(options);
         QVERIFY(QDir(mainDir).mkpath("OldMessages/Sent"));
         QVERIFY(QDir(mainDir).mkpath("OldMessages/Trash"));
     }
     void cleanup()
     {
-        dates::setClock(nullptr);
+        context.reset();
         delete dir;
         dir = nullptr;
     }
@@ -301,40 +313,45 @@ private slots:
         QFETCH(Writer, write);
         QFETCH(QString, file);
         QFETCH(QByteArray, bytes);
-        const saveResult result = write(mainDir);
-        QVERIFY2(result.ok(), qPrintable(result.error));
-        QCOMPARE(result.path, QDir(mainDir).filePath(file));
-        QCOMPARE(testSupport::readAll(result.path), bytes);
+        const Result<QString> result = write(mainDir);
+        QVERIFY2(result.ok(), qPrintable(result.error()));
+        QCOMPARE(result.value(), QDir(mainDir).filePath(file));
+        QCOMPARE(testSupport::readAll(result.value()), bytes);
         // Nothing else is left behind (no temporary file).
         QCOMPARE(allFiles(mainDir), QStringList{file});
     }
 
     void readerGivesBackWhatWasWritten()
     {
-        messageFile::receivedMessage m = windowFields(bobRequest());
+        Message m = windowFields(bobRequest());
         m.fromName = QStringLiteral("O'Neil, \"Bob\"");
-        m.lblCompany = QStringLiteral("Acme, Inc.");
+        m.txtCompany = QStringLiteral("Acme, Inc.");
         m.txtMessage = QStringLiteral("one\r\n\r\nthree, \"quoted\"\nsame line\r\n");
-        const saveResult saved = messageFile::saveNewMessage(mainDir, m);
-        QVERIFY2(saved.ok(), qPrintable(saved.error));
+        const Result<QString> saved = messageFile::saveNewMessage(mainDir, m);
+        QVERIFY2(saved.ok(), qPrintable(saved.error()));
 
-        QString error;
-        const auto c = messageFile::readMessageFile(saved.path, &error);
-        QVERIFY2(c, qPrintable(error));
-        QCOMPARE(c->peerNames, m.fromName);
-        QCOMPARE(c->peerAddresses, m.fromAddress);
+        const auto c = messageFile::readMessageFile(saved.value());
+        QVERIFY2(c, qPrintable(c.error()));
+        QCOMPARE(c->fromName, m.fromName);
+        QCOMPARE(c->fromAddress, m.fromAddress);
         QCOMPARE(c->messageDate, QStringLiteral("9/4/2026"));
         QCOMPARE(c->messageTime, QStringLiteral("10:30:15 AM"));
-        QVERIFY(c->urgentSet());
-        QVERIFY(!c->mustReplySet());
-        QCOMPARE(c->txtSubject, m.lblSubject);
-        QCOMPARE(c->txtCompany, m.lblCompany);
-        QCOMPARE(c->txtFaxNum, m.lblFaxNum);
-        QCOMPARE(c->checksSet(), m.checked);
-        QCOMPARE(c->checkFlags()[0], QStringLiteral(" 1 "));
+        QVERIFY(c->chkUrgent.isSet());
+        QVERIFY(!c->chkMustReply.isSet());
+        QCOMPARE(c->txtSubject, m.txtSubject);
+        QCOMPARE(c->txtCompany, m.txtCompany);
+        QCOMPARE(c->txtFaxNum, m.txtFaxNum);
+        QCOMPARE(setChecks(*c), setChecks(m));
+        QCOMPARE(c->check(Check::Telephoned).text(), QStringLiteral(" 1 "));
         // Reopened, the lines are joined with line feeds, none after the last.
-        QCOMPARE(c->textLines, (QStringList{"one", "", "three, \"quoted\"\nsame line", ""}));
-        QCOMPARE(c->txtMessage(), QStringLiteral("one\n\nthree, \"quoted\"\nsame line\n"));
+        QStringList lines;
+        const Result<QStringList> linesRead = legacy::readLines(saved.value());
+        QVERIFY(linesRead);
+        lines = *linesRead;
+        QCOMPARE(lines.mid(20), (QStringList{"one", "", "three, \"quoted\"\nsame line", ""}));
+        QCOMPARE(c->txtMessage, QStringLiteral("one\n\nthree, \"quoted\"\nsame line\n"));
+        // The lines 1-20 read come back as they are stored.
+        QCOMPARE(messageFile::storedLines(*c), lines.mid(0, 20));
     }
 
     void readerFlags_data()
@@ -357,10 +374,10 @@ private slots:
         QVERIFY(testSupport::writeAll(path, testSupport::crlfLines(lines)));
         const auto c = messageFile::readMessageFile(path);
         QVERIFY(c);
-        QCOMPARE(c->urgentSet(), set);
-        QCOMPARE(c->mustReplySet(), set);
-        QCOMPARE(c->checksSet(), (std::array<bool, 7>{set, set, set, set, set, set, set}));
-        QCOMPARE(c->txtMessage(), QString());
+        QCOMPARE(c->chkUrgent.isSet(), set);
+        QCOMPARE(c->chkMustReply.isSet(), set);
+        QCOMPARE(setChecks(*c), (std::array<bool, 7>{set, set, set, set, set, set, set}));
+        QCOMPARE(c->txtMessage, QString());
     }
 
     void readerRefusesDamagedFiles_data()
@@ -380,9 +397,9 @@ private slots:
         const QString path = received("damaged.unr");
         if (exists)
             QVERIFY(testSupport::writeAll(path, bytes));
-        QString error;
-        QVERIFY(!messageFile::readMessageFile(path, &error));
-        QVERIFY(!error.isEmpty());
+        const auto read = messageFile::readMessageFile(path);
+        QVERIFY(!read);
+        QVERIFY(!read.error().isEmpty());
         // The file is left as it was.
         QCOMPARE(QFileInfo::exists(path), exists);
         if (exists)
@@ -424,14 +441,13 @@ private slots:
         } else {
             QVERIFY(QDir().mkpath(path));
         }
-        QString error;
-        const auto content = messageFile::readMessageFile(path, &error);
-        QCOMPARE(bool(content), read);
+        const Result<Message> content = messageFile::readMessageFile(path);
+        QCOMPARE(content.ok(), read);
         if (read) {
-            QCOMPARE(content->textLines.size(), 1);
-            QCOMPARE(content->textLines.first().size(), messageFile::fileLimit - 20 * 3 - 2);
+            QCOMPARE(content->txtMessage.size(), messageFile::fileLimit - 20 * 3 - 2);
+            QVERIFY(!content->txtMessage.contains(u'\n'));
         } else {
-            QVERIFY2(error.contains(path), qPrintable(error));
+            QVERIFY2(content.error().contains(path), qPrintable(content.error()));
         }
     }
 
@@ -448,22 +464,22 @@ private slots:
                                           "x"));
         QVERIFY(testSupport::writeAll(
             received(messageFile::messageFileName(when.addSecs(taken), "x-" + a, true)), "another address"));
-        const saveResult first = messageFile::saveNewMessage(mainDir, fromAddress(a, "first"));
-        QVERIFY2(first.ok(), qPrintable(first.error));
-        QCOMPARE(first.path, received(messageFile::messageFileName(when.addSecs(taken), a, true)));
-        const saveResult second = messageFile::lowMemSave(mainDir, requestFrom(a, "second"));
-        QVERIFY2(second.ok(), qPrintable(second.error));
-        QCOMPARE(second.path, received(messageFile::messageFileName(when.addSecs(taken + 1), a, false)));
+        const Result<QString> first = messageFile::saveNewMessage(mainDir, fromAddress(a, "first"));
+        QVERIFY2(first.ok(), qPrintable(first.error()));
+        QCOMPARE(*first, received(messageFile::messageFileName(when.addSecs(taken), a, true)));
+        const Result<QString> second = messageFile::lowMemSave(mainDir, requestFrom(a, "second"));
+        QVERIFY2(second.ok(), qPrintable(second.error()));
+        QCOMPARE(*second, received(messageFile::messageFileName(when.addSecs(taken + 1), a, false)));
         // Marking read a message whose read name is taken walks on as far as it must.
         QVERIFY(
             testSupport::writeAll(received(messageFile::messageFileName(when.addSecs(-1), a, true)), "y"));
         QVERIFY(
             testSupport::writeAll(received(messageFile::messageFileName(when.addSecs(-1), a, false)), "z"));
-        const saveResult read =
+        const Result<QString> read =
             messageFile::markRead(received(messageFile::messageFileName(when.addSecs(-1), a, true)));
-        QVERIFY2(read.ok(), qPrintable(read.error));
-        QCOMPARE(read.path, received(messageFile::messageFileName(when.addSecs(taken + 2), a, false)));
-        QCOMPARE(messageFile::readMessageFile(first.path)->txtMessage(), QStringLiteral("first"));
+        QVERIFY2(read.ok(), qPrintable(read.error()));
+        QCOMPARE(*read, received(messageFile::messageFileName(when.addSecs(taken + 2), a, false)));
+        QCOMPARE(messageFile::readMessageFile(*first)->txtMessage, QStringLiteral("first"));
         QCOMPARE(allFiles(received("")).size(), taken + 5);
     }
 
@@ -490,8 +506,8 @@ private slots:
         QVERIFY(testSupport::writeAll(
             QDir(sent).filePath(messageFile::temporaryName("6123456789abcdef", whole.size(), b)), whole));
 
-        const messageFile::recoveryResult inbox = messageFile::recoverTemporaryFiles(received(""), true);
-        const messageFile::recoveryResult sentCopies = messageFile::recoverTemporaryFiles(sent, false);
+        const messageFile::RecoveryResult inbox = messageFile::recoverTemporaryFiles(received(""), true);
+        const messageFile::RecoveryResult sentCopies = messageFile::recoverTemporaryFiles(sent, false);
         const QString bUnread = messageFile::messageFileName(when.addSecs(1), "10.0.0.6", true);
         QCOMPARE(inbox.recovered.size(), 2);
         QCOMPARE(inbox.removed.size(), 3);
@@ -514,22 +530,22 @@ private slots:
         QVERIFY(testSupport::writeAll(received("9_4_2026-10_30_17_AM-10.0.0.5.mes"), "stored"));
         QStringList paths;
         for (const char *text : {"first", "second", "third"}) {
-            const saveResult r = messageFile::saveNewMessage(mainDir, fromAddress("10.0.0.5", text));
-            QVERIFY2(r.ok(), qPrintable(r.error));
-            paths << QFileInfo(r.path).fileName();
+            const Result<QString> r = messageFile::saveNewMessage(mainDir, fromAddress("10.0.0.5", text));
+            QVERIFY2(r.ok(), qPrintable(r.error()));
+            paths << QFileInfo(r.value()).fileName();
         }
         QCOMPARE(paths, (QStringList{prefix + "10.0.0.5.unr", "9_4_2026-10_30_16_AM-10.0.0.5.unr",
                                      "9_4_2026-10_30_18_AM-10.0.0.5.unr"}));
-        QCOMPARE(messageFile::readMessageFile(received(paths[0]))->txtMessage(), QStringLiteral("first"));
-        QCOMPARE(messageFile::readMessageFile(received(paths[1]))->txtMessage(), QStringLiteral("second"));
-        QCOMPARE(messageFile::readMessageFile(received(paths[2]))->txtMessage(), QStringLiteral("third"));
+        QCOMPARE(messageFile::readMessageFile(received(paths[0]))->txtMessage, QStringLiteral("first"));
+        QCOMPARE(messageFile::readMessageFile(received(paths[1]))->txtMessage, QStringLiteral("second"));
+        QCOMPARE(messageFile::readMessageFile(received(paths[2]))->txtMessage, QStringLiteral("third"));
         QCOMPARE(testSupport::readAll(received("9_4_2026-10_30_17_AM-10.0.0.5.mes")), QByteArray("stored"));
         // Each name still reads back as a date, a time and the address.
         QCOMPARE(messageFile::dateTimeOfFileName(paths[2]), when.addSecs(3));
 
         // Another sender in the same second has a name of its own.
-        const saveResult other = messageFile::saveNewMessage(mainDir, fromAddress("10.0.0.6"));
-        QCOMPARE(QFileInfo(other.path).fileName(), prefix + "10.0.0.6.unr");
+        const Result<QString> other = messageFile::saveNewMessage(mainDir, fromAddress("10.0.0.6"));
+        QCOMPARE(QFileInfo(other.value()).fileName(), prefix + "10.0.0.6.unr");
     }
 
     // A burst from one address in one second: every message gets the next second, also past
@@ -549,19 +565,21 @@ private slots:
         QFETCH(bool, nextStoredRead);
         const QString a = QStringLiteral("10.0.0.5");
         for (int i = 0; i < count; ++i) {
-            const saveResult r = messageFile::saveNewMessage(mainDir, fromAddress(a, QString::number(i)));
-            QVERIFY2(r.ok(), qPrintable(QStringLiteral("message %1: %2").arg(i).arg(r.error)));
-            QCOMPARE(r.path, received(messageFile::messageFileName(when.addSecs(i), a, true)));
+            const Result<QString> r =
+                messageFile::saveNewMessage(mainDir, fromAddress(a, QString::number(i)));
+            QVERIFY2(r.ok(), qPrintable(QStringLiteral("message %1: %2").arg(i).arg(r.error())));
+            QCOMPARE(r.value(), received(messageFile::messageFileName(when.addSecs(i), a, true)));
         }
         // The same address in the same second once more, then another address.
-        const saveResult next =
+        const Result<QString> next =
             nextStoredRead ? messageFile::lowMemSave(mainDir, requestFrom(a, QString::number(count)))
                            : messageFile::saveNewMessage(mainDir, fromAddress(a, QString::number(count)));
-        QVERIFY2(next.ok(), qPrintable(next.error));
-        QCOMPARE(next.path, received(messageFile::messageFileName(when.addSecs(count), a, !nextStoredRead)));
-        const saveResult other = messageFile::saveNewMessage(mainDir, fromAddress("10.0.0.6", "B"));
-        QVERIFY2(other.ok(), qPrintable(other.error));
-        QCOMPARE(other.path, received(prefix + "10.0.0.6.unr"));
+        QVERIFY2(next.ok(), qPrintable(next.error()));
+        QCOMPARE(next.value(),
+                 received(messageFile::messageFileName(when.addSecs(count), a, !nextStoredRead)));
+        const Result<QString> other = messageFile::saveNewMessage(mainDir, fromAddress("10.0.0.6", "B"));
+        QVERIFY2(other.ok(), qPrintable(other.error()));
+        QCOMPARE(other.value(), received(prefix + "10.0.0.6.unr"));
 
         // Nothing replaced: one file per message, each name reads back as date, time and
         // address, each file holds its own message.
@@ -574,14 +592,14 @@ private slots:
             const auto c = messageFile::readMessageFile(received(name));
             QVERIFY2(c, qPrintable(name));
             if (name.endsWith(QStringLiteral("-10.0.0.6.unr"))) {
-                QCOMPARE(c->txtMessage(), QStringLiteral("B"));
+                QCOMPARE(c->txtMessage, QStringLiteral("B"));
                 continue;
             }
             QVERIFY2(name.endsWith(QStringLiteral("-10.0.0.5.unr")) ||
                          name.endsWith(QStringLiteral("-10.0.0.5.mes")),
                      qPrintable(name));
             const int second = int(when.secsTo(*at));
-            QCOMPARE(c->txtMessage(), QString::number(second));
+            QCOMPARE(c->txtMessage, QString::number(second));
             seconds.insert(second);
         }
         QCOMPARE(seconds.size(), count + 1);
@@ -609,10 +627,10 @@ private slots:
         QFETCH(QList<int>, named);
         const QString folder = QDir(mainDir).filePath(messageFile::sentFolder);
         for (int i = 0; i < own.size(); ++i) {
-            const saveResult r = messageFile::storeMessage(folder, when.addSecs(own[i]), "10.0.0.5,10.0.0.7",
-                                                           false, QStringList(20, "x"), QString::number(i));
-            QVERIFY2(r.ok(), qPrintable(r.error));
-            QCOMPARE(QFileInfo(r.path).fileName(),
+            const Result<QString> r = messageFile::storeMessage(
+                folder, when.addSecs(own[i]), "10.0.0.5,10.0.0.7", false, xMessage(QString::number(i)));
+            QVERIFY2(r.ok(), qPrintable(r.error()));
+            QCOMPARE(QFileInfo(r.value()).fileName(),
                      messageFile::messageFileName(when.addSecs(named[i]), "10.0.0.5,10.0.0.7", false));
         }
         QCOMPARE(allFiles(folder).size(), own.size());
@@ -622,13 +640,13 @@ private slots:
     {
         // Deleting a later queued message first does not move the earlier one's name.
         const QStringList fields(16, " 0 ");
-        const saveResult later = messageFile::saveTrashCopy(mainDir, "Me", "10.0.0.5", "9/4/2026",
-                                                            "9:05:00 AM", fields, {"later"});
-        const saveResult earlier = messageFile::saveTrashCopy(mainDir, "Me", "10.0.0.5", "9/4/2026",
-                                                              "9:00:00 AM", fields, {"earlier"});
+        const Result<QString> later = messageFile::saveTrashCopy(mainDir, "Me", "10.0.0.5", "9/4/2026",
+                                                                 "9:05:00 AM", fields, {"later"});
+        const Result<QString> earlier = messageFile::saveTrashCopy(mainDir, "Me", "10.0.0.5", "9/4/2026",
+                                                                   "9:00:00 AM", fields, {"earlier"});
         QVERIFY(later.ok() && earlier.ok());
-        QCOMPARE(QFileInfo(later.path).fileName(), QStringLiteral("9_4_2026-9_05_00_AM-10.0.0.5.mes"));
-        QCOMPARE(QFileInfo(earlier.path).fileName(), QStringLiteral("9_4_2026-9_00_00_AM-10.0.0.5.mes"));
+        QCOMPARE(QFileInfo(later.value()).fileName(), QStringLiteral("9_4_2026-9_05_00_AM-10.0.0.5.mes"));
+        QCOMPARE(QFileInfo(earlier.value()).fileName(), QStringLiteral("9_4_2026-9_00_00_AM-10.0.0.5.mes"));
     }
 
     // After a burst, names taken by another writer are walked past, names freed inside the
@@ -641,17 +659,18 @@ private slots:
         };
         QHash<QString, QByteArray> expected; // file name -> bytes
         for (int i = 0; i < 5; ++i) {
-            const saveResult r = messageFile::saveNewMessage(mainDir, fromAddress(a, QString::number(i)));
-            QVERIFY2(r.ok(), qPrintable(r.error));
-            QCOMPARE(r.path, received(nameAt(i, true)));
-            expected.insert(nameAt(i, true), testSupport::readAll(r.path));
+            const Result<QString> r =
+                messageFile::saveNewMessage(mainDir, fromAddress(a, QString::number(i)));
+            QVERIFY2(r.ok(), qPrintable(r.error()));
+            QCOMPARE(r.value(), received(nameAt(i, true)));
+            expected.insert(nameAt(i, true), testSupport::readAll(r.value()));
         }
 
         // Read in any order: each keeps its own stem (its unread file does not take it).
         for (int second : {2, 0, 4}) {
-            const saveResult r = messageFile::markRead(received(nameAt(second, true)));
-            QVERIFY2(r.ok(), qPrintable(r.error));
-            QCOMPARE(r.path, received(nameAt(second, false)));
+            const Result<QString> r = messageFile::markRead(received(nameAt(second, true)));
+            QVERIFY2(r.ok(), qPrintable(r.error()));
+            QCOMPARE(r.value(), received(nameAt(second, false)));
             expected.insert(nameAt(second, false), expected.take(nameAt(second, true)));
         }
 
@@ -660,10 +679,10 @@ private slots:
             QVERIFY(testSupport::writeAll(received(name), name.toLatin1()));
             expected.insert(name, name.toLatin1());
         }
-        saveResult r = messageFile::saveNewMessage(mainDir, fromAddress(a, "after"));
-        QVERIFY2(r.ok(), qPrintable(r.error));
-        QCOMPARE(r.path, received(nameAt(7, true)));
-        expected.insert(nameAt(7, true), testSupport::readAll(r.path));
+        Result<QString> r = messageFile::saveNewMessage(mainDir, fromAddress(a, "after"));
+        QVERIFY2(r.ok(), qPrintable(r.error()));
+        QCOMPARE(r.value(), received(nameAt(7, true)));
+        expected.insert(nameAt(7, true), testSupport::readAll(r.value()));
 
         // Names freed inside the burst and at its end: the next message still gets a name of
         // its own and replaces nothing.
@@ -672,16 +691,16 @@ private slots:
             expected.remove(name);
         }
         r = messageFile::saveNewMessage(mainDir, fromAddress(a, "freed"));
-        QVERIFY2(r.ok(), qPrintable(r.error));
-        QVERIFY2(!expected.contains(QFileInfo(r.path).fileName()), qPrintable(r.path));
-        QVERIFY(messageFile::dateTimeOfFileName(r.path));
-        QCOMPARE(messageFile::readMessageFile(r.path)->txtMessage(), QStringLiteral("freed"));
-        expected.insert(QFileInfo(r.path).fileName(), testSupport::readAll(r.path));
+        QVERIFY2(r.ok(), qPrintable(r.error()));
+        QVERIFY2(!expected.contains(QFileInfo(r.value()).fileName()), qPrintable(r.value()));
+        QVERIFY(messageFile::dateTimeOfFileName(r.value()));
+        QCOMPARE(messageFile::readMessageFile(r.value())->txtMessage, QStringLiteral("freed"));
+        expected.insert(QFileInfo(r.value()).fileName(), testSupport::readAll(r.value()));
 
         // The message of the freed read name is marked read under its own stem.
-        const saveResult read = messageFile::markRead(received(nameAt(1, true)));
-        QVERIFY2(read.ok(), qPrintable(read.error));
-        QCOMPARE(read.path, received(nameAt(1, false)));
+        const Result<QString> read = messageFile::markRead(received(nameAt(1, true)));
+        QVERIFY2(read.ok(), qPrintable(read.error()));
+        QCOMPARE(read.value(), received(nameAt(1, false)));
         expected.insert(nameAt(1, false), expected.take(nameAt(1, true)));
 
         QStringList names = expected.keys();
@@ -705,10 +724,10 @@ private slots:
             for (int t = 0; t < threads; ++t) {
                 workers.emplace_back([&, t] {
                     for (int i = 0; i < perThread; ++i) {
-                        const saveResult r = messageFile::saveNewMessage(
+                        const Result<QString> r = messageFile::saveNewMessage(
                             mainDir, fromAddress("10.0.0.5", QStringLiteral("%1-%2").arg(t).arg(i)));
                         if (!r.ok())
-                            failures[t] << r.error;
+                            failures[t] << r.error();
                     }
                 });
             }
@@ -724,7 +743,7 @@ private slots:
             const QString name = messageFile::messageFileName(when.addSecs(second), "10.0.0.5", true);
             const auto c = messageFile::readMessageFile(received(name));
             QVERIFY2(c, qPrintable(name));
-            texts.insert(c->txtMessage());
+            texts.insert(c->txtMessage);
         }
         QCOMPARE(texts.size(), threads * perThread);
     }
@@ -733,7 +752,7 @@ private slots:
     {
         // A small memory: runs in the past go first, then the runs that reach least far
         // ahead, so a flood's long run outlives many short ones. Folders are kept apart.
-        messageFile::nameHints hints(8);
+        messageFile::NameHints hints(8);
         const QString folder = QStringLiteral("/f");
         hints.remember(folder, "flood", when, when.addSecs(4000), when);
         hints.remember(folder, "old", when.addSecs(-600), when.addSecs(-590), when);
@@ -755,11 +774,11 @@ private slots:
     void sameSecondAcrossMidnight()
     {
         clock.at = QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59));
-        const saveResult a = messageFile::saveSentMessage(mainDir, {"Ann"}, {"10.0.0.5"}, bobRequest());
-        const saveResult b = messageFile::saveSentMessage(mainDir, {"Ann"}, {"10.0.0.5"}, bobRequest());
+        const Result<QString> a = messageFile::saveSentMessage(mainDir, {"Ann"}, {"10.0.0.5"}, bobRequest());
+        const Result<QString> b = messageFile::saveSentMessage(mainDir, {"Ann"}, {"10.0.0.5"}, bobRequest());
         QVERIFY(a.ok() && b.ok());
-        QCOMPARE(QFileInfo(a.path).fileName(), QStringLiteral("12_31_2026-11_59_59_PM-10.0.0.5.mes"));
-        QCOMPARE(QFileInfo(b.path).fileName(), QStringLiteral("1_1_2027-12_00_00_AM-10.0.0.5.mes"));
+        QCOMPARE(QFileInfo(a.value()).fileName(), QStringLiteral("12_31_2026-11_59_59_PM-10.0.0.5.mes"));
+        QCOMPARE(QFileInfo(b.value()).fileName(), QStringLiteral("1_1_2027-12_00_00_AM-10.0.0.5.mes"));
     }
 
     void addressNeverLeavesTheFolder_data()
@@ -789,18 +808,19 @@ private slots:
         QFETCH(QString, address);
         QFETCH(QString, part);
         QCOMPARE(messageFile::fileNameAddressPart(address), part);
-        const saveResult r = messageFile::saveNewMessage(mainDir, fromAddress(address));
-        QVERIFY2(r.ok(), qPrintable(r.error));
-        QCOMPARE(r.path, received(prefix + part + ".unr"));
+        const Result<QString> r = messageFile::saveNewMessage(mainDir, fromAddress(address));
+        QVERIFY2(r.ok(), qPrintable(r.error()));
+        QCOMPARE(r.value(), received(prefix + part + ".unr"));
         QCOMPARE(allFiles(mainDir), QStringList{"OldMessages/" + prefix + part + ".unr"});
         // The low-memory road and the Sent copy clean the address part the same way (the read
         // name of the unread file above counts as taken, so the time moves on by one).
-        const saveResult low = messageFile::lowMemSave(mainDir, bobRequest().replace("127.0.0.1", address));
-        QVERIFY2(low.ok(), qPrintable(low.error));
-        QCOMPARE(low.path, received("9_4_2026-10_30_16_AM-" + part + ".mes"));
-        const saveResult sent = messageFile::saveSentMessage(mainDir, {"X"}, {address}, bobRequest());
-        QVERIFY2(sent.ok(), qPrintable(sent.error));
-        QCOMPARE(sent.path, QDir(mainDir).filePath("OldMessages/Sent/" + prefix + part + ".mes"));
+        const Result<QString> low =
+            messageFile::lowMemSave(mainDir, bobRequest().replace("127.0.0.1", address));
+        QVERIFY2(low.ok(), qPrintable(low.error()));
+        QCOMPARE(low.value(), received("9_4_2026-10_30_16_AM-" + part + ".mes"));
+        const Result<QString> sent = messageFile::saveSentMessage(mainDir, {"X"}, {address}, bobRequest());
+        QVERIFY2(sent.ok(), qPrintable(sent.error()));
+        QCOMPARE(sent.value(), QDir(mainDir).filePath("OldMessages/Sent/" + prefix + part + ".mes"));
         QCOMPARE(allFiles(mainDir).size(), 3);
     }
 
@@ -830,24 +850,24 @@ private slots:
 
     void markRead()
     {
-        const saveResult first = messageFile::saveNewMessage(mainDir, fromAddress("10.0.0.5", "first"));
+        const Result<QString> first = messageFile::saveNewMessage(mainDir, fromAddress("10.0.0.5", "first"));
         QVERIFY(first.ok());
-        const QByteArray bytes = testSupport::readAll(first.path);
-        const saveResult read = messageFile::markRead(first.path);
-        QVERIFY2(read.ok(), qPrintable(read.error));
-        QCOMPARE(read.path, received(prefix + "10.0.0.5.mes"));
-        QCOMPARE(testSupport::readAll(read.path), bytes);
-        QVERIFY(!QFileInfo::exists(first.path));
+        const QByteArray bytes = testSupport::readAll(first.value());
+        const Result<QString> read = messageFile::markRead(first.value());
+        QVERIFY2(read.ok(), qPrintable(read.error()));
+        QCOMPARE(read.value(), received(prefix + "10.0.0.5.mes"));
+        QCOMPARE(testSupport::readAll(read.value()), bytes);
+        QVERIFY(!QFileInfo::exists(first.value()));
 
         // An unread file whose read name is taken (put there by hand) moves on in time; the
         // stored read file is left as it was, and so is the unread file of the next second.
         QVERIFY(testSupport::writeAll(received(prefix + "10.0.0.5.unr"), "second"));
         QVERIFY(testSupport::writeAll(received("9_4_2026-10_30_16_AM-10.0.0.5.unr"), "next"));
-        const saveResult second = messageFile::markRead(received(prefix + "10.0.0.5.unr"));
-        QVERIFY2(second.ok(), qPrintable(second.error));
-        QCOMPARE(second.path, received("9_4_2026-10_30_17_AM-10.0.0.5.mes"));
-        QCOMPARE(testSupport::readAll(second.path), QByteArray("second"));
-        QCOMPARE(testSupport::readAll(read.path), bytes);
+        const Result<QString> second = messageFile::markRead(received(prefix + "10.0.0.5.unr"));
+        QVERIFY2(second.ok(), qPrintable(second.error()));
+        QCOMPARE(second.value(), received("9_4_2026-10_30_17_AM-10.0.0.5.mes"));
+        QCOMPARE(testSupport::readAll(second.value()), QByteArray("second"));
+        QCOMPARE(testSupport::readAll(read.value()), bytes);
         QCOMPARE(testSupport::readAll(received("9_4_2026-10_30_16_AM-10.0.0.5.unr")), QByteArray("next"));
         QCOMPARE(allFiles(mainDir), (QStringList{"OldMessages/9_4_2026-10_30_15_AM-10.0.0.5.mes",
                                                  "OldMessages/9_4_2026-10_30_16_AM-10.0.0.5.unr",
@@ -879,9 +899,9 @@ private slots:
         if (!target.isEmpty())
             QVERIFY(testSupport::writeAll(QDir(mainDir).filePath(target), "target"));
         const QStringList before = allFiles(mainDir);
-        const saveResult r = messageFile::markRead(QDir(mainDir).filePath(argument));
+        const Result<QString> r = messageFile::markRead(QDir(mainDir).filePath(argument));
         QVERIFY(!r.ok());
-        QVERIFY(!r.error.isEmpty());
+        QVERIFY(!r.error().isEmpty());
         QCOMPARE(allFiles(mainDir), before);
         if (!target.isEmpty())
             QCOMPARE(testSupport::readAll(QDir(mainDir).filePath(target)), QByteArray("target"));
@@ -922,16 +942,16 @@ private slots:
             QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
         }
         const QStringList before = allFiles(mainDir);
-        const saveResult r = messageFile::markAcknowledged(path);
+        const Result<QString> r = messageFile::markAcknowledged(path);
         QCOMPARE(allFiles(mainDir), before);
         if (expected.isNull()) {
             QVERIFY(!r.ok());
-            QVERIFY(!r.error.isEmpty());
+            QVERIFY(!r.error().isEmpty());
             QCOMPARE(testSupport::readAll(path), stored);
             return;
         }
-        QVERIFY2(r.ok(), qPrintable(r.error));
-        QCOMPARE(r.path, path);
+        QVERIFY2(r.ok(), qPrintable(r.error()));
+        QCOMPARE(r.value(), path);
         QCOMPARE(testSupport::readAll(path), expected);
         QCOMPARE(QFileInfo(path).lastModified(), modified);
     }
@@ -961,19 +981,19 @@ private slots:
         QFETCH(bool, removeFolders);
         if (removeFolders)
             QVERIFY(QDir(QDir(mainDir).filePath("OldMessages")).removeRecursively());
-        const saveResult r = write(mainDir);
+        const Result<QString> r = write(mainDir);
         QVERIFY(!r.ok());
-        QVERIFY(!r.error.isEmpty());
+        QVERIFY(!r.error().isEmpty());
         QCOMPARE(allFiles(mainDir), QStringList());
     }
 
     void trashCopyWithUnreadableScheduleUsesNow()
     {
-        const saveResult r = messageFile::saveTrashCopy(mainDir, "Me", "1.2.3.4", "someday", "soon",
-                                                        QStringList(16, " 0 "), {"x"});
-        QVERIFY2(r.ok(), qPrintable(r.error));
-        QCOMPARE(QFileInfo(r.path).fileName(), prefix + "1.2.3.4.mes");
-        const auto c = messageFile::readMessageFile(r.path);
+        const Result<QString> r = messageFile::saveTrashCopy(mainDir, "Me", "1.2.3.4", "someday", "soon",
+                                                             QStringList(16, " 0 "), {"x"});
+        QVERIFY2(r.ok(), qPrintable(r.error()));
+        QCOMPARE(QFileInfo(r.value()).fileName(), prefix + "1.2.3.4.mes");
+        const auto c = messageFile::readMessageFile(r.value());
         QVERIFY(c);
         QCOMPARE(c->messageDate, QStringLiteral("someday"));
         QCOMPARE(c->messageTime, QStringLiteral("soon"));

@@ -76,9 +76,9 @@ private slots:
         QVERIFY(message);
         QCOMPARE(message->fromName, fields[0]);
         QCOMPARE(message->txtSubject, fields[4]);
-        QCOMPARE(message->chkManualFax, fields[17]);
+        QCOMPARE(message->check(Check::ManualFax).text(), fields[17]);
         QCOMPARE(message->txtMessage, fields[18]);
-        QCOMPARE(message->join(), request);
+        QCOMPARE(payload::join(*message), request);
     }
 
     void namedFieldsInWireOrder()
@@ -86,17 +86,38 @@ private slots:
         payload::Fields f;
         for (int i = 0; i < payload::fieldCount; ++i)
             f[i] = QString::number(i + 1);
-        const auto m = payload::messagePayload::fromFields(f);
-        const QStringList named{
-            m.fromName,         m.fromAddress,      m.chkUrgent,     m.chkMustReply,
-            m.txtSubject,       m.txtName,          m.txtCompany,    m.txtAccountNum,
-            m.txtPhoneNum,      m.txtExt,           m.txtFaxNum,     m.chkTelephoned,
-            m.chkCameToSeeYou,  m.chkWantsToSeeYou, m.chkPleaseCall, m.chkReturnedYourCall,
-            m.chkWillCallAgain, m.chkManualFax,     m.txtMessage};
+        const Message m = payload::fromFields(f);
+        const QStringList named{m.fromName,
+                                m.fromAddress,
+                                m.chkUrgent.text(),
+                                m.chkMustReply.text(),
+                                m.txtSubject,
+                                m.txtName,
+                                m.txtCompany,
+                                m.txtAccountNum,
+                                m.txtPhoneNum,
+                                m.txtExt,
+                                m.txtFaxNum,
+                                m.check(Check::Telephoned).text(),
+                                m.check(Check::CameToSeeYou).text(),
+                                m.check(Check::WantsToSeeYou).text(),
+                                m.check(Check::PleaseCall).text(),
+                                m.check(Check::ReturnedYourCall).text(),
+                                m.check(Check::WillCallAgain).text(),
+                                m.check(Check::ManualFax).text(),
+                                m.txtMessage};
         QCOMPARE(named, fieldList(f));
-        QCOMPARE(m.join(), fieldList(f).join(S));
-        const auto checks = m.checkFlags();
-        QCOMPARE(QStringList(checks.begin(), checks.end()), fieldList(f).mid(11, 7));
+        QCOMPARE(payload::join(m), fieldList(f).join(S));
+        QStringList checks;
+        for (const Flag &check : m.checks)
+            checks << check.text();
+        QCOMPARE(checks, fieldList(f).mid(11, 7));
+        // A flag read from the wire is set only when it is exactly "1".
+        QVERIFY(m.chkUrgent.text() == QLatin1String("3") && !m.chkUrgent.isSet());
+        f[2] = QStringLiteral("1");
+        f[3] = QStringLiteral(" 1 ");
+        QVERIFY(payload::fromFields(f).chkUrgent.isSet());
+        QVERIFY(!payload::fromFields(f).chkMustReply.isSet());
     }
 
     void lineBreaksInFieldsBecomeBlanks()
@@ -111,7 +132,7 @@ private slots:
         const auto clean = payload::cleaned(*message);
         QCOMPARE(clean.fromName, QStringLiteral("Bo  b"));
         QCOMPARE(clean.txtSubject, QStringLiteral("a b c"));
-        QCOMPARE(clean.chkManualFax, QStringLiteral(" "));
+        QCOMPARE(clean.check(Check::ManualFax).text(), QStringLiteral(" "));
         QCOMPARE(clean.txtMessage, QStringLiteral("keep\r\nthis\n"));
         QCOMPARE(clean.txtName, QStringLiteral("v"));
     }

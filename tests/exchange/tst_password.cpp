@@ -1,4 +1,5 @@
 #include "common/promptAnswers.h"
+#include "common/serverWindowFixture.h"
 #include "exchange/frmPassword.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -193,7 +195,12 @@ private slots:
     void noPasswordNoPrompt()
     {
         testSupport::PromptAnswers answers;
-        QCOMPARE(::passwordGate("noPasswordForUser", PasswordMode::ignoreCase), GateResult::NoGate);
+        // Line 6 "noPasswordForUser" reads as no password.
+        QTemporaryDir dir;
+        QVERIFY(testSupport::YourDataLines().set(6, "noPasswordForUser").writeTo(dir.path()));
+        const auto data = loadYourData(dir.path());
+        QVERIFY(data);
+        QCOMPARE(::passwordGate(data->passwordCode, PasswordMode::ignoreCase), GateResult::NoGate);
         QCOMPARE(answers.shown, 0);
         QCOMPARE(Form::existingSingle<frmPassword>(), nullptr);
     }

@@ -14,12 +14,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using queueFile::entryLocator;
+using queueFile::EntryLocator;
 using queueFile::queueEntry;
-using queueFile::segment;
+using queueFile::Segment;
 using testSupport::crlfLines;
 using testSupport::queueEntryLines;
-using Status = queueStore::writeResult::Status;
+using Status = QueueStore::WriteResult::Status;
 
 namespace
 {
@@ -34,11 +34,11 @@ QByteArray entryBytes(const QString &subject,
 }
 
 // The kinds of the segments, one letter each: E entry, D damaged block, S stray lines.
-QString kinds(const queueFile::queueContent &content)
+QString kinds(const queueFile::QueueContent &content)
 {
     QString out;
-    for (const segment &s : content.segments)
-        out += s.kind == segment::Kind::Entry ? u'E' : s.kind == segment::Kind::Damaged ? u'D' : u'S';
+    for (const Segment &s : content.segments)
+        out += s.kind == Segment::Kind::Entry ? u'E' : s.kind == Segment::Kind::Damaged ? u'D' : u'S';
     return out;
 }
 
@@ -60,11 +60,11 @@ queueEntry sampleEntry(const QString &subject,
     return content.entries.first();
 }
 
-payload::messagePayload sampleMessage(const QString &text)
+Message sampleMessage(const QString &text)
 {
-    payload::messagePayload m;
-    m.chkUrgent = "1";
-    m.chkMustReply = "0";
+    Message m;
+    m.chkUrgent = Flag::fromWire("1");
+    m.chkMustReply = Flag::fromWire("0");
     m.txtSubject = "Lunch";
     m.txtName = "Carl";
     m.txtCompany = "Acme \"Widgets\", Inc.";
@@ -72,13 +72,9 @@ payload::messagePayload sampleMessage(const QString &text)
     m.txtPhoneNum = "555-1212";
     m.txtExt = "12";
     m.txtFaxNum = "555-1213";
-    m.chkTelephoned = "1";
-    m.chkCameToSeeYou = "0";
-    m.chkWantsToSeeYou = "0";
-    m.chkPleaseCall = "1";
-    m.chkReturnedYourCall = "0";
-    m.chkWillCallAgain = "0";
-    m.chkManualFax = "1";
+    const char *const checks[checkCount] = {"1", "0", "0", "1", "0", "0", "1"};
+    for (int i = 0; i < checkCount; ++i)
+        m.checks[size_t(i)] = Flag::fromWire(checks[i]);
     m.txtMessage = text;
     return m;
 }
@@ -193,13 +189,13 @@ void tst_queueFile::parse()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, kinds);
     QFETCH(QStringList, subjects);
-    const queueFile::queueContent content = queueFile::parse(bytes);
+    const queueFile::QueueContent content = queueFile::parse(bytes);
     QCOMPARE(::kinds(content), kinds);
     QCOMPARE(::subjects(content.entries), subjects);
     QCOMPARE(content.bytes(), bytes);
     int number = 0;
-    for (const segment &s : content.segments)
-        if (s.kind == segment::Kind::Entry)
+    for (const Segment &s : content.segments)
+        if (s.kind == Segment::Kind::Entry)
             QCOMPARE(s.entryNumber, number++);
 }
 
@@ -284,7 +280,7 @@ void tst_queueFile::payloadOfAnEntry()
 {
     const auto content = queueFile::parse(crlfLines(queueEntryLines("1/2/2020,9:05:00 AM")));
     QCOMPARE(
-        legacy::toCp1252(queueFile::toMessage(content.entries.first(), "Ann", "127.0.0.1").join()),
+        legacy::toCp1252(payload::join(queueFile::toMessage(content.entries.first(), "Ann", "127.0.0.1"))),
         QByteArray("Ann`~`127.0.0.1`~`0`~`1`~`Hello`~`Carl`~`Acme`~``~``~``~`555-1212`~`1`~`0`~`0`~`0`~`0`~`"
                    "0`~`0`~`line A\nline B"));
     QCOMPARE(queueFile::toMessage(sampleEntry(" Lunch"), "Ann", "127.0.0.1").txtSubject, QString(" Lunch"));
@@ -337,7 +333,7 @@ void tst_queueFile::entryOfAMessage()
     QCOMPARE(queueFile::serialise(e), crlfLines(expected));
     QVERIFY(queueFile::refusal(e).isEmpty());
 
-    payload::messagePayload back = sampleMessage(lines.join(u'\n'));
+    Message back = sampleMessage(lines.join(u'\n'));
     back.fromName = "Ann";
     back.fromAddress = "10.0.0.1";
     QCOMPARE(
@@ -398,20 +394,20 @@ void tst_queueFile::findEntry()
     queueEntry lookedFor = sampleEntry(meant);
     lookedFor.scheduleLine = "1/1/2030,1:00:00 PM";
     QCOMPARE(queueFile::findEntry(entries, remembered, lookedFor.entryLines()).value_or(-1), found);
-    QCOMPARE(entryLocator::matching(remembered, lookedFor.entryLines()).find(entries).value_or(-1), found);
+    QCOMPARE(EntryLocator::matching(remembered, lookedFor.entryLines()).find(entries).value_or(-1), found);
 }
 
 void tst_queueFile::readMissingAndUnreadable()
 {
-    queueStore store(m_dir->path());
+    QueueStore store(m_dir->path());
     QCOMPARE(store.length(), qint64(-1));
     auto missing = store.read();
     QVERIFY(missing && missing->segments.isEmpty());
 
     QVERIFY(QDir(m_dir->path()).mkdir("fMessage.dat"));
-    QString error;
-    QVERIFY(!store.read(&error));
-    QVERIFY2(error.contains("fMessage.dat"), qPrintable(error));
+    const auto unreadable = store.read();
+    QVERIFY(!unreadable);
+    QVERIFY2(unreadable.error().contains("fMessage.dat"), qPrintable(unreadable.error()));
     QCOMPARE(store.length(), qint64(-1));
     // A queue that cannot be read is never replaced.
     QCOMPARE(store.append(sampleEntry("A")).status, Status::Failed);
@@ -420,8 +416,8 @@ void tst_queueFile::readMissingAndUnreadable()
 
 void tst_queueFile::appendCreatesTheFile()
 {
-    queueStore store(m_dir->path());
-    QSignalSpy changed(&store, &queueStore::changed);
+    QueueStore store(m_dir->path());
+    QSignalSpy changed(&store, &QueueStore::changed);
     const auto result = store.append(sampleEntry("A"));
     QVERIFY2(result.ok(), qPrintable(result.error));
     QCOMPARE(queueBytes(), entryBytes("A"));
@@ -448,7 +444,7 @@ void tst_queueFile::appendAfterWhatIsThere()
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, joint);
     writeQueue(before);
-    queueStore store(m_dir->path());
+    QueueStore store(m_dir->path());
     QVERIFY(store.append(sampleEntry("B")).ok());
     QCOMPARE(queueBytes(), before + joint + entryBytes("B"));
     const auto content = queueFile::parse(queueBytes());
@@ -457,8 +453,8 @@ void tst_queueFile::appendAfterWhatIsThere()
 
 void tst_queueFile::appendRefused()
 {
-    queueStore store(m_dir->path());
-    QSignalSpy changed(&store, &queueStore::changed);
+    QueueStore store(m_dir->path());
+    QSignalSpy changed(&store, &QueueStore::changed);
     queueEntry entry = sampleEntry("A");
     entry.textLines = QStringList{"a", endTag};
     const auto result = store.append(entry);
@@ -495,9 +491,9 @@ void tst_queueFile::takeOut()
     QFETCH(QString, meant);
     QFETCH(QByteArray, after);
     writeQueue(before);
-    queueStore store(m_dir->path());
-    QSignalSpy changed(&store, &queueStore::changed);
-    const auto result = store.takeOut(entryLocator::matching(remembered, sampleEntry(meant).entryLines()));
+    QueueStore store(m_dir->path());
+    QSignalSpy changed(&store, &QueueStore::changed);
+    const auto result = store.takeOut(EntryLocator::matching(remembered, sampleEntry(meant).entryLines()));
     QVERIFY2(result.ok(), qPrintable(result.error));
     QCOMPARE(result.entry.value_or(queueEntry()), sampleEntry(meant));
     QCOMPARE(queueBytes(), after);
@@ -511,17 +507,17 @@ void tst_queueFile::takeOutNothingFound()
 {
     const QByteArray before = entryBytes("A") + entryBytes("B");
     writeQueue(before);
-    queueStore store(m_dir->path());
-    QSignalSpy changed(&store, &queueStore::changed);
-    QCOMPARE(store.takeOut(entryLocator::matching(0, sampleEntry("C").entryLines())).status,
+    QueueStore store(m_dir->path());
+    QSignalSpy changed(&store, &QueueStore::changed);
+    QCOMPARE(store.takeOut(EntryLocator::matching(0, sampleEntry("C").entryLines())).status,
              Status::NotFound);
-    QCOMPARE(store.takeOut(entryLocator::at(2)).status, Status::NotFound);
+    QCOMPARE(store.takeOut(EntryLocator::at(2)).status, Status::NotFound);
     QCOMPARE(queueBytes(), before);
     QVERIFY(!QFileInfo::exists(path("temp.dat")));
     QCOMPARE(changed.size(), 0);
 
     QFile::remove(path("fMessage.dat"));
-    QCOMPARE(store.takeOut(entryLocator::at(0)).status, Status::NotFound);
+    QCOMPARE(store.takeOut(EntryLocator::at(0)).status, Status::NotFound);
     QVERIFY(!QFileInfo::exists(path("fMessage.dat")));
 }
 
@@ -530,16 +526,15 @@ void tst_queueFile::takeOutWaitsForTheCheck()
 {
     const QByteArray a = entryBytes("A"), b = entryBytes("B");
     writeQueue(a + b);
-    queueStore store(m_dir->path());
+    QueueStore store(m_dir->path());
     QByteArray seenInTemp;
     queueEntry seenEntry;
-    auto refuse = [&](const queueEntry &entry, QString *error) {
+    auto refuse = [&](const queueEntry &entry) -> Result<void> {
         seenInTemp = testSupport::readAll(path("temp.dat"));
         seenEntry = entry;
-        *error = "the Trash copy could not be written";
-        return false;
+        return Failure("the Trash copy could not be written");
     };
-    const auto refused = store.takeOut(entryLocator::at(0), refuse);
+    const auto refused = store.takeOut(EntryLocator::at(0), refuse);
     QCOMPARE(refused.status, Status::Failed);
     QCOMPARE(refused.error, QString("the Trash copy could not be written"));
     QCOMPARE(seenInTemp, b);
@@ -547,7 +542,7 @@ void tst_queueFile::takeOutWaitsForTheCheck()
     QCOMPARE(queueBytes(), a + b);
     QVERIFY(!QFileInfo::exists(path("temp.dat")));
 
-    QVERIFY(store.takeOut(entryLocator::at(0), [](const queueEntry &, QString *) { return true; }).ok());
+    QVERIFY(store.takeOut(EntryLocator::at(0), [](const queueEntry &) { return Result<void>(); }).ok());
     QCOMPARE(queueBytes(), b);
 }
 
@@ -580,16 +575,16 @@ void tst_queueFile::replaceSchedule()
     QFETCH(int, number);
     QFETCH(QByteArray, after);
     writeQueue(before);
-    queueStore store(m_dir->path());
-    QSignalSpy changed(&store, &queueStore::changed);
-    const entryLocator which =
-        byLines ? entryLocator::matching(number, sampleEntry("B").entryLines()) : entryLocator::at(number);
+    QueueStore store(m_dir->path());
+    QSignalSpy changed(&store, &QueueStore::changed);
+    const EntryLocator which =
+        byLines ? EntryLocator::matching(number, sampleEntry("B").entryLines()) : EntryLocator::at(number);
     const auto result = store.replaceSchedule(which, "9/5/2026,2:05:00 PM");
     QCOMPARE(result.status, after.isEmpty() ? Status::NotFound : Status::Done);
     QCOMPARE(queueBytes(), after.isEmpty() ? before : after);
     QCOMPARE(changed.size(), after.isEmpty() ? 0 : 1);
     QVERIFY(!QFileInfo::exists(path("temp.dat")));
-    QCOMPARE(store.replaceSchedule(entryLocator::at(0), endTag).status, Status::Refused);
+    QCOMPARE(store.replaceSchedule(EntryLocator::at(0), endTag).status, Status::Refused);
 }
 
 // temp.dat cannot be made: fMessage.dat stays as it was and nobody is told of a change.
@@ -598,10 +593,10 @@ void tst_queueFile::failedWriteLeavesTheQueue()
     const QByteArray a = entryBytes("A");
     writeQueue(a);
     QVERIFY(QDir(m_dir->path()).mkpath("temp.dat/x"));
-    queueStore store(m_dir->path());
-    QSignalSpy changed(&store, &queueStore::changed);
-    for (const auto &result : {store.append(sampleEntry("B")), store.takeOut(entryLocator::at(0)),
-                               store.replaceSchedule(entryLocator::at(0), "9/5/2026,2:05:00 PM")}) {
+    QueueStore store(m_dir->path());
+    QSignalSpy changed(&store, &QueueStore::changed);
+    for (const auto &result : {store.append(sampleEntry("B")), store.takeOut(EntryLocator::at(0)),
+                               store.replaceSchedule(EntryLocator::at(0), "9/5/2026,2:05:00 PM")}) {
         QCOMPARE(result.status, Status::Failed);
         QVERIFY2(result.error.contains("temp.dat"), qPrintable(result.error));
     }

@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using queueFile::entryLocator;
+using queueFile::EntryLocator;
 using testSupport::crlfLines;
 using testSupport::queueEntryLines;
 
@@ -29,7 +29,7 @@ QByteArray entry(const QString &schedule, const QString &subject)
     return crlfLines(queueEntryLines(schedule, QStringLiteral(",10.0.0.5"), subject));
 }
 
-QString subjectOf(const queueScheduler::tickResult &r)
+QString subjectOf(const QueueScheduler::TickResult &r)
 {
     return r.taken ? r.taken->subject() : QString();
 }
@@ -57,8 +57,8 @@ private:
     void writeQueue(const QByteArray &bytes) { QVERIFY(testSupport::writeAll(path("fMessage.dat"), bytes)); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<queueStore> m_store;
-    std::unique_ptr<queueScheduler> m_scheduler;
+    std::unique_ptr<QueueStore> m_store;
+    std::unique_ptr<QueueScheduler> m_scheduler;
 };
 
 void tst_queueScheduler::init()
@@ -66,8 +66,8 @@ void tst_queueScheduler::init()
     m_scheduler.reset();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_store = std::make_unique<queueStore>(m_dir->path());
-    m_scheduler = std::make_unique<queueScheduler>(*m_store);
+    m_store = std::make_unique<QueueStore>(m_dir->path());
+    m_scheduler = std::make_unique<QueueScheduler>(*m_store);
 }
 
 void tst_queueScheduler::due_data()
@@ -173,7 +173,7 @@ void tst_queueScheduler::changeThroughTheStoreIsSeen()
     QCOMPARE(m_scheduler->tick(at(4, 10, 0, 5)).interval.value_or(0), 60000);
     const qint64 length = QFileInfo(path("fMessage.dat")).size();
 
-    QVERIFY(m_store->replaceSchedule(entryLocator::at(0), "9/1/2026,2:00:00 PM").ok());
+    QVERIFY(m_store->replaceSchedule(EntryLocator::at(0), "9/1/2026,2:00:00 PM").ok());
     QCOMPARE(QFileInfo(path("fMessage.dat")).size(), length);
     QCOMPARE(m_scheduler->nextDate, QDate(2099, 12, 31));
     QCOMPARE(subjectOf(m_scheduler->tick(at(4, 10, 0, 10))), QString("Moved"));

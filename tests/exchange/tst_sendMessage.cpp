@@ -9,6 +9,7 @@
 #include "exchange/frmSendMessage.h"
 #include "exchange/frmServer.h"
 #include "exchange/messagePayload.h"
+#include "platform/ProgramContext.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
@@ -41,13 +42,13 @@ public:
     QDateTime now() const override { return at; }
 };
 
-payload::messagePayload sampleMessage(const QString &subject = QStringLiteral("Quarterly figures"))
+Message sampleMessage(const QString &subject = QStringLiteral("Quarterly figures"))
 {
-    payload::messagePayload m;
+    Message m;
     m.fromName = QStringLiteral("Me");
     m.fromAddress = QStringLiteral("10.0.0.12");
-    m.chkUrgent = QStringLiteral("1");
-    m.chkMustReply = QStringLiteral("0");
+    m.chkUrgent = Flag(true);
+    m.chkMustReply = Flag(false);
     m.txtSubject = subject;
     m.txtName = QStringLiteral("Mr. O'Hara, Jr.");
     m.txtCompany = QStringLiteral("Acme \"Widgets\"");
@@ -55,13 +56,13 @@ payload::messagePayload sampleMessage(const QString &subject = QStringLiteral("Q
     m.txtPhoneNum = QStringLiteral("555 0100");
     m.txtExt = QStringLiteral("12");
     m.txtFaxNum = QStringLiteral("555 0199");
-    m.chkTelephoned = QStringLiteral("1");
-    m.chkCameToSeeYou = QStringLiteral("0");
-    m.chkWantsToSeeYou = QStringLiteral("1");
-    m.chkPleaseCall = QStringLiteral("0");
-    m.chkReturnedYourCall = QStringLiteral("1");
-    m.chkWillCallAgain = QStringLiteral("0");
-    m.chkManualFax = QStringLiteral("1");
+    m.check(Check::Telephoned) = Flag(true);
+    m.check(Check::CameToSeeYou) = Flag(false);
+    m.check(Check::WantsToSeeYou) = Flag(true);
+    m.check(Check::PleaseCall) = Flag(false);
+    m.check(Check::ReturnedYourCall) = Flag(true);
+    m.check(Check::WillCallAgain) = Flag(false);
+    m.check(Check::ManualFax) = Flag(true);
     m.txtMessage = QStringLiteral("Please call back.\r\nCaf\u00e9 bill: 12 \u20ac");
     return m;
 }
@@ -115,7 +116,7 @@ private slots:
 private:
     void writeSettings(const QString &saveSent);
     // A compose window that handed a message over: loaded and hidden, holding the message.
-    frmNewMessage *makeOrigin(const payload::messagePayload &m);
+    frmNewMessage *makeOrigin(const Message &m);
     // The compose window's hand-off to a new sender.
     QPointer<frmSendMessage> sendFromCompose(frmNewMessage *origin, const QString &data, const QString &to);
     QStringList sentFiles() const;
@@ -123,6 +124,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     FixedClock m_clock;
+    std::unique_ptr<ProgramContext> m_context; // one per test
 };
 
 void tst_sendMessage::initTestCase()
@@ -131,7 +133,6 @@ void tst_sendMessage::initTestCase()
     QVERIFY2(testSupport::enterPrivateNetwork({"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4", "10.0.0.12"},
                                               &error),
              qPrintable(error));
-    dates::setClock(&m_clock);
 }
 
 void tst_sendMessage::init()
@@ -139,7 +140,10 @@ void tst_sendMessage::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("OldMessages/Sent")));
-    frmServer::instance()->mainDir = m_dir->path();
+    ProgramOptions options;
+    options.mainDir = m_dir->path();
+    options.clock = &m_clock;
+    m_context = std::make_unique<ProgramContext>(options);
     writeSettings(QStringLiteral("SaveSent"));
     QVERIFY(testSupport::writeAll(
         m_dir->filePath(QStringLiteral("employee.dat")),
@@ -154,6 +158,7 @@ void tst_sendMessage::cleanup()
         if (!qobject_cast<frmServer *>(f))
             f->unload(CloseReason::Code);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_context.reset();
     m_dir.reset();
 }
 
@@ -166,13 +171,13 @@ void tst_sendMessage::writeSettings(const QString &saveSent)
                                 "pictures only"})));
 }
 
-frmNewMessage *tst_sendMessage::makeOrigin(const payload::messagePayload &m)
+frmNewMessage *tst_sendMessage::makeOrigin(const Message &m)
 {
     auto *w = new frmNewMessage();
     w->load();
     w->txtSubject->setText(m.txtSubject);
     w->txtName->setText(m.txtName);
-    w->chkUrgent->setChecked(m.chkUrgent == QLatin1String("1"));
+    w->chkUrgent->setChecked(m.chkUrgent.isSet());
     w->txtMessage->setPlainText(m.txtMessage);
     return w;
 }
@@ -185,7 +190,7 @@ QPointer<frmSendMessage> tst_sendMessage::sendFromCompose(frmNewMessage *origin,
     s->txtData = data;
     s->toAddress = to;
     s->sendAddress = to.section(QLatin1Char(','), 0, 0);
-    s->closeNewMessage = QStringLiteral("yes");
+    s->closeNewMessage = true;
     s->setOrigin(origin);
     QPointer<frmSendMessage> guard(s);
     s->setSendNow(true);
@@ -200,7 +205,7 @@ QStringList tst_sendMessage::sentFiles() const
 QStringList tst_sendMessage::sentLines(const QString &name) const
 {
     QStringList lines;
-    legacy::readLines(m_dir->filePath(QStringLiteral("OldMessages/Sent/") + name), lines);
+    lines = legacy::readLines(m_dir->filePath(QStringLiteral("OldMessages/Sent/") + name)).valueOr({});
     return lines;
 }
 
@@ -212,8 +217,8 @@ void tst_sendMessage::middleRecipientRefused()
     Recipient ann, cid;
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QVERIFY(cid.listen(QStringLiteral("10.0.0.3")));
-    const payload::messagePayload m = sampleMessage();
-    const QString data = m.join();
+    const Message m = sampleMessage();
+    const QString data = payload::join(m);
     QPointer<frmNewMessage> origin = makeOrigin(m);
     ShowCounter shows;
     origin->installEventFilter(&shows);
@@ -243,7 +248,7 @@ void tst_sendMessage::middleRecipientRefused()
     QCOMPARE(files.first(), QStringLiteral("9_4_2026-10_30_15_AM-10.0.0.1_10.0.0.3.mes"));
     const QStringList lines = sentLines(files.first());
     QStringList expectedLines{"Ann,Cid", "10.0.0.1,10.0.0.3", "9/4/2026", "10:30:15 AM"};
-    const payload::Fields fields = m.fields();
+    const payload::Fields fields = payload::fields(m);
     for (int i = 2; i < 18; ++i)
         expectedLines.append(fields[i]);
     expectedLines << "Please call back."
@@ -293,18 +298,18 @@ void tst_sendMessage::endOfChain()
         recipients.push_back(std::make_unique<Recipient>());
         QVERIFY(recipients.back()->listen(address));
     }
-    const payload::messagePayload m = sampleMessage();
+    const Message m = sampleMessage();
     QPointer<frmNewMessage> origin = makeOrigin(m);
     ShowCounter shows;
     origin->installEventFilter(&shows);
 
-    QPointer<frmSendMessage> sender = sendFromCompose(origin, m.join(), to);
+    QPointer<frmSendMessage> sender = sendFromCompose(origin, payload::join(m), to);
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     for (const auto &r : recipients) {
         QTRY_VERIFY(r->finished(1));
-        QCOMPARE(r->received(), QList<QByteArray>{legacy::toCp1252(m.join())});
+        QCOMPARE(r->received(), QList<QByteArray>{legacy::toCp1252(payload::join(m))});
     }
     QCOMPARE(sentFiles(), sentCopy.isEmpty() ? QStringList() : QStringList{sentCopy});
     if (composeLeft) {
@@ -325,7 +330,7 @@ void tst_sendMessage::recipientMissingFromAddressBook()
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QVERIFY(nameless.listen(QStringLiteral("10.0.0.4")));
     QVERIFY(cid.listen(QStringLiteral("10.0.0.3")));
-    const QString data = sampleMessage().join();
+    const QString data = payload::join(sampleMessage());
     QPointer<frmSendMessage> sender =
         sendFromCompose(makeOrigin(sampleMessage()), data, QStringLiteral("10.0.0.1,10.0.0.4,10.0.0.3"));
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
@@ -378,7 +383,7 @@ void tst_sendMessage::errorReports()
     Recipient ann;
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QPointer<frmNewMessage> origin = makeOrigin(sampleMessage());
-    QPointer<frmSendMessage> sender = sendFromCompose(origin, sampleMessage().join(), to);
+    QPointer<frmSendMessage> sender = sendFromCompose(origin, payload::join(sampleMessage()), to);
     if (number != 0) {
         QVERIFY(!sender.isNull());
         sender->winsock_Error(number, description);
@@ -399,14 +404,14 @@ void tst_sendMessage::scheduledMessageGivenBack()
     shared->load();
     const QList<frmNewMessage *> before = composeWindows();
 
-    payload::messagePayload m = sampleMessage(QStringLiteral(" Leading blank"));
+    Message m = sampleMessage(QStringLiteral(" Leading blank"));
     m.txtMessage = QStringLiteral("Line one\nLine two\nLine three");
     frmSendMessage *s = frmSendMessage::handOff();
     QCOMPARE(s, frmSendMessage::existingShared());
     QPointer<frmSendMessage> sender(s);
     s->load();
-    s->laterMessage = QStringLiteral("later");
-    s->txtData = m.join();
+    s->laterMessage = true;
+    s->txtData = payload::join(m);
     s->toAddress = QStringLiteral("10.0.0.4,10.0.0.99");
     s->sendAddress = QStringLiteral("10.0.0.4");
     s->setSendNow(true);
@@ -473,7 +478,7 @@ void tst_sendMessage::originOpenedMeanwhileStays()
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QPointer<frmNewMessage> origin = makeOrigin(sampleMessage());
     QPointer<frmSendMessage> sender =
-        sendFromCompose(origin, sampleMessage().join(), QStringLiteral("10.0.0.1"));
+        sendFromCompose(origin, payload::join(sampleMessage()), QStringLiteral("10.0.0.1"));
     origin->show();
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -492,7 +497,7 @@ void tst_sendMessage::sentCopyFailureIsReported()
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QPointer<frmNewMessage> origin = makeOrigin(sampleMessage());
     QPointer<frmSendMessage> sender =
-        sendFromCompose(origin, sampleMessage().join(), QStringLiteral("10.0.0.1"));
+        sendFromCompose(origin, payload::join(sampleMessage()), QStringLiteral("10.0.0.1"));
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
     QTRY_VERIFY(ann.finished(1));
     QVERIFY2(frmMessageBox::shownText().startsWith(QStringLiteral("The Sent copy could not be saved: ")),
@@ -516,8 +521,8 @@ void tst_sendMessage::addressBookCapacity()
     Recipient ann, cid;
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QVERIFY(cid.listen(QStringLiteral("10.0.0.3")));
-    QPointer<frmSendMessage> sender = sendFromCompose(makeOrigin(sampleMessage()), sampleMessage().join(),
-                                                      QStringLiteral("10.0.0.1,10.0.0.3"));
+    QPointer<frmSendMessage> sender = sendFromCompose(
+        makeOrigin(sampleMessage()), payload::join(sampleMessage()), QStringLiteral("10.0.0.1,10.0.0.3"));
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
     const QStringList files = sentFiles();
     QCOMPARE(files.size(), 1);
@@ -533,7 +538,7 @@ void tst_sendMessage::senderUnloadedMidChain()
     QVERIFY(cid.listen(QStringLiteral("10.0.0.3")));
     QPointer<frmNewMessage> origin = makeOrigin(sampleMessage());
     QPointer<frmSendMessage> sender =
-        sendFromCompose(origin, sampleMessage().join(), QStringLiteral("10.0.0.1,10.0.0.3"));
+        sendFromCompose(origin, payload::join(sampleMessage()), QStringLiteral("10.0.0.1,10.0.0.3"));
     QVERIFY(!sender.isNull());
     QVERIFY(sender->unload(CloseReason::Session));
     QTRY_VERIFY(sender.isNull());
@@ -553,14 +558,14 @@ void tst_sendMessage::twoChainsAtOnce()
     Recipient ann, cid;
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QVERIFY(cid.listen(QStringLiteral("10.0.0.3")));
-    const QString scheduled = sampleMessage(QStringLiteral("Scheduled")).join();
+    const QString scheduled = payload::join(sampleMessage(QStringLiteral("Scheduled")));
     const QString ack =
         payload::ackPayload(QStringLiteral("Me"), QStringLiteral("10.0.0.12"), QStringLiteral("Hi"));
 
     frmSendMessage *first = frmSendMessage::handOff();
     QPointer<frmSendMessage> firstGuard(first);
     first->load();
-    first->laterMessage = QStringLiteral("later");
+    first->laterMessage = true;
     first->txtData = scheduled;
     first->toAddress = QStringLiteral("10.0.0.1,10.0.0.3");
     first->sendAddress = QStringLiteral("10.0.0.1");

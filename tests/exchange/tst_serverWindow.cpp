@@ -1,12 +1,15 @@
 // The message window: loading with the settings it keeps, its look in each toolbar style,
 // the title rules, the colours of the first activation, and its six toolbar buttons driven
 // through the window system's mouse path.
+#include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
+#include "exchange/SharedCommands.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
 #include "exchange/frmServerWindow.h"
 #include "platform/PlainTextView.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 #include "toolbar/ImageToolbar.h"
 
@@ -90,6 +93,7 @@ private:
     void release(frmServerWindow *w, const QPoint &p);
 
     QTemporaryDir *dir = nullptr;
+    std::unique_ptr<ProgramContext> context; // one per test
     QList<QPointer<frmServerWindow>> windows;
 };
 
@@ -97,25 +101,27 @@ void tst_serverWindow::init()
 {
     dir = new QTemporaryDir;
     QVERIFY(dir->isValid());
-    frmServer::instance()->mainDir = dir->path();
-    frmServer::instance()->lowMemory.clear();
+    ProgramOptions options;
+    options.mainDir = dir->path();
+    context = std::make_unique<ProgramContext>(options);
     QVERIFY(YourDataLines().writeTo(dir->path()));
 }
 
 void tst_serverWindow::cleanup()
 {
     // Every window goes, also one still to be acknowledged.
-    frmServer::instance()->pEntered = true;
+    testSupport::startupWindow()->pEntered = true;
     for (const auto &w : windows)
         if (w) {
-            w->mustReply.clear();
+            w->mustReply = Flag(false);
             QVERIFY(w->unload(CloseReason::Code));
         }
     if (frmMessageBox *box = Form::existingSingle<frmMessageBox>())
         box->unload(CloseReason::Code);
-    frmServer::instance()->pEntered = false;
+    testSupport::startupWindow()->pEntered = false;
     windows.clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    context.reset();
     delete dir;
     dir = nullptr;
 }
@@ -170,15 +176,15 @@ void tst_serverWindow::loadingKeepsSettings()
     QCOMPARE(w->windowTitle(), QStringLiteral("Message from:"));
     QVERIFY(w->haveSettings);
     QCOMPARE(w->settings.ownName, QStringLiteral("Me Myself"));
-    QCOMPARE(w->settings.normalSound, QStringLiteral("/snd/normal, with comma.wav"));
-    QCOMPARE(w->settings.notifyStyle, QStringLiteral("countBox"));
-    QCOMPARE(w->settings.autoAddMode, QStringLiteral("AutoAddLock"));
-    QCOMPARE(w->settings.toolbarStyle, QStringLiteral("text only"));
+    QCOMPARE(w->settings.normalSound.file, QStringLiteral("/snd/normal, with comma.wav"));
+    QCOMPARE(w->settings.notifyStyle, NotifyStyle::CountBox);
+    QCOMPARE(w->settings.autoAddMode, AutoAddMode::AutoAddLock);
+    QCOMPARE(w->settings.toolbarStyle, ToolbarStyle::TextOnly);
     QCOMPARE(w->settings.windowColors[2], 255);
     QVERIFY(w->isLoadingWindow());
     // The hidden fields start empty.
-    QVERIFY(w->urgent.isEmpty() && w->mustReply.isEmpty() && w->outfile.isEmpty() &&
-            w->openMessage.isEmpty());
+    QVERIFY(!w->urgent && !w->mustReply.isSet() && w->mustReply.text().isEmpty() && w->outfile.isEmpty() &&
+            !w->openMessage);
     // The picture store was let go at the end of the loading.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(Form::formsWithTag(QStringLiteral("Images")).isEmpty());
@@ -255,14 +261,14 @@ void tst_serverWindow::colours()
     windows.append(w);
     ArrivingMessage m;
     m.fill(w);
-    w->urgent = urgent;
+    w->urgent = urgent == QLatin1String("1");
     const QColor design(255, 176, 216);
-    QCOMPARE(w->client->palette().color(QPalette::Window), design);
+    QCOMPARE(sharedCommands::backgroundOf(w->client), design);
     w->ShowMessage();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     const QColor bg = legacy::colorFromLegacy(legacy::leadingNumber(values[backgroundLine - 7]));
     const QColor fg = legacy::colorFromLegacy(legacy::leadingNumber(values[textLine - 7]));
-    QCOMPARE(w->client->palette().color(QPalette::Window), bg);
+    QCOMPARE(sharedCommands::backgroundOf(w->client), bg);
     const QList<QLabel *> coloured{
         w->lblDateReceived,       w->subjectLabel,       w->nameLabel,          w->companyLabel,
         w->accountNumLabel,       w->phoneNumLabel,      w->faxNumLabel,        w->messageLabel,
@@ -297,14 +303,14 @@ void tst_serverWindow::settingsChangeDoesNotReachOpenWindow()
     YourDataLines().set(7, " 65280 ").set(15, "text only").set(3, "/other.wav").writeTo(dir->path());
     w->ShowMessage();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    QCOMPARE(w->client->palette().color(QPalette::Window), QColor(255, 176, 216));
-    QCOMPARE(w->settings.toolbarStyle, QStringLiteral("pictures and text"));
-    QCOMPARE(w->settings.normalSound, QStringLiteral("noSound"));
+    QCOMPARE(sharedCommands::backgroundOf(w->client), QColor(255, 176, 216));
+    QCOMPARE(w->settings.toolbarStyle, ToolbarStyle::PicturesAndText);
+    QVERIFY(!w->settings.normalSound.play);
     QCOMPARE(w->but(1)->geometry().size(), QSize(46, 32));
     // The next message's window uses the new settings.
     auto *w2 = new frmServerWindow;
     windows.append(w2);
-    QCOMPARE(w2->settings.toolbarStyle, QStringLiteral("text only"));
+    QCOMPARE(w2->settings.toolbarStyle, ToolbarStyle::TextOnly);
     QCOMPARE(w2->but(1)->geometry().size(), QSize(46, 21));
 }
 
@@ -520,17 +526,16 @@ void tst_serverWindow::windowsHaveTheirOwnToolbar()
 
 void tst_serverWindow::lowMemory()
 {
-    frmServerWindow::failNextLoads(1);
+    context->failNextWindowSetUps(1);
     auto *w = new frmServerWindow;
     windows.append(w);
-    QCOMPARE(frmServer::instance()->lowMemory, QStringLiteral("lowMem"));
+    QVERIFY(w->lowMemory);
     QCOMPARE(frmMessageBox::shownText(),
              QStringLiteral("You have too many messages open at once!\nSending message to received folder."));
     w->unload(CloseReason::Code);
-    frmServer::instance()->lowMemory.clear();
     auto *next = new frmServerWindow;
     windows.append(next);
-    QVERIFY(frmServer::instance()->lowMemory.isEmpty());
+    QVERIFY(!next->lowMemory);
     QVERIFY(next->haveSettings);
 }
 
@@ -540,7 +545,7 @@ void tst_serverWindow::noSettingsFile()
     auto *w = new RecordingWindow;
     windows.append(w);
     QVERIFY(!w->haveSettings);
-    QVERIFY(w->settings.notifyStyle.isEmpty());
+    QCOMPARE(w->settings.notifyStyle, NotifyStyle::PopUp);
     // The toolbar steps did not run: the buttons have no pictures.
     for (int i = 1; i <= 6; ++i)
         QVERIFY(w->but(i)->picture().isNull());

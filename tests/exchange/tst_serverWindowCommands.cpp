@@ -4,6 +4,7 @@
 #include "common/pdfReader.h"
 #include "common/printAnswers.h"
 #include "common/privateNetwork.h"
+#include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
@@ -17,6 +18,7 @@
 #include "folders/frmOpenFile.h"
 #include "platform/DialogRunner.h"
 #include "platform/PlainTextView.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 #include "platform/webPages.h"
 #include "settings/frmAbout.h"
@@ -26,6 +28,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -106,6 +109,7 @@ class tst_serverWindowCommands : public QObject
 
 private:
     QTemporaryDir *dir = nullptr;
+    std::unique_ptr<ProgramContext> context; // one per test
     QList<QPointer<frmServerWindow>> windows;
     QList<QUrl> opened;
 
@@ -172,17 +176,16 @@ void tst_serverWindowCommands::initTestCase()
 {
     QString error;
     QVERIFY2(testSupport::enterPrivateNetwork({peerAddress, ownAddress}, &error), qPrintable(error));
-    webPages::setOpener([this](const QUrl &url) {
-        opened.append(url);
-        return true;
-    });
 }
 
 void tst_serverWindowCommands::init()
 {
     dir = new QTemporaryDir;
     QVERIFY(dir->isValid());
-    frmServer::instance()->mainDir = dir->path();
+    ProgramOptions options;
+    options.mainDir = dir->path();
+    options.openUrl = testSupport::notingOpener(&opened);
+    context = std::make_unique<ProgramContext>(options);
     // The folders start-up makes.
     for (const char *folder : {"OldMessages/Sent", "OldMessages/Trash", "Sounds"})
         QVERIFY(QDir(dir->path()).mkpath(QString::fromLatin1(folder)));
@@ -192,18 +195,19 @@ void tst_serverWindowCommands::init()
 
 void tst_serverWindowCommands::cleanup()
 {
-    frmServer::instance()->pEntered = true;
+    testSupport::startupWindow()->pEntered = true;
     for (const auto &w : std::as_const(windows))
         if (w) {
-            w->mustReply.clear();
+            w->mustReply = Flag(false);
             w->unload(CloseReason::Code);
         }
     windows.clear();
     for (Form *f : Form::forms())
-        if (f != frmServer::instance())
+        if (f != testSupport::startupWindow())
             f->unload(CloseReason::Code);
-    frmServer::instance()->pEntered = false;
+    testSupport::startupWindow()->pEntered = false;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    context.reset();
     delete dir;
     dir = nullptr;
 }
@@ -405,7 +409,7 @@ void tst_serverWindowCommands::acknowledge()
         w->mnuAcknowledge->trigger();
     else
         w->mnuAcknowledge_Click();
-    QCOMPARE(w->mustReply, QStringLiteral("0"));
+    QCOMPARE(w->mustReply.text(), QStringLiteral("0"));
     QVERIFY(!w->mnuAcknowledge->isEnabled());
     QVERIFY(!w->but(6)->isEnabled());
     QVERIFY(w->ackDisable->isVisible());
@@ -472,9 +476,9 @@ void tst_serverWindowCommands::acknowledgementOutcome()
     QTRY_VERIFY_WITH_TIMEOUT(chainOver(), 30000);
     if (delivered) {
         QCOMPARE(testSupport::readAll(file), acknowledged);
-        QVERIFY(!messageFile::readMessageFile(file)->mustReplySet()); // not asked for again
+        QVERIFY(!messageFile::readMessageFile(file)->chkMustReply.isSet()); // not asked for again
         if (w) {
-            QCOMPARE(w->mustReply, QStringLiteral("0"));
+            QCOMPARE(w->mustReply.text(), QStringLiteral("0"));
             QVERIFY(!w->mnuAcknowledge->isEnabled());
             QVERIFY(w->ackDisable->isVisible());
         }
@@ -484,7 +488,7 @@ void tst_serverWindowCommands::acknowledgementOutcome()
     QCOMPARE(frmMessageBox::shownText(),
              QStringLiteral("'Dorvane' is not running on user know as ") + peerAddress);
     QCOMPARE(testSupport::readAll(stored), asStored);
-    QCOMPARE(w->mustReply, mustReply);
+    QCOMPARE(w->mustReply.text(), mustReply);
     QVERIFY(w->mnuAcknowledge->isEnabled());
     QVERIFY(w->but(6)->isEnabled());
     QVERIFY(!w->ackDisable->isVisible());
@@ -500,7 +504,7 @@ void tst_serverWindowCommands::acknowledgementOutcome()
     QTRY_VERIFY_WITH_TIMEOUT(chainOver(), 30000);
     QCOMPARE(testSupport::readAll(stored), acknowledged);
     QVERIFY(!w->mnuAcknowledge->isEnabled());
-    QCOMPARE(w->mustReply, QStringLiteral("0"));
+    QCOMPARE(w->mustReply.text(), QStringLiteral("0"));
 }
 
 void tst_serverWindowCommands::reply()
@@ -522,7 +526,7 @@ void tst_serverWindowCommands::reply()
     QCOMPARE(reply->toName, QStringLiteral("Ann"));
     QCOMPARE(reply->txtSubject->text(), QStringLiteral("Re: Budget"));
     QCOMPARE(reply->ownName, QStringLiteral("Me"));
-    QCOMPARE(w->mustReply, QStringLiteral("0"));
+    QCOMPARE(w->mustReply.text(), QStringLiteral("0"));
     QVERIFY(w->mnuAcknowledge->isEnabled()); // Reply does not acknowledge
 
     // A second reply from another window fills the same reply window and keeps its text.
@@ -612,7 +616,7 @@ void tst_serverWindowCommands::forward()
     QCOMPARE(compose->txtMessage->toPlainText(), QStringLiteral("Line one\nLine two"));
     QCOMPARE(compose->chkUrgent->isChecked(), composeUrgent);
     QCOMPARE(compose->chkMustReply->isChecked(), !composeUrgent);
-    QCOMPARE(w->mustReply, QStringLiteral("1"));
+    QCOMPARE(w->mustReply.text(), QStringLiteral("1"));
 }
 
 void tst_serverWindowCommands::print()
@@ -727,8 +731,8 @@ void tst_serverWindowCommands::lineUp()
         ArrivingMessage m;
         m.subject = QStringLiteral("Message %1").arg(i);
         ActivationLog *w = newWindow<ActivationLog>(m);
-        w->t = QString::number(1200 + 300 * i);
-        w->l = QString::number(1500.4 + 130 * i);
+        w->t = 1200 + 300 * i;
+        w->l = 1500.4 + 130 * i;
         placed.append({w, QPoint((1500 + 130 * i) / 15, (1200 + 300 * i) / 15)});
         if (i == 1)
             frmNewMessage::instance()->show();
@@ -798,7 +802,7 @@ void tst_serverWindowCommands::close()
     QCOMPARE(w && !w->isUnloading(), stays);
     if (stays) {
         QVERIFY(w->isVisible());
-        QCOMPARE(w->mustReply, QStringLiteral("1"));
+        QCOMPARE(w->mustReply.text(), QStringLiteral("1"));
     }
     // Close leaves the file unread; the close box makes it a read file.
     const bool becameRead = closeBox && !stays;

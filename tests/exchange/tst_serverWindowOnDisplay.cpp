@@ -3,8 +3,9 @@
 // around the pictures only the toolbar's grey band may show, never the message's colour.
 #include "common/serverWindowFixture.h"
 #include "common/xDisplay.h"
-#include "exchange/frmServer.h"
+#include "exchange/SharedCommands.h"
 #include "exchange/frmServerWindow.h"
+#include "platform/ProgramContext.h"
 #include "toolbar/ImageToolbar.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <memory>
 
 using testSupport::ArrivingMessage;
 using testSupport::XDisplay;
@@ -30,6 +32,7 @@ private slots:
 
 private:
     QTemporaryDir *dir = nullptr;
+    std::unique_ptr<ProgramContext> context; // one per test
     QPointer<frmServerWindow> window;
 };
 
@@ -42,16 +45,19 @@ void tst_serverWindowOnDisplay::init()
 {
     dir = new QTemporaryDir;
     QVERIFY(dir->isValid());
-    frmServer::instance()->mainDir = dir->path();
+    ProgramOptions options;
+    options.mainDir = dir->path();
+    context = std::make_unique<ProgramContext>(options);
 }
 
 void tst_serverWindowOnDisplay::cleanup()
 {
     if (window) {
-        window->mustReply.clear();
+        window->mustReply = Flag(false);
         window->unload(CloseReason::Code);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    context.reset();
     delete dir;
     dir = nullptr;
 }
@@ -85,7 +91,7 @@ void tst_serverWindowOnDisplay::bandBehindEveryPicture()
     QVERIFY(XDisplay::waitForManaged(window));
     QWidget *client = window->client;
     const QColor messageColour = urgent.isEmpty() ? QColor(255, 176, 216) : QColor(255, 0, 0);
-    QCOMPARE(client->palette().color(QPalette::Window), messageColour);
+    QCOMPARE(sharedCommands::backgroundOf(client), messageColour);
 
     // Over every button and off the toolbar again, as a person's pointer goes.
     for (int i = 1; i <= 6; ++i)

@@ -10,6 +10,7 @@
 #include "exchange/windowCascade.h"
 #include "platform/Form.h"
 #include "platform/PlainTextView.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 
 #include <QDateTime>
@@ -99,7 +100,7 @@ bool setModified(const QString &path, const QDateTime &when)
 void releaseWindows()
 {
     for (frmServerWindow *w : messageWindows())
-        w->mustReply = QStringLiteral("0");
+        w->mustReply = Flag(false);
 }
 
 // The start-up window in a program directory; every message window is let go before the
@@ -124,7 +125,6 @@ class tst_store : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup() { frmServerWindow::failNextLoads(0); }
 
     // --- SaveNewMessage ----------------------------------------------------------------------
 
@@ -255,13 +255,13 @@ private slots:
             QPointer<frmServerWindow> w = new frmServerWindow();
             if (built)
                 w->ensureControls();
-            frmServerWindow::messageContent content;
-            content.subject = QStringLiteral("Budget");
-            content.dateReceived = QStringLiteral("9/4/2026");
-            content.checkShown[2] = content.checkEnabled[2] = true;
-            content.text = text;
+            Message content;
+            content.txtSubject = QStringLiteral("Budget");
+            content.messageDate = QStringLiteral("9/4/2026");
+            content.messageTime = QStringLiteral("10:30:15 AM");
+            content.check(Check::WantsToSeeYou) = Flag(true);
+            content.txtMessage = text;
             w->fillMessage(content);
-            w->setTimeReceived(QStringLiteral("10:30:15 AM"));
             w->SaveNewMessage();
             QCOMPARE(w->hasControls(), bool(built));
             QVERIFY(!w->outfile.isEmpty());
@@ -295,10 +295,12 @@ private slots:
         const QString b = harness.path("OldMessages/9_4_2026-10_30_16_AM-127.0.0.1.unr");
         QCOMPARE(receivedFiles(harness.dir()),
                  (QStringList{QFileInfo(a).fileName(), QFileInfo(b).fileName()}));
-        QStringList lines;
-        QVERIFY(legacy::readLines(a, lines));
-        QCOMPARE(lines.value(6), QString("first"));
-        QVERIFY(legacy::readLines(b, lines));
+        const Result<QStringList> firstLines = legacy::readLines(a);
+        QVERIFY(firstLines);
+        QCOMPARE(firstLines->value(6), QString("first"));
+        const Result<QStringList> secondLines = legacy::readLines(b);
+        QVERIFY(secondLines);
+        const QStringList &lines = *secondLines;
         QCOMPARE(lines.value(6), QString("second"));
         QCOMPARE(lines.value(3), QString("10:30:15 AM")); // the arrival time itself is kept
         QCOMPARE(messageWindows()[1]->outfile, b);
@@ -343,8 +345,10 @@ private slots:
                 added.removeOne(f);
             QCOMPARE(added, QStringList{"program/inner/" + firstStem + namePart + ".unr"});
             QStringList lines;
-            QVERIFY(legacy::readLines(
-                harness.path(added.first().mid(QStringLiteral("program/inner/").size())), lines));
+            const Result<QStringList> linesRead =
+                legacy::readLines(harness.path(added.first().mid(QStringLiteral("program/inner/").size())));
+            QVERIFY(linesRead);
+            lines = *linesRead;
             QCOMPARE(lines.value(1), address); // the address itself is kept
         }
     }
@@ -389,8 +393,8 @@ private slots:
     {
         Harness harness;
         harness.writeSettings("Ann", "127.0.0.1");
-        frmServer *server = harness.start();
-        frmServerWindow::failNextLoads(1);
+        harness.start();
+        program().failNextWindowSetUps(1);
         QStringList fields = sampleFields();
         fields[2] = "0";
         fields[4] = "Sub\r\nject";
@@ -404,7 +408,6 @@ private slots:
                       "0",    "1",         "Line one", "Line two"}));
         QCOMPARE(receivedFiles(harness.dir()), QStringList{QFileInfo(path).fileName()});
         QVERIFY(messageWindows().isEmpty());
-        QVERIFY(server->lowMemory.isEmpty());
     }
 
     void lowMemorySaveFailureIsReported()
@@ -494,11 +497,13 @@ private slots:
         const QString path = harness.path("OldMessages/9_3_2026-4_05_09_PM-10.0.0.5.unr");
         QVERIFY(testSupport::writeAll(path, file));
         frmServer *server = harness.startAndReopen();
-        QVERIFY(!frmServer::programEnded());
+        QVERIFY(!program().programEnded());
         QCOMPARE(messageWindows().size(), 1);
         frmServerWindow *window = messageWindows().first();
         QStringList lines;
-        QVERIFY(legacy::readLines(path, lines));
+        const Result<QStringList> linesRead = legacy::readLines(path);
+        QVERIFY(linesRead);
+        lines = *linesRead;
         QCOMPARE(server->curFile, path);
         QCOMPARE(window->outfile, path);
         QCOMPARE(window->fromName, lines[0]);
@@ -507,8 +512,8 @@ private slots:
                  qPrintable(window->windowTitle()));
         QCOMPARE(window->lblDateReceived->text(), lines[2]);
         QCOMPARE(window->lblTimeReceived->text(), lines[3]);
-        QCOMPARE(window->urgent, urgent);
-        QCOMPARE(window->mustReply, mustReply);
+        QCOMPARE(window->urgent, urgent == QLatin1String("1"));
+        QCOMPARE(window->mustReply.text(), mustReply);
         QCOMPARE(window->mustAcknowledgeChecked->isVisibleTo(window), mustReply == "1");
         QCOMPARE(window->mustAcknowledgeLabel->isVisibleTo(window), mustReply == "1");
         const QList<QLabel *> captions = {window->lblSubject,    window->lblName,     window->lblCompany,
@@ -523,9 +528,9 @@ private slots:
         // Announced in the pop-up way, placed by the cascade, and the file is left as it was.
         QVERIFY(window->isVisible());
         const int SW = legacy::screenWidthTwips(), SH = legacy::screenHeightTwips();
-        QCOMPARE(window->t, numberText(SH * (SW < 12000 ? 0.14 : 0.3)));
-        QCOMPARE(window->l, numberText(SW * (SW < 12000 ? 0.445 : 0.56)));
-        QCOMPARE(server->h, QString("300"));
+        QCOMPARE(window->t, SH * (SW < 12000 ? 0.14 : 0.3));
+        QCOMPARE(window->l, SW * (SW < 12000 ? 0.445 : 0.56));
+        QCOMPARE(server->h, 300.0);
         QCOMPARE(testSupport::readAll(path), file);
         QCOMPARE(receivedFiles(harness.dir()), QStringList{QFileInfo(path).fileName()});
     }
@@ -547,7 +552,7 @@ private slots:
         QCOMPARE(frmMessageBox::shownText(), QString("You must acknowledge or reply to this message!"));
         QVERIFY(!window->unload(CloseReason::Code));
         QCOMPARE(testSupport::readAll(path), bytes);
-        window->mustReply = "0"; // what Acknowledge and Reply do
+        window->mustReply = Flag(false); // what Acknowledge and Reply do
         QVERIFY(window->unload(CloseReason::User));
         QVERIFY(!QFileInfo::exists(path));
         QCOMPARE(testSupport::readAll(harness.path("OldMessages/9_3_2026-10_30_15_AM-10.0.0.5.mes")), bytes);
@@ -565,7 +570,7 @@ private slots:
             QVERIFY(testSupport::writeAll(harness.path("OldMessages/" + name + ".unr"), contents.last()));
         }
         harness.startAndReopen();
-        QVERIFY(!frmServer::programEnded());
+        QVERIFY(!program().programEnded());
         QCOMPARE(receivedFiles(harness.dir()), (QStringList{names[0] + ".mes", names[1] + ".mes"}));
         for (int i = 0; i < names.size(); ++i)
             QCOMPARE(testSupport::readAll(harness.path("OldMessages/" + names[i] + ".mes")), contents[i]);
@@ -586,7 +591,9 @@ private slots:
         fields[6] = "\"Acme\", Inc.";
         fields[18] = "First, \"line\"\r\n\r\nthird";
         struct Seen {
-            QString title, fromName, fromAddress, urgent, mustReply, date, time, subject, company, text;
+            QString title, fromName, fromAddress;
+            bool urgent;
+            QString mustReply, date, time, subject, company, text;
             QList<bool> ticks;
         } first;
         auto seen = [](frmServerWindow *w) {
@@ -594,7 +601,7 @@ private slots:
                    w->fromName,
                    w->fromAddress,
                    w->urgent,
-                   w->mustReply,
+                   w->mustReply.text(),
                    w->lblDateReceived->text(),
                    w->lblTimeReceived->text(),
                    w->lblSubject->text(),
@@ -677,11 +684,11 @@ private slots:
         const int SH = legacy::screenHeightTwips(), SW = legacy::screenWidthTwips();
         const double topFactor = SW < 12000 ? 0.14 : 0.3;
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(windows[i]->t, numberText(300 * i + SH * topFactor));
-        QCOMPARE(server->h, QString("900"));
+            QCOMPARE(windows[i]->t, 300 * i + SH * topFactor);
+        QCOMPARE(server->h, 900.0);
         harness.send(payload(sampleFields()));
         QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 4, 10000);
-        QCOMPARE(messageWindows().last()->t, numberText(900 + SH * topFactor));
+        QCOMPARE(messageWindows().last()->t, 900 + SH * topFactor);
     }
 
     // The listener serves before the unread messages come back: when start-up is over no
@@ -739,14 +746,14 @@ private slots:
             QVERIFY(setModified(harness.path("OldMessages/" + names[i]), times.last()));
         }
         frmServer *server = harness.startAndReopen();
-        QVERIFY(!frmServer::programEnded());
+        QVERIFY(!program().programEnded());
         QVERIFY(server->winsock->isListening());
         QVERIFY(server->startSettings);
         const auto windows = messageWindows();
         QCOMPARE(windows.size(), 2);
         QCOMPARE(windows[0]->lblSubject->text(), QString("good one"));
         QCOMPARE(windows[1]->lblSubject->text(), QString("good two"));
-        QCOMPARE(server->h, QString("600"));
+        QCOMPARE(server->h, 600.0);
         QTRY_COMPARE_WITH_TIMEOUT(messageBoxes(), 1, 5000);
         const QString notice = frmMessageBox::shownText();
         QVERIFY2(notice.contains(names[1]) && notice.contains(names[2]), qPrintable(notice));
@@ -800,7 +807,7 @@ private slots:
             whole.left(40)));
 
         frmServer *server = harness.startAndReopen();
-        QVERIFY(!frmServer::programEnded());
+        QVERIFY(!program().programEnded());
         QVERIFY(server->winsock->isListening());
         const auto windows = messageWindows();
         QCOMPARE(windows.size(), 1);
@@ -833,13 +840,12 @@ private slots:
         QVERIFY(testSupport::writeAll(second, storedFile(standardLines("Bob", "second"), {"text"})));
         QVERIFY(setModified(first, base));
         QVERIFY(setModified(second, base.addSecs(1)));
-        frmServerWindow::failNextLoads(1);
+        program().failNextWindowSetUps(1);
         frmServer *server = harness.startAndReopen();
-        QVERIFY(!frmServer::programEnded());
+        QVERIFY(!program().programEnded());
         QCOMPARE(messageWindows().size(), 1);
         QCOMPARE(messageWindows().first()->lblSubject->text(), QString("second"));
-        QVERIFY(server->lowMemory.isEmpty());
-        QCOMPARE(server->h, QString("300"));
+        QCOMPARE(server->h, 300.0);
         QCOMPARE(receivedFiles(harness.dir()),
                  (QStringList{QFileInfo(first).fileName(), QFileInfo(second).fileName()}));
     }
@@ -890,22 +896,22 @@ private slots:
             QCOMPARE(w->lblDateReceived->text(), QStringLiteral("9/4/2026"));
             QCOMPARE(w->lblCompany->text(), QStringLiteral("Acme"));
             QCOMPARE(w->txtMessage->toPlainText(), QStringLiteral("Line one\r\nLine two"));
-            QCOMPARE(w->urgent, i == 1 ? QStringLiteral("1") : QString());
-            QCOMPARE(w->mustReply, i == 1 ? QStringLiteral("1") : QStringLiteral("0"));
+            QCOMPARE(w->urgent, i == 1);
+            QCOMPARE(w->mustReply, Flag::fromWire(i == 1 ? "1" : "0"));
             QCOMPARE(!w->mustAcknowledgeChecked->isHidden(), i == 1);
             QVERIFY(w->telephonedChecked->isVisibleTo(w) && w->telephonedChecked->isEnabledTo(w));
             QVERIFY(w->manualFaxChecked->isVisibleTo(w));
             QVERIFY(w->pleaseCallChecked->isHidden());
-            QCOMPARE(w->settings.notifyStyle, QStringLiteral("countBox"));
-            QCOMPARE(w->settings.toolbarStyle, QStringLiteral("pictures only"));
-            QCOMPARE(w->t, numberText(300 * i + SH * topFactor));
+            QCOMPARE(w->settings.notifyStyle, NotifyStyle::CountBox);
+            QCOMPARE(w->settings.toolbarStyle, ToolbarStyle::PicturesOnly);
+            QCOMPARE(w->t, 300 * i + SH * topFactor);
             QVERIFY2(w->outfile.endsWith(".unr") && QFileInfo::exists(w->outfile), qPrintable(w->outfile));
-            QStringList lines;
-            QVERIFY(legacy::readLines(w->outfile, lines));
-            QCOMPARE(lines.value(6), subjects[i]);
+            const Result<QStringList> lines = legacy::readLines(w->outfile);
+            QVERIFY(lines.ok());
+            QCOMPARE(lines->value(6), subjects[i]);
             files << w->outfile;
         }
-        QCOMPARE(server->h, QString("900"));
+        QCOMPARE(server->h, 900.0);
         // Their closing rules hold: the must-acknowledge message refuses, the others are read
         // when the user closes them.
         QVERIFY(!windows[1]->unload(CloseReason::User));
@@ -948,7 +954,7 @@ private slots:
             QVERIFY(windows[k]->isVisible());
             QCOMPARE(windows[k]->lblSubject->text(), subjects[order[k]]);
             QCOMPARE(windows[k]->outfile, paths[order[k]]);
-            QCOMPARE(windows[k]->mustReply, order[k] == 1 ? QStringLiteral("1") : QStringLiteral("0"));
+            QCOMPARE(windows[k]->mustReply.isSet(), order[k] == 1);
         }
     }
 
@@ -995,11 +1001,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Form::existingSingle<frmCounterBox>() &&
                                      Form::existingSingle<frmCounterBox>()->messages->text() == "2",
                                  10000);
-        frmServerWindow::failNextLoads(1);
+        program().failNextWindowSetUps(1);
         server->mnuShowMessages->trigger();
         QCOMPARE(frmMessageBox::shownText(), QString("You have too many messages open at once!\n"
                                                      "Sending message to received folder."));
-        QVERIFY(server->lowMemory.isEmpty());
         const auto windows = messageWindows();
         QCOMPARE(windows.size(), 1);
         QCOMPARE(windows[0]->lblSubject->text(), QString("second"));

@@ -10,6 +10,7 @@
 #include "exchange/frmPassword.h"
 #include "exchange/frmServer.h"
 #include "folders/frmOpenFile.h"
+#include "platform/ProgramContext.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
 #include "settings/yourData.h"
@@ -33,6 +34,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QWindow>
+#include <memory>
 
 using testSupport::PromptAnswers;
 using testSupport::YourDataLines;
@@ -81,6 +83,7 @@ class tst_frmOpenFile : public QObject
     Q_OBJECT
 
     QTemporaryDir *dir = nullptr;
+    std::unique_ptr<ProgramContext> context; // one per test
     FixedClock clock;
 
     QString path(const QString &relative) const { return QDir(dir->path()).filePath(relative); }
@@ -167,7 +170,9 @@ private slots:
     {
         dir = new QTemporaryDir;
         QVERIFY(dir->isValid());
-        frmServer::instance()->mainDir = dir->path();
+        ProgramOptions options;
+        options.mainDir = dir->path();
+        context = std::make_unique<ProgramContext>(options);
         QVERIFY(QDir(dir->path()).mkpath("OldMessages/Sent"));
         QVERIFY(QDir(dir->path()).mkpath("OldMessages/Trash"));
         writeSettings("pictures only");
@@ -179,7 +184,7 @@ private slots:
             if (f != frmServer::instance())
                 f->unload(CloseReason::Code);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        dates::setClock(nullptr);
+        context.reset();
         delete dir;
         dir = nullptr;
     }
@@ -481,7 +486,7 @@ private slots:
         QFETCH(bool, opens);
         QFETCH(QString, notice);
         clock.at = QDateTime(QDate(2026, 12, 13), QTime(10, 0));
-        dates::setClock(&clock);
+        program().options().clock = &clock;
         writeSettings("pictures only", makePasswordCode("Secret"), "3");
         writeWrittenAt("OldMessages/Trash/old.mes", stored("old"),
                        QDateTime(QDate(2026, 12, 1), QTime(12, 0)));
@@ -514,7 +519,7 @@ private slots:
         QFETCH(QStringList, kept);
         // Today is 13 December: with 3 days the limit is 10 December 00:00.
         clock.at = QDateTime(QDate(2026, 12, 13), QTime(15, 30));
-        dates::setClock(&clock);
+        program().options().clock = &clock;
         writeSettings("pictures only", "noPasswordForUser", trashDays);
         const struct {
             const char *name;

@@ -8,6 +8,7 @@
 #include "exchange/frmServer.h"
 #include "folders/frmOpenFile.h"
 #include "platform/DialogRunner.h"
+#include "platform/ProgramContext.h"
 #include "settings/yourData.h"
 
 #include <QAction>
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <memory>
 
 using testSupport::YourDataLines;
 
@@ -35,8 +37,8 @@ namespace
 class InputAnswers : public DialogRunner
 {
 public:
-    InputAnswers() { DialogRunner::install(this); }
-    ~InputAnswers() override { DialogRunner::install(nullptr); }
+    InputAnswers() : m_previous(program().setDialogs(this)) {}
+    ~InputAnswers() override { program().setDialogs(m_previous); }
     QStringList answers;
     QStringList shown; // "title|prompt|default text" of each input box
     int run(QDialog *dialog, const QString &purpose) override
@@ -51,6 +53,9 @@ public:
         box->setTextValue(answer);
         return QDialog::Accepted;
     }
+
+private:
+    DialogRunner *m_previous;
 };
 
 // A stored message whose subject tells it apart.
@@ -101,6 +106,7 @@ class tst_frmOpenFileFiling : public QObject
     Q_OBJECT
 
     QTemporaryDir *dir = nullptr;
+    std::unique_ptr<ProgramContext> context; // one per test
 
     QString path(const QString &relative) const { return QDir(dir->path()).filePath(relative); }
     void write(const QString &relative, const QByteArray &bytes)
@@ -172,7 +178,9 @@ private slots:
     {
         dir = new QTemporaryDir;
         QVERIFY(dir->isValid());
-        frmServer::instance()->mainDir = dir->path();
+        ProgramOptions options;
+        options.mainDir = dir->path();
+        context = std::make_unique<ProgramContext>(options);
         QVERIFY(QDir(dir->path()).mkpath("OldMessages/Sent"));
         QVERIFY(QDir(dir->path()).mkpath("OldMessages/Trash"));
         writeSettings("KillMessage");
@@ -183,6 +191,7 @@ private slots:
             if (f != frmServer::instance())
                 f->unload(CloseReason::Code);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        context.reset();
         delete dir;
         dir = nullptr;
     }

@@ -195,7 +195,7 @@ private slots:
 
         // The scheduled sender takes Alpha out: the list still shows it, Find no longer does,
         // and Gamma is found at its new place in the queue.
-        QVERIFY(frmServer::instance()->unsentQueue.takeOut(queueFile::entryLocator::at(0)).ok());
+        QVERIFY(frmServer::instance()->unsentQueue.takeOut(queueFile::EntryLocator::at(0)).ok());
         QCOMPARE(subjects(m).size(), 3);
         find(dialog, "acme");
         QCOMPARE(subjects(m, true), (QStringList{"Beta", "Gamma"}));

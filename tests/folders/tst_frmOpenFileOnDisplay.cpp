@@ -4,8 +4,8 @@
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
 #include "common/xDisplay.h"
-#include "exchange/frmServer.h"
 #include "folders/frmOpenFile.h"
+#include "platform/ProgramContext.h"
 #include "toolbar/ImageToolbar.h"
 
 #include <QApplication>
@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 using testSupport::XDisplay;
 using testSupport::YourDataLines;
@@ -23,6 +24,7 @@ class tst_frmOpenFileOnDisplay : public QObject
     Q_OBJECT
 
     QTemporaryDir *dir = nullptr;
+    std::unique_ptr<ProgramContext> context; // one per test
     QPointer<frmOpenFile> manager;
 
     QString path(const QString &relative) const { return QDir(dir->path()).filePath(relative); }
@@ -39,7 +41,9 @@ private slots:
     {
         dir = new QTemporaryDir;
         QVERIFY(dir->isValid());
-        frmServer::instance()->mainDir = dir->path();
+        ProgramOptions options;
+        options.mainDir = dir->path();
+        context = std::make_unique<ProgramContext>(options);
         QVERIFY(QDir(dir->path()).mkpath("OldMessages/Sent"));
         QVERIFY(QDir(dir->path()).mkpath("OldMessages/Trash"));
     }
@@ -48,6 +52,7 @@ private slots:
         if (manager)
             manager->unload(CloseReason::Code);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        context.reset();
         delete dir;
         dir = nullptr;
     }
@@ -89,7 +94,7 @@ private slots:
                                   testSupport::crlfLines({"Ann", "10.0.0.5", "", "", "0", "0", "Lunch"})));
         frmOpenFile *m = open();
         QVERIFY(XDisplay::waitForManaged(m));
-        const ButtonFamily f = familyForStyle(style);
+        const ButtonFamily f = familyForStyle(toolbarStyleFromWord(style));
         QWidget *client = m->client;
         auto overButton = [&](int i) {
             return client->mapToGlobal(m->restPicture(f, i)->geometry().center());

@@ -11,6 +11,7 @@
 #include "exchange/frmServer.h"
 #include "folders/frmOpenFile.h"
 #include "platform/DialogRunner.h"
+#include "platform/ProgramContext.h"
 
 #include <QAction>
 #include <QDir>
@@ -37,12 +38,12 @@ class PrintJobs : public DialogRunner
 public:
     explicit PrintJobs(const QString &folder) : m_folder(folder)
     {
-        DialogRunner::install(this);
+        m_previous = program().setDialogs(this);
         watchNextForm();
     }
     ~PrintJobs() override
     {
-        DialogRunner::install(nullptr);
+        program().setDialogs(m_previous);
         if (m_watched && !m_watched->isLoaded())
             delete m_watched.data();
     }
@@ -92,6 +93,7 @@ private:
         });
     }
     QString m_folder;
+    DialogRunner *m_previous = nullptr;
     QPointer<frmPrint> m_watched;
 };
 
@@ -257,7 +259,7 @@ private slots:
 
         // The scheduled sender takes Alpha out: its line prints nothing, Gamma's line (now the
         // second entry of the queue) prints Gamma.
-        QVERIFY(frmServer::instance()->unsentQueue.takeOut(queueFile::entryLocator::at(0)).ok());
+        QVERIFY(frmServer::instance()->unsentQueue.takeOut(queueFile::EntryLocator::at(0)).ok());
         for (const QString &pdf : {job(1), job(2)})
             QVERIFY(QFile::remove(pdf));
         selectLines(m, {1, 2});

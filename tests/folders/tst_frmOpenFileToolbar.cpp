@@ -6,6 +6,7 @@
 #include "exchange/frmServerWindow.h"
 #include "folders/frmOpenFile.h"
 #include "platform/DialogRunner.h"
+#include "platform/ProgramContext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,8 +35,9 @@ namespace
 class CancelPrinting : public DialogRunner
 {
 public:
-    CancelPrinting() { DialogRunner::install(this); }
-    ~CancelPrinting() override { DialogRunner::install(nullptr); }
+    CancelPrinting() { m_previous = program().setDialogs(this); }
+    ~CancelPrinting() override { program().setDialogs(m_previous); }
+    DialogRunner *m_previous = nullptr;
     QStringList asked;
     int run(QDialog *, const QString &purpose) override
     {

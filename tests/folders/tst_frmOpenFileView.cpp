@@ -3,6 +3,7 @@
 // Message menu on a right click, opening a stored message, the splitter, the read-only view,
 // the Sort menu and headers, Select All, Help, the logo, and the hand-offs Forward, Reply, New
 // Message, About and Close. Fixtures are hand-written files in a temporary program directory.
+#include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
@@ -11,6 +12,7 @@
 #include "exchange/frmServer.h"
 #include "exchange/frmServerWindow.h"
 #include "folders/frmOpenFile.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 #include "platform/webPages.h"
 #include "settings/frmAbout.h"
@@ -35,6 +37,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 using testSupport::YourDataLines;
 
@@ -97,6 +101,7 @@ class tst_frmOpenFileView : public QObject
     Q_OBJECT
 
     QTemporaryDir *dir = nullptr;
+    std::unique_ptr<ProgramContext> context; // one per test
     QList<QUrl> opened;
 
     QString path(const QString &relative) const { return QDir(dir->path()).filePath(relative); }
@@ -178,18 +183,19 @@ private slots:
     {
         dir = new QTemporaryDir;
         QVERIFY(dir->isValid());
-        frmServer::instance()->mainDir = dir->path();
-        frmServer::instance()->h = "0";
-        frmServer::instance()->w = "0";
+        ProgramOptions options;
+        options.mainDir = dir->path();
+        options.openUrl = testSupport::notingOpener(&opened);
+        context = std::make_unique<ProgramContext>(options);
+        // The start-up window keeps the cascade's offsets.
+        frmServer *server = testSupport::startupWindow();
+        server->h = 0;
+        server->w = 0;
         QVERIFY(QDir(dir->path()).mkpath("OldMessages/Sent"));
         QVERIFY(QDir(dir->path()).mkpath("OldMessages/Trash"));
         QVERIFY(YourDataLines().set(12, "AutoAdd").set(15, "pictures only").writeTo(dir->path()));
         write("employee.dat", testSupport::crlfLines({"Front Desk,10.0.0.5,X"}));
         opened.clear();
-        webPages::setOpener([this](const QUrl &url) {
-            opened.append(url);
-            return true;
-        });
     }
     void cleanup()
     {
@@ -197,7 +203,8 @@ private slots:
             if (f != frmServer::instance())
                 f->unload(CloseReason::Code);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        webPages::setOpener({});
+        delete frmServer::instance();
+        context.reset();
         delete dir;
         dir = nullptr;
     }
@@ -385,25 +392,30 @@ private slots:
             QCOMPARE(windows.size(), i + 1);
             frmServerWindow *w = windows.last();
             QVERIFY(w->isVisible());
-            QCOMPARE(w->t.toDouble(), top0 + 300 * (i % 4));
-            QCOMPARE(w->l.toDouble(), left0 + 130 * (i % 4));
-            QCOMPARE(w->openMessage, "open");
+            QCOMPARE(w->t, top0 + 300 * (i % 4));
+            QCOMPARE(w->l, left0 + 130 * (i % 4));
+            QVERIFY(w->openMessage);
             QVERIFY(w->outfile.isEmpty());
-            QVERIFY(w->mustReply.isEmpty());
+            QVERIFY(!w->mustReply.isSet());
+            QVERIFY(w->mustReply.text().isEmpty());
         }
         QTRY_VERIFY(messageWindows().first()->isActivatedOnce());
-        QCOMPARE(frmServer::instance()->h, "300");
-        QCOMPARE(frmServer::instance()->w, "130");
+        QCOMPARE(frmServer::instance()->h, 300.0);
+        QCOMPARE(frmServer::instance()->w, 130.0);
 
         frmServerWindow *w = messageWindows().first();
         QVERIFY(w->windowTitle().startsWith("From: Ann - 10:30:15 AM"));
         QCOMPARE(w->fromName, "Ann");
         QCOMPARE(w->fromAddress, "10.0.0.1");
-        const frmServerWindow::messageContent shown = w->shownMessage();
-        QCOMPARE(shown.text, "Hello\nWorld\n");
-        QCOMPARE(shown.subject, "Lunch");
-        QCOMPARE(shown.phoneNum, "555-1212");
-        QCOMPARE(shown.checkShown, (std::array<bool, 7>{false, false, true, false, false, false, true}));
+        const Message shown = w->message();
+        QCOMPARE(shown.txtMessage, "Hello\nWorld\n");
+        QCOMPARE(shown.txtSubject, "Lunch");
+        QCOMPARE(shown.txtPhoneNum, "555-1212");
+        const QList<bool> ticked{false, false, true, false, false, false, true};
+        for (int i = 0; i < checkCount; ++i) {
+            QCOMPARE(shown.checks[size_t(i)].isSet(), ticked[i]);
+            QCOMPARE(w->checkedPictures()[size_t(i)]->isEnabled(), ticked[i]);
+        }
         QCOMPARE(testSupport::readAll(path("employee.dat")), book);
     }
 
@@ -434,7 +446,7 @@ private slots:
         m->mnuForwardTo_Click();
         QVERIFY(messageWindows().isEmpty());
         QVERIFY(!frmNewMessage::instance()->isVisible());
-        QCOMPARE(frmServer::instance()->h, "0");
+        QCOMPARE(frmServer::instance()->h, 0.0);
         QCOMPARE(m->cursor().shape(), Qt::ArrowCursor);
     }
 

@@ -4,8 +4,8 @@
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
 #include "common/xDisplay.h"
-#include "exchange/frmServer.h"
 #include "folders/frmOpenFile.h"
+#include "platform/ProgramContext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+
+#include <memory>
 
 using testSupport::XDisplay;
 using testSupport::YourDataLines;
@@ -45,6 +47,7 @@ class tst_frmOpenFileViewOnDisplay : public QObject
     Q_OBJECT
 
     QTemporaryDir *dir = nullptr;
+    std::unique_ptr<ProgramContext> context; // one per test
     QPointer<frmOpenFile> manager;
 
     QString path(const QString &relative) const { return QDir(dir->path()).filePath(relative); }
@@ -72,7 +75,9 @@ private slots:
     {
         dir = new QTemporaryDir;
         QVERIFY(dir->isValid());
-        frmServer::instance()->mainDir = dir->path();
+        ProgramOptions options;
+        options.mainDir = dir->path();
+        context = std::make_unique<ProgramContext>(options);
         QVERIFY(QDir(dir->path()).mkpath("OldMessages/Sent"));
         QVERIFY(QDir(dir->path()).mkpath("OldMessages/Trash"));
         QVERIFY(YourDataLines().set(15, "pictures only").writeTo(dir->path()));
@@ -91,6 +96,7 @@ private slots:
         if (manager)
             manager->unload(CloseReason::Code);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        context.reset();
         delete dir;
         dir = nullptr;
     }

@@ -1,14 +1,13 @@
-// What Find and Print read of a listed message: the line match, and the printed fields of a
-// stored file and of a queued message (flags, the sheet's order of the check items, the
-// subject stand-in, the text).
+// What Find and Print read of a listed message: the line match, and what a stored file and a
+// queued message give the print form (names, date and time, fields, flags, the text).
+#include "common/testSupport.h"
+#include "exchange/messageFile.h"
 #include "exchange/queueFile.h"
 #include "folders/listedMessage.h"
 #include "platform/legacyText.h"
 
+#include <QTemporaryDir>
 #include <QTest>
-
-using listedMessage::printedMessage;
-Q_DECLARE_METATYPE(listedMessage::printedMessage)
 
 class tst_listedMessage : public QObject
 {
@@ -36,74 +35,83 @@ private slots:
         QCOMPARE(listedMessage::anyLineHolds(lines, text), holds);
     }
 
+    // A stored message is searched whole, up to the size a stored message may have, which is
+    // more than an ordinary data file's; a file beyond that size matches nothing.
+    void fileHoldsAWholeStoredMessage_data()
+    {
+        QTest::addColumn<qint64>("textBytes");
+        QTest::addColumn<bool>("holds");
+        QTest::newRow("small") << qint64(10) << true;
+        QTest::newRow("beyond a data file's size") << legacy::dataFileLimit + 1000 << true;
+        QTest::newRow("beyond a stored message's size") << messageFile::fileLimit << false;
+    }
+    void fileHoldsAWholeStoredMessage()
+    {
+        QFETCH(qint64, textBytes);
+        QFETCH(bool, holds);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("9_4_2026-10_30_15_AM-10.0.0.1.mes");
+        QStringList lines{"Ann", "10.0.0.1", "9/4/2026", "10:30:15 AM", "0", "0", "Subject"};
+        while (lines.size() < 20)
+            lines << "";
+        lines << QString(textBytes, u'x') << "the word is at the end";
+        QVERIFY(testSupport::writeAll(path, testSupport::crlfLines(lines)));
+        QCOMPARE(listedMessage::fileHolds(path, "WORD IS"), holds);
+    }
+
+    // A stored file read back as messageFile reads it: the names, the date and time, the flags
+    // by the file's rule (set when "1" without the blanks around it), the text with one LF after
+    // each line. The sheet's order and the subject stand-in are the print form's (tst_frmPrint).
     void printedFromFile_data()
     {
         QTest::addColumn<QStringList>("lines14to20");
         QTest::addColumn<QString>("urgent");
         QTest::addColumn<QString>("subject");
-        QTest::addColumn<printedMessage>("expected");
-        printedMessage base;
-        base.names = "Ann";
-        base.dateTime = "9/4/2026 10:30:15 AM";
-        base.subject = "Budget";
-        base.person = "Carl";
-        base.company = "Acme";
-        base.accountNum = "A-17";
-        base.phoneNum = "555-1234";
-        base.ext = "12";
-        base.faxNum = "555-9999";
-        base.text = "one\ntwo\n";
+        QTest::addColumn<bool>("urgentSet");
+        QTest::addColumn<QList<bool>>("checksSet"); // file order
         const QStringList none{" 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 "};
+        const QList<bool> noChecks(7, false);
         QTest::newRow("nothing set") << none << " 0 "
-                                     << "Budget" << base;
-        printedMessage urgent = base;
-        urgent.urgent = true;
+                                     << "Budget" << false << noChecks;
         QTest::newRow("urgent \" 1 \"") << none << " 1 "
-                                        << "Budget" << urgent;
+                                        << "Budget" << true << noChecks;
         QTest::newRow("urgent \"1 0\"") << none << "1 0"
-                                        << "Budget" << base;
-        printedMessage wants = base;
-        wants.checks = {false, false, false, false, true, false};
+                                        << "Budget" << false << noChecks;
         QTest::newRow("wants to see you set, returned your call not")
             << QStringList{" 0 ", " 0 ", "1", " 0 ", "0", " 0 ", " 0 "} << ""
-            << "Budget" << wants;
-        printedMessage all = base;
-        all.checks = {true, true, true, true, true, true};
-        all.manualFax = true;
+            << "Budget" << false << QList<bool>{false, false, true, false, false, false, false};
         QTest::newRow("every flag") << QStringList(7, " 1 ") << ""
-                                    << "Budget" << all;
-        printedMessage noSubject = base;
-        noSubject.subject = "(no subject)";
+                                    << "Budget" << false << QList<bool>(7, true);
         QTest::newRow("empty subject") << none << ""
-                                       << "" << noSubject;
+                                       << "" << false << noChecks;
     }
     void printedFromFile()
     {
         QFETCH(QStringList, lines14to20);
         QFETCH(QString, urgent);
         QFETCH(QString, subject);
-        QFETCH(printedMessage, expected);
-        messageFile::fileContent file;
-        file.peerNames = "Ann";
-        file.peerAddresses = "10.0.0.1";
-        file.messageDate = "9/4/2026";
-        file.messageTime = "10:30:15 AM";
-        file.chkUrgent = urgent;
-        file.chkMustReply = " 1 ";
-        file.txtSubject = subject;
-        file.txtName = "Carl";
-        file.txtCompany = "Acme";
-        file.txtAccountNum = "A-17";
-        file.txtPhoneNum = "555-1234";
-        file.txtExt = "12";
-        file.txtFaxNum = "555-9999";
-        QString *checks[7] = {&file.chkTelephoned, &file.chkCameToSeeYou,     &file.chkWantsToSeeYou,
-                              &file.chkPleaseCall, &file.chkReturnedYourCall, &file.chkWillCallAgain,
-                              &file.chkManualFax};
-        for (int k = 0; k < 7; ++k)
-            *checks[k] = lines14to20[k];
-        file.textLines = QStringList{"one", "two"};
-        QCOMPARE(listedMessage::printedFromFile(file), expected);
+        QFETCH(bool, urgentSet);
+        QFETCH(QList<bool>, checksSet);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("9_4_2026-10_30_15_AM-10.0.0.1.mes");
+        const QStringList lines =
+            QStringList{"Ann",  "10.0.0.1", "9/4/2026", "10:30:15 AM", urgent, " 1 ",     subject,
+                        "Carl", "Acme",     "A-17",     "555-1234",    "12",   "555-9999"} +
+            lines14to20 + QStringList{"one", "two"};
+        QVERIFY(testSupport::writeAll(path, testSupport::crlfLines(lines)));
+        const Result<Message> file = messageFile::readMessageFile(path);
+        QVERIFY2(file, qPrintable(file.error()));
+        const listedMessage::PrintedMessage p = listedMessage::printedFromFile(*file);
+        QCOMPARE(p.message.fromName, "Ann");
+        QCOMPARE(p.dateTime, "9/4/2026 10:30:15 AM");
+        QCOMPARE(p.message.txtSubject, subject);
+        QCOMPARE((QStringList{p.message.txtName, p.message.txtCompany, p.message.txtAccountNum,
+                              p.message.txtPhoneNum, p.message.txtExt, p.message.txtFaxNum}),
+                 (QStringList{"Carl", "Acme", "A-17", "555-1234", "12", "555-9999"}));
+        QCOMPARE(p.message.chkUrgent.isSet(), urgentSet);
+        for (int k = 0; k < checkCount; ++k)
+            QCOMPARE(p.message.checks[size_t(k)].isSet(), checksSet[k]);
+        QCOMPARE(p.message.txtMessage, "one\ntwo\n");
     }
 
     void printedFromEntry()
@@ -128,20 +136,18 @@ private slots:
                         " 0 ",
                         /* manual */ " 0 "};
         e.textLines = QStringList{"first", "", "third"};
-        printedMessage p;
-        p.names = "Front Desk";
-        p.dateTime = "9/7/26,1:05:00 PM";
-        p.subject = "(no subject)";
-        p.person = "Carl";
-        p.company = "Acme";
-        p.accountNum = "A-17";
-        p.phoneNum = "555-1234";
-        p.ext = "12";
-        p.faxNum = "555-9999";
-        p.urgent = true;
-        p.checks = {true, false, true, true, false, false};
-        p.text = "first\n\nthird\n";
-        QCOMPARE(listedMessage::printedFromEntry(e, "Front Desk"), p);
+        const listedMessage::PrintedMessage p = listedMessage::printedFromEntry(e, "Front Desk");
+        QCOMPARE(p.message.fromName, "Front Desk");
+        QCOMPARE(p.dateTime, "9/7/26,1:05:00 PM");
+        QCOMPARE(p.message.txtSubject, "");
+        QCOMPARE((QStringList{p.message.txtName, p.message.txtCompany, p.message.txtAccountNum,
+                              p.message.txtPhoneNum, p.message.txtExt, p.message.txtFaxNum}),
+                 (QStringList{"Carl", "Acme", "A-17", "555-1234", "12", "555-9999"}));
+        QVERIFY(p.message.chkUrgent.isSet());
+        const QList<bool> set{true, false, false, true, true, false, false}; // file order
+        for (int k = 0; k < checkCount; ++k)
+            QCOMPARE(p.message.checks[size_t(k)].isSet(), set[k]);
+        QCOMPARE(p.message.txtMessage, "first\n\nthird\n");
     }
 };
 

@@ -27,9 +27,9 @@ QByteArray messageBytes(const QString &subject, const QStringList &text)
     return testSupport::crlfLines(lines + text);
 }
 
-row datedRow(const QString &key, const QString &date, const QString &time)
+Row datedRow(const QString &key, const QString &date, const QString &time)
 {
-    row r;
+    Row r;
     r.key = key;
     r.date = date;
     r.time = time;
@@ -37,7 +37,7 @@ row datedRow(const QString &key, const QString &date, const QString &time)
     return r;
 }
 
-QStringList keysInOrder(const std::vector<row> &rows, const std::vector<int> &order)
+QStringList keysInOrder(const std::vector<Row> &rows, const std::vector<int> &order)
 {
     QStringList out;
     for (int i : order)
@@ -45,7 +45,7 @@ QStringList keysInOrder(const std::vector<row> &rows, const std::vector<int> &or
     return out;
 }
 
-const addressBook book{{"Front Desk", "Bob", "Cid"}, {"10.0.0.5", "10.0.0.7", "10.0.0.9"}};
+const AddressBook book{{"Front Desk", "Bob", "Cid"}, {"10.0.0.5", "10.0.0.7", "10.0.0.9"}};
 
 } // namespace
 
@@ -109,7 +109,7 @@ private slots:
         const auto f = parseFileName(name);
         QCOMPARE(f.has_value(), ok);
         if (ok)
-            QCOMPARE(*f, (fileNameFields{date, time, addresses}));
+            QCOMPARE(*f, (FileNameFields{date, time, addresses}));
     }
 
     void subjects_data()
@@ -208,7 +208,7 @@ private slots:
             lines.append(
                 QStringLiteral("Name %1,10.1.%2.%3,X").arg(i, 3, 10, QChar(u'0')).arg(i / 200).arg(i));
         QVERIFY(testSupport::writeAll(dir.filePath("employee.dat"), testSupport::crlfLines(lines)));
-        const addressBook read = readAddressBook(dir.path());
+        const AddressBook read = readAddressBook(dir.path());
         QCOMPARE(read.names.size(), addressBookSlots);
         QCOMPARE(read.names[75], "Name 075");
         QCOMPARE(read.addresses[100], "10.1.0.100");
@@ -242,7 +242,7 @@ private slots:
 
     void truncateRowsCutsThreeColumns()
     {
-        std::vector<row> rows(1);
+        std::vector<Row> rows(1);
         rows[0].subject = QStringLiteral("A subject much wider than its column");
         rows[0].names = QStringLiteral("Front Desk");
         rows[0].addresses = QStringLiteral("10.0.0.5, 10.0.0.7, 10.0.0.9, 10.0.0.11");
@@ -263,7 +263,7 @@ private slots:
         QTest::addColumn<QStringList>("subjects");
         QTest::addColumn<int>("direction");
         QTest::addColumn<QStringList>("keys"); // the rows' keys are their numbers
-        const int up = int(sortDirection::ascending), down = int(sortDirection::descending);
+        const int up = int(SortDirection::Ascending), down = int(SortDirection::Descending);
         QTest::newRow("letter case is ignored")
             << QStringList{"beta", "Alpha", "gamma", "ALPHA2"} << up << QStringList{"1", "3", "0", "2"};
         QTest::newRow("descending is the exact reverse")
@@ -281,26 +281,26 @@ private slots:
         QFETCH(QStringList, subjects);
         QFETCH(int, direction);
         QFETCH(QStringList, keys);
-        std::vector<row> rows;
+        std::vector<Row> rows;
         for (qsizetype i = 0; i < subjects.size(); ++i) {
-            row r;
+            Row r;
             r.subject = subjects[i];
             r.key = QString::number(i);
             rows.push_back(r);
         }
-        QCOMPARE(keysInOrder(rows, displayOrder(rows, sortKey::subject, sortDirection(direction))), keys);
+        QCOMPARE(keysInOrder(rows, displayOrder(rows, SortKey::Subject, SortDirection(direction))), keys);
         // The name and address keys read their own columns.
-        for (row &r : rows)
+        for (Row &r : rows)
             std::swap(r.subject, r.names);
-        QCOMPARE(keysInOrder(rows, displayOrder(rows, sortKey::name, sortDirection(direction))), keys);
-        for (row &r : rows)
+        QCOMPARE(keysInOrder(rows, displayOrder(rows, SortKey::Name, SortDirection(direction))), keys);
+        for (Row &r : rows)
             std::swap(r.names, r.addresses);
-        QCOMPARE(keysInOrder(rows, displayOrder(rows, sortKey::address, sortDirection(direction))), keys);
+        QCOMPARE(keysInOrder(rows, displayOrder(rows, SortKey::Address, SortDirection(direction))), keys);
     }
 
     void dateOrder()
     {
-        const std::vector<row> rows{
+        const std::vector<Row> rows{
             datedRow("old", "9/4/98", "10:30:15 AM"),       datedRow("new", "9/4/2026", "1:00:00 PM"),
             datedRow("same1", "9/4/2026", "9:00:00 AM"),    datedRow("bad", "", ""),
             datedRow("same2", "9/4/2026", "9:00:00 AM"),    datedRow("noon", "9/4/2026", "12:00:00 PM"),
@@ -308,11 +308,11 @@ private slots:
         };
         // "Ascending": newest first; of two in the same second the later row above; undated
         // rows count as later than every dated one; two-digit years are 1930-2029.
-        QCOMPARE(keysInOrder(rows, displayOrder(rows, sortKey::date, sortDirection::ascending)),
+        QCOMPARE(keysInOrder(rows, displayOrder(rows, SortKey::Date, SortDirection::Ascending)),
                  (QStringList{"invalid", "bad", "1929", "new", "noon", "same2", "same1", "old"}));
-        QCOMPARE(keysInOrder(rows, displayOrder(rows, sortKey::date, sortDirection::descending)),
+        QCOMPARE(keysInOrder(rows, displayOrder(rows, SortKey::Date, SortDirection::Descending)),
                  (QStringList{"old", "same1", "same2", "noon", "new", "1929", "bad", "invalid"}));
-        QVERIFY(displayOrder({}, sortKey::date, sortDirection::ascending).empty());
+        QVERIFY(displayOrder({}, SortKey::Date, SortDirection::Ascending).empty());
     }
 
     void folderRows()
@@ -330,8 +330,8 @@ private slots:
         QVERIFY(QFile::link(QDir(folder).filePath(sent), QDir(folder).filePath("link.mes")));
         const QByteArray before = testSupport::readAll(QDir(folder).filePath(sent));
 
-        std::vector<row> rows = readFolderRows(folder, book);
-        std::sort(rows.begin(), rows.end(), [](const row &a, const row &b) { return a.key < b.key; });
+        std::vector<Row> rows = readFolderRows(folder, book);
+        std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.key < b.key; });
         QCOMPARE(rows.size(), size_t(2));
         QCOMPARE(listLine(rows[0]),
                  "Lunch\tFront Desk, Cid\t10.0.0.5, 10.0.0.8, 10.0.0.9\t9/4/2026 10:30:15 AM");
@@ -356,13 +356,13 @@ private slots:
                                                            .arg(i / 60, 2, 10, QChar(u'0'))
                                                            .arg(i % 60, 2, 10, QChar(u'0'))),
                                           bytes));
-        const std::vector<row> rows = readFolderRows(dir.path(), book);
+        const std::vector<Row> rows = readFolderRows(dir.path(), book);
         QCOMPARE(rows.size(), size_t(1002));
         // Each row exactly once in both orders, newest first.
-        for (sortKey key : {sortKey::date, sortKey::subject}) {
-            std::vector<int> order = displayOrder(rows, key, sortDirection::ascending);
+        for (SortKey key : {SortKey::Date, SortKey::Subject}) {
+            std::vector<int> order = displayOrder(rows, key, SortDirection::Ascending);
             QCOMPARE(order.size(), rows.size());
-            if (key == sortKey::date)
+            if (key == SortKey::Date)
                 QCOMPARE(rows[size_t(order[0])].time, "1:16:41 AM");
             std::sort(order.begin(), order.end());
             for (size_t i = 0; i < order.size(); ++i)
@@ -426,7 +426,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, lines);
-        const std::vector<row> rows = queueRows(queueFile::parse(bytes).entries, book);
+        const std::vector<Row> rows = queueRows(queueFile::parse(bytes).entries, book);
         QStringList shown;
         for (size_t i = 0; i < rows.size(); ++i) {
             shown.append(listLine(rows[i]));
@@ -444,7 +444,7 @@ private slots:
             lines.append(QStringLiteral("line %1").arg(i));
         const QStringList entry = QStringList{"`~`NewMessageDate`~`", "9/4/2026,9:05:00 AM"} + lines +
                                   QStringList{"`~`EndMessage`~`"};
-        const std::vector<row> rows =
+        const std::vector<Row> rows =
             queueRows(queueFile::parse(testSupport::crlfLines(entry)).entries, book);
         QCOMPARE(rows.size(), size_t(1));
         QCOMPARE(rows[0].entryLines, lines);

@@ -24,19 +24,19 @@ QStringList storedLines(const QStringList &flags = {"1", "0", "1", "0", "0", "1"
     return lines + flags;
 }
 
-messageFile::fileContent readBack(const QStringList &lines)
+Message readBack(const QStringList &lines)
 {
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath("m.mes");
     if (!testSupport::writeAll(path, testSupport::crlfLines(lines)))
         qFatal("cannot write the fixture");
-    const std::optional<messageFile::fileContent> content = messageFile::readMessageFile(path);
+    const Result<Message> content = messageFile::readMessageFile(path);
     if (!content)
         qFatal("cannot read the fixture back");
     return *content;
 }
 
-QString viewText(const messageView::values &v, messageView::namesLabel label = messageView::namesLabel::from)
+QString viewText(const messageView::Values &v, messageView::NamesLabel label = messageView::NamesLabel::From)
 {
     QTextDocument document;
     messageView::write(&document, v, label);
@@ -65,7 +65,7 @@ class tst_messageView : public QObject
 private slots:
     void storedMessageWithEveryField()
     {
-        const messageView::values v = messageView::ofStoredMessage(readBack(storedLines() << "Hello"
+        const messageView::Values v = messageView::ofStoredMessage(readBack(storedLines() << "Hello"
                                                                                           << "World"));
         QCOMPARE(viewText(v), QStringLiteral("\n"
                                              "\tSubject: Lunch \n"
@@ -92,7 +92,7 @@ private slots:
         QStringList lines{"Ann", "10.0.0.5", "9/4/2026", "10:30:15 AM", "0", "0", "Lunch"};
         for (int i = 8; i <= 20; ++i)
             lines << (i >= 14 ? "0" : "");
-        const messageView::values v = messageView::ofStoredMessage(readBack(lines << "Hello"));
+        const messageView::Values v = messageView::ofStoredMessage(readBack(lines << "Hello"));
         QCOMPARE(viewText(v), QStringLiteral("\n\tSubject: Lunch \n\tFrom: \"Ann\" <10.0.0.5> \n"
                                              "\tDate: 9/4/2026 10:30:15 AM \n\nHello \n "));
     }
@@ -101,7 +101,7 @@ private slots:
     {
         QTextDocument document;
         messageView::write(&document, messageView::ofStoredMessage(readBack(storedLines() << "Hi")),
-                           messageView::namesLabel::to);
+                           messageView::NamesLabel::To);
         QStringList bold, plain;
         for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
             for (auto it = b.begin(); !it.atEnd(); ++it) {
@@ -214,7 +214,7 @@ private slots:
     {
         QFETCH(QString, folder);
         QFETCH(QString, line);
-        messageView::values v;
+        messageView::Values v;
         v.names = "Ann";
         v.addresses = "10.0.0.5";
         QCOMPARE(viewText(v, messageView::labelFor(folder)).split(u'\n').at(2), line);
@@ -243,7 +243,7 @@ private slots:
                            "",    " 0 ", " 1 ",   " 0 ",  " 0 ", " 0 ", " 0 ", " 0 "};
         const QString text = viewText(
             messageView::ofQueueEntry(entryWith(fields, {"Bring a\nfriend", "Bye"}), "Front Desk, Cid"),
-            messageView::namesLabel::to);
+            messageView::NamesLabel::To);
         QCOMPARE(text, QStringLiteral("\n"
                                       "\tSubject: Lunch \n"
                                       "\tTo: \"Front Desk, Cid\" <,10.0.0.5,10.0.0.7> \n"

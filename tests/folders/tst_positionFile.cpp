@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-Q_DECLARE_METATYPE(positionData)
+Q_DECLARE_METATYPE(PositionData)
 
 namespace
 {
@@ -70,7 +70,7 @@ private slots:
         QFETCH(int, screenH);
         QFETCH(QByteArray, bytes);
         QString error;
-        const positionData p = positionFile::readPosition(mainDir, screenW, screenH, &error);
+        const PositionData p = positionFile::readPosition(mainDir, screenW, screenH, &error);
         QVERIFY(error.isEmpty());
         QCOMPARE(testSupport::readAll(file()), bytes);
         QCOMPARE(p, positionFile::defaults(screenW, screenH));
@@ -101,7 +101,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QVERIFY(testSupport::writeAll(file(), bytes));
-        const positionData p = positionFile::readPosition(mainDir, wideW, wideH);
+        const PositionData p = positionFile::readPosition(mainDir, wideW, wideH);
         QCOMPARE(p, positionFile::defaults(wideW, wideH));
         QCOMPARE(testSupport::readAll(file()), wideDefaults);
     }
@@ -109,17 +109,17 @@ private slots:
     void readableFileIsKept_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<positionData>("values");
+        QTest::addColumn<PositionData>("values");
         QTest::newRow("printed numbers")
             << QByteArray(" 10 \r\n 20 \r\n 3000 \r\n 4000 \r\n-50 \r\n 60.5 \r\n")
-            << positionData{10, 20, 3000, 4000, -50, 60.5};
+            << PositionData{10, 20, 3000, 4000, -50, 60.5};
         QTest::newRow("no blanks, no last line end, more lines")
-            << QByteArray("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8") << positionData{1, 2, 3, 4, 5, 6};
+            << QByteArray("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8") << PositionData{1, 2, 3, 4, 5, 6};
     }
     void readableFileIsKept()
     {
         QFETCH(QByteArray, bytes);
-        QFETCH(positionData, values);
+        QFETCH(PositionData, values);
         QVERIFY(testSupport::writeAll(file(), bytes));
         QCOMPARE(positionFile::readPosition(mainDir, wideW, wideH), values);
         QCOMPARE(testSupport::readAll(file()), bytes);
@@ -129,14 +129,13 @@ private slots:
     {
         const QByteArray managerLines("  6000\r\n 9000.5 \r\n-30 \r\n 12 \r\n");
         QVERIFY(testSupport::writeAll(file(), QByteArray(" 1 \r\n 2 \r\n") + managerLines));
-        QString error;
-        QVERIFY(positionFile::saveCounterPlace(mainDir, 1234, 5678, wideW, wideH, &error));
+        QVERIFY(positionFile::saveCounterPlace(mainDir, 1234, 5678, wideW, wideH));
         QCOMPARE(testSupport::readAll(file()), QByteArray(" 1234 \r\n 5678 \r\n") + managerLines);
         // The same place again (a click without moving) writes the same bytes.
         QVERIFY(positionFile::saveCounterPlace(mainDir, 1234, 5678, wideW, wideH));
         QCOMPARE(testSupport::readAll(file()), QByteArray(" 1234 \r\n 5678 \r\n") + managerLines);
-        const positionData p = positionFile::readPosition(mainDir, wideW, wideH);
-        QCOMPARE(p, (positionData{1234, 5678, 6000, 9000.5, -30, 12}));
+        const PositionData p = positionFile::readPosition(mainDir, wideW, wideH);
+        QCOMPARE(p, (PositionData{1234, 5678, 6000, 9000.5, -30, 12}));
     }
 
     void managerPlaceKeepsTheCounterLines()
@@ -176,12 +175,12 @@ private slots:
         QCOMPARE(positionFile::readPosition(missing, wideW, wideH, &error),
                  positionFile::defaults(wideW, wideH));
         QVERIFY(!error.isEmpty());
-        error.clear();
-        QVERIFY(!positionFile::saveCounterPlace(missing, 1, 2, wideW, wideH, &error));
-        QVERIFY(!error.isEmpty());
-        error.clear();
-        QVERIFY(!positionFile::saveManagerPlace(missing, 1, 2, 3, 4, wideW, wideH, &error));
-        QVERIFY(!error.isEmpty());
+        const Result<void> counter = positionFile::saveCounterPlace(missing, 1, 2, wideW, wideH);
+        QVERIFY(!counter);
+        QVERIFY(!counter.error().isEmpty());
+        const Result<void> manager = positionFile::saveManagerPlace(missing, 1, 2, 3, 4, wideW, wideH);
+        QVERIFY(!manager);
+        QVERIFY(!manager.error().isEmpty());
         QVERIFY(!QDir(missing).exists());
     }
 };

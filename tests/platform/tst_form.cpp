@@ -1,8 +1,10 @@
 #include "platform/Form.h"
 
 #include <QApplication>
+#include <QSessionManager>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 class Probe : public Form {
@@ -142,6 +144,105 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(form.isNull());
         QVERIFY(Form::forms().isEmpty());
+    }
+
+    // Every Qt way of showing a form loads and registers it first.
+    void anyShowingLoadsFirst_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("QWidget::show") << 0;
+        QTest::newRow("setVisible") << 1;
+        QTest::newRow("a timer") << 2;
+        QTest::newRow("a queued call") << 3;
+        QTest::newRow("QWidget::showMinimized") << 4;
+    }
+    void anyShowingLoadsFirst()
+    {
+        QFETCH(int, way);
+        auto *form = new Probe;
+        QWidget *widget = form;
+        switch (way) {
+        case 0:
+            widget->show();
+            break;
+        case 1:
+            widget->setVisible(true);
+            break;
+        case 2:
+            QTimer::singleShot(0, widget, &QWidget::show);
+            break;
+        case 3:
+            QMetaObject::invokeMethod(widget, "show", Qt::QueuedConnection);
+            break;
+        case 4:
+            widget->showMinimized();
+            break;
+        }
+        QTRY_VERIFY(form->isVisible());
+        QCOMPARE(form->loads, 1);
+        QVERIFY(form->isLoaded());
+        QVERIFY(Form::forms().contains(form));
+    }
+    void unloadedFormIsNeverShown()
+    {
+        QPointer<Probe> form = new Probe;
+        form->load();
+        form->unload();
+        static_cast<QWidget *>(form.data())->show();
+        QVERIFY(!form->isVisible());
+        QCOMPARE(form->loads, 1);
+    }
+
+    // A form the program hides and shows again runs its activation again (a hidden form is
+    // no longer the program's active form).
+    void hiddenAndShownAgainActivates()
+    {
+        auto *a = new Probe;
+        a->show();
+        QCOMPARE(a->activations, 1);
+        QCOMPARE(Form::activeForm(), a);
+        a->hide();
+        QVERIFY(Form::activeForm() == nullptr);
+        a->show();
+        QCOMPARE(a->activations, 2);
+        QCOMPARE(Form::activeForm(), a);
+        // The window system's echo of that showing is no third activation.
+        QTest::qWait(50);
+        QCOMPARE(a->activations, 2);
+    }
+
+    // The desktop session's end reaches every form's closing rules with the session reason,
+    // newest first; the first form goes last, and only when every other form went.
+    void sessionEndAsksEveryForm_data()
+    {
+        QTest::addColumn<bool>("oneRefuses");
+        QTest::newRow("every form agrees") << false;
+        QTest::newRow("one form stays") << true;
+    }
+    void sessionEndAsksEveryForm()
+    {
+        QFETCH(bool, oneRefuses);
+        QPointer<Probe> first = new Probe;
+        QPointer<Probe> middle = new Probe;
+        QPointer<Probe> last = new Probe;
+        for (Probe *p : {first.data(), middle.data(), last.data()})
+            p->show();
+        middle->refuse = oneRefuses;
+        QSessionManager *manager = qApp->findChild<QSessionManager *>();
+        QVERIFY(manager);
+        emit qApp->commitDataRequest(*manager);
+        QCOMPARE(last->reasons, QList<CloseReason>{CloseReason::Session});
+        QCOMPARE(middle->reasons, QList<CloseReason>{CloseReason::Session});
+        QVERIFY(last->isUnloading());
+        if (oneRefuses) {
+            QVERIFY(middle->isVisible() && !middle->isUnloading());
+            QVERIFY(first->reasons.isEmpty());
+            QVERIFY(!first->isUnloading());
+            QCOMPARE(Form::forms(), (QList<Form *>{first, middle}));
+        } else {
+            QCOMPARE(first->reasons, QList<CloseReason>{CloseReason::Session});
+            QVERIFY(Form::forms().isEmpty());
+        }
     }
 
     void singleIsSharedUntilUnloaded()

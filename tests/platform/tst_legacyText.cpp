@@ -136,15 +136,13 @@ private slots:
         } else if (kind == "pipe") {
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         }
-        QStringList lines;
-        QString error;
-        QCOMPARE(legacy::readLines(path, lines, legacy::dataFileLimit, &error), read);
+        const Result<QStringList> lines = legacy::readLines(path, legacy::dataFileLimit);
+        QCOMPARE(lines.ok(), read);
         if (read) {
-            QCOMPARE(lines.size(), 3);
-            QCOMPARE(lines[2].size(), legacy::dataFileLimit - 6);
+            QCOMPARE(lines->size(), 3);
+            QCOMPARE(lines->at(2).size(), legacy::dataFileLimit - 6);
         } else {
-            QVERIFY2(error.startsWith(path), qPrintable(error));
-            QVERIFY(lines.isEmpty());
+            QVERIFY2(lines.error().startsWith(path), qPrintable(lines.error()));
         }
     }
 
@@ -180,8 +178,8 @@ private slots:
         } else if (before == "a dangling link") {
             QVERIFY(QFile::link(target, path));
         }
-        QString error;
-        QVERIFY2(legacy::writeFileAtomic(path, "new", &error), qPrintable(error));
+        const Result<void> done = legacy::writeFileAtomic(path, "new");
+        QVERIFY2(done, qPrintable(done.error()));
         const QFileInfo written(path);
         QVERIFY(!written.isSymLink());
         QVERIFY(written.isFile());

@@ -7,7 +7,7 @@
 #include "common/serverWindowFixture.h"
 #include "common/settingsWindowSupport.h"
 #include "common/testSupport.h"
-#include "exchange/frmServer.h"
+#include "platform/ProgramContext.h"
 #include "settings/frmSearchNetwork.h"
 
 #include <QDir>
@@ -34,6 +34,7 @@ class sys_searchNetwork : public QObject
     std::unique_ptr<QTemporaryDir> copyDir;
     std::unique_ptr<ProgramRunner> copy;
     std::unique_ptr<QTemporaryDir> ownDir;
+    std::unique_ptr<ProgramContext> context; // one per test
 
     const QStringList book{"Alice,10.77.0.2,01", "Carl,10.77.0.9,X", "zed,10.77.0.3,9"};
 
@@ -100,13 +101,16 @@ private slots:
     void init()
     {
         ownDir = std::make_unique<QTemporaryDir>();
-        frmServer::instance()->mainDir = ownDir->path();
+        ProgramOptions options;
+        options.mainDir = ownDir->path();
+        context = std::make_unique<ProgramContext>(options);
         QVERIFY(YourDataLines().set(1, "Me").set(2, "10.77.0.1").writeTo(ownDir->path()));
         QVERIFY(testSupport::writeAll(bookPath(), testSupport::crlfLines(book)));
     }
     void cleanup()
     {
         testSupport::unloadAllForms();
+        context.reset();
         ownDir.reset();
         QVERIFY(copy->isRunning());
     }

@@ -43,14 +43,14 @@ private slots:
         QTemporaryDir dir;
         const QList<employeeRecord> book{entry("Ann", "10.0.0.5"), entry("bob", "10.0.0.2"),
                                          entry("Alice", "10.0.0.1", {1, 2})};
-        QCOMPARE(writeAddressBook(dir.path(), book, names({"Sales", "Support"})), WriteResult::Written);
+        QVERIFY(writeAddressBook(dir.path(), book, names({"Sales", "Support"})));
         QCOMPARE(testSupport::readAll(file(dir, "employee.dat")),
                  QByteArray("Alice,10.0.0.1,01\r\nAnn,10.0.0.5,X\r\nbob,10.0.0.2,X\r\n"));
         QCOMPARE(testSupport::readAll(file(dir, "groups.dat")),
                  QByteArray("Sales\r\nSupport\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"));
 
         // Read back: the file's order, names, addresses and memberships.
-        const QList<employeeRecord> back = readEmployees(dir.path());
+        const QList<employeeRecord> back = readEmployees(dir.path()).valueOr({});
         QCOMPARE(back, (QList<employeeRecord>{entry("Alice", "10.0.0.1", {1, 2}), entry("Ann", "10.0.0.5"),
                                               entry("bob", "10.0.0.2")}));
         bool exists = false;
@@ -110,12 +110,12 @@ private slots:
         QVERIFY(testSupport::writeAll(file(dir, "employee.dat"),
                                       testSupport::crlfLines({"Alice,10.0.0.1,01", "garbage", "", "bob,10.0.0.2",
                                                               "   ", "carl,10.0.0.3,X,\"extra\"", "dan,10.0.0.4,9"})));
-        const QList<employeeRecord> book = readEmployees(dir.path());
+        const QList<employeeRecord> book = readEmployees(dir.path()).valueOr({});
         QCOMPARE(book, (QList<employeeRecord>{entry("Alice", "10.0.0.1", {1, 2}), entry("garbage", ""),
                                               entry("bob", "10.0.0.2"), entry("carl", "10.0.0.3"),
                                               entry("dan", "10.0.0.4", {10})}));
         // The whole-line readers see every line as it is.
-        QCOMPARE(readEmployeeLines(dir.path()).size(), 7);
+        QCOMPARE(readEmployeeLines(dir.path()).valueOr({}).size(), 7);
     }
 
     void splitsWholeLinesAtTheFirstTwoCommas_data()
@@ -159,9 +159,9 @@ private slots:
         QVERIFY(testSupport::writeAll(file(dir, "employee.dat"), original));
         QVERIFY(testSupport::writeAll(file(dir, "groups.dat"), groups));
 
-        const QList<employeeRecord> book = readEmployees(dir.path());
+        const QList<employeeRecord> book = readEmployees(dir.path()).valueOr({});
         QCOMPARE(book.size(), maxEmployees);
-        QCOMPARE(writeAddressBook(dir.path(), book, readGroups(dir.path())), WriteResult::Written);
+        QVERIFY(writeAddressBook(dir.path(), book, readGroups(dir.path())));
         QCOMPARE(testSupport::readAll(file(dir, "employee.dat")), original);
         QCOMPARE(testSupport::readAll(file(dir, "groups.dat")), groups);
     }
@@ -174,9 +174,9 @@ private slots:
         for (int i = 0; i < 150; ++i)
             lines << QStringLiteral("n%1,10.1.0.%2,X").arg(i, 3, 10, QChar('0')).arg(i);
         QVERIFY(testSupport::writeAll(file(dir, "employee.dat"), testSupport::crlfLines(lines)));
-        const QList<employeeRecord> book = readEmployees(dir.path());
+        const QList<employeeRecord> book = readEmployees(dir.path()).valueOr({});
         QCOMPARE(book.size(), 150);
-        QCOMPARE(writeAddressBook(dir.path(), book, GroupNames{}), WriteResult::Written);
+        QVERIFY(writeAddressBook(dir.path(), book, GroupNames{}));
         QCOMPARE(testSupport::readAll(file(dir, "employee.dat")), testSupport::crlfLines(lines));
         QCOMPARE(employeeNameFor(book, "10.1.0.149"), QStringLiteral("n149"));
     }
@@ -324,7 +324,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QList<employeeRecord> book{entry("Smith, John\r\nX", "10.0.0.1,9", {2}), entry("zed", "10.0.0.2")};
-        QCOMPARE(writeAddressBook(dir.path(), book, names({"Sales, East", "Line\r\nBreak"})), WriteResult::Written);
+        QVERIFY(writeAddressBook(dir.path(), book, names({"Sales, East", "Line\r\nBreak"})));
         QCOMPARE(testSupport::readAll(file(dir, "employee.dat")),
                  QByteArray("Smith  John  X,10.0.0.1 9,1\r\nzed,10.0.0.2,X\r\n"));
         QCOMPARE(readGroups(dir.path())[0], QStringLiteral("Sales  East"));
@@ -336,9 +336,8 @@ private slots:
     void missingFiles()
     {
         QTemporaryDir dir;
-        bool readOk = false;
-        QVERIFY(readEmployees(dir.path(), &readOk).isEmpty());
-        QVERIFY(readOk);
+        const auto read = readEmployees(dir.path());
+        QVERIFY(read && read->isEmpty());
         bool exists = true;
         QCOMPARE(readGroups(dir.path(), &exists), GroupNames{});
         QVERIFY(!exists);
@@ -346,9 +345,9 @@ private slots:
         // groups.dat missing, employee.dat present: the whole book is there.
         QVERIFY(testSupport::writeAll(file(dir, "employee.dat"),
                                       testSupport::crlfLines({"Alice,10.0.0.1,0", "bob,10.0.0.2,X"})));
-        const QList<employeeRecord> book = readEmployees(dir.path());
+        const QList<employeeRecord> book = readEmployees(dir.path()).valueOr({});
         QCOMPARE(book.size(), 2);
-        QCOMPARE(writeAddressBook(dir.path(), book, readGroups(dir.path())), WriteResult::Written);
+        QVERIFY(writeAddressBook(dir.path(), book, readGroups(dir.path())));
         QCOMPARE(testSupport::readAll(file(dir, "employee.dat")),
                  QByteArray("Alice,10.0.0.1,0\r\nbob,10.0.0.2,X\r\n"));
         QCOMPARE(testSupport::readAll(file(dir, "groups.dat")), QByteArray("\r\n").repeated(10));
@@ -368,20 +367,20 @@ private slots:
         // employee.dat that cannot be read (a folder stands in its place): not an empty book
         // that a save may write over.
         QVERIFY(QDir(dir.path()).mkdir("employee.dat"));
-        bool readOk = true;
-        QVERIFY(readEmployees(dir.path(), &readOk).isEmpty());
-        QVERIFY(!readOk);
+        QVERIFY(!readEmployees(dir.path()));
 
         // employee.dat cannot be written: groups.dat is left as it was.
         const QByteArray oldGroups = testSupport::crlfLines({"Old"});
         QVERIFY(testSupport::writeAll(file(dir, "groups.dat"), oldGroups));
-        QCOMPARE(writeAddressBook(dir.path(), {entry("a", "1.2.3.4")}, names({"New"})), WriteResult::EmployeeFailed);
+        QCOMPARE(writeAddressBook(dir.path(), {entry("a", "1.2.3.4")}, names({"New"})).error(),
+                 employeeWriteFailedNotice());
         QCOMPARE(testSupport::readAll(file(dir, "groups.dat")), oldGroups);
 
         // groups.dat cannot be written.
         QTemporaryDir other;
         QVERIFY(QDir(other.path()).mkdir("groups.dat"));
-        QCOMPARE(writeAddressBook(other.path(), {entry("a", "1.2.3.4")}, names({"New"})), WriteResult::GroupsFailed);
+        QCOMPARE(writeAddressBook(other.path(), {entry("a", "1.2.3.4")}, names({"New"})).error(),
+                 groupsWriteFailedNotice());
         QCOMPARE(testSupport::readAll(file(other, "employee.dat")), QByteArray("a,1.2.3.4,X\r\n"));
     }
 
@@ -391,7 +390,8 @@ private slots:
         QVERIFY(writeEmployeeLines(dir.path(), {"bob,10.0.0.2,X", "", "Alice,10.0.0.1,01", "odd line"}));
         QCOMPARE(testSupport::readAll(file(dir, "employee.dat")),
                  QByteArray("\r\nAlice,10.0.0.1,01\r\nbob,10.0.0.2,X\r\nodd line\r\n"));
-        QCOMPARE(readEmployeeLines(dir.path()), (QStringList{"", "Alice,10.0.0.1,01", "bob,10.0.0.2,X", "odd line"}));
+        QCOMPARE(readEmployeeLines(dir.path()).valueOr({}),
+                 (QStringList{"", "Alice,10.0.0.1,01", "bob,10.0.0.2,X", "odd line"}));
     }
 
     void looksUpNamesByExactAddress()

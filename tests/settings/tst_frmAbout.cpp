@@ -1,5 +1,6 @@
 #include "common/serverHarness.h"
 #include "common/testSupport.h"
+#include "platform/ProgramContext.h"
 #include "platform/webPages.h"
 #include "settings/frmAbout.h"
 
@@ -28,8 +29,7 @@ class tst_frmAbout : public QObject
             if (event->type() == QEvent::Show && !shown) {
                 shown = true;
                 // The sound has started (it plays on while the box is shown) or has ended.
-                soundBeforeShow =
-                    frmServer::instance()->MMControl.isPlaying() || QFileInfo(output).size() > 44;
+                soundBeforeShow = program().wavePlayer().isPlaying() || QFileInfo(output).size() > 44;
             }
             return false;
         }
@@ -57,18 +57,13 @@ class tst_frmAbout : public QObject
     }
 
 private slots:
-    void cleanup() { webPages::setOpener({}); }
-
     void textsAndLinks()
     {
         testSupport::ServerHarness harness;
         harness.writeSettings("Ann", "127.0.0.1");
-        frmServer::instance()->load();
+        harness.start();
         QList<QUrl> opened;
-        webPages::setOpener([&](const QUrl &url) {
-            opened.append(url);
-            return true;
-        });
+        harness.options.openUrl = testSupport::notingOpener(&opened);
         frmAbout *about = Form::single<frmAbout>();
         about->show();
         QCOMPARE(about->windowTitle(), QString("About Dorvane"));
@@ -106,8 +101,7 @@ private slots:
         const QString output = harness.path("played.wav");
         harness.options.waveDevice = QStringLiteral("file:FILE=%1,FORMAT=wav").arg(output);
         harness.writeSettings("Ann", "127.0.0.1");
-        frmServer::setDefaultOptions(harness.options);
-        frmServer::instance()->load();
+        harness.start();
         if (fileThere)
             QVERIFY(testSupport::writeAll(harness.path("Sounds/about.wav"), toneWave()));
         else
@@ -120,12 +114,12 @@ private slots:
         about->show();
         QVERIFY(watcher.shown);
         QCOMPARE(watcher.soundBeforeShow, fileThere);
-        QVERIFY(frmServer::instance()->MMControl.waitUntilDone(10000));
+        QVERIFY(program().wavePlayer().waitUntilDone(10000));
         QCOMPARE(QFileInfo(output).size() > 44, fileThere);
         // Shown again while open: to the front, without a sound.
         QFile::remove(output);
         about->show();
-        QVERIFY(!frmServer::instance()->MMControl.isPlaying());
+        QVERIFY(!program().wavePlayer().isPlaying());
         QVERIFY(QFileInfo(output).size() <= 44);
     }
 };

@@ -1,4 +1,5 @@
 #include "common/serverHarness.h"
+#include "platform/ProgramContext.h"
 #include "settings/frmAgreement.h"
 
 #include <QFile>
@@ -83,7 +84,7 @@ private slots:
         QCOMPARE(harness.runner.count("agreement"), 1);
         QCOMPARE(harness.runner.shown.first().title, QString("Dorvane - Agreement"));
         // Declining ends the program; agreeing lets it go on.
-        QCOMPARE(frmServer::programEnded(), !agreed);
+        QCOMPARE(program().programEnded(), !agreed);
         QVERIFY(!agreement || agreement->isUnloading());
         QVERIFY(!Form::forms().contains(agreement.data()));
     }

@@ -5,7 +5,7 @@
 #include "common/privateNetwork.h"
 #include "common/settingsWindowSupport.h"
 #include "common/testSupport.h"
-#include "exchange/frmServer.h"
+#include "platform/ProgramContext.h"
 #include "settings/addressBook.h"
 #include "settings/frmSearchNetwork.h"
 #include "settings/frmSettings.h"
@@ -110,7 +110,8 @@ class tst_frmSearchNetwork : public QObject
     Q_OBJECT
 
     QTemporaryDir *m_dir = nullptr;
-    QStringList m_log; // the peers that took a connection, in order
+    std::unique_ptr<ProgramContext> m_context; // one per test
+    QStringList m_log;                         // the peers that took a connection, in order
     QList<Peer *> m_peers;
     QPointer<frmSearchNetwork> m_window;
 
@@ -184,7 +185,9 @@ private slots:
     {
         m_dir = new QTemporaryDir;
         QVERIFY(m_dir->isValid());
-        frmServer::instance()->mainDir = m_dir->path();
+        ProgramOptions options;
+        options.mainDir = m_dir->path();
+        m_context = std::make_unique<ProgramContext>(options);
         QVERIFY(testSupport::writeAll(QDir(m_dir->path()).filePath("yourdata.dat"),
                                       testSupport::crlfLines({"Me", " " + ownAddress + " "})));
     }
@@ -194,6 +197,7 @@ private slots:
         qDeleteAll(m_peers);
         m_peers.clear();
         m_log.clear();
+        m_context.reset();
         delete m_dir;
         m_dir = nullptr;
     }

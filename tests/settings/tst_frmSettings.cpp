@@ -1,11 +1,13 @@
 // The settings window: first set-up, loading behind the password, saving and closing, and
 // the rules of its pages.
 #include "common/privateNetwork.h"
+#include "common/serverHarness.h"
 #include "common/settingsWindowSupport.h"
 #include "common/testSupport.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmPassword.h"
 #include "exchange/frmServer.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
 #include "platform/wavePlayer.h"
@@ -60,10 +62,9 @@ class tst_frmSettings : public QObject
 {
     Q_OBJECT
 
-    testSupport::ScopedDialogs m_scoped;
-    testSupport::ScriptedDialogs &dialogs = m_scoped.dialogs;
+    testSupport::ScriptedDialogs dialogs;
     QTemporaryDir *m_dir = nullptr;
-    WavePlayer *m_player = nullptr;
+    std::unique_ptr<ProgramContext> m_context; // one per test
     QString m_address;
 
     QString dir() const { return m_dir->path(); }
@@ -73,19 +74,17 @@ class tst_frmSettings : public QObject
 
     void usePlayer(bool device)
     {
-        delete m_player;
-        m_player =
-            new WavePlayer(device ? QStringLiteral("file:FILE=%1,FORMAT=wav").arg(soundOut()) : noDevice);
-        frmSettings::setWavePlayer(m_player);
+        m_context->options().waveDevice =
+            device ? QStringLiteral("file:FILE=%1,FORMAT=wav").arg(soundOut()) : noDevice;
     }
 
     // The first set-up as the start-up or a menu command opens it.
     frmSettings *openFirstSetup()
     {
-        frmServer::instance()->startSettings = false;
+        testSupport::startupWindow()->startSettings = false;
         frmSettings *s = frmSettings::instance();
         s->load();
-        frmServer::instance()->startSettings = true;
+        testSupport::startupWindow()->startSettings = true;
         s->show();
         return s;
     }
@@ -93,7 +92,7 @@ class tst_frmSettings : public QObject
     // "Settings..." with yourdata.dat present: the window shows itself when it passes the gate.
     frmSettings *openSaved()
     {
-        frmServer::instance()->startSettings = true;
+        testSupport::startupWindow()->startSettings = true;
         frmSettings *s = frmSettings::instance();
         s->load();
         return s;
@@ -104,7 +103,7 @@ class tst_frmSettings : public QObject
     QStringList savedLines() const
     {
         QStringList lines;
-        legacy::readLines(path("yourdata.dat"), lines);
+        lines = legacy::readLines(path("yourdata.dat")).valueOr({});
         return lines;
     }
     static QString fastCode(const QString &password) { return makePasswordCodeWith(password, 1000); }
@@ -122,20 +121,18 @@ private slots:
         // "Search Network For Users" starts a search of the own range: it goes nowhere here.
         QString error;
         QVERIFY2(testSupport::enterPrivateNetwork({}, &error), qPrintable(error));
-        SocketControl::setLocalIpLookup([this] { return m_address; });
     }
-    void cleanupTestCase()
-    {
-        SocketControl::setLocalIpLookup({});
-        frmSettings::setWavePlayer(nullptr);
-        delete m_player;
-    }
+    void cleanupTestCase() { delete frmServer::instance(); }
     void init()
     {
         m_dir = new QTemporaryDir;
         QVERIFY(m_dir->isValid());
         QDir(dir()).mkpath(QStringLiteral("Sounds"));
-        frmServer::instance()->mainDir = dir();
+        ProgramOptions options;
+        options.mainDir = dir();
+        options.localIp = [this] { return m_address; };
+        options.dialogs = &dialogs;
+        m_context = std::make_unique<ProgramContext>(options);
         m_address = QStringLiteral("10.0.0.5");
         dialogs.clear();
         usePlayer(false);
@@ -143,6 +140,7 @@ private slots:
     void cleanup()
     {
         testSupport::unloadAllForms();
+        m_context.reset();
         delete m_dir;
         m_dir = nullptr;
     }
@@ -215,7 +213,7 @@ private slots:
         QFETCH(int, messages);
         writeSettings(defaults());
         m_address = address;
-        frmServer::instance()->startSettings = false;
+        testSupport::startupWindow()->startSettings = false;
         frmSettings *s = frmSettings::instance();
         s->load();
         QVERIFY(!s->isVisible());
@@ -319,7 +317,7 @@ private slots:
         QFETCH(bool, shown);
         QFETCH(QString, message);
         yourData d = defaults();
-        d.notifyStyle = "min";
+        d.notifyStyle = NotifyStyle::Min;
         d.passwordCode = fastCode(password);
         writeSettings(d);
         dialogs.passwordAnswers = {answer};
@@ -358,7 +356,7 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QString, password);
         yourData d = defaults();
-        d.notifyStyle = "countBox";
+        d.notifyStyle = NotifyStyle::CountBox;
         d.passwordCode = line;
         writeSettings(d);
         const QByteArray before = file("yourdata.dat");
@@ -380,7 +378,7 @@ private slots:
     void newPasswordStored()
     {
         yourData d = defaults();
-        d.notifyStyle = "folder";
+        d.notifyStyle = NotifyStyle::Folder;
         writeSettings(d);
         frmSettings *s = openSaved();
         s->chkPassword->setChecked(true);
@@ -402,7 +400,7 @@ private slots:
     {
         QFETCH(bool, popUp);
         yourData d = defaults();
-        d.notifyStyle = "min";
+        d.notifyStyle = NotifyStyle::Min;
         d.passwordCode = fastCode("Secret");
         writeSettings(d);
         dialogs.passwordAnswers = {"type:secret"};
@@ -494,7 +492,7 @@ private slots:
         s->optMin->setChecked(true);
         s->chkPassword->setChecked(true); // both boxes empty: the empty password
         s->yourIP[2]->clear();
-        s->tabs->setCurrentIndex(frmSettings::pageGeneral); // refused: name empty
+        s->tabs->setCurrentIndex(frmSettings::PageGeneral); // refused: name empty
         QCOMPARE(s->tabs->currentIndex(), 0);
         s->cmdSearchNetwork->click();
         QVERIFY(s->isVisible() && !s->isUnloading());
@@ -677,7 +675,7 @@ private slots:
         s->chkPassword->setChecked(true);
         s->txtPassword[0]->setText("abc");
         s->txtPassword[1]->setText(second);
-        s->tabs->setCurrentIndex(frmSettings::pageDisplay);
+        s->tabs->setCurrentIndex(frmSettings::PageDisplay);
         activate(s);
         QWidget *from = leaveConfirm ? s->txtPassword[1] : s->txtPassword[0];
         from->setFocus();
@@ -696,7 +694,7 @@ private slots:
         s->chkPassword->setChecked(true);
         s->txtPassword[0]->setText("abc");
         s->txtPassword[1]->setText("abd");
-        s->tabs->setCurrentIndex(frmSettings::pageDisplay);
+        s->tabs->setCurrentIndex(frmSettings::PageDisplay);
         activate(s);
         s->txtPassword[1]->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(s->txtPassword[1]));
@@ -741,7 +739,7 @@ private slots:
         QFETCH(QString, after);
         frmSettings *s = openFirstSetup();
         s->txtYourName->setText("Ann");
-        s->tabs->setCurrentIndex(frmSettings::pageGeneral);
+        s->tabs->setCurrentIndex(frmSettings::PageGeneral);
         activate(s);
         s->txtDays->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(s->txtDays));
@@ -905,13 +903,13 @@ private slots:
         frmSettings *s = openFirstSetup();
         s->txtYourName->setText("Ann");
         s->txtGroup[1]->setText("Sales");
-        s->tabs->setCurrentIndex(frmSettings::pageUsers);
+        s->tabs->setCurrentIndex(frmSettings::PageUsers);
         QCOMPARE(s->lstEmployees->count(), 1);
         QCOMPARE(s->lstEmployees->item(0)->text(), QStringLiteral("Ann"));
         QCOMPARE(s->employeeAddresses.value(0), QStringLiteral("10.0.0.5"));
         QCOMPARE(s->chkGroup[1]->text(), QStringLiteral("Sales")); // unsaved name shows at once
-        s->tabs->setCurrentIndex(frmSettings::pageGeneral);
-        s->tabs->setCurrentIndex(frmSettings::pageUsers);
+        s->tabs->setCurrentIndex(frmSettings::PageGeneral);
+        s->tabs->setCurrentIndex(frmSettings::PageUsers);
         QCOMPARE(s->lstEmployees->count(), 1);
         // OK on another page adds nothing more and saves it.
         s->cmdOk->click();
@@ -922,7 +920,7 @@ private slots:
     {
         frmSettings *s = openFirstSetup();
         s->txtYourName->setText("Ann");
-        s->tabs->setCurrentIndex(frmSettings::pageDisplay);
+        s->tabs->setCurrentIndex(frmSettings::PageDisplay);
         s->optMin->setChecked(true);
         s->chkPassword->setChecked(true);
         s->txtPassword[0]->setText("a");
@@ -963,12 +961,12 @@ private slots:
         QVERIFY(testSupport::writeAll(path("Sounds/tone.wav"), squareWave()));
         s->txtSoundFile->setText(path("Sounds/tone.wav"));
         s->cmdTestSound->click();
-        QVERIFY(m_player->waitUntilDone(10000));
+        QVERIFY(m_context->wavePlayer().waitUntilDone(10000));
         QVERIFY(QFileInfo(soundOut()).size() > 44);
         QFile::remove(soundOut());
         s->txtUrgentSound->setText(path("missing.wav"));
         s->cmdTestUrgentSound->click(); // plays nothing, fails nothing
-        QVERIFY(m_player->waitUntilDone(10000));
+        QVERIFY(m_context->wavePlayer().waitUntilDone(10000));
         QVERIFY(QFileInfo(soundOut()).size() <= 44);
     }
 
@@ -1010,7 +1008,7 @@ private slots:
         for (int page = 0; page < s->tabs->count(); ++page) {
             s->tabs->setCurrentIndex(page);
             QCOMPARE(s->tabs->currentIndex(), page);
-            if (page == frmSettings::pageUsers)
+            if (page == frmSettings::PageUsers)
                 s->lstEmployees->setCurrentRow(0);
             QCoreApplication::processEvents();
             const QImage image = s->grab().toImage();

@@ -1,10 +1,12 @@
 // The settings window's address book and groups: the "Groups" and "Users" pages, the reload
 // at every activation, "View All Groups" and what OK writes to employee.dat and groups.dat.
 #include "common/privateNetwork.h"
+#include "common/serverHarness.h"
 #include "common/settingsWindowSupport.h"
 #include "common/testSupport.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
 #include "platform/wavePlayer.h"
@@ -30,10 +32,9 @@ class tst_frmSettingsBook : public QObject
 {
     Q_OBJECT
 
-    testSupport::ScopedDialogs m_scoped;
-    testSupport::ScriptedDialogs &dialogs = m_scoped.dialogs;
+    testSupport::ScriptedDialogs dialogs;
     QTemporaryDir *m_dir = nullptr;
-    WavePlayer m_noDevice{QStringLiteral("dorvane_no_such_device")};
+    std::unique_ptr<ProgramContext> m_context; // one per test
 
     QString dir() const { return m_dir->path(); }
     QString path(const QString &name) const { return QDir(dir()).filePath(name); }
@@ -41,7 +42,7 @@ class tst_frmSettingsBook : public QObject
     QStringList lines(const QString &name) const
     {
         QStringList out;
-        legacy::readLines(path(name), out);
+        out = legacy::readLines(path(name)).valueOr({});
         return out;
     }
     void writeLines(const QString &name, const QStringList &content)
@@ -61,10 +62,10 @@ class tst_frmSettingsBook : public QObject
     {
         if (!QFile::exists(path("yourdata.dat")))
             saveYourData(dir(), yourData::firstSetupDefaults("Ann", "10.0.0.5", dir(), false));
-        frmServer::instance()->startSettings = true;
+        testSupport::startupWindow()->startSettings = true;
         frmSettings *s = frmSettings::instance();
         s->load();
-        s->tabs->setCurrentIndex(frmSettings::pageUsers);
+        s->tabs->setCurrentIndex(frmSettings::PageUsers);
         return s;
     }
     frmSettings *openWithBook(const QStringList &employees, const QStringList &groups)
@@ -116,24 +117,24 @@ private slots:
         // "Search Network For Users" starts a search of the own range: it goes nowhere here.
         QString error;
         QVERIFY2(testSupport::enterPrivateNetwork({}, &error), qPrintable(error));
-        SocketControl::setLocalIpLookup([] { return QStringLiteral("10.0.0.5"); });
-        frmSettings::setWavePlayer(&m_noDevice);
     }
-    void cleanupTestCase()
-    {
-        SocketControl::setLocalIpLookup({});
-        frmSettings::setWavePlayer(nullptr);
-    }
+    void cleanupTestCase() { delete frmServer::instance(); }
     void init()
     {
         m_dir = new QTemporaryDir;
         QVERIFY(m_dir->isValid());
-        frmServer::instance()->mainDir = dir();
+        ProgramOptions options;
+        options.mainDir = dir();
+        options.localIp = [] { return QStringLiteral("10.0.0.5"); };
+        options.waveDevice = QStringLiteral("dorvane_no_such_device");
+        options.dialogs = &dialogs;
+        m_context = std::make_unique<ProgramContext>(options);
         dialogs.clear();
     }
     void cleanup()
     {
         testSupport::unloadAllForms();
+        m_context.reset();
         delete m_dir;
         m_dir = nullptr;
     }
@@ -142,16 +143,16 @@ private slots:
 
     void okWritesSortedBook()
     {
-        frmServer::instance()->startSettings = false;
+        testSupport::startupWindow()->startSettings = false;
         frmSettings *s = frmSettings::instance();
         s->load();
-        frmServer::instance()->startSettings = true;
+        testSupport::startupWindow()->startSettings = true;
         s->show();
         QTest::keyClicks(s->txtYourName, "Ann");
-        s->tabs->setCurrentIndex(frmSettings::pageGroups);
+        s->tabs->setCurrentIndex(frmSettings::PageGroups);
         QTest::keyClicks(s->txtGroup[1], "Sales");
         QTest::keyClicks(s->txtGroup[2], "Support");
-        s->tabs->setCurrentIndex(frmSettings::pageUsers);
+        s->tabs->setCurrentIndex(frmSettings::PageUsers);
         QCOMPARE(s->lstEmployees->count(), 1);
         addEntry(s, "bob", {"10", "0", "0", "2"}, {});
         addEntry(s, "Alice", {"10", "0", "0", "1"}, {1, 2});
@@ -277,7 +278,7 @@ private slots:
     void groupsMustGoInOrder()
     {
         frmSettings *s = openWithBook({"Ann,10.0.0.5,X"}, {"Sales", "Support", "Other"});
-        s->tabs->setCurrentIndex(frmSettings::pageGroups);
+        s->tabs->setCurrentIndex(frmSettings::PageGroups);
         s->txtGroup[1]->clear();
         QCOMPARE(messageBoxText(), QStringLiteral("Groups must go in order, from 1 to 10!"));
         QCOMPARE(s->txtGroup[1]->text(), QStringLiteral("1"));
@@ -312,9 +313,9 @@ private slots:
         s->txtName->setText("Robert");
         s->cmdDelete->click();
         QCOMPARE(s->lstEmployees->count(), 1);
-        frmSettings::instance()->tabs->setCurrentIndex(frmSettings::pageAddress);
+        frmSettings::instance()->tabs->setCurrentIndex(frmSettings::PageAddress);
         s->txtYourName->clear();
-        s->tabs->setCurrentIndex(frmSettings::pageSounds); // refused: shows the message box
+        s->tabs->setCurrentIndex(frmSettings::PageSounds); // refused: shows the message box
         QCOMPARE(messageBoxText(), QStringLiteral("You did not enter your name!"));
         reactivate(s);
         QCOMPARE(messageBoxText(), QString()); // the reload refused nothing

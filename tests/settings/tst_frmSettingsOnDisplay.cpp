@@ -3,13 +3,14 @@
 // dots) lands in its four boxes and is saved, an address that is no address is never saved,
 // Esc cancels, the first set-up takes the name at once, and a notice opens centred over the
 // window.
+#include "common/serverHarness.h"
 #include "common/settingsWindowSupport.h"
 #include "common/testSupport.h"
 #include "common/xDisplay.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
+#include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
-#include "platform/socketControl.h"
 #include "settings/frmSettings.h"
 #include "settings/yourData.h"
 
@@ -25,6 +26,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 using testSupport::XDisplay;
 
@@ -39,7 +41,8 @@ class tst_frmSettingsOnDisplay : public QObject
 {
     Q_OBJECT
 
-    testSupport::ScopedDialogs m_scoped;
+    testSupport::ScriptedDialogs m_dialogs;
+    std::unique_ptr<ProgramContext> m_context; // one per test
     QTemporaryDir *m_dir = nullptr;
     QPointer<frmSettings> m_window;
 
@@ -48,7 +51,7 @@ class tst_frmSettingsOnDisplay : public QObject
     QStringList savedLines() const
     {
         QStringList lines;
-        legacy::readLines(QDir(dir()).filePath("yourdata.dat"), lines);
+        lines = legacy::readLines(QDir(dir()).filePath("yourdata.dat")).valueOr({});
         return lines;
     }
 
@@ -60,16 +63,16 @@ class tst_frmSettingsOnDisplay : public QObject
         if (!saveYourData(dir(), d))
             return nullptr;
         testSupport::writeAll(QDir(dir()).filePath("employee.dat"), "Bob,10.0.0.6,X\r\n");
-        frmServer::instance()->startSettings = true;
+        testSupport::startupWindow()->startSettings = true;
         return showManaged();
     }
     // The first set-up: no yourdata.dat yet.
     frmSettings *openFirstSetup()
     {
-        frmServer::instance()->startSettings = false;
+        testSupport::startupWindow()->startSettings = false;
         frmSettings *s = frmSettings::instance();
         s->load();
-        frmServer::instance()->startSettings = true;
+        testSupport::startupWindow()->startSettings = true;
         return showManaged();
     }
     frmSettings *showManaged()
@@ -96,23 +99,24 @@ class tst_frmSettingsOnDisplay : public QObject
     static QWidget *focused() { return QApplication::focusWidget(); }
 
 private slots:
-    void initTestCase()
-    {
-        DORVANE_REQUIRE_X();
-        SocketControl::setLocalIpLookup([] { return QStringLiteral("10.0.0.5"); });
-    }
-    void cleanupTestCase() { SocketControl::setLocalIpLookup({}); }
+    void initTestCase() { DORVANE_REQUIRE_X(); }
+    void cleanupTestCase() { delete frmServer::instance(); }
     void init()
     {
         m_dir = new QTemporaryDir;
         QVERIFY(m_dir->isValid());
         QDir(dir()).mkpath(QStringLiteral("Sounds"));
-        frmServer::instance()->mainDir = dir();
-        m_scoped.dialogs.clear();
+        ProgramOptions options;
+        options.mainDir = dir();
+        options.localIp = [] { return QStringLiteral("10.0.0.5"); };
+        options.dialogs = &m_dialogs;
+        m_context = std::make_unique<ProgramContext>(options);
+        m_dialogs.clear();
     }
     void cleanup()
     {
         testSupport::unloadAllForms();
+        m_context.reset();
         delete m_dir;
         m_dir = nullptr;
     }
@@ -138,7 +142,7 @@ private slots:
         QLineEdit *edit = nullptr;
         switch (box) {
         case Box::Days:
-            QVERIFY(turnTo(s, frmSettings::pageGeneral));
+            QVERIFY(turnTo(s, frmSettings::PageGeneral));
             edit = s->txtDays;
             break;
         case Box::OwnAddress1:
@@ -151,12 +155,12 @@ private slots:
             edit = s->txtYourName;
             break;
         case Box::Group1:
-            QVERIFY(turnTo(s, frmSettings::pageGroups));
+            QVERIFY(turnTo(s, frmSettings::PageGroups));
             edit = s->txtGroup[1];
             break;
         case Box::EntryName:
         case Box::EntryAddress2:
-            QVERIFY(turnTo(s, frmSettings::pageUsers));
+            QVERIFY(turnTo(s, frmSettings::PageUsers));
             QVERIFY(click(s->lstEmployees->viewport(),
                           s->lstEmployees->visualItemRect(s->lstEmployees->item(0)).center()));
             QTRY_COMPARE(s->selectedRow(), 0);
@@ -207,7 +211,7 @@ private slots:
         QVERIFY(s);
         const std::array<QLineEdit *, 5> &field = ownAddress ? s->yourIP : s->ip;
         if (!ownAddress) {
-            QVERIFY(turnTo(s, frmSettings::pageUsers));
+            QVERIFY(turnTo(s, frmSettings::PageUsers));
             QVERIFY(click(s->cmdNew));
             QTRY_COMPARE(focused(), static_cast<QWidget *>(s->txtName));
             QVERIFY(x().type(QStringLiteral("Dan")));
@@ -245,8 +249,8 @@ private slots:
         QVERIFY(click(s->cmdOk));
         QTRY_COMPARE(frmMessageBox::shownText(), QStringLiteral("Incorrect IP Address!"));
         testSupport::closeMessageBox();
-        QVERIFY(turnTo(s, frmSettings::pageGeneral) == false);
-        QCOMPARE(s->tabs->currentIndex(), int(frmSettings::pageAddress));
+        QVERIFY(turnTo(s, frmSettings::PageGeneral) == false);
+        QCOMPARE(s->tabs->currentIndex(), int(frmSettings::PageAddress));
         QTRY_COMPARE(frmMessageBox::shownText(), QStringLiteral("Incorrect IP Address!"));
         testSupport::closeMessageBox();
         QVERIFY(m_window && m_window->isVisible());
@@ -271,7 +275,7 @@ private slots:
     {
         frmSettings *s = openFirstSetup();
         QVERIFY(s);
-        QVERIFY(turnTo(s, frmSettings::pageSounds) == false); // no name yet
+        QVERIFY(turnTo(s, frmSettings::PageSounds) == false); // no name yet
         QTRY_COMPARE(frmMessageBox::shownText(), QStringLiteral("You did not enter your name!"));
         frmMessageBox *box = Form::existingSingle<frmMessageBox>();
         QVERIFY(XDisplay::waitForManaged(box));

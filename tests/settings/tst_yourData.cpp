@@ -114,8 +114,9 @@ private slots:
                                                << "pictures and text" << qint64(0) << 15;
         QTest::newRow("short file: present line") << testSupport::crlfLines(fifteen().mid(0, 6)) << 6
                                                   << "noPasswordForUser" << qint64(0) << 6;
-        QTest::newRow("short file: missing line") << testSupport::crlfLines(fifteen().mid(0, 6)) << 11
-                                                  << QString() << qint64(0) << 6;
+        // A missing keyword line reads as an empty line: none of the words.
+        QTest::newRow("short file: missing line")
+            << testSupport::crlfLines(fifteen().mid(0, 6)) << 11 << "KillMessage" << qint64(0) << 6;
         QTest::newRow("short file: missing colour") << testSupport::crlfLines(fifteen().mid(0, 6)) << 10
                                                     << QString() << qint64(0) << 6;
         QTest::newRow("empty file") << QByteArray() << 1 << QString() << qint64(0) << 0;
@@ -132,14 +133,26 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(testSupport::writeAll(QDir(dir.path()).filePath("yourdata.dat"), file));
         const auto data = loadYourData(dir.path());
-        QVERIFY(data.has_value());
+        QVERIFY(data.ok());
         QCOMPARE(data->linesRead, linesRead);
         QCOMPARE(data->complete(), linesRead >= 15);
-        const QStringList texts{data->ownName,     data->ownAddress,      data->normalSound,
-                                data->urgentSound, data->notifyStyle,     data->passwordCode,
-                                QString(),         QString(),             QString(),
-                                QString(),         data->deleteMode,      data->autoAddMode,
-                                data->saveSentSetting, QString(),         data->toolbarStyle};
+        // Free texts as read; the words of the keyword lines as the writer gives them back.
+        const QStringList written = yourDataLines(*data);
+        const QStringList texts{data->ownName,
+                                data->ownAddress,
+                                data->normalSound.file,
+                                data->urgentSound.file,
+                                written[4],
+                                written[5],
+                                QString(),
+                                QString(),
+                                QString(),
+                                QString(),
+                                written[10],
+                                written[11],
+                                written[12],
+                                QString(),
+                                written[14]};
         if (line >= 7 && line <= 10)
             QCOMPARE(qint64(data->windowColors[line - 7]), number);
         else if (line == 14)
@@ -151,8 +164,8 @@ private slots:
     void missingFileIsReported()
     {
         QTemporaryDir dir;
-        QVERIFY(!loadYourData(dir.path()).has_value());
-        QVERIFY(!loadYourData(QDir(dir.path()).filePath("no such folder")).has_value());
+        QVERIFY(!loadYourData(dir.path()).ok());
+        QVERIFY(!loadYourData(QDir(dir.path()).filePath("no such folder")).ok());
     }
 
     // The file is read again only when it changed, and every change is seen: a rewrite in place
@@ -195,7 +208,7 @@ private slots:
             QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
         } else {
             QVERIFY(QFile::remove(path));
-            QVERIFY(!loadYourData(dir.path()).has_value());
+            QVERIFY(!loadYourData(dir.path()).ok());
             return;
         }
         QCOMPARE(loadYourData(dir.path())->ownName, QString("Bob"));
@@ -205,15 +218,15 @@ private slots:
     {
         QTemporaryDir dir;
         yourData d = yourData::firstSetupDefaults("Ann", "10.0.0.5", dir.path(), true);
-        d.normalSound = "/x/a, b.wav";
-        d.notifyStyle = "countBox";
+        d.normalSound.file = "/x/a, b.wav";
+        d.notifyStyle = NotifyStyle::CountBox;
         d.passwordCode = kSecretLine;
         d.windowColors = {0, -2147483643, 16777215, 65280};
         d.trashDays = 999;
-        d.toolbarStyle = "text only";
+        d.toolbarStyle = ToolbarStyle::TextOnly;
         QVERIFY(saveYourData(dir.path(), d));
         const auto back = loadYourData(dir.path());
-        QVERIFY(back.has_value());
+        QVERIFY(back.ok());
         QCOMPARE(back->linesRead, 15);
         QCOMPARE(yourDataLines(*back), yourDataLines(d));
         QCOMPARE(back->windowColors, d.windowColors);
@@ -226,7 +239,7 @@ private slots:
         // A value holding a line break would push every later value to another line.
         QTemporaryDir dir;
         yourData d = yourData::firstSetupDefaults("Ann\r\nLee", "10.0.0.5", dir.path(), false);
-        d.normalSound = "/x/a\rb.wav";
+        d.normalSound = {true, "/x/a\rb.wav"};
         QVERIFY(saveYourData(dir.path(), d));
         const QByteArray bytes = testSupport::readAll(QDir(dir.path()).filePath("yourdata.dat"));
         QCOMPARE(bytes.count("\r\n"), 15);
@@ -234,8 +247,8 @@ private slots:
         QCOMPARE(bytes.count('\n'), 15);
         const auto back = loadYourData(dir.path());
         QCOMPARE(back->ownName, QStringLiteral("Ann  Lee"));
-        QCOMPARE(back->normalSound, QStringLiteral("/x/a b.wav"));
-        QCOMPARE(back->toolbarStyle, QStringLiteral("pictures and text"));
+        QCOMPARE(back->normalSound.file, QStringLiteral("/x/a b.wav"));
+        QCOMPARE(back->toolbarStyle, ToolbarStyle::PicturesAndText);
     }
 
     void failedSaveLeavesTheOldFile()
@@ -248,7 +261,7 @@ private slots:
         // An empty password line is what makePasswordCode gives when it had no random salt.
         yourData d = yourData::firstSetupDefaults("Bob", "10.0.0.6", dir.path(), false);
         d.passwordCode = makePasswordCodeWith("pw", 1000, [](unsigned char *, int) { return false; });
-        QVERIFY(d.passwordCode.isEmpty());
+        QVERIFY(d.passwordCode && d.passwordCode->isEmpty());
         QVERIFY(!saveYourData(dir.path(), d));
         QCOMPARE(testSupport::readAll(path), old);
 
@@ -348,7 +361,7 @@ private slots:
         QVERIFY(testSupport::writeAll(QDir(dir.path()).filePath("yourdata.dat"), testSupport::crlfLines(lines)));
         const auto data = loadYourData(dir.path());
         QCOMPARE(data->passwordCode, kSecretLine);
-        QVERIFY(::checkPassword(data->passwordCode, "SECRET", PasswordMode::ignoreCase));
+        QVERIFY(::checkPassword(*data->passwordCode, "SECRET", PasswordMode::ignoreCase));
     }
 
     void decodePassword_data()

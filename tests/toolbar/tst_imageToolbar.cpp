@@ -63,8 +63,8 @@ struct Host {
     }
     void useStyle(const QString &style)
     {
-        toolbar->applyToolbarStyle(familyForStyle(style));
-        toolbar->setPolledFamily(familyForStyle(style));
+        toolbar->applyToolbarStyle(familyForStyle(toolbarStyleFromWord(style)));
+        toolbar->setPolledFamily(familyForStyle(toolbarStyleFromWord(style)));
     }
     QWindow *handle() { return window.windowHandle(); }
     // Puts the system pointer at p (host pixels); the window system reports the move.
@@ -142,7 +142,7 @@ void tst_imageToolbar::styleChoosesFamily()
 {
     QFETCH(QString, style);
     QFETCH(int, family);
-    QCOMPARE(int(familyForStyle(style)), family);
+    QCOMPARE(int(familyForStyle(toolbarStyleFromWord(style))), family);
     Host host;
     host.useStyle(style);
     host.show();
@@ -198,7 +198,7 @@ void tst_imageToolbar::hoverStartAndPoll()
     Host host;
     host.useStyle(style);
     host.show();
-    const ButtonFamily f = familyForStyle(style);
+    const ButtonFamily f = familyForStyle(toolbarStyleFromWord(style));
     host.hoverOn(f, 1);
     QVERIFY(host.hovering(f, 1));
     QVERIFY(host.toolbar->hoverFlags[1]);
@@ -288,7 +288,7 @@ void tst_imageToolbar::releaseHitTest()
     Host host;
     host.useStyle(style);
     host.show();
-    const ButtonFamily f = familyForStyle(style);
+    const ButtonFamily f = familyForStyle(toolbarStyleFromWord(style));
     host.hoverOn(f, button);
     QVERIFY(host.hovering(f, button));
     host.press(host.toolbar->rest(f, button)->geometry().center());

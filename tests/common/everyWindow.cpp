@@ -1,0 +1,548 @@
+#include "common/everyWindow.h"
+
+#include "common/serverHarness.h"
+#include "common/serverWindowFixture.h"
+#include "common/settingsWindowSupport.h"
+#include "compose/frmNewMessage.h"
+#include "compose/frmReply.h"
+#include "compose/frmSendTime.h"
+#include "exchange/frmCounterBox.h"
+#include "exchange/frmMessageBox.h"
+#include "exchange/frmPassword.h"
+#include "exchange/frmServer.h"
+#include "exchange/frmServerWindow.h"
+#include "folders/frmFind.h"
+#include "folders/frmOpenFile.h"
+#include "platform/PlainTextView.h"
+#include "platform/ProgramContext.h"
+#include "platform/legacyText.h"
+#include "settings/frmAbout.h"
+#include "settings/frmAgreement.h"
+#include "settings/frmGroups.h"
+#include "settings/frmSearchNetwork.h"
+#include "settings/frmSettings.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+namespace testSupport
+{
+
+namespace
+{
+
+template <class T> QWidget *shown(T *window)
+{
+    window->show();
+    return window;
+}
+
+QWidget *messageWindow()
+{
+    auto *window = new frmServerWindow;
+    ArrivingMessage message;
+    message.mustReply = QStringLiteral("1");
+    message.fill(window);
+    window->ShowMessage();
+    return window;
+}
+
+QWidget *replyWindow()
+{
+    frmReply *reply = frmReply::instance();
+    reply->setWindowTitle(QStringLiteral("Reply To: Ann"));
+    reply->toAddress = QStringLiteral("10.0.0.1");
+    reply->toName = QStringLiteral("Ann");
+    reply->txtSubject->setText(QStringLiteral("Re: Budget"));
+    return shown(reply);
+}
+
+QWidget *messageManager()
+{
+    frmOpenFile *manager = Form::single<frmOpenFile>();
+    manager->load(); // shows itself: no password is set
+    return manager;
+}
+
+QWidget *counterBox()
+{
+    frmCounterBox *box = frmCounterBox::instance();
+    box->countMessage(false);
+    return shown(box);
+}
+
+QWidget *messageBox()
+{
+    frmMessageBox::Mes(QStringLiteral("Incorrect Password!"));
+    return Form::existingSingle<frmMessageBox>();
+}
+
+QWidget *groupViewer()
+{
+    frmGroups *viewer = Form::single<frmGroups>();
+    viewer->show();
+    const char *const names[] = {"Sales",   "Accounting", "Front Desk", "Managers", "Shipping",
+                                 "Service", "Warehouse",  "Marketing",  "Legal",    "Everyone"};
+    for (int k = 1; k <= 10; ++k) {
+        viewer->setGroupCaption(k, QString::fromLatin1(names[k - 1]));
+        viewer->addMember(k, QStringLiteral("Ann"));
+    }
+    return viewer;
+}
+
+QWidget *networkSearch()
+{
+    // An own address without a range: the search asks nobody and stops at once.
+    YourDataLines().set(2, QString()).writeTo(program().mainDir());
+    return shown(Form::single<frmSearchNetwork>());
+}
+
+QWidget *settingsWindow()
+{
+    startupWindow()->startSettings = true; // a menu command, after start-up
+    frmSettings *settings = frmSettings::instance();
+    settings->load(); // shows itself: no password is set
+    return settings;
+}
+
+// Settings of a coloured row: lines 7 to 10 as printed numbers.
+void writeColours(const std::array<qint32, 4> &colours)
+{
+    YourDataLines lines;
+    for (int i = 0; i < 4; ++i)
+        lines.set(7 + i, QStringLiteral(" %1 ").arg(colours[size_t(i)]));
+    lines.writeTo(program().mainDir());
+}
+
+QString longText()
+{
+    QStringList lines;
+    for (int i = 1; i <= 30; ++i)
+        lines << QStringLiteral("Line %1 of a long message").arg(i);
+    return lines.join(u'\n');
+}
+
+ColouredWindow colouredMessageWindow(bool urgent, const std::array<qint32, 4> &colours)
+{
+    writeColours(colours);
+    auto *window = new frmServerWindow;
+    ArrivingMessage message;
+    message.urgent = urgent ? QStringLiteral("1") : QString();
+    message.mustReply = QStringLiteral("1");
+    message.text = longText();
+    message.fill(window);
+    window->ShowMessage();
+    ColouredWindow c;
+    c.window = window;
+    c.client = window->client;
+    c.menuBar = window->menuBar;
+    c.captions = {window->lblDateReceived,
+                  window->subjectLabel,
+                  window->nameLabel,
+                  window->companyLabel,
+                  window->accountNumLabel,
+                  window->phoneNumLabel,
+                  window->faxNumLabel,
+                  window->messageLabel,
+                  window->telephonedLabel,
+                  window->cameToSeeYouLabel,
+                  window->wantsToSeeYouLabel,
+                  window->pleaseCallLabel,
+                  window->returnedYourCallLabel,
+                  window->willCallAgainLabel,
+                  window->manualFaxLabel,
+                  window->extLabel,
+                  window->mustAcknowledgeLabel};
+    c.kept = {window->lblSubject, window->lblName, window->lblPhoneNum, window->txtMessage};
+    c.background = legacy::colorFromLegacy(colours[urgent ? 2 : 0]);
+    c.text = legacy::colorFromLegacy(colours[urgent ? 3 : 1]);
+    return c;
+}
+
+template <class T> void tickAll(T *window, const QList<QWidget *> &captions)
+{
+    for (QWidget *caption : captions)
+        if (auto *check = qobject_cast<QCheckBox *>(caption))
+            check->setChecked(true);
+    window->txtMessage->setPlainText(longText());
+}
+
+ColouredWindow colouredNewMessage(const std::array<qint32, 4> &colours)
+{
+    writeColours(colours);
+    frmNewMessage *window = Form::single<frmNewMessage>();
+    ColouredWindow c;
+    c.window = window;
+    c.client = window->client;
+    c.menuBar = window->menuBar;
+    c.captions = {window->subjectLabel,     window->nameLabel,
+                  window->companyLabel,     window->accountNumLabel,
+                  window->phoneNumLabel,    window->faxNumLabel,
+                  window->messageLabel,     window->chkUrgent,
+                  window->chkMustReply,     window->chkTelephoned,
+                  window->chkCameToSeeYou,  window->chkWantsToSeeYou,
+                  window->chkPleaseCall,    window->chkReturnedYourCall,
+                  window->chkWillCallAgain, window->chkManualFax,
+                  window->extLabel};
+    c.kept = {window->txtSubject, window->txtName, window->txtExt, window->lstEmployees, window->txtMessage};
+    c.background = legacy::colorFromLegacy(colours[0]);
+    c.text = legacy::colorFromLegacy(colours[1]);
+    tickAll(window, c.captions);
+    window->show();
+    return c;
+}
+
+ColouredWindow colouredReply(const std::array<qint32, 4> &colours)
+{
+    writeColours(colours);
+    frmReply *window = frmReply::instance();
+    window->txtSubject->setText(QStringLiteral("Re: Budget"));
+    ColouredWindow c;
+    c.window = window;
+    c.client = window->client;
+    c.menuBar = window->menuBar;
+    c.captions = {window->chkUrgent, window->chkMustReply, window->subjectLabel, window->messageLabel};
+    c.kept = {window->txtSubject, window->txtMessage};
+    c.background = legacy::colorFromLegacy(colours[0]);
+    c.text = legacy::colorFromLegacy(colours[1]);
+    tickAll(window, c.captions);
+    window->show();
+    return c;
+}
+
+int distance(const QColor &a, const QColor &b)
+{
+    return qMax(qAbs(a.red() - b.red()), qMax(qAbs(a.green() - b.green()), qAbs(a.blue() - b.blue())));
+}
+
+QString nameOf(const QWidget *control)
+{
+    return control->objectName().isEmpty() ? QString::fromLatin1(control->metaObject()->className())
+                                           : control->objectName();
+}
+
+QString captionOf(const QWidget *control)
+{
+    if (auto *label = qobject_cast<const QLabel *>(control))
+        return label->text();
+    if (auto *button = qobject_cast<const QAbstractButton *>(control))
+        return button->text();
+    return nameOf(control);
+}
+
+// The room a control gives its caption, and the caption as shown (mnemonic marks removed).
+struct Room {
+    int width = 0;
+    int height = 0;
+    QString text;
+    bool wraps = false;
+};
+
+QString withoutMnemonics(QString text)
+{
+    static const QRegularExpression mark(QStringLiteral("&(.)"));
+    return text.replace(mark, QStringLiteral("\\1"));
+}
+
+Room labelRoom(const QLabel *label)
+{
+    Room room;
+    room.text = label->text();
+    room.wraps = label->wordWrap();
+    QRect r =
+        label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+    int indent = label->indent();
+    if (indent < 0 && label->frameWidth() > 0)
+        indent = label->fontMetrics().horizontalAdvance(u'x') / 2;
+    if (indent > 0 && (label->alignment() & (Qt::AlignLeft | Qt::AlignRight)))
+        r.setWidth(r.width() - indent);
+    room.width = r.width();
+    room.height = r.height();
+    return room;
+}
+
+Room buttonRoom(const QAbstractButton *button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+    if (qobject_cast<const QCheckBox *>(button))
+        contents = QStyle::SE_CheckBoxContents;
+    else if (qobject_cast<const QRadioButton *>(button))
+        contents = QStyle::SE_RadioButtonContents;
+    else if (auto *push = qobject_cast<const QPushButton *>(button); push && push->autoDefault())
+        option.features |= QStyleOptionButton::AutoDefaultButton;
+    const QRect r = button->style()->subElementRect(contents, &option, button);
+    Room room;
+    room.text = withoutMnemonics(button->text());
+    room.width = r.width() - (button->icon().isNull() ? 0 : button->iconSize().width() + 4);
+    room.height = r.height();
+    return room;
+}
+
+QString describe(const QWidget *control, const Room &room, int needed, const char *what)
+{
+    return QStringLiteral("%1 \"%2\": %3 %4 px, room %5 px")
+        .arg(nameOf(control), room.text, QLatin1String(what))
+        .arg(needed)
+        .arg(what[0] == 'w' ? room.width : room.height);
+}
+
+void collect(QWidget *window, QSet<QWidget *> &seen, QStringList &cutOff)
+{
+    for (QWidget *control : window->findChildren<QWidget *>()) {
+        if (control->window() != window || !control->isVisibleTo(window) || seen.contains(control))
+            continue;
+        Room room;
+        if (auto *label = qobject_cast<QLabel *>(control)) {
+            if (label->text().isEmpty())
+                continue;
+            room = labelRoom(label);
+        } else if (auto *button = qobject_cast<QAbstractButton *>(control)) {
+            if (button->text().isEmpty())
+                continue;
+            room = buttonRoom(button);
+        } else {
+            continue;
+        }
+        seen.insert(control);
+        const QFontMetrics metrics(control->font());
+        if (room.wraps) {
+            // Wrapped at word ends: no word may be wider than the room, and the lines must
+            // fit its height.
+            int widest = 0;
+            for (const QString &word : room.text.split(QRegularExpression(QStringLiteral("\\s+"))))
+                widest = qMax(widest, metrics.horizontalAdvance(word));
+            const int tall =
+                metrics.boundingRect(QRect(0, 0, room.width, 100000), Qt::TextWordWrap, room.text).height();
+            if (widest > room.width)
+                cutOff << describe(control, room, widest, "word of width");
+            if (tall > room.height)
+                cutOff << describe(control, room, tall, "height");
+            continue;
+        }
+        const QSize needed = metrics.size(Qt::TextSingleLine, room.text);
+        if (needed.width() > room.width)
+            cutOff << describe(control, room, needed.width(), "width");
+        if (needed.height() > room.height)
+            cutOff << describe(control, room, needed.height(), "height");
+    }
+}
+
+} // namespace
+
+struct WindowLookFixture::Parts {
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<ProgramContext> context;
+};
+
+WindowLookFixture::WindowLookFixture()
+{
+    restart();
+}
+
+WindowLookFixture::~WindowLookFixture()
+{
+    unloadEveryForm();
+}
+
+bool WindowLookFixture::ok() const
+{
+    return m_parts->dir.isValid() && QFileInfo::exists(m_parts->dir.filePath(QStringLiteral("yourdata.dat")));
+}
+
+void WindowLookFixture::restart()
+{
+    unloadEveryForm();
+    m_parts.reset(); // the old context goes before the new one comes
+    m_parts = std::make_unique<Parts>();
+    ProgramOptions options;
+    options.mainDir = m_parts->dir.path();
+    options.dialogs = &m_parts->dialogs;
+    options.localIp = [] { return QStringLiteral("10.0.0.12"); };
+    options.waveDevice = QStringLiteral("null");
+    m_parts->context = std::make_unique<ProgramContext>(options);
+    YourDataLines().writeTo(m_parts->dir.path());
+}
+
+void addRowPerName(const QStringList &names)
+{
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < names.size(); ++i)
+        QTest::newRow(qPrintable(names[i])) << i;
+}
+
+QStringList everyWindowName()
+{
+    QStringList names;
+    for (const WindowCase &c : everyWindow())
+        names << c.name;
+    return names;
+}
+
+QStringList colouredWindowNames()
+{
+    QStringList names;
+    for (const ColouredCase &c : colouredWindows())
+        names << c.name;
+    return names;
+}
+
+QList<WindowCase> everyWindow()
+{
+    return {
+        {QStringLiteral("agreement"), [] { return shown(Form::single<frmAgreement>()); }},
+        {QStringLiteral("settings"), settingsWindow},
+        {QStringLiteral("message window"), messageWindow},
+        {QStringLiteral("counter box"), counterBox},
+        {QStringLiteral("message box"), messageBox},
+        {QStringLiteral("password prompt"), [] { return shown(frmPassword::instance()); }},
+        {QStringLiteral("new message"), [] { return shown(Form::single<frmNewMessage>()); }},
+        {QStringLiteral("send time"), [] { return shown(frmSendTime::instance()); }},
+        {QStringLiteral("reply"), replyWindow},
+        {QStringLiteral("message manager"), messageManager},
+        {QStringLiteral("find"), [] { return shown(Form::single<frmFind>()); }},
+        {QStringLiteral("About box"), [] { return shown(Form::single<frmAbout>()); }},
+        {QStringLiteral("group viewer"), groupViewer},
+        {QStringLiteral("network search"), networkSearch},
+    };
+}
+
+QList<ColouredCase> colouredWindows()
+{
+    // Dark blue with white text for a regular message, dark green with yellow for an urgent one.
+    const std::array<qint32, 4> colours{128 * 65536, 16777215, 100 * 256, 255 + 255 * 256};
+    return {
+        {QStringLiteral("message window, regular"), colours,
+         [colours] { return colouredMessageWindow(false, colours); }},
+        {QStringLiteral("message window, urgent"), colours,
+         [colours] { return colouredMessageWindow(true, colours); }},
+        {QStringLiteral("new message"), colours, [colours] { return colouredNewMessage(colours); }},
+        {QStringLiteral("reply"), colours, [colours] { return colouredReply(colours); }},
+    };
+}
+
+QStringList colourFaults(const QImage &picture, const ColouredWindow &c)
+{
+    QStringList faults;
+    QWidget *window = c.window;
+    auto pixel = [&](const QPoint &at) { return picture.pixelColor(at); };
+    auto rectOf = [&](const QWidget *control) {
+        return QRect(control->mapTo(window, QPoint(0, 0)), control->size());
+    };
+
+    // The client area wherever no control covers it.
+    const QRect client = rectOf(c.client);
+    int wrong = 0;
+    QPoint firstWrong;
+    for (int y = client.top(); y <= client.bottom(); y += 2)
+        for (int x = client.left(); x <= client.right(); x += 2)
+            if (window->childAt(x, y) == c.client && pixel({x, y}) != c.background && wrong++ == 0)
+                firstWrong = QPoint(x, y);
+    if (wrong)
+        faults << QStringLiteral("client area: %1 places not in the background, the first at %2,%3 (%4)")
+                      .arg(wrong)
+                      .arg(firstWrong.x())
+                      .arg(firstWrong.y())
+                      .arg(pixel(firstWrong).name());
+
+    const QColor deskText = QGuiApplication::palette().color(QPalette::Text);
+    for (const QWidget *caption : c.captions) {
+        if (!caption->isVisibleTo(window))
+            continue;
+        const QRect r = rectOf(caption);
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (pixel({x, r.top()}) != c.background) {
+                faults << QStringLiteral("%1 \"%2\": %3 behind the caption")
+                              .arg(nameOf(caption), captionOf(caption), pixel({x, r.top()}).name());
+                break;
+            }
+        bool textShown = false;
+        for (int y = r.top(); y <= r.bottom() && !textShown; ++y)
+            for (int x = r.left(); x <= r.right() && !textShown; ++x)
+                textShown = distance(pixel({x, y}), c.text) < 60;
+        if (!textShown)
+            faults << QStringLiteral("%1 \"%2\": no text in %3")
+                          .arg(nameOf(caption), captionOf(caption), c.text.name());
+        if (auto *check = qobject_cast<const QCheckBox *>(caption); check && check->isChecked()) {
+            QStyleOptionButton option;
+            option.initFrom(check);
+            const QRect box = check->style()
+                                  ->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check)
+                                  .translated(r.topLeft())
+                                  .adjusted(3, 3, -3, -3);
+            bool tickShown = false;
+            for (int y = box.top(); y <= box.bottom() && !tickShown; ++y)
+                for (int x = box.left(); x <= box.right() && !tickShown; ++x)
+                    tickShown = distance(pixel({x, y}), deskText) < 100;
+            if (!tickShown)
+                faults << QStringLiteral("%1 \"%2\": the tick does not show")
+                              .arg(nameOf(caption), captionOf(caption));
+        }
+    }
+
+    QList<const QWidget *> keepers(c.kept.cbegin(), c.kept.cend());
+    keepers << c.menuBar;
+    for (const QWidget *kept : keepers) {
+        const QRect r = rectOf(kept);
+        int taken = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                // The rounded corners of a frame show what lies behind it.
+                const bool corner = (x == r.left() || x == r.right()) && (y == r.top() || y == r.bottom());
+                taken += !corner && distance(pixel({x, y}), c.background) < 8;
+            }
+        if (taken)
+            faults << QStringLiteral("%1: %2 pixels in the background colour").arg(nameOf(kept)).arg(taken);
+    }
+    const QPoint barEnd = rectOf(c.menuBar).topRight() + QPoint(-3, c.menuBar->height() / 2);
+    if (pixel(barEnd) != QGuiApplication::palette().color(QPalette::Window))
+        faults << QStringLiteral("menu bar: %1, not the desktop's %2")
+                      .arg(pixel(barEnd).name(), QGuiApplication::palette().color(QPalette::Window).name());
+    return faults;
+}
+
+QStringList captionsCutOff(QWidget *window)
+{
+    QSet<QWidget *> seen;
+    QStringList cutOff;
+    collect(window, seen, cutOff);
+    // The pages of tab controls lay out when they are shown: look at each in turn.
+    for (QTabWidget *tabs : window->findChildren<QTabWidget *>()) {
+        if (tabs->window() != window || !tabs->isVisibleTo(window))
+            continue;
+        const int current = tabs->currentIndex();
+        for (int page = 0; page < tabs->count(); ++page) {
+            tabs->setCurrentIndex(page);
+            QCoreApplication::processEvents();
+            collect(window, seen, cutOff);
+        }
+        tabs->setCurrentIndex(current);
+    }
+    return cutOff;
+}
+
+} // namespace testSupport
