@@ -38,11 +38,11 @@ QStringList frmServer::unreadMessageFiles(const QString &mainDir)
                                                  QDir::Files | QDir::System, QDir::Unsorted);
     // Each file's time is read once, in nanoseconds since the epoch (a file gone meanwhile sorts
     // first; opening it fails).
-    struct unreadFile {
+    struct UnreadFile {
         qint64 modified = 0;
         QString name;
     };
-    std::vector<unreadFile> files;
+    std::vector<UnreadFile> files;
     files.reserve(size_t(found.size()));
     for (const QString &name : found) {
         struct stat info {
@@ -52,12 +52,12 @@ QStringList frmServer::unreadMessageFiles(const QString &mainDir)
             modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
         files.push_back({modified, name});
     }
-    std::sort(files.begin(), files.end(), [](const unreadFile &a, const unreadFile &b) {
+    std::sort(files.begin(), files.end(), [](const UnreadFile &a, const UnreadFile &b) {
         return a.modified != b.modified ? a.modified < b.modified : a.name < b.name;
     });
     QStringList names;
     names.reserve(found.size());
-    for (const unreadFile &file : files)
+    for (const UnreadFile &file : files)
         names << file.name;
     return names;
 }
