@@ -232,6 +232,7 @@ void RequestGatherer::Close()
     m_waitingBytes = 0;
     m_held = 0;
     m_gathering = 0;
+    m_finishing = 0;
     m_sendingPeers = 0;
     m_sweepAt = -1;
     if (m_listenFd >= 0)
