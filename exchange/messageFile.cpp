@@ -6,9 +6,9 @@
 #include "platform/legacyText.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -47,81 +47,6 @@ QString dateTimePrefix(const QDate &date, const QTime &time)
 QString systemError(int number)
 {
     return QString::fromLocal8Bit(std::strerror(number));
-}
-
-// Moves a file to a new name in the same folder, never replacing what stands there.
-MoveOutcome moveWithoutReplacing(const QString &from, const QString &to, QString *error)
-{
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return MoveOutcome::Moved;
-    if (errno == EEXIST)
-        return MoveOutcome::Taken;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-        *error = systemError(errno);
-        return MoveOutcome::Failed;
-    }
-#endif
-    // File systems without the atomic rename: a hard link fails when the name is taken.
-    if (::link(source.constData(), target.constData()) == 0) {
-        ::unlink(source.constData());
-        return MoveOutcome::Moved;
-    }
-    if (errno == EEXIST)
-        return MoveOutcome::Taken;
-    // File systems without hard links either.
-    if (legacy::entryExists(to))
-        return MoveOutcome::Taken;
-    if (::rename(source.constData(), target.constData()) == 0)
-        return MoveOutcome::Moved;
-    *error = systemError(errno);
-    return MoveOutcome::Failed;
-}
-
-// Writes the bytes completely to a new temporary file in the folder, named by temporaryName
-// for the name it is meant to get, and starts writing its data out to the disk; the file stays
-// open (*fd) for the sync that makes it durable. Its name never ends in ".unr" or ".mes", so no
-// reader takes it for a message.
-bool writeTemporary(const QString &folder, const QByteArray &bytes, const QString &intendedName,
-                    QString *tempPath, int *fd, QString *error)
-{
-    const QDir dir(folder);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString token =
-            QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-        const QString path = dir.filePath(temporaryName(token, bytes.size(), intendedName));
-        const QByteArray encoded = QFile::encodeName(path);
-        const int handle =
-            ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (handle < 0) {
-            if (errno == EEXIST)
-                continue;
-            *error = systemError(errno);
-            return false;
-        }
-        qint64 done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(handle, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                *error = n < 0 ? systemError(errno) : QStringLiteral("nothing could be written");
-                ::close(handle);
-                ::unlink(encoded.constData());
-                return false;
-            }
-            done += n;
-        }
-        // The data starts on its way now; the group's sync waits for it.
-        ::sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE);
-        *tempPath = path;
-        *fd = handle;
-        return true;
-    }
-    *error = QStringLiteral("no free temporary name");
-    return false;
 }
 
 // Splits a file name "<date>-<time>-<rest>" into its date and time and the rest.
@@ -176,6 +101,27 @@ bool nameTaken(const QDir &dir, const QString &fileName, const QString &self)
     return false;
 }
 
+// The dates and times in the names of the stored messages of an address part in a folder (read
+// and unread alike).
+QList<QDateTime> scanFolder(const QString &folder, const QString &addressPart)
+{
+    QList<QDateTime> seconds;
+    const QString unread = QLatin1Char('-') + addressPart + unreadExtension;
+    const QString read = QLatin1Char('-') + addressPart + readExtension;
+    QDirIterator it(folder, QDir::Files | QDir::System | QDir::Hidden);
+    while (it.hasNext()) {
+        const QString name = it.next().section(QLatin1Char('/'), -1);
+        if (!name.endsWith(unread) && !name.endsWith(read))
+            continue;
+        // The address part must be the whole rest of the name, not the end of a longer one.
+        const QString stem = name.chopped(4);
+        const auto at = dateTimeOfFileName(name);
+        if (at && messageFileName(*at, addressPart, true).chopped(4) == stem)
+            seconds << *at;
+    }
+    return seconds;
+}
+
 // Moves the source into the folder under firstName or, while that is taken, under
 // "<date>-<time>-<rest>" with the time of raiseFrom raised one second at a time, for as long as
 // it takes. The first name found taken makes the folder's names of the address part known
@@ -201,7 +147,7 @@ Result<QString> placeFile(const QString &source, const QDir &dir, const QString 
         bool taken = nameTaken(dir, name, self);
         const QString target = dir.filePath(name);
         if (!taken) {
-            switch (moveWithoutReplacing(source, target, &error)) {
+            switch (moveFile(source, target, &error)) {
             case MoveOutcome::Moved:
                 if (placedAt)
                     *placedAt = t;
@@ -326,10 +272,17 @@ qsizetype StoreGroup::add(const QString &folder, const QDateTime &when, const QS
     file.addressPart = fileNameAddressPart(addresses);
     file.rest = file.addressPart + (unread ? unreadExtension : readExtension);
     const QString intended = dateTimePrefix(file.own.date(), file.own.time()) + QLatin1Char('-') + file.rest;
-    QString error;
-    if (!writeTemporary(folder, fileBytes(storedLines(message), message.txtMessage), intended, &file.tempPath,
-                        &file.fd, &error))
-        file.error = QStringLiteral("A message could not be written in %1: %2").arg(folder, error);
+    // The message is written completely under a temporary name first, one that never ends in
+    // ".unr" or ".mes", so that no reader takes it for a message. Its data is synced with the
+    // group's (commit).
+    const QByteArray bytes = fileBytes(storedLines(message), message.txtMessage);
+    const Result<QString> tempPath = legacy::writeTemporaryFile(
+        folder, bytes, [&](const QString &token) { return temporaryName(token, bytes.size(), intended); },
+        &file.fd);
+    if (tempPath)
+        file.tempPath = *tempPath;
+    else
+        file.error = QStringLiteral("A message could not be written in %1: %2").arg(folder, tempPath.error());
     m_files.push_back(std::move(file));
     return qsizetype(m_files.size()) - 1;
 }
@@ -450,7 +403,7 @@ Result<QString> saveTrashCopy(const QString &mainDir, const QString &ownName, co
                               const QString &scheduleDate, const QString &scheduleTime,
                               const QStringList &flagAndFieldLines, const QStringList &textLines)
 {
-    if (flagAndFieldLines.size() != 16)
+    if (flagAndFieldLines.size() != Message::urgentToManualFaxCount)
         return Failure(QStringLiteral("The queued message is incomplete"));
     const auto date = dates::parseShortDate(scheduleDate);
     const auto time = dates::parseTime(scheduleTime);
@@ -505,7 +458,32 @@ RecoveryResult recoverTemporaryFiles(const QString &folder, bool asUnread)
 
 MoveOutcome moveFile(const QString &from, const QString &to, QString *error)
 {
-    return moveWithoutReplacing(from, to, error);
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return MoveOutcome::Moved;
+    if (errno == EEXIST)
+        return MoveOutcome::Taken;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        *error = systemError(errno);
+        return MoveOutcome::Failed;
+    }
+#endif
+    // File systems without the atomic rename: a hard link fails when the name is taken.
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return MoveOutcome::Moved;
+    }
+    if (errno == EEXIST)
+        return MoveOutcome::Taken;
+    // File systems without hard links either.
+    if (legacy::entryExists(to))
+        return MoveOutcome::Taken;
+    if (::rename(source.constData(), target.constData()) == 0)
+        return MoveOutcome::Moved;
+    *error = systemError(errno);
+    return MoveOutcome::Failed;
 }
 
 Result<QString> markRead(const QString &unreadPath)
@@ -527,14 +505,11 @@ Result<QString> markRead(const QString &unreadPath)
 
 Result<QString> markAcknowledged(const QString &path)
 {
-    QFile file;
-    if (Result<void> opened = legacy::openRegularFile(file, path); !opened)
-        return Failure(opened.error());
-    QByteArray bytes = file.read(fileLimit + 1);
+    const Result<QByteArray> read = legacy::readBytes(path, fileLimit);
+    if (!read)
+        return Failure(read.error());
+    QByteArray bytes = *read;
     const QDateTime modified = QFileInfo(path).lastModified();
-    file.close();
-    if (bytes.size() > fileLimit)
-        return Failure(QStringLiteral("%1 is damaged: it is larger than %2 bytes").arg(path).arg(fileLimit));
     if (legacy::splitLines(legacy::fromCp1252(bytes)).size() < 21)
         return Failure(QStringLiteral("%1 is damaged: it ends before its text").arg(path));
     // Line 6 starts after the fifth line end (CR, with the LF after it) and runs to the next CR.
