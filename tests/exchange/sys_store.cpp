@@ -65,6 +65,18 @@ QStringList filesBelow(const QString &dir)
     out.sort();
     return out;
 }
+
+// After the kills: every message is stored once, and every one whose sender saw its connection
+// closed (no reset) is among them.
+void checkStoredOnceAndDelivered(const QMap<int, int> &stored, const QList<int> &delivered)
+{
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        QVERIFY2(it.value() == 1,
+                 qPrintable(QStringLiteral("message %1 stored %2 times").arg(it.key()).arg(it.value())));
+    for (int n : std::as_const(delivered))
+        QVERIFY2(stored.contains(n),
+                 qPrintable(QStringLiteral("delivered message %1 was not stored").arg(n)));
+}
 } // namespace
 
 // The real program in a temporary program directory, inside a network namespace of the test's
@@ -324,12 +336,9 @@ private slots:
             QCOMPARE(content->txtMessage, expected);
             ++stored[n];
         }
-        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-            QVERIFY2(it.value() == 1,
-                     qPrintable(QStringLiteral("message %1 stored %2 times").arg(it.key()).arg(it.value())));
-        for (int n : std::as_const(delivered))
-            QVERIFY2(stored.contains(n),
-                     qPrintable(QStringLiteral("delivered message %1 was not stored").arg(n)));
+        checkStoredOnceAndDelivered(stored, delivered);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(stored.contains(1000000), "the whole temporary file was not recovered");
         qInfo("%d messages sent, %lld delivered, %lld stored", int(next), qint64(delivered.size()),
               qint64(stored.size()));
@@ -422,12 +431,9 @@ private slots:
         QMap<int, int> stored;
         QString fault;
         QVERIFY2(storedNow(stored, fault), qPrintable(fault));
-        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-            QVERIFY2(it.value() == 1,
-                     qPrintable(QStringLiteral("message %1 stored %2 times").arg(it.key()).arg(it.value())));
-        for (int n : std::as_const(delivered))
-            QVERIFY2(stored.contains(n),
-                     qPrintable(QStringLiteral("delivered message %1 was not stored").arg(n)));
+        checkStoredOnceAndDelivered(stored, delivered);
+        if (QTest::currentTestFailed())
+            return;
         qInfo("%d messages sent, %lld delivered, %lld stored", int(next), qint64(delivered.size()),
               qint64(stored.size()));
         QVERIFY(!delivered.isEmpty());
