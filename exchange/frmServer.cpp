@@ -479,7 +479,8 @@ frmServer::Arrival frmServer::receiveMessage(const RequestGatherer::Request &req
     message->messageDate = dates::shortDate(now.date());
     message->messageTime = dates::longTime(now.time());
 
-    WaitingMessage waiting{*message};
+    WaitingMessage waiting;
+    waiting.message = *message;
     waiting.settings = windowlessSettings();
     // In the "folder" style the message is filed as read at once.
     const bool asRead = waiting.settings && waiting.settings->notifyStyle == NotifyStyle::Folder;

@@ -196,10 +196,12 @@ void frmServer::openMessage()
         return;
     }
 
+    WaitingMessage message;
+    message.message = *content;
     // The window holds the must-acknowledge flag without the blanks around it.
-    Message stored = *content;
-    stored.chkMustReply = Flag(stored.chkMustReply.isSet(), stored.chkMustReply.text().trimmed());
-    WaitingMessage message{stored, curFile};
+    const Flag &mustReply = content->chkMustReply;
+    message.message.chkMustReply = Flag(mustReply.isSet(), mustReply.text().trimmed());
+    message.outfile = curFile;
     message.settings = windowlessSettings();
     if (message.settings) {
         // Counted (or filed) only: the window waits until the user asks for it.
