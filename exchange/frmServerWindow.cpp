@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPalette>
 #include <QPixmap>
 #include <QPointer>
 #include <QStyle>
