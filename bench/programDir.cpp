@@ -13,13 +13,16 @@
 namespace bench
 {
 
-QByteArray messageRequest(int n, const QString &fromAddress)
+namespace
+{
+
+// A typical message, numbered n, from the given sender address.
+Message benchMessage(int n, const QString &from)
 {
     Message m;
-    m.fromName = QStringLiteral("Colleague %1").arg(fromAddress.section(u'.', -1));
-    m.fromAddress = fromAddress;
+    m.fromName = QStringLiteral("Colleague %1").arg(from.section(u'.', -1));
+    m.fromAddress = from;
     m.chkUrgent = Flag(n % 7 == 0);
-    m.chkMustReply = Flag(false);
     m.txtSubject = QStringLiteral("Call back about order %1").arg(n);
     m.txtName = QStringLiteral("Jane Whitfield");
     m.txtCompany = QStringLiteral("Whitfield & Sons Ltd.");
@@ -34,7 +37,14 @@ QByteArray messageRequest(int n, const QString &fromAddress)
                                   "Please call her back before noon; she is out of the office in the "
                                   "afternoon.\r\nThe invoice number is on the slip on your desk.")
                        .arg(n);
-    return legacy::toCp1252(payload::join(m));
+    return m;
+}
+
+} // namespace
+
+QByteArray messageRequest(int n, const QString &fromAddress)
+{
+    return legacy::toCp1252(payload::join(benchMessage(n, fromAddress)));
 }
 
 QString senderAddress(int n, int senders)
@@ -70,11 +80,11 @@ bool addStoredMessages(const QString &dir, int count, QString *error)
     const QDateTime first = QDateTime(QDate(2026, 3, 2), QTime(8, 30, 0));
     for (int i = 0; i < count; ++i) {
         const QString from = senderAddress(i, 40);
-        auto message = payload::split(legacy::fromCp1252(messageRequest(i, from)));
+        Message message = benchMessage(i, from);
         const QDateTime when = first.addSecs(qint64(i) * 1537);
-        message->messageDate = dates::shortDate(when.date());
-        message->messageTime = dates::longTime(when.time());
-        const auto saved = messageFile::storeMessage(folder, when, from, false, *message);
+        message.messageDate = dates::shortDate(when.date());
+        message.messageTime = dates::longTime(when.time());
+        const auto saved = messageFile::storeMessage(folder, when, from, false, message);
         if (!saved.ok()) {
             *error = saved.error();
             return false;

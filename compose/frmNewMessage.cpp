@@ -45,14 +45,7 @@ constexpr int frameWidthTwips = 150;
 constexpr int frameHeightTwips = 690;
 constexpr int expandShift = 11; // 32-pixel pictures against 21-pixel ones
 
-constexpr qint32 designBackgroundNumber = 14201087;      // sharedCommands::designBackground
 constexpr qint32 designTextNumber = qint32(0x80000008u); // system colour: window text
-
-QPixmap toolbarPicture(const QString &name)
-{
-    return frmImages::stored(QStringLiteral(":/resources/toolbar/newMessage/") + name +
-                             QStringLiteral(".png"));
-}
 
 } // namespace
 
@@ -66,7 +59,7 @@ frmNewMessage::frmNewMessage() : Form(QStringLiteral("NewMessage"))
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(designCaption());
-    windowColors = {designBackgroundNumber, designTextNumber};
+    windowColors = {sharedCommands::designBackgroundNumber, designTextNumber};
     for (auto &row : memberGroups)
         row.fill(-1);
 
@@ -139,13 +132,15 @@ void frmNewMessage::buildToolbarStrip()
                     {ButtonFamily::tp, {11, 64, 117, 170}, "tp", "tpOver"}};
     static const char *const tips[5] = {"", "Send Message Now", "View Old Messages", "Print This Message",
                                         "Send Message Later"};
+    const QString window = QStringLiteral("newMessage");
     for (const auto &f : families) {
         imageToolbar->addFamily(f.family, f.restLefts);
         for (int i = 1; i <= 4; ++i) {
             const QString n = QString::number(i);
-            imageToolbar->rest(f.family, i)->setPicture(toolbarPicture(QLatin1String(f.rest) + n));
+            imageToolbar->rest(f.family, i)
+                ->setPicture(frmImages::toolbarPicture(window, QLatin1String(f.rest) + n));
             PictureBox *over = imageToolbar->hover(f.family, i);
-            over->setPicture(toolbarPicture(QLatin1String(f.over) + n));
+            over->setPicture(frmImages::toolbarPicture(window, QLatin1String(f.over) + n));
             over->setToolTip(QString::fromLatin1(tips[i]));
         }
     }
@@ -156,22 +151,16 @@ void frmNewMessage::buildToolbarStrip()
     for (int k = 0; k < 3; ++k) {
         const QString n = QString::number(k);
         sendDisable[k] = imageToolbar->addOverlay(sendPlaces[k], QStringLiteral("sendDisable") + n);
-        sendDisable[k]->setPicture(toolbarPicture(QStringLiteral("sendDisable") + n));
+        sendDisable[k]->setPicture(frmImages::toolbarPicture(window, QStringLiteral("sendDisable") + n));
         laterDisable[k] = imageToolbar->addOverlay(laterPlaces[k], QStringLiteral("laterDisable") + n);
-        laterDisable[k]->setPicture(toolbarPicture(QStringLiteral("laterDisable") + n));
+        laterDisable[k]->setPicture(frmImages::toolbarPicture(window, QStringLiteral("laterDisable") + n));
     }
 
-    auto logo = [this](const QString &picture, const QPoint &place, bool shown) {
-        auto *box = new PictureBox(client);
-        box->setPicture(frmImages::stored(picture));
-        box->move(place);
-        box->setVisible(shown);
-        box->setToolTip(QStringLiteral("Brannock Web Site"));
-        box->setCursor(Qt::PointingHandCursor);
-        return box;
-    };
-    brannockLogo = logo(QStringLiteral(":/resources/pictures/brannockLogo.png"), QPoint(288, 2), true);
-    brannockLogoBig = logo(QStringLiteral(":/resources/pictures/brannockLogoBig.png"), QPoint(279, 2), false);
+    brannockLogo = sharedCommands::makerLogo(client, false, QPoint(288, 2), [this] { brannockLogo_Click(); });
+    brannockLogo->show();
+    brannockLogoBig =
+        sharedCommands::makerLogo(client, true, QPoint(279, 2), [this] { brannockLogoBig_Click(); });
+    brannockLogoBig->hide();
 }
 
 PictureBox *frmNewMessage::but(int i) const
@@ -362,8 +351,8 @@ void frmNewMessage::Form_Activate()
     ownAddress = settings ? settings->ownAddress : QString();
     toolbarStyle = settings ? settings->toolbarStyle : ToolbarStyle::Unset;
     // A missing or short file keeps the design colours rather than black on black.
-    windowColors[0] =
-        settings && settings->linesRead >= 7 ? settings->windowColors[0] : designBackgroundNumber;
+    windowColors[0] = settings && settings->linesRead >= 7 ? settings->windowColors[0]
+                                                           : sharedCommands::designBackgroundNumber;
     windowColors[1] = settings && settings->linesRead >= 8 ? settings->windowColors[1] : designTextNumber;
 
     // 2. Colours, 3. toolbar style and layout, 4. send commands.
@@ -427,11 +416,8 @@ void frmNewMessage::applyToolbarStyle()
     const ButtonFamily shown = ButtonFamily(styleIndex);
     const ButtonFamily before = imageToolbar->polledFamily();
     if (before != shown) {
-        for (int i = 1; i <= imageToolbar->buttonCount(); ++i) {
-            imageToolbar->hover(before, i)->hide();
-            imageToolbar->hoverFlags[size_t(i)] = false;
-        }
-        imageToolbar->timer->stop();
+        for (int i = 1; i <= imageToolbar->buttonCount(); ++i)
+            imageToolbar->endHover(before, i);
         imageToolbar->setPolledFamily(shown);
     }
 }
@@ -628,15 +614,22 @@ QStringList frmNewMessage::recipientAddresses(QStringList *withoutAddress) const
     return addresses;
 }
 
-void frmNewMessage::SendMessage()
+bool frmNewMessage::recipientsChosen()
 {
     if (lstEmployees->count() == 0) {
         frmMessageBox::Mes(QStringLiteral("Goto settings to add employees to your list."));
-        show();
-        return;
+        return false;
     }
     if (lstEmployees->selectedItems().isEmpty() && lstGroups->selectedItems().isEmpty()) {
         frmMessageBox::Mes(QStringLiteral("You must select a person to send to!"));
+        return false;
+    }
+    return true;
+}
+
+void frmNewMessage::SendMessage()
+{
+    if (!recipientsChosen()) {
         show();
         return;
     }

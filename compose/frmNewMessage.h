@@ -11,11 +11,9 @@
 #include "settings/yourData.h"
 
 #include <QList>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <array>
-#include <functional>
 
 class ImageToolbar;
 class PictureBox;
@@ -215,6 +213,9 @@ private:
     void buildMenus();
     void wireCommands();
     void noSelectionState();
+    // False, after saying why, when the address book is empty or no colleague or group is
+    // chosen.
+    bool recipientsChosen();
     void applyColors();
     void loadAddressBook();
     void loadGroups();

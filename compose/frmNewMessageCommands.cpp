@@ -5,12 +5,10 @@
 #include "compose/frmPrint.h"
 #include "compose/frmSendTime.h"
 #include "exchange/SharedCommands.h"
-#include "exchange/frmMessageBox.h"
 #include "platform/OneLineBox.h"
 #include "platform/dates.h"
 #include "toolbar/ImageToolbar.h"
 
-#include <QCursor>
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -25,15 +23,6 @@ void frmNewMessage::wireCommands()
     imageToolbar->setAction(2, [this] { mnuOpenMessage_Click(); });
     imageToolbar->setAction(3, [this] { mnuPrint_Click(); });
     imageToolbar->setAction(4, [this] { mnuSendLater_Click(); });
-
-    auto clickable = [](PictureBox *logo, std::function<void()> click) {
-        logo->onRelease = [logo, click](Qt::MouseButton button) {
-            if (button == Qt::LeftButton && logo->rect().contains(logo->mapFromGlobal(QCursor::pos())))
-                click();
-        };
-    };
-    clickable(brannockLogo, [this] { brannockLogo_Click(); });
-    clickable(brannockLogoBig, [this] { brannockLogoBig_Click(); });
 
     for (QLineEdit *box : oneLineBoxes())
         box->installEventFilter(this);
@@ -51,14 +40,8 @@ QList<QLineEdit *> frmNewMessage::oneLineBoxes() const
 
 void frmNewMessage::mnuSendLater_Click()
 {
-    if (lstEmployees->count() == 0) {
-        frmMessageBox::Mes(QStringLiteral("Goto settings to add employees to your list."));
+    if (!recipientsChosen())
         return;
-    }
-    if (lstEmployees->selectedItems().isEmpty() && lstGroups->selectedItems().isEmpty()) {
-        frmMessageBox::Mes(QStringLiteral("You must select a person to send to!"));
-        return;
-    }
     // The dialog loads (its own set-up first) or comes forward, serves this window from now
     // on, and takes each chosen address that is not yet on its recipient line. A pending change
     // of a queued message's send time gives way, so that OK never writes this message over it.

@@ -5,6 +5,7 @@
 #include "exchange/frmSendMessage.h"
 #include "exchange/messageFile.h"
 #include "exchange/messagePayload.h"
+#include "platform/OneLineBox.h"
 #include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
@@ -14,9 +15,7 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCursor>
 #include <QFont>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,7 +24,6 @@
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QMouseEvent>
-#include <QPalette>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -52,12 +50,6 @@ const ButtonLook sendButton[] = {
     {ButtonFamily::text, 4, "text1", "textOver1", "Send Reply Now"},
     {ButtonFamily::tp, 4, "tp1", "tpOver1", nullptr},
 };
-
-QPixmap toolbarPicture(const char *name)
-{
-    return frmImages::stored(QStringLiteral(":/resources/toolbar/reply/") + QLatin1String(name) +
-                             QStringLiteral(".png"));
-}
 
 } // namespace
 
@@ -136,29 +128,21 @@ void frmReply::buildControls()
     Line2 = band.lightRule;
     Frame1 = band.strip;
     Line4 = band.bottomRule;
+    const QString window = QStringLiteral("reply");
     for (const ButtonLook &look : sendButton) {
         imageToolbar->addFamily(look.family, {look.restLeft});
-        imageToolbar->rest(look.family, 1)->setPicture(toolbarPicture(look.rest));
-        imageToolbar->hover(look.family, 1)->setPicture(toolbarPicture(look.hover));
+        imageToolbar->rest(look.family, 1)
+            ->setPicture(frmImages::toolbarPicture(window, QLatin1String(look.rest)));
+        imageToolbar->hover(look.family, 1)
+            ->setPicture(frmImages::toolbarPicture(window, QLatin1String(look.hover)));
         if (look.tip)
             imageToolbar->hover(look.family, 1)->setToolTip(QString::fromLatin1(look.tip));
     }
     imageToolbar->setAction(1, [this] { mnuSend_Click(); });
 
-    auto logo = [this](const QString &picture, const QRect &geometry) {
-        auto *box = new PictureBox(client);
-        box->setPicture(frmImages::stored(picture));
-        box->move(geometry.topLeft());
-        box->setCursor(Qt::PointingHandCursor);
-        box->setToolTip(QStringLiteral("Brannock Web Site"));
-        box->onRelease = [this, box](Qt::MouseButton button) {
-            if (button == Qt::LeftButton && box->rect().contains(box->mapFromGlobal(QCursor::pos())))
-                brannockLogo_Click();
-        };
-        return box;
-    };
-    brannockLogo = logo(QStringLiteral(":/resources/pictures/brannockLogo.png"), QRect(285, 2, 31, 25));
-    brannockLogoBig = logo(QStringLiteral(":/resources/pictures/brannockLogoBig.png"), QRect(276, 2, 40, 36));
+    brannockLogo = sharedCommands::makerLogo(client, false, QPoint(285, 2), [this] { brannockLogo_Click(); });
+    brannockLogoBig =
+        sharedCommands::makerLogo(client, true, QPoint(276, 2), [this] { brannockLogo_Click(); });
     brannockLogoBig->hide();
 
     auto caption = [this](const char *text, const QRect &geometry) {
@@ -339,10 +323,7 @@ void frmReply::Form_MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shif
 
 void frmReply::txtSubject_KeyPress(int &KeyAscii)
 {
-    constexpr int vbKeyBack = 8;
-    if (KeyAscii == vbKeyBack)
-        return;
-    if (QFontMetrics(font()).horizontalAdvance(txtSubject->text()) >= txtSubject->width() - 15)
+    if (KeyAscii != oneLineBox::keyBackspace && oneLineBox::isFull(txtSubject, font()))
         KeyAscii = 0;
 }
 

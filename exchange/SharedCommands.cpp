@@ -7,6 +7,8 @@
 #include "platform/webPages.h"
 #include "settings/frmAbout.h"
 #include "settings/frmSettings.h"
+#include "toolbar/ImageToolbar.h"
+#include "toolbar/frmImages.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,6 +51,18 @@ void openSettings()
 void openMakerPage()
 {
     webPages::open(QUrl(webPages::makerPage));
+}
+
+PictureBox *makerLogo(QWidget *area, bool big, const QPoint &place, std::function<void()> click)
+{
+    auto *logo = new PictureBox(area);
+    logo->setPicture(frmImages::stored(big ? QStringLiteral(":/resources/pictures/brannockLogoBig.png")
+                                           : QStringLiteral(":/resources/pictures/brannockLogo.png")));
+    logo->move(place);
+    logo->setToolTip(QStringLiteral("Brannock Web Site"));
+    logo->setCursor(Qt::PointingHandCursor);
+    logo->onClick = std::move(click);
+    return logo;
 }
 
 void forwardMessage(const Message &message)

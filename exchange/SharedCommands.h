@@ -4,10 +4,14 @@
 // design background, the user's colours on a control). Each window's handler calls one of these
 // in one line.
 #include "exchange/message.h"
+#include "platform/legacyText.h"
 
 #include <QColor>
 #include <QList>
+#include <functional>
 
+class PictureBox;
+class QPoint;
 class QWidget;
 
 namespace sharedCommands
@@ -23,6 +27,9 @@ void showAbout();
 void openSettings();
 // The maker's web page.
 void openMakerPage();
+// The maker's logo on a window's area: its small or big picture at place, with its tool tip and
+// the pointing hand; a click on it runs click.
+PictureBox *makerLogo(QWidget *area, bool big, const QPoint &place, std::function<void()> click);
 // Forward: the new-message window, captioned with the sender's name, takes the message's
 // subject after "Fwd: ", the caller's details, the checks and the text (its Urgent and Must
 // Acknowledge stay as they are) and is shown.
@@ -32,8 +39,10 @@ void forwardMessage(const Message &message);
 // command comes from no window of its own (the notification area's menu).
 void openMessageManager(QWidget *caller = nullptr);
 
-// The design background of the message and new-message windows (14201087).
-inline const QColor designBackground(255, 176, 216);
+// The design background of the message and new-message windows, as the settings store a
+// colour, and as a colour.
+inline constexpr qint32 designBackgroundNumber = 14201087;
+inline const QColor designBackground = legacy::colorFromLegacy(designBackgroundNumber);
 // Paints a control in the given background and text colours: its own background filled (a
 // check box's too, which Qt fills with the button colour) and its caption in the text colour.
 // The tick of a check box keeps its own colour, so it shows on the box's white.

@@ -4,18 +4,14 @@
 #include "exchange/SharedCommands.h"
 #include "exchange/TrayIcon.h"
 #include "exchange/frmCounterBox.h"
-#include "exchange/frmMessageBox.h"
 #include "exchange/frmServerWindow.h"
 #include "exchange/listenerProtocol.h"
 #include "exchange/windowCascade.h"
-#include "folders/frmOpenFile.h"
 #include "platform/DialogRunner.h"
 #include "platform/ProgramContext.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
-#include "platform/webPages.h"
-#include "settings/frmAbout.h"
 #include "settings/frmAgreement.h"
 #include "settings/frmSettings.h"
 #include "settings/yourData.h"
@@ -24,16 +20,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QIcon>
-#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
-#include <QTextEdit>
 #include <QTimer>
-#include <QUrl>
 
 namespace
 {

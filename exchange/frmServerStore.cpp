@@ -5,14 +5,15 @@
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServerWindow.h"
 #include "exchange/messageFile.h"
+#include "folders/positionFile.h"
 #include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
+#include "settings/addressBook.h"
+#include "settings/yourData.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QPointer>
-#include <QTextEdit>
 #include <QTimer>
 
 #include <algorithm>
@@ -111,8 +112,8 @@ void frmServer::checkStoredFiles()
         for (const QString &path : recovery.failed)
             noteDamaged(QStringLiteral("%1 is an unfinished message that could not be recovered").arg(path));
     }
-    for (const char *name : {"yourdata.dat", "employee.dat", "groups.dat", "position.dat"}) {
-        const QString path = dir.filePath(QString::fromLatin1(name));
+    for (const QString &path :
+         {yourDataPath(mainDir), employeePath(mainDir), groupsPath(mainDir), positionFile::path(mainDir)}) {
         if (!legacy::entryExists(path))
             continue;
         if (const Result<QStringList> lines = legacy::readLines(path); !lines)

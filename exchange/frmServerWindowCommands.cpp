@@ -11,25 +11,17 @@
 #include "exchange/frmSendMessage.h"
 #include "exchange/messageFile.h"
 #include "exchange/messagePayload.h"
-#include "folders/frmOpenFile.h"
 #include "platform/DialogKeys.h"
-#include "platform/DialogRunner.h"
 #include "platform/PlainTextView.h"
 #include "platform/legacyText.h"
-#include "platform/webPages.h"
-#include "settings/frmAbout.h"
 #include "toolbar/ImageToolbar.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QTextEdit>
-#include <QUrl>
 #include <functional>
 
 namespace

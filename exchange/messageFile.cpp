@@ -6,9 +6,9 @@
 #include "platform/legacyText.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -47,74 +47,6 @@ QString dateTimePrefix(const QDate &date, const QTime &time)
 QString systemError(int number)
 {
     return QString::fromLocal8Bit(std::strerror(number));
-}
-
-// Moves a file to a new name in the same folder, never replacing what stands there.
-MoveOutcome moveWithoutReplacing(const QString &from, const QString &to, QString *error)
-{
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return MoveOutcome::Moved;
-    if (errno == EEXIST)
-        return MoveOutcome::Taken;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-        *error = systemError(errno);
-        return MoveOutcome::Failed;
-    }
-#endif
-    // File systems without the atomic rename: a hard link fails when the name is taken.
-    if (::link(source.constData(), target.constData()) == 0) {
-        ::unlink(source.constData());
-        return MoveOutcome::Moved;
-    }
-    if (errno == EEXIST)
-        return MoveOutcome::Taken;
-    // File systems without hard links either.
-    if (legacy::entryExists(to))
-        return MoveOutcome::Taken;
-    if (::rename(source.constData(), target.constData()) == 0)
-        return MoveOutcome::Moved;
-    *error = systemError(errno);
-    return MoveOutcome::Failed;
-}
-
-// Writes the bytes completely to a new temporary file in the folder, named by temporaryName
-// for the name it is meant to get. Its name never ends in ".unr" or ".mes", so no reader takes
-// it for a message.
-bool writeTemporary(const QString &folder, const QByteArray &bytes, const QString &intendedName,
-                    QString *tempPath, QString *error)
-{
-    const QDir dir(folder);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString token =
-            QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-        const QString path = dir.filePath(temporaryName(token, bytes.size(), intendedName));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (legacy::entryExists(path))
-                continue;
-            *error = file.errorString();
-            return false;
-        }
-        bool written = file.write(bytes) == bytes.size() && file.flush();
-        if (!written) {
-            *error = file.errorString();
-        } else if (::fsync(file.handle()) != 0) {
-            *error = systemError(errno);
-            written = false;
-        }
-        file.close();
-        if (!written) {
-            QFile::remove(path);
-            return false;
-        }
-        *tempPath = path;
-        return true;
-    }
-    *error = QStringLiteral("no free temporary name");
-    return false;
 }
 
 // Splits a file name "<date>-<time>-<rest>" into its date and time and the rest.
@@ -169,6 +101,27 @@ bool nameTaken(const QDir &dir, const QString &fileName, const QString &self)
     return false;
 }
 
+// The dates and times in the names of the stored messages of an address part in a folder (read
+// and unread alike).
+QList<QDateTime> scanFolder(const QString &folder, const QString &addressPart)
+{
+    QList<QDateTime> seconds;
+    const QString unread = QLatin1Char('-') + addressPart + unreadExtension;
+    const QString read = QLatin1Char('-') + addressPart + readExtension;
+    QDirIterator it(folder, QDir::Files | QDir::System | QDir::Hidden);
+    while (it.hasNext()) {
+        const QString name = it.next().section(QLatin1Char('/'), -1);
+        if (!name.endsWith(unread) && !name.endsWith(read))
+            continue;
+        // The address part must be the whole rest of the name, not the end of a longer one.
+        const QString stem = name.chopped(4);
+        const auto at = dateTimeOfFileName(name);
+        if (at && messageFileName(*at, addressPart, true).chopped(4) == stem)
+            seconds << *at;
+    }
+    return seconds;
+}
+
 // Moves the source into the folder under firstName or, while that is taken, under
 // "<date>-<time>-<rest>" with the time of raiseFrom raised one second at a time, for as long as
 // it takes. The first name found taken makes the folder's names of the address part known
@@ -194,7 +147,7 @@ Result<QString> placeFile(const QString &source, const QDir &dir, const QString 
         bool taken = nameTaken(dir, name, self);
         const QString target = dir.filePath(name);
         if (!taken) {
-            switch (moveWithoutReplacing(source, target, &error)) {
+            switch (moveFile(source, target, &error)) {
             case MoveOutcome::Moved:
                 if (placedAt)
                     *placedAt = t;
@@ -304,18 +257,21 @@ Result<QString> storeMessage(const QString &folder, const QDateTime &when, const
     const NameHints::SearchStart start =
         own.isValid() ? hints.startFor(folderKey, addressPart, own) : NameHints::SearchStart{own, own};
     const QString firstName = dateTimePrefix(start.at.date(), start.at.time()) + QLatin1Char('-') + rest;
-    QString tempPath;
-    QString error;
-    if (!writeTemporary(folder, fileBytes(storedLines(message), message.txtMessage), firstName, &tempPath,
-                        &error))
-        return Failure(QStringLiteral("A message could not be written in %1: %2").arg(folder, error));
+    // The message is written completely under a temporary name first, one that never ends in
+    // ".unr" or ".mes", so that no reader takes it for a message.
+    const QByteArray bytes = fileBytes(storedLines(message), message.txtMessage);
+    const Result<QString> tempPath = legacy::writeTemporaryFile(
+        folder, bytes, [&](const QString &token) { return temporaryName(token, bytes.size(), firstName); });
+    if (!tempPath)
+        return Failure(
+            QStringLiteral("A message could not be written in %1: %2").arg(folder, tempPath.error()));
     QDateTime placedAt;
     Result<QString> result =
-        placeFile(tempPath, dir, firstName, NameParts{start.at, rest}, QString(), &placedAt);
+        placeFile(*tempPath, dir, firstName, NameParts{start.at, rest}, QString(), &placedAt);
     if (result.ok())
         hints.remember(folderKey, addressPart, start.runFrom, placedAt, dates::now());
     else
-        QFile::remove(tempPath);
+        QFile::remove(*tempPath);
     return result;
 }
 
@@ -372,7 +328,7 @@ Result<QString> saveTrashCopy(const QString &mainDir, const QString &ownName, co
                               const QString &scheduleDate, const QString &scheduleTime,
                               const QStringList &flagAndFieldLines, const QStringList &textLines)
 {
-    if (flagAndFieldLines.size() != 16)
+    if (flagAndFieldLines.size() != Message::urgentToManualFaxCount)
         return Failure(QStringLiteral("The queued message is incomplete"));
     const auto date = dates::parseShortDate(scheduleDate);
     const auto time = dates::parseTime(scheduleTime);
@@ -427,7 +383,32 @@ RecoveryResult recoverTemporaryFiles(const QString &folder, bool asUnread)
 
 MoveOutcome moveFile(const QString &from, const QString &to, QString *error)
 {
-    return moveWithoutReplacing(from, to, error);
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return MoveOutcome::Moved;
+    if (errno == EEXIST)
+        return MoveOutcome::Taken;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        *error = systemError(errno);
+        return MoveOutcome::Failed;
+    }
+#endif
+    // File systems without the atomic rename: a hard link fails when the name is taken.
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return MoveOutcome::Moved;
+    }
+    if (errno == EEXIST)
+        return MoveOutcome::Taken;
+    // File systems without hard links either.
+    if (legacy::entryExists(to))
+        return MoveOutcome::Taken;
+    if (::rename(source.constData(), target.constData()) == 0)
+        return MoveOutcome::Moved;
+    *error = systemError(errno);
+    return MoveOutcome::Failed;
 }
 
 Result<QString> markRead(const QString &unreadPath)
@@ -449,14 +430,11 @@ Result<QString> markRead(const QString &unreadPath)
 
 Result<QString> markAcknowledged(const QString &path)
 {
-    QFile file;
-    if (Result<void> opened = legacy::openRegularFile(file, path); !opened)
-        return Failure(opened.error());
-    QByteArray bytes = file.read(fileLimit + 1);
+    const Result<QByteArray> read = legacy::readBytes(path, fileLimit);
+    if (!read)
+        return Failure(read.error());
+    QByteArray bytes = *read;
     const QDateTime modified = QFileInfo(path).lastModified();
-    file.close();
-    if (bytes.size() > fileLimit)
-        return Failure(QStringLiteral("%1 is damaged: it is larger than %2 bytes").arg(path).arg(fileLimit));
     if (legacy::splitLines(legacy::fromCp1252(bytes)).size() < 21)
         return Failure(QStringLiteral("%1 is damaged: it ends before its text").arg(path));
     // Line 6 starts after the fifth line end (CR, with the LF after it) and runs to the next CR.

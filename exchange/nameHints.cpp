@@ -1,9 +1,5 @@
 #include "exchange/nameHints.h"
 
-#include "exchange/messageFile.h"
-
-#include <QDirIterator>
-
 #include <algorithm>
 #include <iterator>
 #include <utility>
@@ -176,25 +172,6 @@ QDateTime NameHints::firstFree(const QString &folder, const QString &addressPart
         return from;
     const auto run = std::prev(next);
     return run->second < second ? from : fromWallSecond(run->second + 1, from);
-}
-
-QList<QDateTime> scanFolder(const QString &folder, const QString &addressPart)
-{
-    QList<QDateTime> seconds;
-    const QString unread = QLatin1Char('-') + addressPart + unreadExtension;
-    const QString read = QLatin1Char('-') + addressPart + readExtension;
-    QDirIterator it(folder, QDir::Files | QDir::System | QDir::Hidden);
-    while (it.hasNext()) {
-        const QString name = it.next().section(QLatin1Char('/'), -1);
-        if (!name.endsWith(unread) && !name.endsWith(read))
-            continue;
-        // The address part must be the whole rest of the name, not the end of a longer one.
-        const QString stem = name.chopped(4);
-        const auto at = dateTimeOfFileName(name);
-        if (at && messageFileName(*at, addressPart, true).chopped(4) == stem)
-            seconds << *at;
-    }
-    return seconds;
 }
 
 NameHints &processNameHints()

@@ -43,9 +43,9 @@ public:
     qsizetype size() const;
 
     // What a search learnt from the folder itself: once a name of an address part is found
-    // taken, the folder's names of that address part are read once (see scanFolder) and kept
-    // with every name handed out since, so later searches jump past all of them at once, also
-    // after a restart of the program.
+    // taken, the folder's names of that address part are read once and kept with every name
+    // handed out since, so later searches jump past all of them at once, also after a restart
+    // of the program.
     bool knowsFolder(const QString &folder, const QString &addressPart) const;
     void learnFolder(const QString &folder, const QString &addressPart, const QList<QDateTime> &taken);
     void markTaken(const QString &folder, const QString &addressPart, const QDateTime &at);
@@ -71,10 +71,6 @@ private:
     QHash<QString, Taken> known;
     quint64 uses = 0;
 };
-
-// The dates and times in the names of the stored messages of an address part in a folder (read
-// and unread alike).
-QList<QDateTime> scanFolder(const QString &folder, const QString &addressPart);
 
 // The hints shared by every writer of this process.
 NameHints &processNameHints();

@@ -16,6 +16,8 @@
 // of the entries after it, and it is kept byte for byte, as are stray lines between entries.
 // The pure functions here build the new file content of every change; QueueStore writes it.
 // queueMessage.h converts between an entry and the message it carries.
+#include "exchange/message.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -33,7 +35,7 @@ inline const QString queueFileName = QStringLiteral("fMessage.dat");
 inline const QString tempFileName = QStringLiteral("temp.dat");
 
 // Lines 4 to 19 of an entry: payload fields 3 to 18.
-constexpr int fieldLineCount = 16;
+constexpr int fieldLineCount = Message::urgentToManualFaxCount;
 // The shortest entry: tag, schedule, recipients, the field lines, one text line, end tag.
 constexpr int minimumEntryLines = 3 + fieldLineCount + 1 + 1;
 

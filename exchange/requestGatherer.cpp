@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <malloc.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
@@ -169,7 +168,7 @@ bool RequestGatherer::Bind()
         std::memcpy(name.sun_path + 1, claim.constData(), size_t(claim.size()));
         const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + claim.size());
         if (lock < 0 || ::bind(lock, reinterpret_cast<const sockaddr *>(&name), length) != 0) {
-            setError(lock < 0 ? errno : (errno == EADDRINUSE ? EADDRINUSE : errno));
+            setError(errno);
             if (lock >= 0)
                 ::close(lock);
             return false;
@@ -232,6 +231,7 @@ void RequestGatherer::Close()
     m_waitingBytes = 0;
     m_held = 0;
     m_gathering = 0;
+    m_finishing = 0;
     m_sendingPeers = 0;
     m_sweepAt = -1;
     if (m_listenFd >= 0)
@@ -293,6 +293,15 @@ void RequestGatherer::setAccepting(bool on)
     event.data.u64 = listenerKey;
     ::epoll_ctl(m_epollFd, EPOLL_CTL_MOD, m_listenFd, &event);
     m_accepting = on;
+}
+
+// Accepting stopped for a full line starts again once the line has room.
+void RequestGatherer::acceptAgainWhenRoom()
+{
+    if (m_listening && !m_accepting && lineHasRoom() && !m_acceptTimer->isActive()) {
+        setAccepting(true);
+        QTimer::singleShot(0, this, &RequestGatherer::acceptPending);
+    }
 }
 
 void RequestGatherer::acceptPending()
@@ -571,10 +580,7 @@ void RequestGatherer::drop(quint64 id)
     m_connections.erase(it);
     resumePaused();
     releaseMemoryWhenIdle();
-    if (m_listening && !m_accepting && lineHasRoom() && !m_acceptTimer->isActive()) {
-        setAccepting(true);
-        QTimer::singleShot(0, this, &RequestGatherer::acceptPending);
-    }
+    acceptAgainWhenRoom();
 }
 
 // Time limits: one timer for all connections, at the earliest deadline (but not more often than
@@ -636,10 +642,7 @@ RequestGatherer::Request RequestGatherer::takeRequest()
     m_waitingBytes -= request.bytes.size();
     if (Connection *c = find(request.id))
         c->stage = Stage::Taken;
-    if (m_listening && !m_accepting && lineHasRoom() && !m_acceptTimer->isActive()) {
-        setAccepting(true);
-        QTimer::singleShot(0, this, &RequestGatherer::acceptPending);
-    }
+    acceptAgainWhenRoom();
     return request;
 }
 

@@ -121,6 +121,7 @@ private:
     void onEvents();
     void acceptPending();
     void setAccepting(bool on);
+    void acceptAgainWhenRoom();
     bool lineHasRoom() const;
     void startGathering(int fd, const QHostAddress &peer);
     void makeRoom(Connection &newcomer);

@@ -47,11 +47,6 @@ const QString captionTail = QStringLiteral(" - Messages - Dorvane(tm)");
 const std::vector<int> butLefts{11, 45, 79, 113, 147, 181, 215};
 const std::vector<int> textLefts{3, 56, 109, 162, 215, 268, 321};
 
-QPixmap toolbarPicture(const QString &name)
-{
-    return frmImages::stored(QStringLiteral(":/resources/toolbar/openFile/") + name + QStringLiteral(".png"));
-}
-
 // The frame margins the window system gave the manager last; the outer sizes of a new window
 // count with them until its own frame is known.
 QMargins &knownFrame()
@@ -247,16 +242,18 @@ void frmOpenFile::buildToolbar()
     } families[] = {{ButtonFamily::but, "but", "butOver", "butDisable", butTips},
                     {ButtonFamily::text, "text", "textOver", "textDisable", wordTips},
                     {ButtonFamily::tp, "tp", "tpOver", "tpDisable", wordTips}};
+    const QString window = QStringLiteral("openFile");
     for (const auto &f : families)
         for (int i = 1; i <= 7; ++i) {
             const QString n = QString::number(i);
-            imageToolbar->rest(f.family, i)->setPicture(toolbarPicture(QLatin1String(f.rest) + n));
+            imageToolbar->rest(f.family, i)
+                ->setPicture(frmImages::toolbarPicture(window, QLatin1String(f.rest) + n));
             PictureBox *over = imageToolbar->hover(f.family, i);
-            over->setPicture(toolbarPicture(QLatin1String(f.over) + n));
+            over->setPicture(frmImages::toolbarPicture(window, QLatin1String(f.over) + n));
             over->setToolTip(QString::fromLatin1(f.tips[i]));
             if (i >= 2) {
                 PictureBox *disabled = imageToolbar->disabled(f.family, i);
-                disabled->setPicture(toolbarPicture(QLatin1String(f.disable) + n));
+                disabled->setPicture(frmImages::toolbarPicture(window, QLatin1String(f.disable) + n));
                 // Only the "pictures only" family keeps its tip over a disabled button.
                 if (f.family == ButtonFamily::but)
                     disabled->setToolTip(QString::fromLatin1(f.tips[i]));

@@ -234,8 +234,8 @@ private:
 
     // Find, Print and the toolbar's buttons connected to their commands.
     void wireFindPrintAndToolbar();
-    // After button 6 or 7 emptied the list: the button loses its look and its poll, and the
-    // list commands go off.
+    // After button 6 or 7 emptied the list (the listing has disabled the buttons and the list
+    // commands): the button's hover ends at once.
     void afterEmptyingButton(ButtonFamily family, int i);
     void buildControls();
     void buildMenus();

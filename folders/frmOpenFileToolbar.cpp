@@ -55,14 +55,7 @@ void frmOpenFile::afterEmptyingButton(ButtonFamily family, int i)
 {
     if (lstMessages->count() >= 1)
         return;
-    // The listing disabled the buttons already; the hover look of the button that emptied the
-    // list goes at once, and so does the poll that would have ended it.
-    hoverPicture(family, i)->hide();
-    restPicture(family, i)->hide();
-    restPicture(family, i)->setEnabled(false);
-    imageToolbar->hoverFlags[size_t(i)] = false;
-    imageToolbar->timer->stop();
-    for (QAction *a : {mnuReplyTo, mnuForwardTo, mnuFileMessage->menuAction(), mnuCopyMessage->menuAction(),
-                       mnuPrint, mnuCut, mnuCopy, mnuPaste, mnuDeleteMessage, mnuSelectAll, mnuFind})
-        a->setEnabled(false);
+    // The listing disabled the buttons and the list commands already; the hover look of the
+    // button that emptied the list goes at once, and so does the poll that would have ended it.
+    imageToolbar->endHover(family, i);
 }

@@ -20,7 +20,6 @@
 #include <QAction>
 #include <QBitmap>
 #include <QComboBox>
-#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -256,15 +255,8 @@ void frmOpenFile::connectViewCommands()
     };
     for (const auto &[button, handler] : headers)
         connect(button, &QPushButton::clicked, this, [this, handler = handler] { (this->*handler)(); });
-    for (PictureBox *logo : {brannockLogo, brannockLogoBig})
-        logo->onRelease = [this, logo](Qt::MouseButton button) {
-            if (button != Qt::LeftButton || !logo->rect().contains(logo->mapFromGlobal(QCursor::pos())))
-                return;
-            if (logo == brannockLogo)
-                brannockLogo_Click();
-            else
-                brannockLogoBig_Click();
-        };
+    brannockLogo->onClick = [this] { brannockLogo_Click(); };
+    brannockLogoBig->onClick = [this] { brannockLogoBig_Click(); };
 }
 
 // ---- The focus row's message ----
@@ -274,8 +266,7 @@ QString frmOpenFile::focusRowPath() const
     const int focus = lstMessages->currentRow();
     if (focus < 0 || size_t(focus) >= sortedRows.size())
         return QString();
-    const QString folder = cboType->currentText();
-    return QDir(messageList::folderPath(programDir(), folder)).filePath(sortedRows[size_t(focus)].key);
+    return listedMessage::storedPath(programDir(), cboType->currentText(), sortedRows[size_t(focus)]);
 }
 
 std::optional<Message> frmOpenFile::focusRowFile() const
@@ -296,13 +287,12 @@ std::optional<queueFile::queueEntry> frmOpenFile::focusRowEntry(int *entryNumber
     const int focus = lstMessages->currentRow();
     if (focus < 0 || size_t(focus) >= sortedRows.size())
         return std::nullopt;
-    const messageList::Row &row = sortedRows[size_t(focus)];
     const Result<queueFile::QueueContent> queue = unsentQueue().read();
     if (!queue)
         return std::nullopt;
     // The entry is found again by its lines: the scheduler may have taken entries out since
     // the list was built.
-    const std::optional<int> n = queueFile::findEntry(queue->entries, row.key.toInt(), row.entryLines);
+    const std::optional<int> n = listedMessage::queueEntryOf(queue->entries, sortedRows[size_t(focus)]);
     if (!n)
         return std::nullopt;
     if (entryNumber)

@@ -190,8 +190,6 @@ bool Form::unload(CloseReason reason)
     QWidget::hide();
     registry().removeAll(QPointer<Form>(this));
     registry().removeAll(QPointer<Form>());
-    if (lastActive() == this)
-        lastActive() = nullptr;
     emit unloaded(this);
     deleteLater();
     if (m_loaded && registry().isEmpty())

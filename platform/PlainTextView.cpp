@@ -384,9 +384,7 @@ void PlainTextView::moveCaret(int position, bool keepAnchor, int line)
 {
     m_caretLine = line;
     position = std::clamp(position, 0, int(m_text.size()));
-    if (position > 0 && position < m_text.size() &&
-        ((m_text.at(position) == u'\n' && m_text.at(position - 1) == u'\r') ||
-         m_text.at(position).isLowSurrogate()))
+    if (insidePair(position))
         --position;
     m_caret = position;
     if (!keepAnchor)
@@ -409,14 +407,20 @@ void PlainTextView::copy() const
         QGuiApplication::clipboard()->setText(selectedText());
 }
 
+bool PlainTextView::insidePair(int position) const
+{
+    return position > 0 && position < m_text.size() &&
+           ((m_text.at(position) == u'\n' && m_text.at(position - 1) == u'\r') ||
+            m_text.at(position).isLowSurrogate());
+}
+
 int PlainTextView::stepped(int position, int direction) const
 {
     if (direction < 0) {
         if (position <= 0)
             return 0;
         --position;
-        if (position > 0 && ((m_text.at(position) == u'\n' && m_text.at(position - 1) == u'\r') ||
-                             m_text.at(position).isLowSurrogate()))
+        if (insidePair(position))
             --position;
         return position;
     }

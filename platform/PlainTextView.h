@@ -31,9 +31,8 @@ public:
     void setPlainText(const QString &text);
     const QString &toPlainText() const { return m_text; }
 
-    // The caret and the other end of the selection, as positions in the text.
+    // The caret, as a position in the text.
     int cursorPosition() const { return m_caret; }
-    int anchorPosition() const { return m_anchor; }
     // Moves the caret (a position inside a CR LF pair goes before it); keepAnchor: the selection
     // runs from the anchor to the new caret.
     void setCursorPosition(int position, bool keepAnchor = false);
@@ -81,6 +80,8 @@ private:
     qreal xOf(int position, int line) const;
     int positionInLine(int line, qreal x) const;
     int stepped(int position, int direction) const;
+    // The position stands between the two halves of a CR LF pair or of a surrogate pair.
+    bool insidePair(int position) const;
     // Moves the caret; line: the drawn line it stands on when it stands where one line ends and
     // the next begins (-1: the later one).
     void moveCaret(int position, bool keepAnchor, int line = -1);

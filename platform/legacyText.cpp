@@ -111,18 +111,26 @@ Result<void> openRegularFile(QFile &file, const QString &path)
     return {};
 }
 
-Result<QStringList> readLines(const QString &path, qint64 maxBytes)
+Result<QByteArray> readBytes(const QString &path, qint64 maxBytes)
 {
     QFile file;
     if (Result<void> opened = openRegularFile(file, path); !opened)
         return Failure(opened.error());
     // Never more than the limit and one byte is read, however large the file is or grows.
-    const QByteArray bytes = file.read(maxBytes + 1);
+    QByteArray bytes = file.read(maxBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return Failure(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
     if (bytes.size() > maxBytes)
         return Failure(QStringLiteral("%1 is damaged: it is larger than %2 bytes").arg(path).arg(maxBytes));
-    return splitLines(fromCp1252(bytes));
+    return bytes;
+}
+
+Result<QStringList> readLines(const QString &path, qint64 maxBytes)
+{
+    const Result<QByteArray> bytes = readBytes(path, maxBytes);
+    if (!bytes)
+        return Failure(bytes.error());
+    return splitLines(fromCp1252(*bytes));
 }
 
 QString joinCrLf(const QStringList &lines)
@@ -166,30 +174,24 @@ QString plainTextCrLf(const QTextDocument *document)
     return crLfBreaks(document->toRawText());
 }
 
-Result<void> writeFileAtomic(const QString &path, const QByteArray &bytes)
+Result<QString> writeTemporaryFile(const QString &folder, const QByteArray &bytes,
+                                   const std::function<QString(const QString &token)> &nameFor,
+                                   std::optional<unsigned> exactMode)
 {
-    auto fail = [&](const QString &why) {
-        return Failure(QStringLiteral("%1 could not be written: %2").arg(path, why));
-    };
-    const QFileInfo info(path);
-    const QByteArray target = QFile::encodeName(path);
-    // A file that is replaced keeps its permissions; a new one gets the usual ones.
-    struct stat st;
-    const bool keepMode = ::lstat(target.constData(), &st) == 0 && S_ISREG(st.st_mode);
-    const mode_t mode = keepMode ? (st.st_mode & 07777) : 0666;
+    const QDir dir(folder);
+    const mode_t mode = exactMode ? mode_t(*exactMode) : 0666;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray temporary = QFile::encodeName(info.dir().filePath(
-            QStringLiteral(".%1.%2.tmp")
-                .arg(info.fileName())
-                .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))));
+        const QString path = dir.filePath(nameFor(
+            QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))));
+        const QByteArray temporary = QFile::encodeName(path);
         const int fd =
             ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            return fail(QString::fromLocal8Bit(std::strerror(errno)));
+            return Failure(QString::fromLocal8Bit(std::strerror(errno)));
         }
-        if (keepMode)
+        if (exactMode)
             ::fchmod(fd, mode);
         qsizetype written = 0;
         while (written < bytes.size()) {
@@ -204,15 +206,39 @@ Result<void> writeFileAtomic(const QString &path, const QByteArray &bytes)
         const bool synced = writeErrno == 0 && ::fsync(fd) == 0;
         const int syncErrno = errno;
         ::close(fd);
-        // The rename replaces whatever stands at the path (a link included) and never follows it.
-        if (!synced || ::rename(temporary.constData(), target.constData()) != 0) {
-            const int why = writeErrno ? writeErrno : (!synced ? syncErrno : errno);
+        if (!synced) {
             ::unlink(temporary.constData());
-            return fail(QString::fromLocal8Bit(std::strerror(why)));
+            return Failure(QString::fromLocal8Bit(std::strerror(writeErrno ? writeErrno : syncErrno)));
         }
-        return {};
+        return path;
     }
-    return fail(QStringLiteral("no free temporary name"));
+    return Failure(QStringLiteral("no free temporary name"));
+}
+
+Result<void> writeFileAtomic(const QString &path, const QByteArray &bytes)
+{
+    auto fail = [&](const QString &why) {
+        return Failure(QStringLiteral("%1 could not be written: %2").arg(path, why));
+    };
+    const QFileInfo info(path);
+    const QByteArray target = QFile::encodeName(path);
+    // A file that is replaced keeps its permissions; a new one gets the usual ones.
+    struct stat st;
+    const bool keepMode = ::lstat(target.constData(), &st) == 0 && S_ISREG(st.st_mode);
+    const Result<QString> temporary = writeTemporaryFile(
+        info.path(), bytes,
+        [&info](const QString &token) { return QStringLiteral(".%1.%2.tmp").arg(info.fileName(), token); },
+        keepMode ? std::optional<unsigned>(st.st_mode & 07777) : std::nullopt);
+    if (!temporary)
+        return fail(temporary.error());
+    // The rename replaces whatever stands at the path (a link included) and never follows it.
+    const QByteArray written = QFile::encodeName(*temporary);
+    if (::rename(written.constData(), target.constData()) != 0) {
+        const int why = errno;
+        ::unlink(written.constData());
+        return fail(QString::fromLocal8Bit(std::strerror(why)));
+    }
+    return {};
 }
 
 Result<void> writeLinesAtomic(const QString &path, const QStringList &lines)

@@ -10,6 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 class QTextDocument;
 
 namespace legacy {
@@ -30,8 +33,11 @@ constexpr qint64 dataFileLimit = 1024 * 1024;
 // folder, a device, a pipe) is refused at once, without waiting for it. Resource paths (":/...")
 // open as they are. The failure says why.
 Result<void> openRegularFile(QFile &file, const QString &path);
-// Reads a whole data file as Windows-1252 lines; fails (naming the path) when it cannot be
-// opened, is no regular file or holds more than maxBytes.
+// Reads a whole file as it is stored; fails (naming the path) when it cannot be opened or
+// read, is no regular file or holds more than maxBytes. Never more than maxBytes and one byte
+// are read.
+Result<QByteArray> readBytes(const QString &path, qint64 maxBytes = dataFileLimit);
+// Reads a whole data file as Windows-1252 lines; fails as readBytes does.
 Result<QStringList> readLines(const QString &path, qint64 maxBytes = dataFileLimit);
 // Each line followed by CR LF.
 QString joinCrLf(const QStringList &lines);
@@ -50,6 +56,14 @@ QString plainTextCrLf(const QTextDocument *document);
 // why.
 Result<void> writeFileAtomic(const QString &path, const QByteArray &bytes);
 Result<void> writeLinesAtomic(const QString &path, const QStringList &lines);
+// Writes the bytes completely to a new file in the folder and flushes it to disk; returns its
+// path. Its name is nameFor of a random token of 16 hexadecimal digits (another token while the
+// name is taken, up to 100 tries); a link is never followed. The file gets the usual
+// permissions, or exactly exactMode when given. On failure no file is left and the failure
+// says why (without naming the folder).
+Result<QString> writeTemporaryFile(const QString &folder, const QByteArray &bytes,
+                                   const std::function<QString(const QString &token)> &nameFor,
+                                   std::optional<unsigned> exactMode = std::nullopt);
 // True when anything stands at the path: a file, a folder or a link (also one that leads
 // nowhere).
 bool entryExists(const QString &path);

@@ -132,11 +132,6 @@ QHostAddress plainAddress(const QHostAddress &address)
     return isV4 ? QHostAddress(v4) : address;
 }
 
-int SocketControl::errorNumber(QAbstractSocket::SocketError error)
-{
-    return winsockNumber(error);
-}
-
 struct SocketControl::Private {
     QTcpServer *server = nullptr; // made on the first Listen
     QTcpSocket *socket = nullptr; // the connection, while connecting or connected

@@ -15,7 +15,6 @@
 // A connection request must be accepted while its ConnectionRequest is being handled (by the
 // listening control after Close, or by any other closed control); a request nobody takes is
 // closed when the handlers return.
-#include <QAbstractSocket>
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
@@ -88,8 +87,6 @@ public:
     QString LocalIP() const;
     static void setLocalIpLookup(std::function<QString()> lookup); // empty function: the real one
     static QString systemLocalIP();
-    // The Winsock-style number of a socket error (the table at the top of socketControl.cpp).
-    static int errorNumber(QAbstractSocket::SocketError error);
 
 signals:
     void ConnectionRequest(qintptr requestID);

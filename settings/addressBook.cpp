@@ -50,10 +50,13 @@ bool lessWith(const QCollator &collator, const QString &a, const QString &b)
 }
 
 // Every line of a file; a missing file has none. Fails when the file exists but cannot be
-// read.
-Result<QStringList> readWholeFile(const QString &path)
+// read. present, when given, tells whether the file exists.
+Result<QStringList> readWholeFile(const QString &path, bool *present = nullptr)
 {
-    if (!QFileInfo::exists(path))
+    const bool found = QFileInfo::exists(path);
+    if (present)
+        *present = found;
+    if (!found)
         return QStringList();
     return legacy::readLines(path);
 }
@@ -303,10 +306,10 @@ GroupNames readGroups(const QString &mainDir, bool *exists)
 {
     GroupNames names;
     // A file that cannot be read gives empty names, as a missing one does.
-    const QString path = groupsPath(mainDir);
-    const Result<QStringList> read = readWholeFile(path);
+    bool present = false;
+    const Result<QStringList> read = readWholeFile(groupsPath(mainDir), &present);
     if (exists)
-        *exists = read && QFileInfo::exists(path);
+        *exists = read && present;
     const QStringList lines = read.valueOr(QStringList());
     for (int k = 0; k < groupCount && k < lines.size(); ++k) {
         const QString &line = lines[k];

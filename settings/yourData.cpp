@@ -29,19 +29,17 @@ const Word<DeleteMode> kDeleteModes[] = {{DeleteMode::TrashFolder, QStringLitera
                                          {DeleteMode::KillMessage, QStringLiteral("KillMessage")}};
 const Word<AutoAddMode> kAutoAddModes[] = {{AutoAddMode::AutoAddUpdate, QStringLiteral("AutoAddUpdate")},
                                            {AutoAddMode::AutoAddLock, QStringLiteral("AutoAddLock")},
-                                           {AutoAddMode::NoAdd, QStringLiteral("NoAdd")},
-                                           {AutoAddMode::Unset, QString()}};
+                                           {AutoAddMode::NoAdd, QStringLiteral("NoAdd")}};
 const Word<ToolbarStyle> kToolbarStyles[] = {
     {ToolbarStyle::PicturesAndText, QStringLiteral("pictures and text")},
     {ToolbarStyle::PicturesOnly, QStringLiteral("pictures only")},
-    {ToolbarStyle::TextOnly, QStringLiteral("text only")},
-    {ToolbarStyle::Unset, QString()}};
+    {ToolbarStyle::TextOnly, QStringLiteral("text only")}};
 
 // The value a word stands for (compared exactly); other when it is none of them.
 template <class T, size_t N> T wordOf(const Word<T> (&words)[N], const QString &text, T other)
 {
     for (const Word<T> &word : words)
-        if (!word.text.isEmpty() && word.text == text)
+        if (word.text == text)
             return word.value;
     return other;
 }

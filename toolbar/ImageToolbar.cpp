@@ -73,8 +73,12 @@ void PictureBox::mousePressEvent(QMouseEvent *event)
 void PictureBox::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
+    const Qt::MouseButton button = event->button();
+    QPointer<PictureBox> self(this);
     if (onRelease)
-        onRelease(event->button());
+        onRelease(button);
+    if (self && onClick && button == Qt::LeftButton && rect().contains(mapFromGlobal(QCursor::pos())))
+        onClick();
 }
 
 void PictureBox::mouseDoubleClickEvent(QMouseEvent *event)
@@ -399,9 +403,16 @@ void ImageToolbar::timer_Timer()
     const bool outside = x < g.x() || y < g.y() || x > g.x() + g.width() || y > g.y() + g.height();
     if (!outside)
         return;
-    hoverFlags[size_t(curButton)] = false;
-    hover(m_polled, curButton)->hide();
+    endHover(m_polled, curButton);
     r->show();
+}
+
+void ImageToolbar::endHover(ButtonFamily family, int i)
+{
+    if (PictureBox *h = hover(family, i))
+        h->hide();
+    if (valid(i))
+        hoverFlags[size_t(i)] = false;
     timer->stop();
 }
 

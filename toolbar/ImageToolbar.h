@@ -51,6 +51,8 @@ public:
     std::function<void(Qt::MouseButton button)> onPress;
     std::function<void(Qt::MouseButton button)> onRelease;
     std::function<void(Qt::MouseButton button)> onDoubleClick; // when unset, a double click is a press
+    // A click: a left release with the pointer still inside the box (after onRelease).
+    std::function<void()> onClick;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -154,6 +156,9 @@ public:
     void press(ButtonFamily family, int i, Qt::MouseButton button);
     void release(ButtonFamily family, int i, Qt::MouseButton button);
     void timer_Timer();
+    // Ends button i's hover: its hover picture hidden, its flag cleared and the poll stopped;
+    // the rest picture stays as it is.
+    void endHover(ButtonFamily family, int i);
 
     // The pointer in the host's pixels (the system pointer position, mapped).
     QPoint pointerPosition() const;

@@ -10,7 +10,7 @@ namespace
 {
 QPixmap picture(const QString &name)
 {
-    return frmImages::stored(QStringLiteral(":/resources/toolbar/serverWindow/") + name + QStringLiteral(".png"));
+    return frmImages::toolbarPicture(QStringLiteral("serverWindow"), name);
 }
 
 // Decoded at first use, shared afterwards (pixmaps are copied by reference), and released
@@ -29,6 +29,11 @@ QPixmap frmImages::stored(const QString &path)
     if (it == storedPictures->constEnd())
         it = storedPictures->insert(path, QPixmap(path));
     return *it;
+}
+
+QPixmap frmImages::toolbarPicture(const QString &window, const QString &name)
+{
+    return stored(QStringLiteral(":/resources/toolbar/") + window + u'/' + name + QStringLiteral(".png"));
 }
 
 frmImages::frmImages() : Form(QStringLiteral("Images"))

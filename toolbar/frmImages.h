@@ -16,6 +16,9 @@ public:
 
     // A picture of the program's resources, decoded at its first use and shared afterwards.
     static QPixmap stored(const QString &resourcePath);
+    // A toolbar picture of a window (serverWindow, newMessage, reply, openFile) by its name,
+    // as stored().
+    static QPixmap toolbarPicture(const QString &window, const QString &name);
 
     std::array<QPixmap, 7> but;      // 27 x 21
     std::array<QPixmap, 7> butOver;  // 31 x 25

@@ -494,6 +494,32 @@ private slots:
         late.connectToHost(QHostAddress::LocalHost, port);
         QVERIFY(!late.waitForConnected(3000));
     }
+
+    // A served connection whose answer was still going out when the gatherer closed is
+    // forgotten with the rest: the count starts from nothing when it listens again.
+    void closeForgetsAnswersGoingOut()
+    {
+        RequestGatherer gatherer(0, limits());
+        QVERIFY(gatherer.Listen());
+        auto client = connectTo(gatherer);
+        QVERIFY(client);
+        client->setReadBufferSize(1); // takes next to nothing of the answer
+        send(*client, "searchNet");
+        QTRY_VERIFY_WITH_TIMEOUT(gatherer.hasRequest(), 10000);
+        const auto request = gatherer.takeRequest();
+        // Far more than the connection holds on its way: the answer is still going out.
+        QVERIFY(gatherer.SendData(request.id, QByteArray(64 * 1024 * 1024, 'a')));
+        gatherer.finish(request.id);
+        QCOMPARE(gatherer.connectionCount(), 0);
+        gatherer.Close();
+        QCOMPARE(gatherer.connectionCount(), 0);
+        QVERIFY(gatherer.Listen());
+        auto next = connectTo(gatherer);
+        QVERIFY(next);
+        send(*next, "searchNet");
+        QTRY_VERIFY_WITH_TIMEOUT(gatherer.hasRequest(), 10000);
+        QCOMPARE(gatherer.connectionCount(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_requestGatherer)
