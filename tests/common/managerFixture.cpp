@@ -3,12 +3,10 @@
 #include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
-#include "exchange/frmServer.h"
 #include "folders/frmOpenFile.h"
 #include "platform/ProgramContext.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QItemSelectionModel>
 #include <QListWidget>
@@ -41,11 +39,7 @@ void ManagerFixture::setUpDirectory()
 
 void ManagerFixture::tearDownDirectory()
 {
-    for (Form *f : Form::forms())
-        if (f != frmServer::instance())
-            f->unload(CloseReason::Code);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete frmServer::instance();
+    unloadEveryForm();
     context.reset();
     delete dir;
     dir = nullptr;

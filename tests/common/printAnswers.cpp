@@ -13,6 +13,15 @@
 namespace testSupport
 {
 
+void printToPdf(QPrinter *printer, const QString &path)
+{
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(path);
+    printer->setFullPage(false);
+    printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                       QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+}
+
 PrintAnswers::PrintAnswers() : m_previous(program().setDialogs(this)) {}
 
 PrintAnswers::~PrintAnswers()
@@ -39,12 +48,7 @@ int PrintAnswers::run(QDialog *dialog, const QString &purpose)
     print->hide();
     if (!accept)
         return QDialog::Rejected;
-    QPrinter *printer = print->printer();
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(pdf);
-    printer->setFullPage(false);
-    printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                       QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+    printToPdf(print->printer(), pdf);
     return QDialog::Accepted;
 }
 

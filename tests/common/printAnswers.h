@@ -10,8 +10,13 @@
 #include <QString>
 #include <QStringList>
 
+class QPrinter;
+
 namespace testSupport
 {
+
+// Points the printer at a PDF file: A4 upright, 1 cm margins all round.
+void printToPdf(QPrinter *printer, const QString &path);
 
 class PrintAnswers : public DialogRunner
 {

@@ -30,4 +30,10 @@ QByteArray crlfLines(const QStringList &lines)
     return legacy::toCp1252(legacy::joinCrLf(lines));
 }
 
+QStringList unreadStored(const QString &mainDir)
+{
+    return QDir(QDir(mainDir).filePath(QStringLiteral("OldMessages")))
+        .entryList({QStringLiteral("*.unr")}, QDir::Files);
+}
+
 } // namespace testSupport

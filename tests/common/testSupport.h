@@ -12,5 +12,7 @@ QByteArray readAll(const QString &path);
 bool writeAll(const QString &path, const QByteArray &bytes);
 // Lines joined with CR LF after each, as Windows-1252 bytes.
 QByteArray crlfLines(const QStringList &lines);
+// The unread messages stored in a program directory (names of OldMessages/*.unr).
+QStringList unreadStored(const QString &mainDir);
 
 } // namespace testSupport

@@ -151,6 +151,36 @@ bool XDisplay::runTool(const QString &program, const QStringList &args, QByteArr
     return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
+QStringList XDisplay::windowsNamed(const QString &pattern, bool onScreen) const
+{
+    QStringList args{QStringLiteral("search")};
+    if (onScreen)
+        args << QStringLiteral("--onlyvisible");
+    args << QStringLiteral("--name") << pattern;
+    QByteArray out;
+    // xdotool ends with 1 when nothing matches: an empty list.
+    runTool(QStringLiteral("xdotool"), args, &out);
+    return QString::fromLatin1(out).split(u'\n', Qt::SkipEmptyParts);
+}
+
+QString XDisplay::waitForWindow(const QString &pattern, int timeoutMs) const
+{
+    QString found;
+    const bool came = QTest::qWaitFor(
+        [&] {
+            const QStringList ids = windowsNamed(pattern);
+            found = ids.size() == 1 ? ids.first() : QString();
+            return !found.isEmpty();
+        },
+        timeoutMs);
+    return came ? found : QString();
+}
+
+bool XDisplay::waitForGone(const QString &pattern, int timeoutMs) const
+{
+    return QTest::qWaitFor([&] { return windowsNamed(pattern).isEmpty(); }, timeoutMs);
+}
+
 bool XDisplay::xdotool(const QStringList &args) const
 {
     const bool done = runTool(QStringLiteral("xdotool"), args);

@@ -57,6 +57,14 @@ public:
     // Runs an X tool on this display; its standard output goes to *out. False when it failed.
     bool runTool(const QString &program, const QStringList &args, QByteArray *out = nullptr) const;
 
+    // The top-level windows whose title matches the pattern (a regular expression): those on
+    // screen, or every one.
+    QStringList windowsNamed(const QString &pattern, bool onScreen = true) const;
+    // Waits until exactly one such window is on screen and returns it ("" when none came).
+    QString waitForWindow(const QString &pattern, int timeoutMs = 15000) const;
+    // Waits until no such window is on screen.
+    bool waitForGone(const QString &pattern, int timeoutMs = 10000) const;
+
 private:
     // Starts a helper program (on this display once it has a name); nullptr, with the reason
     // in m_error, when it cannot start.

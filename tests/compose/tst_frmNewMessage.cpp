@@ -1,6 +1,7 @@
 // The new-message window: activation (settings, colours, toolbar style and layout, recipient
 // lists), the send commands following the selection, Send Now's prefix, address list,
 // payload and refusals, and the fixed window size.
+#include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
 #include "exchange/SharedCommands.h"
@@ -113,11 +114,14 @@ class tst_frmNewMessage : public QObject
                        const QString &back = QStringLiteral(" 14201087 "),
                        const QString &fore = QStringLiteral("-2147483640 "))
     {
-        QVERIFY(testSupport::writeAll(
-            dir.filePath("yourdata.dat"),
-            testSupport::crlfLines({name, address, "noSound", "noUrgentSound", "popUp", "noPasswordForUser",
-                                    back, fore, " 255 ", " 16777215 ", "TrashFolder", "AutoAddUpdate",
-                                    "SaveSent", "3", style})));
+        QVERIFY(testSupport::YourDataLines()
+                    .set(1, name)
+                    .set(2, address)
+                    .set(7, back)
+                    .set(8, fore)
+                    .set(12, "AutoAddUpdate")
+                    .set(15, style)
+                    .writeTo(dir.path()));
     }
     void writeBook(const QStringList &lines)
     {

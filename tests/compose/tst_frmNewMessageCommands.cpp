@@ -5,16 +5,15 @@
 #include "common/pdfReader.h"
 #include "common/printAnswers.h"
 #include "common/serverHarness.h"
+#include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
 #include "compose/frmPrint.h"
 #include "compose/frmSendTime.h"
 #include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
 #include "exchange/messagePayload.h"
 #include "folders/frmOpenFile.h"
 #include "platform/ProgramContext.h"
-#include "platform/dates.h"
 #include "platform/webPages.h"
 #include "settings/frmAbout.h"
 #include "settings/frmSettings.h"
@@ -49,12 +48,6 @@ namespace
 const QStringList book{"Ann,10.0.0.1,0", "Bob,10.0.0.12,X", "Cy,10.0.0.3,01", "Dee,10.0.0.4,1",
                        "Eve,10.0.0.5,X"};
 const QStringList groups{"Sales", "Support", "Empty"};
-
-class FixedClock : public dates::Clock
-{
-public:
-    QDateTime now() const override { return QDateTime(QDate(2026, 9, 4), QTime(10, 30, 15)); }
-};
 
 QList<int> selectedRows(const QListWidget *list)
 {
@@ -94,7 +87,7 @@ class tst_frmNewMessageCommands : public QObject
     Q_OBJECT
 
     QTemporaryDir dir;
-    FixedClock clock;
+    testSupport::FixedClock clock;
     QList<QUrl> opened;
     QList<SenderHandOff> handOffs;
     std::unique_ptr<ProgramContext> m_context; // one per test
@@ -103,11 +96,11 @@ class tst_frmNewMessageCommands : public QObject
     // yourdata.dat of "Me" at 10.0.0.99 with the given toolbar style.
     bool writeStyle(const QString &style)
     {
-        return testSupport::writeAll(
-            dir.filePath("yourdata.dat"),
-            testSupport::crlfLines({"Me", "10.0.0.99", "noSound", "noUrgentSound", "popUp",
-                                    "noPasswordForUser", " 14201087 ", "-2147483640 ", " 255 ", " 16777215 ",
-                                    "TrashFolder", "AutoAddUpdate", "SaveSent", "3", style}));
+        return testSupport::YourDataLines()
+            .set(2, "10.0.0.99")
+            .set(12, "AutoAddUpdate")
+            .set(15, style)
+            .writeTo(dir.path());
     }
     void writeFiles(const QStringList &bookLines)
     {
@@ -173,11 +166,7 @@ private slots:
     }
     void cleanup()
     {
-        for (Form *f : Form::forms())
-            if (f != frmServer::instance())
-                f->unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete frmServer::instance();
+        testSupport::unloadEveryForm();
         m_context.reset();
     }
 

@@ -6,6 +6,7 @@
 #include "common/pdfReader.h"
 #include "common/printAnswers.h"
 #include "common/serverHarness.h"
+#include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
 #include "common/xDisplay.h"
 #include "compose/frmNewMessage.h"
@@ -52,11 +53,11 @@ class tst_frmNewMessageOnDisplay : public QObject
     bool click(QWidget *w) { return click(w, w->rect().center()); }
     void writeStyle(const QString &style)
     {
-        QVERIFY(testSupport::writeAll(
-            m_dir.filePath("yourdata.dat"),
-            testSupport::crlfLines({"Me", "10.0.0.99", "noSound", "noUrgentSound", "popUp",
-                                    "noPasswordForUser", " 14201087 ", "-2147483640 ", " 255 ", " 16777215 ",
-                                    "TrashFolder", "AutoAddUpdate", "SaveSent", "3", style})));
+        QVERIFY(testSupport::YourDataLines()
+                    .set(2, "10.0.0.99")
+                    .set(12, "AutoAddUpdate")
+                    .set(15, style)
+                    .writeTo(m_dir.path()));
     }
     // The default window, shown, managed and active.
     frmNewMessage *openWindow()

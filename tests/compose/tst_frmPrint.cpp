@@ -1,13 +1,13 @@
 // The print form: the message text's line breaking, and the printed sheet read back from PDF
 // (words and their places with pdftotext, ticks and frame from the rendered page).
 #include "common/pdfReader.h"
+#include "common/printAnswers.h"
 #include "compose/frmPrint.h"
 #include "exchange/frmMessageBox.h"
 
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
-#include <QPageLayout>
 #include <QPointer>
 #include <QPrinter>
 #include <QRandomGenerator>
@@ -77,15 +77,7 @@ private:
     QTemporaryDir dir;
     QString pdf;
 
-    void printTo(const QString &path)
-    {
-        QPrinter *printer = frmPrint::Printer();
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(path);
-        printer->setFullPage(false);
-        printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                           QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
-    }
+    static void printTo(const QString &path) { testSupport::printToPdf(frmPrint::Printer(), path); }
 
     // Fills the form from the caller's side and prints it; true when it printed.
     bool print(const std::function<void(frmPrint *)> &fill)
@@ -500,7 +492,8 @@ private slots:
         form->subject = QStringLiteral("Lost");
         QVERIFY(!form->PrintMessage());
         QVERIFY(!QFile::exists(unwritable));
-        QCOMPARE(frmMessageBox::shownText(), QStringLiteral("Unable to print the message to %1!").arg(unwritable));
+        QCOMPARE(frmMessageBox::shownText(),
+                 QStringLiteral("Unable to print the message to %1!").arg(unwritable));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(form.isNull());
         QVERIFY(frmPrint::instance()->subject.isEmpty());

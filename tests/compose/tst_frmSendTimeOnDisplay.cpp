@@ -11,7 +11,6 @@
 #include "exchange/frmServer.h"
 #include "platform/ProgramContext.h"
 #include "platform/UpDown.h"
-#include "platform/dates.h"
 #include "platform/legacyText.h"
 
 #include <QApplication>
@@ -30,23 +29,12 @@
 
 using testSupport::XDisplay;
 
-namespace
-{
-
-class FixedClock : public dates::Clock
-{
-public:
-    QDateTime now() const override { return QDateTime(QDate(2026, 9, 4), QTime(10, 30, 15)); }
-};
-
-} // namespace
-
 class tst_frmSendTimeOnDisplay : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    FixedClock m_clock;
+    testSupport::FixedClock m_clock;
     std::unique_ptr<ProgramContext> m_context;
     QPointer<frmNewMessage> m_draft;
     QPointer<frmSendTime> m_dialog;

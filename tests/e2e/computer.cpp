@@ -16,6 +16,20 @@
 namespace e2e
 {
 
+namespace
+{
+// The program's windows on screen (their ids); xdotool ends with 1 when there is none.
+QStringList programWindows(const testSupport::XDisplay &display)
+{
+    QByteArray out;
+    display.runTool(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                     QStringLiteral("dorvane")},
+                    &out);
+    return QString::fromLatin1(out).split(u'\n', Qt::SkipEmptyParts);
+}
+} // namespace
+
 Computer::Computer(const QString &userName, const OfficeNetwork &network, int index)
     : m_userName(userName), m_ns(network.ns(index)), m_address(network.address(index)),
       m_display(std::make_unique<testSupport::XDisplay>())
@@ -44,6 +58,11 @@ QString Computer::path(const QString &relative) const
     return QDir(m_dir.path()).filePath(relative);
 }
 
+QString Computer::bookLine() const
+{
+    return m_userName + u',' + m_address.toString() + QStringLiteral(",X");
+}
+
 bool Computer::prepare(const QStringList &book, const QList<QPair<int, QString>> &lineOverrides)
 {
     testSupport::YourDataLines data;
@@ -57,11 +76,6 @@ bool Computer::prepare(const QStringList &book, const QList<QPair<int, QString>>
 bool Computer::start()
 {
     return m_program->start();
-}
-
-void Computer::stop()
-{
-    m_program->stop();
 }
 
 bool Computer::isRunning() const
@@ -81,30 +95,17 @@ QString Computer::output()
 
 QStringList Computer::windows(const QString &pattern) const
 {
-    QByteArray out;
-    // xdotool ends with 1 when nothing matches: an empty list.
-    m_display->runTool(
-        QStringLiteral("xdotool"),
-        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern}, &out);
-    return QString::fromLatin1(out).split(u'\n', Qt::SkipEmptyParts);
+    return m_display->windowsNamed(pattern);
 }
 
 QString Computer::waitForWindow(const QString &pattern, int timeoutMs) const
 {
-    QString found;
-    const bool came = QTest::qWaitFor(
-        [&] {
-            const QStringList ids = windows(pattern);
-            found = ids.size() == 1 ? ids.first() : QString();
-            return !found.isEmpty();
-        },
-        timeoutMs);
-    return came ? found : QString();
+    return m_display->waitForWindow(pattern, timeoutMs);
 }
 
 bool Computer::waitForGone(const QString &pattern, int timeoutMs) const
 {
-    return QTest::qWaitFor([&] { return windows(pattern).isEmpty(); }, timeoutMs);
+    return m_display->waitForGone(pattern, timeoutMs);
 }
 
 bool Computer::keys(const QString &window, const QStringList &keys) const
@@ -162,19 +163,11 @@ bool Computer::trayCommand(int item) const
 {
     // No notification area under openbox: the small "Dorvane" window stands in for the icon.
     const QString standIn = waitForWindow(QStringLiteral("^Dorvane$"));
-    auto programWindows = [this] {
-        QByteArray out;
-        m_display->runTool(QStringLiteral("xdotool"),
-                           {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                            QStringLiteral("--class"), QStringLiteral("dorvane")},
-                           &out);
-        return out.count('\n');
-    };
-    const qsizetype before = programWindows();
+    const qsizetype before = programWindows(*m_display).size();
     if (standIn.isEmpty() || !click(standIn, QPoint(40, 30), 3))
         return false;
     // The menu is open once it is on screen.
-    if (!QTest::qWaitFor([&] { return programWindows() > before; }, 10000))
+    if (!QTest::qWaitFor([&] { return programWindows(*m_display).size() > before; }, 10000))
         return false;
     QStringList presses(item + 1, QStringLiteral("Down"));
     presses << QStringLiteral("Return");
@@ -221,7 +214,7 @@ void startAnnAndBob(std::unique_ptr<OfficeNetwork> &network, std::unique_ptr<Com
         *skip = QStringLiteral("no X display with a window manager: ") + ann->error() + bob->error();
         return;
     }
-    QVERIFY(ann->prepare({QStringLiteral("Bob,") + bob->address().toString() + QStringLiteral(",X")}));
+    QVERIFY(ann->prepare({bob->bookLine()}));
     QVERIFY(bob->prepare({}));
     QVERIFY2(ann->start(), qPrintable(ann->output()));
     QVERIFY2(bob->start(), qPrintable(bob->output()));
@@ -286,7 +279,7 @@ QImage dumpWindow(const testSupport::XDisplay &display, const QString &window)
 
 QImage grabScreen(const testSupport::XDisplay &display)
 {
-    QByteArray dump, tree, shown;
+    QByteArray dump, tree;
     if (!display.runTool(QStringLiteral("xwd"), {QStringLiteral("-root"), QStringLiteral("-silent")}, &dump))
         return QImage();
     QImage screen = fromXwd(dump);
@@ -298,15 +291,9 @@ QImage grabScreen(const testSupport::XDisplay &display)
     if (screen.isNull() || !display.runTool(QStringLiteral("xwininfo"),
                                             {QStringLiteral("-root"), QStringLiteral("-tree")}, &tree))
         return screen;
-    // xdotool ends with 1 when no window is on screen: nothing to draw again.
-    display.runTool(QStringLiteral("xdotool"),
-                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-                     QStringLiteral("dorvane")},
-                    &shown);
     QSet<quint64> onScreen;
-    for (const QByteArray &id : shown.split('\n'))
-        if (!id.trimmed().isEmpty())
-            onScreen.insert(id.trimmed().toULongLong());
+    for (const QString &id : programWindows(display))
+        onScreen.insert(id.toULongLong());
     // "     0x400116 "name": ("class" "class")  214x90+256+210  +256+210", deeper windows further in.
     static const QRegularExpression line(
         QStringLiteral(R"(^( *)0x([0-9a-f]+) .*\s\d+x\d+[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)$)"));

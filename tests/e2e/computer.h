@@ -42,17 +42,17 @@ public:
     QString userName() const { return m_userName; }
     QString ns() const { return m_ns; }
     QHostAddress address() const { return m_address; }
-    QString programDir() const { return m_dir.path(); }
     QString path(const QString &relative) const;
+    // Its line in another computer's address book: "<user>,<address>,X" (in no group).
+    QString bookLine() const;
 
     // Writes yourdata.dat (the user's name and address, no sounds, no password, "pictures only"
     // toolbar, everything else as a first set-up writes it; line n replaced by lineOverrides)
     // and employee.dat with the given lines.
     bool prepare(const QStringList &book, const QList<QPair<int, QString>> &lineOverrides = {});
 
-    // Starts the copy and waits until it listens; stop() ends it (the destructor too).
+    // Starts the copy and waits until it listens; the destructor ends it.
     bool start();
-    void stop();
     bool isRunning() const;
     bool waitForEnd(int timeoutMs = 20000);
     QString output();

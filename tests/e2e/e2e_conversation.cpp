@@ -60,11 +60,8 @@ private slots:
         cid = std::make_unique<Computer>(QStringLiteral("Cid"), *network, 2);
         if (!ann->ok() || !bob->ok())
             QSKIP(qPrintable(QStringLiteral("no X display with a window manager: ") + ann->error()));
-        const QString bobLine = QStringLiteral("Bob,") + bob->address().toString() + QStringLiteral(",X");
-        const QString cidLine = QStringLiteral("Cid,") + cid->address().toString() + QStringLiteral(",X");
-        const QString annLine = QStringLiteral("Ann,") + ann->address().toString() + QStringLiteral(",X");
-        QVERIFY(ann->prepare({bobLine, cidLine}));
-        QVERIFY(bob->prepare({annLine}));
+        QVERIFY(ann->prepare({bob->bookLine(), cid->bookLine()}));
+        QVERIFY(bob->prepare({ann->bookLine()}));
         // Cid's computer is on the network, its copy is not running.
         QVERIFY2(ann->start(), qPrintable(ann->output()));
         QVERIFY2(bob->start(), qPrintable(bob->output()));

@@ -1,13 +1,13 @@
 // Ann writes a message to Bob and sends it later: "Send Message Later..." of the File menu, the
 // next minute typed into the send-time dialog, OK. Her copy keeps it in its queue and sends it
 // when that minute has come; Bob's copy stores it then.
+#include "common/queueSamples.h"
 #include "common/testSupport.h"
 #include "e2e/computer.h"
 #include "e2e/officeNetwork.h"
 #include "e2e/userActions.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <QTest>
 
 #include <memory>
@@ -77,7 +77,7 @@ private slots:
 
         // Queued for that minute, to Bob.
         const QStringList queued = fileLines(ann->path(QStringLiteral("fMessage.dat")));
-        const QString schedule = QLocale::c().toString(due, QStringLiteral("M/d/yyyy,h:mm:00 AP"));
+        const QString schedule = testSupport::scheduleLineAt(due);
         QCOMPARE(queued.mid(1, 2), (QStringList{schedule, QStringLiteral(",") + bob->address().toString()}));
         QVERIFY(bob->files(QStringLiteral("OldMessages")).isEmpty());
 

@@ -25,11 +25,6 @@ class e2e_network : public QObject
     std::unique_ptr<OfficeNetwork> network;
     std::unique_ptr<Computer> ann, bob, cid;
 
-    QString line(const Computer &computer) const
-    {
-        return computer.userName() + u',' + computer.address().toString() + QStringLiteral(",X");
-    }
-
 private slots:
     void initTestCase()
     {
@@ -95,7 +90,7 @@ private slots:
         QVERIFY(ann->keys(search, {QStringLiteral("Tab"), QStringLiteral("space")}));
         QVERIFY(ann->waitForGone(QStringLiteral("^Searching Network...$")));
         const QByteArray book =
-            testSupport::crlfLines({line(*bob), line(*cid), QStringLiteral("Dan,10.231.0.9,X")});
+            testSupport::crlfLines({bob->bookLine(), cid->bookLine(), QStringLiteral("Dan,10.231.0.9,X")});
         QCOMPARE(testSupport::readAll(ann->path(QStringLiteral("employee.dat"))), book);
 
         // The settings window reads the book again; its OK (after the search button) writes the

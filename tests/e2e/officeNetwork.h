@@ -24,7 +24,6 @@ public:
     bool ok() const { return m_ok; }
     QString error() const { return m_error; }
 
-    int size() const { return int(m_namespaces.size()); }
     // The namespace and the address of computer i.
     QString ns(int i) const { return m_namespaces.value(i); }
     QHostAddress address(int i) const;

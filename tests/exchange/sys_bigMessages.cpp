@@ -23,6 +23,7 @@
 using testSupport::NetnsPair;
 using testSupport::ProgramRunner;
 using testSupport::tcpExchange;
+using testSupport::unreadStored;
 
 namespace
 {
@@ -31,11 +32,6 @@ const QString S = QStringLiteral("`~`");
 constexpr qint64 requestLimit = 1024 * 1024;
 constexpr qint64 probeLimitMs = 200;
 constexpr qint64 storeLimitMs = 1000;
-
-QStringList stored(const QString &dir)
-{
-    return QDir(QDir(dir).filePath("OldMessages")).entryList({"*.unr"}, QDir::Files);
-}
 } // namespace
 
 class sys_bigMessages : public QObject
@@ -65,18 +61,18 @@ class sys_bigMessages : public QObject
     // Sends a short message and returns how long it took until its file stood in OldMessages/.
     qint64 followingMessageStored(const QString &dir, int number)
     {
-        const int before = int(stored(dir).size());
+        const int before = int(unreadStored(dir).size());
         QStringList fields = testSupport::sampleFields();
         fields[1] = QStringLiteral("127.0.0.%1").arg(number);
         QElapsedTimer timer;
         timer.start();
         std::thread sender(
             [&] { tcpExchange(net->here(), loopback, 9001, legacy::toCp1252(fields.join(S)), true, 10000); });
-        while (stored(dir).size() <= before && timer.elapsed() < 10000)
+        while (unreadStored(dir).size() <= before && timer.elapsed() < 10000)
             QTest::qWait(5);
         const qint64 took = timer.elapsed();
         sender.join();
-        return stored(dir).size() > before ? took : -1;
+        return unreadStored(dir).size() > before ? took : -1;
     }
 
 private slots:
@@ -136,7 +132,7 @@ private slots:
             program.stop();
         }
         // The message is stored whole and exactly as it came, and is unread.
-        const QStringList files = stored(dir.path());
+        const QStringList files = unreadStored(dir.path());
         QCOMPARE(files.size(), 3);
         const QString big =
             QDir(dir.path()).filePath("OldMessages/" + files.filter("-127.0.0.1.unr").value(0));

@@ -9,8 +9,6 @@
 #include "settings/yourData.h"
 
 #include <QApplication>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,27 +26,15 @@ namespace
 // What an X tool prints on the test's display (empty when it fails).
 QString xTool(const QString &program, const QStringList &args)
 {
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), XDisplay::current()->name());
-    tool.setProcessEnvironment(env);
-    tool.start(program, args);
-    if (!tool.waitForFinished(15000)) {
-        tool.kill();
-        tool.waitForFinished();
-        return QString();
-    }
-    return QString::fromLocal8Bit(tool.readAllStandardOutput());
+    QByteArray out;
+    XDisplay::current()->runTool(program, args, &out);
+    return QString::fromLocal8Bit(out);
 }
 
-// The top-level windows whose title matches the pattern: every one, or only those on screen.
+// The test display's window lookups, by title.
 QStringList windowsNamed(const QString &pattern, bool onScreen)
 {
-    QStringList args{QStringLiteral("search")};
-    if (onScreen)
-        args << QStringLiteral("--onlyvisible");
-    args << QStringLiteral("--name") << pattern;
-    return xTool(QStringLiteral("xdotool"), args).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return XDisplay::current()->windowsNamed(pattern, onScreen);
 }
 
 // The window manager's state of a window: "Normal", "Iconic", or "" once withdrawn.
@@ -89,23 +75,15 @@ Placement placement(const QString &window)
     return p;
 }
 
-// Waits until exactly one window of that title is on screen and returns it ("" when none came).
-QString waitForWindow(const QString &pattern, int timeoutMs = 15000)
+// Exactly one window of that title on screen ("" when none came), or none left.
+QString waitForWindow(const QString &pattern)
 {
-    QString found;
-    const bool came = QTest::qWaitFor(
-        [&] {
-            const QStringList ids = windowsNamed(pattern, true);
-            found = ids.size() == 1 ? ids.first() : QString();
-            return !found.isEmpty();
-        },
-        timeoutMs);
-    return came ? found : QString();
+    return XDisplay::current()->waitForWindow(pattern);
 }
 
-bool waitForGone(const QString &pattern, int timeoutMs = 10000)
+bool waitForGone(const QString &pattern)
 {
-    return QTest::qWaitFor([&] { return windowsNamed(pattern, true).isEmpty(); }, timeoutMs);
+    return XDisplay::current()->waitForGone(pattern);
 }
 
 // Clicks the close box at the right end of the window manager's title bar.

@@ -7,10 +7,12 @@
 #include "common/sampleMessage.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
+#include "common/waveBuilder.h"
 #include "platform/legacyText.h"
 
-#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,9 +26,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using testSupport::chunk;
+using testSupport::fmtBody;
 using testSupport::NetnsPair;
 using testSupport::ProgramRunner;
+using testSupport::riff;
 using testSupport::tcpExchange;
+using testSupport::unreadStored;
 
 namespace
 {
@@ -34,29 +40,13 @@ const QHostAddress loopback(QHostAddress::LocalHost);
 constexpr int rate = 8000; // 8-bit mono: 8000 bytes a second
 constexpr int seconds = 20;
 
-QByteArray le32(quint32 v)
-{
-    QByteArray out(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        out[i] = char((v >> (8 * i)) & 0xFF);
-    return out;
-}
-
 // A wave file of `seconds` seconds of a plain tone.
 QByteArray longWave()
 {
     QByteArray data(rate * seconds, '\0');
     for (qsizetype i = 0; i < data.size(); ++i)
         data[i] = char(128 + ((i / 10) % 2 ? 40 : -40));
-    const QByteArray format =
-        QByteArray::fromHex("01000100") + le32(rate) + le32(rate) + QByteArray::fromHex("01000800");
-    const QByteArray chunks = "fmt " + le32(16) + format + "data" + le32(quint32(data.size())) + data;
-    return "RIFF" + le32(quint32(4 + chunks.size())) + "WAVE" + chunks;
-}
-
-QStringList stored(const QString &dir)
-{
-    return QDir(QDir(dir).filePath("OldMessages")).entryList({"*.unr"}, QDir::Files);
+    return riff(chunk("fmt ", fmtBody(1, 1, rate, 8)) + chunk("data", data));
 }
 } // namespace
 
@@ -111,7 +101,7 @@ private slots:
                     if (n > 0) {
                         if (!clock.isValid()) {
                             clock.start();
-                            storedBeforeSound = !stored(dir.path()).isEmpty();
+                            storedBeforeSound = !unreadStored(dir.path()).isEmpty();
                         }
                         played += n;
                     } else if (n == 0 && played > 0) {
@@ -121,17 +111,11 @@ private slots:
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
-        struct Finish {
-            std::thread &thread;
-            std::atomic_bool &stop;
-            int reader;
-            ~Finish()
-            {
-                stop = true;
-                thread.join();
-                ::close(reader);
-            }
-        } finish{device, stop, reader};
+        const auto finish = qScopeGuard([&] {
+            stop = true;
+            device.join();
+            ::close(reader);
+        });
 
         ProgramRunner program(dir.path(), net->here());
         QVERIFY2(program.start(), qPrintable(program.output()));
@@ -173,7 +157,7 @@ private slots:
             QVERIFY2(took[size_t(i)] >= 0 && took[size_t(i)] < 2000,
                      qPrintable(QStringLiteral("sender %1: %2 ms").arg(i).arg(took[size_t(i)])));
         QVERIFY2(longestProbe < 200, qPrintable(QString::number(longestProbe)));
-        QCOMPARE(stored(dir.path()).size(), burst + 1);
+        QCOMPARE(unreadStored(dir.path()).size(), burst + 1);
         // All that time the sound went on, at its own speed, and has not ended.
         QVERIFY(!ended);
         QVERIFY2(played < qint64(rate) * seconds / 2, qPrintable(QString::number(played)));

@@ -13,11 +13,11 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -273,10 +273,7 @@ private slots:
             if (stream.joinable())
                 stream.join();
         };
-        struct End {
-            std::function<void()> end;
-            ~End() { end(); }
-        } end{endStream};
+        const auto end = qScopeGuard(endStream);
         std::mt19937 random(20260915);
         for (int round = 0; round < 6; ++round) {
             ProgramRunner program(dir.path(), net->here());

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -33,13 +32,10 @@ class tst_frmFindOnDisplay : public QObject, private testSupport::ManagerFixture
     // The window's properties as the window manager set them (xprop).
     static QString windowProperties(QWidget *window)
     {
-        QProcess xprop;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), XDisplay::current()->name());
-        xprop.setProcessEnvironment(env);
-        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId())});
-        xprop.waitForFinished();
-        return QString::fromUtf8(xprop.readAllStandardOutput());
+        QByteArray out;
+        XDisplay::current()->runTool(QStringLiteral("xprop"),
+                                     {QStringLiteral("-id"), QString::number(window->winId())}, &out);
+        return QString::fromUtf8(out);
     }
     static void shot(const QString &name)
     {

@@ -4,6 +4,7 @@
 // and a failing printer.
 #include "common/managerFixture.h"
 #include "common/pdfReader.h"
+#include "common/printAnswers.h"
 #include "common/queueSamples.h"
 #include "common/testSupport.h"
 #include "compose/frmPrint.h"
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
-#include <QPageLayout>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -65,12 +65,7 @@ public:
         ++asked;
         if (!accept)
             return QDialog::Rejected;
-        QPrinter *printer = print->printer();
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(target());
-        printer->setFullPage(false);
-        printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                           QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+        testSupport::printToPdf(print->printer(), target());
         return QDialog::Accepted;
     }
     void runForm(Form *form, const QString &purpose) override

@@ -199,11 +199,7 @@ private slots:
     }
     void cleanup()
     {
-        for (Form *f : Form::forms())
-            if (f != frmServer::instance())
-                f->unload(CloseReason::Code);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete frmServer::instance();
+        testSupport::unloadEveryForm();
         context.reset();
         delete dir;
         dir = nullptr;

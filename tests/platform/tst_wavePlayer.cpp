@@ -1,8 +1,10 @@
 #include "common/testSupport.h"
+#include "common/waveBuilder.h"
 #include "platform/wavePlayer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,39 +18,18 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <thread>
+
+using testSupport::chunk;
+using testSupport::fmtBody;
+using testSupport::le16;
+using testSupport::le32;
+using testSupport::riff;
 
 // The wave player against ALSA's file device, which writes every played frame into a wave
 // file: what comes out must be exactly the samples that went in.
 namespace
 {
-
-QByteArray le16(unsigned v)
-{
-    QByteArray out(2, '\0');
-    out[0] = char(v & 0xFF);
-    out[1] = char((v >> 8) & 0xFF);
-    return out;
-}
-QByteArray le32(quint32 v)
-{
-    return le16(v & 0xFFFF) + le16(v >> 16);
-}
-
-QByteArray chunk(const QByteArray &id, const QByteArray &body, qint64 claimedLength = -1)
-{
-    QByteArray out = id + le32(quint32(claimedLength >= 0 ? claimedLength : body.size())) + body;
-    if (body.size() % 2)
-        out += '\0';
-    return out;
-}
-
-QByteArray fmtBody(unsigned tag, unsigned channels, unsigned rate, unsigned bits, int blockAlign = -1)
-{
-    const unsigned align = blockAlign >= 0 ? unsigned(blockAlign) : channels * bits / 8;
-    return le16(tag) + le16(channels) + le32(rate) + le32(rate * align) + le16(align) + le16(bits);
-}
 
 QByteArray extensibleFmtBody(unsigned channels, unsigned rate, unsigned bits, bool pcm)
 {
@@ -56,11 +37,6 @@ QByteArray extensibleFmtBody(unsigned channels, unsigned rate, unsigned bits, bo
     if (!pcm)
         guid[0] = 3; // IEEE float
     return fmtBody(0xFFFE, channels, rate, bits) + le16(22) + le16(bits) + le32(channels == 2 ? 3 : 4) + guid;
-}
-
-QByteArray riff(const QByteArray &chunks)
-{
-    return "RIFF" + le32(quint32(4 + chunks.size())) + "WAVE" + chunks;
 }
 
 QByteArray samples(int count)
@@ -343,10 +319,7 @@ private slots:
                 drain.join();
             }
         };
-        struct Join {
-            std::function<void()> end;
-            ~Join() { end(); }
-        } join{endDrain};
+        const auto join = qScopeGuard(endDrain);
 
         WavePlayer player(fileDevice(pipe, "raw"));
         QElapsedTimer call;
