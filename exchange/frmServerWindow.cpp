@@ -9,61 +9,17 @@
 #include "toolbar/frmImages.h"
 
 #include <QEvent>
-#include <QFrame>
 #include <QIcon>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
-#include <QStyle>
 #include <QVBoxLayout>
 #include <new>
 
 namespace
 {
-constexpr int toolbarShift = 11;              // the taller pictures of "pictures and text"
-
-// A picture that looks the same whether it is enabled or not (the enabled state of the
-// check-box pictures carries the message's flags, not a look).
-class PictureLabel : public QLabel
-{
-public:
-    using QLabel::QLabel;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.drawPixmap(0, 0, pixmap());
-    }
-};
-
-// A value box. A value can be as long as a whole message; only as many characters as the box
-// could ever show are drawn, so a long one costs no more to draw than a short one.
-class ValueLabel : public QLabel
-{
-public:
-    using QLabel::QLabel;
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        const QString value = text();
-        // Every character drawn takes at least a pixel, and the box draws one line.
-        const qsizetype drawn = qMax(64, 2 * width());
-        if (value.size() <= drawn) {
-            QLabel::paintEvent(event);
-            return;
-        }
-        QPainter p(this);
-        drawFrame(&p);
-        const QRect area = contentsRect().adjusted(indent(), 0, 0, 0);
-        style()->drawItemText(&p, area, int(alignment()), palette(), isEnabled(), value.left(drawn),
-                              foregroundRole());
-    }
-};
+constexpr int toolbarShift = 11; // the taller pictures of "pictures and text"
 } // namespace
 
 frmServerWindow::frmServerWindow() : Form(QStringLiteral("ServerWindow"))
@@ -186,16 +142,21 @@ void frmServerWindow::buildControls()
     mnuFile = menuBar->addMenu(QStringLiteral("&File"));
     mnuHelp = menuBar->addMenu(QStringLiteral("&Help"));
     layout->setMenuBar(menuBar);
-    client = new QWidget(this);
+    client = new DrawnArea(this);
     layout->addWidget(client, 1);
     sharedCommands::paintBackground(client, sharedCommands::designBackground);
 
+    using Kind = DrawnControl::Kind;
+    // The toolbar band, drawn beneath everything else.
+    Control<DrawnControl> *bandParts[] = {&Line1, &Line2, &Frame1, &Line4};
+    const auto parts = ImageToolbar::bandParts(489, 345, 449);
+    for (size_t k = 0; k < parts.size(); ++k) {
+        DrawnControl *part = client->add(Kind::Fill, QLatin1String(parts[k].name), parts[k].rect);
+        part->setColors(parts[k].colour, QColor());
+        *bandParts[k] = part;
+    }
+
     imageToolbar = new ImageToolbar(client, 6);
-    const ImageToolbar::Band &band = imageToolbar->addBand(489, 345, 449);
-    Frame1 = band.strip;
-    Line1 = band.darkRule;
-    Line2 = band.lightRule;
-    Line4 = band.bottomRule;
     imageToolbar->addFamily(ButtonFamily::but, {6, 40, 74, 108, 142, 176});
     static const char *const tips[7] = {"",
                                         "Create a New Message",
@@ -225,88 +186,81 @@ void frmServerWindow::buildControls()
     brannockLogo->setToolTip(QStringLiteral("Brannock Web Site"));
     brannockLogo->hide();
 
-    auto caption = [this](const char *text, const QRect &geometry, Qt::Alignment align) {
-        auto *label = new QLabel(QString::fromLatin1(text), client);
-        label->setTextFormat(Qt::PlainText);
-        label->setGeometry(geometry);
-        label->setAlignment(align | Qt::AlignVCenter);
-        return label;
+    // The drawn contents, in the order they lie on each other (the lowest first).
+    auto caption = [this](const char *name, const char *text, const QRect &geometry, Qt::Alignment align) {
+        DrawnControl *c =
+            client->add(Kind::Caption, QLatin1String(name), geometry, QString::fromLatin1(text));
+        c->setAlignment(align | Qt::AlignVCenter);
+        return c;
     };
     const Qt::Alignment right = Qt::AlignRight, left = Qt::AlignLeft;
-    subjectLabel = caption("Subject:", QRect(38, 30, 41, 17), right);
-    nameLabel = caption("Name:", QRect(46, 49, 33, 17), right);
-    companyLabel = caption("Company:", QRect(30, 68, 49, 17), right);
-    accountNumLabel = caption("Account #:", QRect(22, 87, 57, 17), right);
-    phoneNumLabel = caption("Phone #:", QRect(30, 106, 49, 17), right);
-    extLabel = caption("Ext.:", QRect(171, 106, 25, 17), right);
-    faxNumLabel = caption("Fax #:", QRect(46, 125, 33, 17), right);
-    manualFaxLabel = caption("Manual Fax", QRect(184, 128, 57, 17), left);
-    telephonedLabel = caption("Telephoned", QRect(24, 147, 57, 17), left);
-    cameToSeeYouLabel = caption("Came to see you", QRect(113, 147, 80, 17), left);
-    returnedYourCallLabel = caption("Returned your call", QRect(216, 147, 89, 17), left);
-    pleaseCallLabel = caption("Please Call", QRect(24, 164, 57, 17), left);
-    willCallAgainLabel = caption("Will call again", QRect(113, 164, 65, 17), left);
-    wantsToSeeYouLabel = caption("Wants to see you", QRect(216, 164, 89, 17), left);
-    messageLabel = caption("Message:", QRect(8, 180, 49, 17), left);
-    mustAcknowledgeLabel = caption("Must acknowledge", QRect(216, 180, 97, 17), left);
+    subjectLabel = caption("subjectLabel", "Subject:", QRect(38, 30, 41, 17), right);
+    nameLabel = caption("nameLabel", "Name:", QRect(46, 49, 33, 17), right);
+    companyLabel = caption("companyLabel", "Company:", QRect(30, 68, 49, 17), right);
+    accountNumLabel = caption("accountNumLabel", "Account #:", QRect(22, 87, 57, 17), right);
+    phoneNumLabel = caption("phoneNumLabel", "Phone #:", QRect(30, 106, 49, 17), right);
+    extLabel = caption("extLabel", "Ext.:", QRect(171, 106, 25, 17), right);
+    faxNumLabel = caption("faxNumLabel", "Fax #:", QRect(46, 125, 33, 17), right);
+    manualFaxLabel = caption("manualFaxLabel", "Manual Fax", QRect(184, 128, 57, 17), left);
+    telephonedLabel = caption("telephonedLabel", "Telephoned", QRect(24, 147, 57, 17), left);
+    cameToSeeYouLabel = caption("cameToSeeYouLabel", "Came to see you", QRect(113, 147, 80, 17), left);
+    returnedYourCallLabel =
+        caption("returnedYourCallLabel", "Returned your call", QRect(216, 147, 89, 17), left);
+    pleaseCallLabel = caption("pleaseCallLabel", "Please Call", QRect(24, 164, 57, 17), left);
+    willCallAgainLabel = caption("willCallAgainLabel", "Will call again", QRect(113, 164, 65, 17), left);
+    wantsToSeeYouLabel = caption("wantsToSeeYouLabel", "Wants to see you", QRect(216, 164, 89, 17), left);
+    messageLabel = caption("messageLabel", "Message:", QRect(8, 180, 49, 17), left);
+    mustAcknowledgeLabel = caption("mustAcknowledgeLabel", "Must acknowledge", QRect(216, 180, 97, 17), left);
     mustAcknowledgeLabel->hide();
 
-    auto valueBox = [this](const QRect &geometry) {
-        auto *label = new ValueLabel(client);
-        label->setTextFormat(Qt::PlainText);
-        label->setGeometry(geometry);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        label->setIndent(2);
-        label->setFrameStyle(QFrame::Box | QFrame::Plain);
-        label->setLineWidth(1);
-        sharedCommands::paint(label, Qt::white, Qt::black);
-        return label;
+    auto valueBox = [this](const char *name, const QRect &geometry) {
+        return client->add(Kind::ValueBox, QLatin1String(name), geometry);
     };
-    lblSubject = valueBox(QRect(83, 30, 161, 17));
-    lblName = valueBox(QRect(83, 49, 161, 17));
-    lblCompany = valueBox(QRect(83, 68, 161, 17));
-    lblAccountNum = valueBox(QRect(83, 87, 81, 17));
-    lblPhoneNum = valueBox(QRect(83, 106, 81, 17));
-    lblExt = valueBox(QRect(195, 106, 49, 17));
-    lblFaxNum = valueBox(QRect(83, 125, 81, 17));
+    lblSubject = valueBox("lblSubject", QRect(83, 30, 161, 17));
+    lblName = valueBox("lblName", QRect(83, 49, 161, 17));
+    lblCompany = valueBox("lblCompany", QRect(83, 68, 161, 17));
+    lblAccountNum = valueBox("lblAccountNum", QRect(83, 87, 81, 17));
+    lblPhoneNum = valueBox("lblPhoneNum", QRect(83, 106, 81, 17));
+    lblExt = valueBox("lblExt", QRect(195, 106, 49, 17));
+    lblFaxNum = valueBox("lblFaxNum", QRect(83, 125, 81, 17));
 
-    lblDateReceived = caption("12/31/2000", QRect(256, 32, 57, 17), left);
-    lblTimeReceived = caption("12:00:00 AM", QRect(248, 56, 65, 17), left);
+    lblDateReceived = caption("lblDateReceived", "12/31/2000", QRect(256, 32, 57, 17), left);
+    lblTimeReceived = caption("lblTimeReceived", "12:00:00 AM", QRect(248, 56, 65, 17), left);
     lblTimeReceived->hide();
 
-    dorvaneImage = new QLabel(client);
-    dorvaneImage->setGeometry(253, 56, 60, 81);
+    dorvaneImage = client->add(Kind::Picture, QStringLiteral("dorvaneImage"), QRect(253, 56, 60, 81));
     dorvaneImage->setPixmap(frmImages::stored(QStringLiteral(":/resources/pictures/dorvaneLogo.png")));
 
     const QPixmap empty = frmImages::stored(QStringLiteral(":/resources/pictures/checkEmpty.png"));
     const QPixmap ticked = frmImages::stored(QStringLiteral(":/resources/pictures/checkTicked.png"));
-    auto box = [this](const QPixmap &picture, const QPoint &at) {
-        QLabel *label = new PictureLabel(client);
-        label->setPixmap(picture);
-        label->setGeometry(QRect(at, QSize(13, 13)));
-        return label;
+    auto box = [this](const char *name, const QPixmap &picture, const QPoint &at) {
+        DrawnControl *c = client->add(Kind::Picture, QLatin1String(name), QRect(at, QSize(13, 13)));
+        c->setPixmap(picture);
+        return c;
     };
     struct Pair {
-        Control<QLabel> *unchecked;
-        Control<QLabel> *checked;
+        Control<DrawnControl> *unchecked;
+        Control<DrawnControl> *checked;
+        const char *name;
         QPoint at;
     };
     const Pair pairs[] = {
-        {&telephonedUnchecked, &telephonedChecked, {8, 147}},
-        {&cameToSeeYouUnchecked, &cameToSeeYouChecked, {96, 147}},
-        {&returnedYourCallUnchecked, &returnedYourCallChecked, {200, 147}},
-        {&pleaseCallUnchecked, &pleaseCallChecked, {8, 164}},
-        {&willCallAgainUnchecked, &willCallAgainChecked, {96, 164}},
-        {&wantsToSeeYouUnchecked, &wantsToSeeYouChecked, {200, 164}},
-        {&manualFaxUnchecked, &manualFaxChecked, {168, 128}},
+        {&telephonedUnchecked, &telephonedChecked, "telephoned", {8, 147}},
+        {&cameToSeeYouUnchecked, &cameToSeeYouChecked, "cameToSeeYou", {96, 147}},
+        {&returnedYourCallUnchecked, &returnedYourCallChecked, "returnedYourCall", {200, 147}},
+        {&pleaseCallUnchecked, &pleaseCallChecked, "pleaseCall", {8, 164}},
+        {&willCallAgainUnchecked, &willCallAgainChecked, "willCallAgain", {96, 164}},
+        {&wantsToSeeYouUnchecked, &wantsToSeeYouChecked, "wantsToSeeYou", {200, 164}},
+        {&manualFaxUnchecked, &manualFaxChecked, "manualFax", {168, 128}},
     };
     for (const Pair &p : pairs) {
-        *p.unchecked = box(empty, p.at);
-        *p.checked = box(ticked, p.at);
+        const QByteArray name(p.name);
+        *p.unchecked = box((name + "Unchecked").constData(), empty, p.at);
+        *p.checked = box((name + "Checked").constData(), ticked, p.at);
         (*p.checked)->hide();
         (*p.checked)->setEnabled(false);
     }
-    mustAcknowledgeChecked = box(ticked, {200, 180});
+    mustAcknowledgeChecked = box("mustAcknowledgeChecked", ticked, {200, 180});
     mustAcknowledgeChecked->hide();
     mustAcknowledgeChecked->setEnabled(false);
 
@@ -314,10 +268,10 @@ void frmServerWindow::buildControls()
     txtMessage->setGeometry(6, 194, 305, 89);
     sharedCommands::paint(txtMessage->viewport(), Qt::white, Qt::black);
 
-    // Everything the toolbar band must not cover lies above it; the pictures come last.
-    for (QLabel *l : std::initializer_list<QLabel *>
-         {subjectLabel, nameLabel, companyLabel, accountNumLabel, phoneNumLabel, extLabel, faxNumLabel})
-        l->raise();
+    // These captions lie above the value boxes beside them.
+    for (DrawnControl *c : std::initializer_list<DrawnControl *>{
+             subjectLabel, nameLabel, companyLabel, accountNumLabel, phoneNumLabel, extLabel, faxNumLabel})
+        c->raise();
     brannockLogo->raise();
 }
 
@@ -330,13 +284,13 @@ PictureBox *frmServerWindow::butOver(int i) const
     return imageToolbar->hover(ButtonFamily::but, i);
 }
 
-std::array<QLabel *, 7> frmServerWindow::checkedPictures() const
+std::array<DrawnControl *, 7> frmServerWindow::checkedPictures() const
 {
     return {telephonedChecked,       cameToSeeYouChecked,  wantsToSeeYouChecked, pleaseCallChecked,
             returnedYourCallChecked, willCallAgainChecked, manualFaxChecked};
 }
 
-std::array<QLabel *, 7> frmServerWindow::uncheckedPictures() const
+std::array<DrawnControl *, 7> frmServerWindow::uncheckedPictures() const
 {
     return {telephonedUnchecked,       cameToSeeYouUnchecked,  wantsToSeeYouUnchecked, pleaseCallUnchecked,
             returnedYourCallUnchecked, willCallAgainUnchecked, manualFaxUnchecked};
@@ -418,39 +372,40 @@ void frmServerWindow::applyToolbarStyle()
         ackDisable->setPicture(images->ackTpDis);
         ackDisable->move(267, ackDisable->y());
         // The band grows with the taller pictures, so it stays behind all of them.
-        imageToolbar->growBand(toolbarShift);
-        for (QWidget *w : std::initializer_list<QWidget *>{lblSubject,
-                                                           subjectLabel,
-                                                           lblName,
-                                                           nameLabel,
-                                                           lblCompany,
-                                                           companyLabel,
-                                                           lblAccountNum,
-                                                           accountNumLabel,
-                                                           lblPhoneNum,
-                                                           phoneNumLabel,
-                                                           lblFaxNum,
-                                                           faxNumLabel,
-                                                           lblExt,
-                                                           extLabel,
-                                                           lblDateReceived,
-                                                           telephonedLabel,
-                                                           cameToSeeYouLabel,
-                                                           wantsToSeeYouLabel,
-                                                           pleaseCallLabel,
-                                                           returnedYourCallLabel,
-                                                           willCallAgainLabel,
-                                                           manualFaxLabel,
-                                                           messageLabel,
-                                                           txtMessage,
-                                                           dorvaneImage,
-                                                           mustAcknowledgeLabel,
-                                                           mustAcknowledgeChecked})
-            w->move(w->x(), w->y() + toolbarShift);
-        for (QLabel *l : checkedPictures())
-            l->move(l->x(), l->y() + toolbarShift);
-        for (QLabel *l : uncheckedPictures())
-            l->move(l->x(), l->y() + toolbarShift);
+        Frame1->setGeometry(Frame1->geometry().adjusted(0, 0, 0, toolbarShift));
+        Line4->move(Line4->x(), Line4->y() + toolbarShift);
+        for (DrawnControl *c : std::initializer_list<DrawnControl *>{lblSubject,
+                                                                     subjectLabel,
+                                                                     lblName,
+                                                                     nameLabel,
+                                                                     lblCompany,
+                                                                     companyLabel,
+                                                                     lblAccountNum,
+                                                                     accountNumLabel,
+                                                                     lblPhoneNum,
+                                                                     phoneNumLabel,
+                                                                     lblFaxNum,
+                                                                     faxNumLabel,
+                                                                     lblExt,
+                                                                     extLabel,
+                                                                     lblDateReceived,
+                                                                     telephonedLabel,
+                                                                     cameToSeeYouLabel,
+                                                                     wantsToSeeYouLabel,
+                                                                     pleaseCallLabel,
+                                                                     returnedYourCallLabel,
+                                                                     willCallAgainLabel,
+                                                                     manualFaxLabel,
+                                                                     messageLabel,
+                                                                     dorvaneImage,
+                                                                     mustAcknowledgeLabel,
+                                                                     mustAcknowledgeChecked})
+            c->move(c->x(), c->y() + toolbarShift);
+        for (DrawnControl *c : checkedPictures())
+            c->move(c->x(), c->y() + toolbarShift);
+        for (DrawnControl *c : uncheckedPictures())
+            c->move(c->x(), c->y() + toolbarShift);
+        txtMessage->move(txtMessage->x(), txtMessage->y() + toolbarShift);
         break;
     }
     if (images)
@@ -472,12 +427,12 @@ void frmServerWindow::applyColors()
 {
     const QColor background = legacy::colorFromLegacy(settings.windowColors[urgent ? 2 : 0]);
     const QColor text = legacy::colorFromLegacy(settings.windowColors[urgent ? 3 : 1]);
-    sharedCommands::applyWindowColors(
-        client,
-        {lblDateReceived, subjectLabel, nameLabel, companyLabel, accountNumLabel, phoneNumLabel, faxNumLabel,
-         messageLabel, telephonedLabel, cameToSeeYouLabel, wantsToSeeYouLabel, pleaseCallLabel,
-         returnedYourCallLabel, willCallAgainLabel, manualFaxLabel, extLabel, mustAcknowledgeLabel},
-        background, text);
+    sharedCommands::applyWindowColors(client, {}, background, text);
+    client->setColors({lblDateReceived, subjectLabel, nameLabel, companyLabel, accountNumLabel, phoneNumLabel,
+                       faxNumLabel, messageLabel, telephonedLabel, cameToSeeYouLabel, wantsToSeeYouLabel,
+                       pleaseCallLabel, returnedYourCallLabel, willCallAgainLabel, manualFaxLabel, extLabel,
+                       mustAcknowledgeLabel},
+                      background, text);
 }
 
 // ---- toolbar handlers ----

@@ -1,8 +1,11 @@
 #pragma once
 // The window of one received or stored message. Callers create it (the loading runs in
 // the constructor's load() call), fill its fields, place it and announce or show it.
-// The contents are laid out in pixels on the client area below the menu bar.
+// The contents are laid out in pixels on the client area below the menu bar. The client area
+// draws the fixed contents (band, captions, value boxes, check-box pictures, logo) itself; the
+// toolbar, the maker's logo and the message text are widgets of their own.
 #include "exchange/message.h"
+#include "platform/DrawnArea.h"
 #include "platform/Form.h"
 #include "settings/yourData.h"
 
@@ -10,9 +13,7 @@
 #include <array>
 #include <memory>
 
-class QLabel;
 class PlainTextView;
-class QFrame;
 class QTimer;
 class QMenuBar;
 class QMenu;
@@ -73,13 +74,13 @@ public:
     Control<QMenu> mnuFile{this};
     Control<QMenu> mnuHelp{this};
     // The client area: every position below is in its pixels.
-    Control<QWidget> client{this};
+    Control<DrawnArea> client{this};
 
-    // Toolbar band and lines.
-    Control<QFrame> Frame1{this};
-    Control<QFrame> Line1{this};
-    Control<QFrame> Line2{this};
-    Control<QFrame> Line4{this};
+    // Toolbar band and lines (drawn).
+    Control<DrawnControl> Frame1{this};
+    Control<DrawnControl> Line1{this};
+    Control<DrawnControl> Line2{this};
+    Control<DrawnControl> Line4{this};
 
     // The toolbar: six buttons, one pair of picture arrays whose pictures the loading
     // takes from the picture store for the toolbar style.
@@ -89,59 +90,59 @@ public:
     Control<PictureBox> ackDisable{this}; // greyed button 6, laid over it once acknowledged
     Control<PictureBox> brannockLogo{this};
 
-    // Captions.
-    Control<QLabel> subjectLabel{this};
-    Control<QLabel> nameLabel{this};
-    Control<QLabel> companyLabel{this};
-    Control<QLabel> accountNumLabel{this};
-    Control<QLabel> phoneNumLabel{this};
-    Control<QLabel> extLabel{this};
-    Control<QLabel> faxNumLabel{this};
-    Control<QLabel> manualFaxLabel{this};
-    Control<QLabel> telephonedLabel{this};
-    Control<QLabel> cameToSeeYouLabel{this};
-    Control<QLabel> returnedYourCallLabel{this};
-    Control<QLabel> pleaseCallLabel{this};
-    Control<QLabel> willCallAgainLabel{this};
-    Control<QLabel> wantsToSeeYouLabel{this};
-    Control<QLabel> messageLabel{this};
+    // Captions (drawn).
+    Control<DrawnControl> subjectLabel{this};
+    Control<DrawnControl> nameLabel{this};
+    Control<DrawnControl> companyLabel{this};
+    Control<DrawnControl> accountNumLabel{this};
+    Control<DrawnControl> phoneNumLabel{this};
+    Control<DrawnControl> extLabel{this};
+    Control<DrawnControl> faxNumLabel{this};
+    Control<DrawnControl> manualFaxLabel{this};
+    Control<DrawnControl> telephonedLabel{this};
+    Control<DrawnControl> cameToSeeYouLabel{this};
+    Control<DrawnControl> returnedYourCallLabel{this};
+    Control<DrawnControl> pleaseCallLabel{this};
+    Control<DrawnControl> willCallAgainLabel{this};
+    Control<DrawnControl> wantsToSeeYouLabel{this};
+    Control<DrawnControl> messageLabel{this};
 
-    // Value boxes.
-    Control<QLabel> lblSubject{this};
-    Control<QLabel> lblName{this};
-    Control<QLabel> lblCompany{this};
-    Control<QLabel> lblAccountNum{this};
-    Control<QLabel> lblPhoneNum{this};
-    Control<QLabel> lblExt{this};
-    Control<QLabel> lblFaxNum{this};
-    Control<QLabel> lblDateReceived{this};
+    // Value boxes (drawn).
+    Control<DrawnControl> lblSubject{this};
+    Control<DrawnControl> lblName{this};
+    Control<DrawnControl> lblCompany{this};
+    Control<DrawnControl> lblAccountNum{this};
+    Control<DrawnControl> lblPhoneNum{this};
+    Control<DrawnControl> lblExt{this};
+    Control<DrawnControl> lblFaxNum{this};
+    Control<DrawnControl> lblDateReceived{this};
     // Never shown; use setTimeReceived() so that the title follows.
-    Control<QLabel> lblTimeReceived{this};
+    Control<DrawnControl> lblTimeReceived{this};
     Control<PlainTextView> txtMessage{this};
-    Control<QLabel> dorvaneImage{this};
+    Control<DrawnControl> dorvaneImage{this};
 
-    // Ticked check-box pictures (hidden and disabled until a caller sets the flag), in
+    // Ticked check-box pictures (drawn; hidden and disabled until a caller sets the flag), in
     // payload order: telephoned, came to see you, wants to see you, please call, returned
     // your call, will call again, manual fax.
-    Control<QLabel> telephonedChecked{this};
-    Control<QLabel> cameToSeeYouChecked{this};
-    Control<QLabel> wantsToSeeYouChecked{this};
-    Control<QLabel> pleaseCallChecked{this};
-    Control<QLabel> returnedYourCallChecked{this};
-    Control<QLabel> willCallAgainChecked{this};
-    Control<QLabel> manualFaxChecked{this};
-    std::array<QLabel *, 7> checkedPictures() const;
+    Control<DrawnControl> telephonedChecked{this};
+    Control<DrawnControl> cameToSeeYouChecked{this};
+    Control<DrawnControl> wantsToSeeYouChecked{this};
+    Control<DrawnControl> pleaseCallChecked{this};
+    Control<DrawnControl> returnedYourCallChecked{this};
+    Control<DrawnControl> willCallAgainChecked{this};
+    Control<DrawnControl> manualFaxChecked{this};
+    std::array<DrawnControl *, 7> checkedPictures() const;
     // The empty boxes beneath them, always shown, same order.
-    Control<QLabel> telephonedUnchecked{this};
-    Control<QLabel> cameToSeeYouUnchecked{this};
-    Control<QLabel> wantsToSeeYouUnchecked{this};
-    Control<QLabel> pleaseCallUnchecked{this};
-    Control<QLabel> returnedYourCallUnchecked{this};
-    Control<QLabel> willCallAgainUnchecked{this};
-    Control<QLabel> manualFaxUnchecked{this};
-    std::array<QLabel *, 7> uncheckedPictures() const;
-    Control<QLabel> mustAcknowledgeChecked{this};
-    Control<QLabel> mustAcknowledgeLabel{this};
+    Control<DrawnControl> telephonedUnchecked{this};
+    Control<DrawnControl> cameToSeeYouUnchecked{this};
+    Control<DrawnControl> wantsToSeeYouUnchecked{this};
+    Control<DrawnControl> pleaseCallUnchecked{this};
+    Control<DrawnControl> returnedYourCallUnchecked{this};
+    Control<DrawnControl> willCallAgainUnchecked{this};
+    Control<DrawnControl> manualFaxUnchecked{this};
+    std::array<DrawnControl *, 7> uncheckedPictures() const;
+    Control<DrawnControl> mustAcknowledgeChecked{this};
+    Control<DrawnControl> mustAcknowledgeLabel{this};
 
     // Sets lblTimeReceived's text; a change appends " - " and the text to the title.
     void setTimeReceived(const QString &text);

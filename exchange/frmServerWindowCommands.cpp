@@ -18,7 +18,6 @@
 
 #include <QAction>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -131,13 +130,15 @@ void frmServerWindow::createMenus()
     });
 
     // A right button pressed on the window's own background pops the File menu up; labels,
-    // pictures, the message text and the toolbar keep their clicks.
+    // pictures, the message text and the toolbar keep their clicks (the lines do not take any).
     new EventHook(client, [this](QEvent *event) {
         if (event->type() != QEvent::MouseButtonPress)
             return false;
         auto *mouse = static_cast<QMouseEvent *>(event);
         const QPoint at = mouse->position().toPoint();
-        QWidget *under = client->childAt(at);
+        if (client->childAt(at))
+            return false;
+        const DrawnControl *under = client->controlAt(at);
         if (under && under != Line1 && under != Line2 && under != Line4)
             return false;
         Form_MouseDown(mouse->button(), mouse->modifiers(), at.x(), at.y());

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QHash>
+#include <QIcon>
+#include <QProxyStyle>
 #include <QSessionManager>
 
 namespace {
@@ -51,6 +54,37 @@ void watchSessionEnd()
 }
 } // namespace
 
+namespace
+{
+// The application's style, with its standard icons decoded once and shared: every menu bar
+// takes one for its extension button, and every message window has a menu bar.
+class SharedIconStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    QIcon standardIcon(StandardPixmap which, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (option)
+            return QProxyStyle::standardIcon(which, option, widget);
+        auto it = m_icons.constFind(which);
+        if (it == m_icons.constEnd())
+            it = m_icons.insert(which, QProxyStyle::standardIcon(which, nullptr, widget));
+        return *it;
+    }
+
+private:
+    mutable QHash<int, QIcon> m_icons;
+};
+
+void shareStandardIcons()
+{
+    if (!qApp || dynamic_cast<SharedIconStyle *>(QApplication::style()))
+        return;
+    QApplication::setStyle(new SharedIconStyle(QApplication::style()->name()));
+}
+} // namespace
+
 QFont Form::windowFont()
 {
     // The windows' controls were sized in pixels for an 8-point sans-serif at 96 dpi. This
@@ -64,6 +98,7 @@ QFont Form::windowFont()
 
 Form::Form(const QString &tag, QWidget *parent) : QWidget(parent), m_tag(tag)
 {
+    shareStandardIcons();
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFont(windowFont());
 }

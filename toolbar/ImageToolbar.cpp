@@ -190,12 +190,21 @@ const ImageToolbar::Band &ImageToolbar::addBand(int ruleWidth, int stripWidth, i
         frame->lower();
         return frame;
     };
-    const QColor grey(128, 128, 128);
-    m_band.darkRule = part("Line1", QRect(0, 0, ruleWidth, 1), grey);
-    m_band.lightRule = part("Line2", QRect(0, 1, ruleWidth, 1), Qt::white);
-    m_band.strip = part("Frame1", QRect(0, 2, stripWidth, 25), QColor(192, 192, 192));
-    m_band.bottomRule = part("Line4", QRect(0, 27, bottomRuleWidth, 1), grey);
+    const auto parts = bandParts(ruleWidth, stripWidth, bottomRuleWidth);
+    QFrame **frames[4] = {&m_band.darkRule, &m_band.lightRule, &m_band.strip, &m_band.bottomRule};
+    for (size_t k = 0; k < parts.size(); ++k)
+        *frames[k] = part(parts[k].name, parts[k].rect, parts[k].colour);
     return m_band;
+}
+
+std::array<ImageToolbar::BandPart, 4> ImageToolbar::bandParts(int ruleWidth, int stripWidth,
+                                                              int bottomRuleWidth)
+{
+    const QColor grey(128, 128, 128);
+    return {{{"Line1", QRect(0, 0, ruleWidth, 1), grey},
+             {"Line2", QRect(0, 1, ruleWidth, 1), Qt::white},
+             {"Frame1", QRect(0, 2, stripWidth, 25), QColor(192, 192, 192)},
+             {"Line4", QRect(0, 27, bottomRuleWidth, 1), grey}}};
 }
 
 void ImageToolbar::growBand(int dy)

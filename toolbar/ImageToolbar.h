@@ -15,6 +15,7 @@
 // pictures, the actions and its steps.
 #include "settings/yourData.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPixmap>
 #include <QPoint>
@@ -103,6 +104,14 @@ public:
         QFrame *bottomRule = nullptr; // under the strip
     };
     const Band &addBand(int ruleWidth, int stripWidth, int bottomRuleWidth);
+    // The band's four parts as rectangles and colours, in the order of Band (a host that draws
+    // its band instead of having these frames).
+    struct BandPart {
+        const char *name;
+        QRect rect;
+        QColor colour;
+    };
+    static std::array<BandPart, 4> bandParts(int ruleWidth, int stripWidth, int bottomRuleWidth);
     const Band &band() const { return m_band; }
     // The taller pictures of "pictures and text": the strip grows by dy (shrinks for a negative
     // dy) and the rule under it moves with its lower edge, so the strip stays behind every

@@ -13,6 +13,7 @@
 #include "exchange/frmServerWindow.h"
 #include "folders/frmFind.h"
 #include "folders/frmOpenFile.h"
+#include "platform/DrawnArea.h"
 #include "platform/PlainTextView.h"
 #include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
@@ -155,24 +156,25 @@ ColouredWindow colouredMessageWindow(bool urgent, const std::array<qint32, 4> &c
     c.window = window;
     c.client = window->client;
     c.menuBar = window->menuBar;
-    c.captions = {window->lblDateReceived,
-                  window->subjectLabel,
-                  window->nameLabel,
-                  window->companyLabel,
-                  window->accountNumLabel,
-                  window->phoneNumLabel,
-                  window->faxNumLabel,
-                  window->messageLabel,
-                  window->telephonedLabel,
-                  window->cameToSeeYouLabel,
-                  window->wantsToSeeYouLabel,
-                  window->pleaseCallLabel,
-                  window->returnedYourCallLabel,
-                  window->willCallAgainLabel,
-                  window->manualFaxLabel,
-                  window->extLabel,
-                  window->mustAcknowledgeLabel};
-    c.kept = {window->lblSubject, window->lblName, window->lblPhoneNum, window->txtMessage};
+    c.drawnCaptions = {window->lblDateReceived,
+                       window->subjectLabel,
+                       window->nameLabel,
+                       window->companyLabel,
+                       window->accountNumLabel,
+                       window->phoneNumLabel,
+                       window->faxNumLabel,
+                       window->messageLabel,
+                       window->telephonedLabel,
+                       window->cameToSeeYouLabel,
+                       window->wantsToSeeYouLabel,
+                       window->pleaseCallLabel,
+                       window->returnedYourCallLabel,
+                       window->willCallAgainLabel,
+                       window->manualFaxLabel,
+                       window->extLabel,
+                       window->mustAcknowledgeLabel};
+    c.drawnKept = {window->lblSubject, window->lblName, window->lblPhoneNum};
+    c.kept = {window->txtMessage};
     c.background = legacy::colorFromLegacy(colours[urgent ? 2 : 0]);
     c.text = legacy::colorFromLegacy(colours[urgent ? 3 : 1]);
     return c;
@@ -302,12 +304,37 @@ Room buttonRoom(const QAbstractButton *button)
     return room;
 }
 
-QString describe(const QWidget *control, const Room &room, int needed, const char *what)
+QString describe(const QString &name, const Room &room, int needed, const char *what)
 {
     return QStringLiteral("%1 \"%2\": %3 %4 px, room %5 px")
-        .arg(nameOf(control), room.text, QLatin1String(what))
+        .arg(name, room.text, QLatin1String(what))
         .arg(needed)
         .arg(what[0] == 'w' ? room.width : room.height);
+}
+
+// Adds a line for a caption wider or taller than its room.
+void checkRoom(const QString &name, const Room &room, const QFont &font, QStringList &cutOff)
+{
+    const QFontMetrics metrics(font);
+    if (room.wraps) {
+        // Wrapped at word ends: no word may be wider than the room, and the lines must
+        // fit its height.
+        int widest = 0;
+        for (const QString &word : room.text.split(QRegularExpression(QStringLiteral("\\s+"))))
+            widest = qMax(widest, metrics.horizontalAdvance(word));
+        const int tall =
+            metrics.boundingRect(QRect(0, 0, room.width, 100000), Qt::TextWordWrap, room.text).height();
+        if (widest > room.width)
+            cutOff << describe(name, room, widest, "word of width");
+        if (tall > room.height)
+            cutOff << describe(name, room, tall, "height");
+        return;
+    }
+    const QSize needed = metrics.size(Qt::TextSingleLine, room.text);
+    if (needed.width() > room.width)
+        cutOff << describe(name, room, needed.width(), "width");
+    if (needed.height() > room.height)
+        cutOff << describe(name, room, needed.height(), "height");
 }
 
 void collect(QWidget *window, QSet<QWidget *> &seen, QStringList &cutOff)
@@ -328,26 +355,21 @@ void collect(QWidget *window, QSet<QWidget *> &seen, QStringList &cutOff)
             continue;
         }
         seen.insert(control);
-        const QFontMetrics metrics(control->font());
-        if (room.wraps) {
-            // Wrapped at word ends: no word may be wider than the room, and the lines must
-            // fit its height.
-            int widest = 0;
-            for (const QString &word : room.text.split(QRegularExpression(QStringLiteral("\\s+"))))
-                widest = qMax(widest, metrics.horizontalAdvance(word));
-            const int tall =
-                metrics.boundingRect(QRect(0, 0, room.width, 100000), Qt::TextWordWrap, room.text).height();
-            if (widest > room.width)
-                cutOff << describe(control, room, widest, "word of width");
-            if (tall > room.height)
-                cutOff << describe(control, room, tall, "height");
+        checkRoom(nameOf(control), room, control->font(), cutOff);
+    }
+    // Captions and value boxes that an area draws itself: the room is where it lays out the text.
+    for (DrawnArea *area : window->findChildren<DrawnArea *>()) {
+        if (area->window() != window)
             continue;
+        for (const DrawnControl *drawn : area->controls()) {
+            if (!drawn->isVisibleTo(window) || drawn->text().isEmpty())
+                continue;
+            Room room;
+            room.text = drawn->text();
+            room.width = drawn->textRect().width();
+            room.height = drawn->textRect().height();
+            checkRoom(drawn->objectName(), room, drawn->font(), cutOff);
         }
-        const QSize needed = metrics.size(Qt::TextSingleLine, room.text);
-        if (needed.width() > room.width)
-            cutOff << describe(control, room, needed.width(), "width");
-        if (needed.height() > room.height)
-            cutOff << describe(control, room, needed.height(), "height");
     }
 }
 
@@ -454,13 +476,17 @@ QStringList colourFaults(const QImage &picture, const ColouredWindow &c)
         return QRect(control->mapTo(window, QPoint(0, 0)), control->size());
     };
 
-    // The client area wherever no control covers it.
+    // The client area wherever no control covers it (nor one that the area draws itself).
     const QRect client = rectOf(c.client);
+    const auto *area = qobject_cast<const DrawnArea *>(c.client);
+    auto drawnAt = [&](const QPoint &at) { return area && area->controlAt(at - client.topLeft()); };
+    auto drawnRect = [&](const DrawnControl *control) { return control->geometry().translated(client.topLeft()); };
     int wrong = 0;
     QPoint firstWrong;
     for (int y = client.top(); y <= client.bottom(); y += 2)
         for (int x = client.left(); x <= client.right(); x += 2)
-            if (window->childAt(x, y) == c.client && pixel({x, y}) != c.background && wrong++ == 0)
+            if (window->childAt(x, y) == c.client && !drawnAt(QPoint(x, y)) && pixel({x, y}) != c.background &&
+                wrong++ == 0)
                 firstWrong = QPoint(x, y);
     if (wrong)
         faults << QStringLiteral("client area: %1 places not in the background, the first at %2,%3 (%4)")
@@ -470,14 +496,11 @@ QStringList colourFaults(const QImage &picture, const ColouredWindow &c)
                       .arg(pixel(firstWrong).name());
 
     const QColor deskText = QGuiApplication::palette().color(QPalette::Text);
-    for (const QWidget *caption : c.captions) {
-        if (!caption->isVisibleTo(window))
-            continue;
-        const QRect r = rectOf(caption);
+    // A caption on the background colour, its text in the text colour.
+    auto checkCaption = [&](const QString &name, const QString &text, const QRect &r) {
         for (int x = r.left(); x <= r.right(); ++x)
             if (pixel({x, r.top()}) != c.background) {
-                faults << QStringLiteral("%1 \"%2\": %3 behind the caption")
-                              .arg(nameOf(caption), captionOf(caption), pixel({x, r.top()}).name());
+                faults << QStringLiteral("%1 \"%2\": %3 behind the caption").arg(name, text, pixel({x, r.top()}).name());
                 break;
             }
         bool textShown = false;
@@ -485,8 +508,16 @@ QStringList colourFaults(const QImage &picture, const ColouredWindow &c)
             for (int x = r.left(); x <= r.right() && !textShown; ++x)
                 textShown = distance(pixel({x, y}), c.text) < 60;
         if (!textShown)
-            faults << QStringLiteral("%1 \"%2\": no text in %3")
-                          .arg(nameOf(caption), captionOf(caption), c.text.name());
+            faults << QStringLiteral("%1 \"%2\": no text in %3").arg(name, text, c.text.name());
+    };
+    for (const DrawnControl *caption : c.drawnCaptions)
+        if (caption->isVisibleTo(window))
+            checkCaption(caption->objectName(), caption->text(), drawnRect(caption));
+    for (const QWidget *caption : c.captions) {
+        if (!caption->isVisibleTo(window))
+            continue;
+        const QRect r = rectOf(caption);
+        checkCaption(nameOf(caption), captionOf(caption), r);
         if (auto *check = qobject_cast<const QCheckBox *>(caption); check && check->isChecked()) {
             QStyleOptionButton option;
             option.initFrom(check);
@@ -504,10 +535,8 @@ QStringList colourFaults(const QImage &picture, const ColouredWindow &c)
         }
     }
 
-    QList<const QWidget *> keepers(c.kept.cbegin(), c.kept.cend());
-    keepers << c.menuBar;
-    for (const QWidget *kept : keepers) {
-        const QRect r = rectOf(kept);
+    // A control that keeps its own colours shows no background colour.
+    auto checkKept = [&](const QString &name, const QRect &r) {
         int taken = 0;
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x) {
@@ -516,8 +545,14 @@ QStringList colourFaults(const QImage &picture, const ColouredWindow &c)
                 taken += !corner && distance(pixel({x, y}), c.background) < 8;
             }
         if (taken)
-            faults << QStringLiteral("%1: %2 pixels in the background colour").arg(nameOf(kept)).arg(taken);
-    }
+            faults << QStringLiteral("%1: %2 pixels in the background colour").arg(name).arg(taken);
+    };
+    for (const DrawnControl *kept : c.drawnKept)
+        checkKept(kept->objectName(), drawnRect(kept));
+    QList<const QWidget *> keepers(c.kept.cbegin(), c.kept.cend());
+    keepers << c.menuBar;
+    for (const QWidget *kept : keepers)
+        checkKept(nameOf(kept), rectOf(kept));
     const QPoint barEnd = rectOf(c.menuBar).topRight() + QPoint(-3, c.menuBar->height() / 2);
     if (pixel(barEnd) != QGuiApplication::palette().color(QPalette::Window))
         faults << QStringLiteral("menu bar: %1, not the desktop's %2")

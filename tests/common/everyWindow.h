@@ -13,6 +13,7 @@
 #include <memory>
 
 class QWidget;
+class DrawnControl;
 
 namespace testSupport
 {
@@ -55,6 +56,9 @@ struct ColouredWindow {
     QWidget *menuBar = nullptr; // keeps the desktop's colours
     QList<QWidget *> captions;  // labels and check boxes: the background and the text colour
     QList<QWidget *> kept;      // text boxes, value boxes, lists: never the background
+    // The same for captions and value boxes that the client area draws itself.
+    QList<const DrawnControl *> drawnCaptions;
+    QList<const DrawnControl *> drawnKept;
     QColor background;
     QColor text;
 };

@@ -849,7 +849,7 @@ private slots:
         QCOMPARE(w->mustReply.text(), flag);
         QCOMPARE(!w->mustAcknowledgeChecked->isHidden(), set);
         QCOMPARE(!w->mustAcknowledgeLabel->isHidden(), set);
-        for (QLabel *picture : w->checkedPictures()) {
+        for (DrawnControl *picture : w->checkedPictures()) {
             QCOMPARE(!picture->isHidden(), set);
             QCOMPARE(picture->isEnabled(), set);
         }

@@ -232,7 +232,7 @@ void tst_serverWindow::peerTextIsPlain()
     QCOMPARE(w->lblSubject->text(), QStringLiteral("<b>x</b>"));
     QCOMPARE(w->txtMessage->toPlainText(), QStringLiteral("<h1>big</h1>\nline 2"));
     QCOMPARE(w->windowTitle(), QStringLiteral("From: <i>Eve</i> - 10:30:15 AM <b>x</b>"));
-    for (QLabel *l : std::initializer_list<QLabel *>{w->lblName, w->lblCompany, w->lblAccountNum, w->lblPhoneNum, w->lblExt, w->lblFaxNum,
+    for (DrawnControl *l : std::initializer_list<DrawnControl *>{w->lblName, w->lblCompany, w->lblAccountNum, w->lblPhoneNum, w->lblExt, w->lblFaxNum,
                       w->lblDateReceived})
         QCOMPARE(l->textFormat(), Qt::PlainText);
 }
@@ -269,20 +269,20 @@ void tst_serverWindow::colours()
     const QColor bg = legacy::colorFromLegacy(legacy::leadingNumber(values[backgroundLine - 7]));
     const QColor fg = legacy::colorFromLegacy(legacy::leadingNumber(values[textLine - 7]));
     QCOMPARE(sharedCommands::backgroundOf(w->client), bg);
-    const QList<QLabel *> coloured{
+    const QList<DrawnControl *> coloured{
         w->lblDateReceived,       w->subjectLabel,       w->nameLabel,          w->companyLabel,
         w->accountNumLabel,       w->phoneNumLabel,      w->faxNumLabel,        w->messageLabel,
         w->telephonedLabel,       w->cameToSeeYouLabel,  w->wantsToSeeYouLabel, w->pleaseCallLabel,
         w->returnedYourCallLabel, w->willCallAgainLabel, w->manualFaxLabel,     w->extLabel,
         w->mustAcknowledgeLabel};
     QCOMPARE(coloured.size(), 17);
-    for (QLabel *l : coloured) {
+    for (DrawnControl *l : coloured) {
         QVERIFY(l->autoFillBackground());
         QCOMPARE(l->palette().color(QPalette::Window), bg);
         QCOMPARE(l->palette().color(QPalette::WindowText), fg);
     }
     // The value boxes and the text stay white.
-    for (QLabel *l : std::initializer_list<QLabel *>{w->lblSubject, w->lblName, w->lblCompany, w->lblAccountNum, w->lblPhoneNum, w->lblExt,
+    for (DrawnControl *l : std::initializer_list<DrawnControl *>{w->lblSubject, w->lblName, w->lblCompany, w->lblAccountNum, w->lblPhoneNum, w->lblExt,
                       w->lblFaxNum}) {
         QCOMPARE(l->palette().color(QPalette::Window), QColor(Qt::white));
         QCOMPARE(l->palette().color(QPalette::WindowText), QColor(Qt::black));

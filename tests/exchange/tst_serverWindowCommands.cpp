@@ -365,8 +365,9 @@ void tst_serverWindowCommands::popUpOnBackground()
                 }
         QVERIFY(!at.isNull());
     } else if (where == QLatin1String("label")) {
-        target = w->lblSubject;
-        at = target->rect().center();
+        // The subject's value box, drawn by the client area.
+        at = w->lblSubject->geometry().center();
+        QCOMPARE(w->client->controlAt(at), w->lblSubject.get());
     } else {
         target = w->txtMessage->viewport();
         at = target->rect().center();
@@ -670,12 +671,12 @@ void tst_serverWindowCommands::printItemsInTheSheetsOrder()
     answers.pdf = pdfPath();
     frmServerWindow *w = newWindow();
     // The window's pictures (payload order) and the tick each gives on the sheet.
-    const std::pair<QLabel *, int> expected[] = {
+    const std::pair<DrawnControl *, int> expected[] = {
         {w->telephonedChecked, 1}, {w->cameToSeeYouChecked, 2},  {w->returnedYourCallChecked, 3},
         {w->pleaseCallChecked, 4}, {w->wantsToSeeYouChecked, 5}, {w->willCallAgainChecked, 6},
     };
     for (const auto &[picture, tick] : expected) {
-        for (QLabel *p : w->checkedPictures())
+        for (DrawnControl *p : w->checkedPictures())
             p->setVisible(p == picture);
         w->mnuPrintMessage_Click();
         const QImage page = testSupport::pdfPageImage(pdfPath(), 1, 150);

@@ -516,7 +516,7 @@ private slots:
         QCOMPARE(window->mustReply.text(), mustReply);
         QCOMPARE(window->mustAcknowledgeChecked->isVisibleTo(window), mustReply == "1");
         QCOMPARE(window->mustAcknowledgeLabel->isVisibleTo(window), mustReply == "1");
-        const QList<QLabel *> captions = {window->lblSubject,    window->lblName,     window->lblCompany,
+        const QList<DrawnControl *> captions = {window->lblSubject,    window->lblName,     window->lblCompany,
                                           window->lblAccountNum, window->lblPhoneNum, window->lblExt,
                                           window->lblFaxNum};
         for (int i = 0; i < captions.size(); ++i)
@@ -608,7 +608,7 @@ private slots:
                    w->lblCompany->text(),
                    w->txtMessage->toPlainText(),
                    {}};
-            for (QLabel *p : w->checkedPictures())
+            for (DrawnControl *p : w->checkedPictures())
                 s.ticks << p->isVisibleTo(w);
             return s;
         };
