@@ -899,7 +899,7 @@ private slots:
             QCOMPARE(w->urgent, i == 1);
             QCOMPARE(w->mustReply, Flag::fromWire(i == 1 ? "1" : "0"));
             QCOMPARE(!w->mustAcknowledgeChecked->isHidden(), i == 1);
-            QVERIFY(w->telephonedChecked->isVisibleTo(w) && w->telephonedChecked->isEnabledTo(w));
+            QVERIFY(w->telephonedChecked->isVisibleTo(w) && w->telephonedChecked->isEnabled());
             QVERIFY(w->manualFaxChecked->isVisibleTo(w));
             QVERIFY(w->pleaseCallChecked->isHidden());
             QCOMPARE(w->settings.notifyStyle, NotifyStyle::CountBox);
