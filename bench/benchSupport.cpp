@@ -207,6 +207,46 @@ std::optional<double> waitAnswered(const Process &process, quint16 port, double 
     return std::nullopt;
 }
 
+namespace
+{
+
+// User and system processor time of a process so far, in clock ticks.
+std::optional<long long> processorTicks(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = stat.readAll();
+    // The name in brackets may hold blanks: the fields are counted after its closing bracket.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    // Fields 14 and 15 of the line (utime, stime) are 12 and 13 after the name.
+    if (fields.size() < 13)
+        return std::nullopt;
+    return fields.at(11).toLongLong() + fields.at(12).toLongLong();
+}
+
+} // namespace
+
+std::optional<double> waitIdle(const Process &process, double quietMs, double timeoutMs)
+{
+    const double until = nowMs() + timeoutMs;
+    auto ticks = processorTicks(process.pid);
+    double lastWork = nowMs();
+    while (ticks && isRunning(process) && nowMs() < until) {
+        ::usleep(10000);
+        const auto now = processorTicks(process.pid);
+        if (!now)
+            return std::nullopt;
+        if (*now != *ticks) {
+            ticks = now;
+            lastWork = nowMs();
+        } else if (nowMs() - lastWork >= quietMs) {
+            return lastWork;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<Memory> memoryOf(pid_t pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -264,6 +304,7 @@ void ArrivalWatch::readEvents(int timeoutMs)
             if (name.endsWith(m_suffix) && !name.startsWith('.')) {
                 ++m_arrived;
                 m_lastMs = at;
+                m_times << at;
             }
         }
     }

@@ -43,6 +43,11 @@ std::optional<double> waitListening(const Process &process, quint16 port, double
 // passed.
 std::optional<double> waitAnswered(const Process &process, quint16 port, double timeoutMs);
 
+// Waits until the process has used no processor time for quietMs (its start-up work, such as
+// opening windows, is over). The time its last work was seen, or nothing when the process ended
+// or timeoutMs passed first.
+std::optional<double> waitIdle(const Process &process, double quietMs, double timeoutMs);
+
 // Resident memory of a process (/proc/PID/status VmRSS) and its peak (VmHWM), in MiB.
 struct Memory {
     double residentMiB = 0;
@@ -66,6 +71,8 @@ public:
     int arrived() const { return m_arrived; }
     // When the last counted file arrived (milliseconds on the monotonic clock).
     double lastArrivalMs() const { return m_lastMs; }
+    // When each counted file arrived, in order.
+    const QList<double> &arrivalTimes() const { return m_times; }
     // True when the system's event queue overflowed (counts are then too low).
     bool overflowed() const { return m_overflow; }
     // Takes in what has arrived so far, without waiting.
@@ -78,6 +85,7 @@ private:
     QByteArray m_suffix;
     int m_arrived = 0;
     double m_lastMs = 0;
+    QList<double> m_times;
     bool m_overflow = false;
 };
 

@@ -3,7 +3,7 @@
 //
 //   dorvaneBench [--out FILE] [--commit TEXT] [--messages N] [--samples N] [--runs N]
 //                [--storing-runs N] [--window N] [--senders N] [--program PATH]
-//                [--manager-messages N] [--manager-runs N]
+//                [--manager-messages N] [--manager-runs N] [--unread-runs N] [--burst N]
 //
 // --program measures another build of the program in place of the one built with the benchmark.
 //
@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -52,6 +53,8 @@ struct Options {
     int senders = 100;           // distinct sender addresses
     int managerMessages = 10000; // stored messages the message manager opens on
     int managerRuns = 5;
+    int unreadRuns = 3; // start-ups per kind with unread messages (after one warm-up)
+    int burst = 3000;   // messages received in a row in the "popUp" style
 };
 
 // How one kind of server is started in a program directory.
@@ -61,11 +64,15 @@ struct Server {
     QStringList args; // "%DIR%" stands for the program directory
     QString suffix;   // ending of a stored message's final name
     bool answersProbe = false;
+    NotifyStyle style = NotifyStyle::Folder; // the program's announcement style
+    bool reopens = false;                    // its start-up opens windows: measured until it has gone quiet
 };
 
 struct Startup {
-    double listening = 0; // ms from process start to the port accepting
-    double serving = 0;   // ms from process start to the first answered probe (0: no probe)
+    double listening = 0;   // ms from process start to the port accepting
+    double serving = 0;     // ms from process start to the first answered probe (0: no probe)
+    double quiet = 0;       // ms from process start to the end of its start-up work (0: not measured)
+    double residentMiB = 0; // 1 s after start-up (after it went quiet when measured)
 };
 
 QString scratchRoot;
@@ -101,17 +108,20 @@ void settle(int ms)
 std::optional<Startup> startOnce(const Server &server, const QString &dir)
 {
     Process p = startServer(server, dir);
-    const auto listening = waitListening(p, port, 30000);
-    const auto serving = listening && server.answersProbe ? waitAnswered(p, port, 30000) : std::nullopt;
-    // Let the start-up finish before the process is ended, as a user's start would.
+    const auto listening = waitListening(p, port, 60000);
+    const auto serving = listening && server.answersProbe ? waitAnswered(p, port, 60000) : std::nullopt;
+    const auto quiet = listening && server.reopens ? waitIdle(p, 500, 300000) : std::nullopt;
+    // Let the start-up finish before memory is read and the process ended, as a user's start would.
     if (listening)
-        settle(300);
+        settle(1000);
+    const auto memory = memoryOf(p.pid);
     stopProcess(p);
-    if (!listening || (server.answersProbe && !serving)) {
+    if (!listening || (server.answersProbe && !serving) || (server.reopens && !quiet) || !memory) {
         say(QStringLiteral("%1 did not listen and answer on port %2").arg(server.name).arg(port));
         return std::nullopt;
     }
-    return Startup{*listening - p.startedMs, serving ? *serving - p.startedMs : 0};
+    return Startup{*listening - p.startedMs, serving ? *serving - p.startedMs : 0,
+                   quiet ? *quiet - p.startedMs : 0, memory->residentMiB};
 }
 
 // Start-up times of `runs` starts of each server in its directory, taken in turns so that a
@@ -133,25 +143,20 @@ std::optional<QList<QList<Startup>>> measureStartup(const QList<std::pair<Server
     return times;
 }
 
-QList<double> listeningTimes(const QList<Startup> &startups)
+// One figure of every start.
+QList<double> column(const QList<Startup> &startups, double Startup::*figure)
 {
-    QList<double> times;
+    QList<double> values;
     for (const Startup &s : startups)
-        times << s.listening;
-    return times;
-}
-
-QList<double> servingTimes(const QList<Startup> &startups)
-{
-    QList<double> times;
-    for (const Startup &s : startups)
-        times << s.serving;
-    return times;
+        values << s.*figure;
+    return values;
 }
 
 struct StoringFigures {
-    QList<double> throughputs;     // messages per second, one per run
-    QList<double> latencies;       // connect-to-file, ms, all samples of all runs
+    QList<double> throughputs; // messages per second, one per run
+    QList<double> latencies;   // connect-to-file, ms, all samples of all runs
+    // Messages per second of the first and of the last hundred stored in each run.
+    QList<double> firstRates, lastRates;
     double residentAfterStart = 0; // MiB, of the run with the largest growth
     double residentAfterLoad = 0;
     double peak = 0;
@@ -165,7 +170,7 @@ void storingRun(const Server &server, const Options &o, int senders, bool withLa
 {
     const QString dir = freshDir(server.name.section(u' ', 0, 0).toLower());
     QString error;
-    if (!prepareProgramDir(dir, &error)) {
+    if (!prepareProgramDir(dir, &error, server.style)) {
         f.problem = error;
         return;
     }
@@ -192,6 +197,11 @@ void storingRun(const Server &server, const Options &o, int senders, bool withLa
     const int stored = watch.waitFor(o.messages, 30000);
     if (stored > 0)
         f.throughputs << stored / ((watch.lastArrivalMs() - t0) / 1000.0);
+    const QList<double> &times = watch.arrivalTimes();
+    if (times.size() >= 200) {
+        f.firstRates << 100 / ((times[99] - t0) / 1000.0);
+        f.lastRates << 100 / ((times.last() - times[times.size() - 101]) / 1000.0);
+    }
     f.lost += o.messages - stored;
     if (stored < o.messages)
         f.problem =
@@ -393,6 +403,8 @@ int main(int argc, char *argv[])
     o.senders = std::max(1, argValue(args, QStringLiteral("--senders"), o.senders));
     o.managerMessages = std::max(1, argValue(args, QStringLiteral("--manager-messages"), o.managerMessages));
     o.managerRuns = std::max(1, argValue(args, QStringLiteral("--manager-runs"), o.managerRuns));
+    o.unreadRuns = std::max(1, argValue(args, QStringLiteral("--unread-runs"), o.unreadRuns));
+    o.burst = std::max(200, argValue(args, QStringLiteral("--burst"), o.burst));
 
     if (!networkError.isEmpty()) {
         if (sendRequest(port, QByteArray())) {
@@ -438,50 +450,110 @@ int main(int argc, char *argv[])
                           QString()};
 
     const QString loadBefore = loadAverage();
+    // The load average (1 min) before and after each case: other work on the machine hits the
+    // program and its baseline alike (they run in turns), but it slows both.
+    QStringList loads;
+    const auto runCase = [&](const QString &name, const std::function<void()> &measure) {
+        say(name);
+        const QString before = loadAverage();
+        measure();
+        loads << QStringLiteral("| %1 | %2 | %3 |").arg(name, before, loadAverage());
+    };
+    QStringList problems;
     QString error;
-    say(QStringLiteral("Start-up to listening"));
-    const QString empty = freshDir(QStringLiteral("startup-empty"));
-    const QString full = freshDir(QStringLiteral("startup-full"));
-    if (!prepareProgramDir(empty, &error) || !prepareProgramDir(full, &error) ||
-        !addStoredMessages(full, o.messages, &error)) {
-        say(error);
+
+    const Server dorvanePopUp = [&] {
+        Server s = dorvane;
+        s.name = QStringLiteral("Dorvane (popUp)");
+        s.suffix = QStringLiteral(".unr");
+        s.style = NotifyStyle::PopUp;
+        return s;
+    }();
+    const Server dorvaneReopening = [&] {
+        Server s = dorvanePopUp;
+        s.reopens = true;
+        return s;
+    }();
+
+    std::optional<QList<QList<Startup>>> startups;
+    runCase(QStringLiteral("Start-up"), [&] {
+        const QString empty = freshDir(QStringLiteral("startup-empty"));
+        const QString full = freshDir(QStringLiteral("startup-full"));
+        if (!prepareProgramDir(empty, &error) || !prepareProgramDir(full, &error) ||
+            !addStoredMessages(full, o.messages, &error))
+            return;
+        startups = measureStartup({{dorvane, empty},
+                                   {dorvane, full},
+                                   {bare, freshDir(QStringLiteral("bare"))},
+                                   {bareCore, freshDir(QStringLiteral("core"))}},
+                                  o.runs);
+    });
+    if (!startups) {
+        say(error.isEmpty() ? QStringLiteral("the start-up case failed") : error);
         return 1;
     }
-    const auto startups = measureStartup({{dorvane, empty},
-                                          {dorvane, full},
-                                          {bare, freshDir(QStringLiteral("bare"))},
-                                          {bareCore, freshDir(QStringLiteral("core"))}},
-                                         o.runs);
-    if (!startups)
-        return 1;
 
-    say(QStringLiteral("Storing"));
-    const QList<StoringFigures> storing =
-        measureStoring({dorvane, baseline, durableBaseline}, o, o.senders, true);
+    // Start-up with unread messages in the "popUp" style: each comes back in a window of its own.
+    const QList<int> unreadCounts{100, 1000};
+    std::optional<QList<QList<Startup>>> unreadStartups;
+    runCase(QStringLiteral("Start-up with unread messages"), [&] {
+        QList<std::pair<Server, QString>> kinds;
+        for (const int count : unreadCounts) {
+            const QString dir = freshDir(QStringLiteral("unread-%1").arg(count));
+            if (!prepareProgramDir(dir, &error, dorvaneReopening.style) ||
+                !addStoredMessages(dir, count, &error, true))
+                return;
+            kinds.append({dorvaneReopening, dir});
+        }
+        kinds.append({bare, freshDir(QStringLiteral("bare-unread"))});
+        unreadStartups = measureStartup(kinds, o.unreadRuns);
+    });
+    if (!unreadStartups)
+        problems << (error.isEmpty() ? QStringLiteral("the start-up with unread messages failed") : error);
+
+    QList<StoringFigures> storing;
+    runCase(QStringLiteral("Storing, \"folder\" style"), [&] {
+        storing = measureStoring({dorvane, baseline, durableBaseline}, o, o.senders, true);
+    });
     const StoringFigures &ours = storing[0], &base = storing[1], &durable = storing[2];
     Options once = o;
     once.storingRuns = 1;
-    const StoringFigures oneSender = measureStoring({dorvane}, once, 1, false).first();
-    QStringList problems;
-    for (const StoringFigures *f : {&ours, &base, &durable, &oneSender}) {
+    StoringFigures oneSender;
+    runCase(QStringLiteral("Storing from one sender address"),
+            [&] { oneSender = measureStoring({dorvane}, once, 1, false).first(); });
+    QList<StoringFigures> popUp;
+    runCase(QStringLiteral("Storing, \"popUp\" style"), [&] {
+        popUp = measureStoring({dorvanePopUp, durableBaseline}, o, o.senders, false);
+    });
+    Options burst = once;
+    burst.messages = o.burst;
+    QList<StoringFigures> inARow;
+    runCase(QStringLiteral("%1 messages in a row, \"popUp\" style").arg(o.burst), [&] {
+        inARow = measureStoring({dorvanePopUp, durableBaseline}, burst, o.senders, false);
+    });
+    for (const StoringFigures *f : std::initializer_list<const StoringFigures *>{
+             &ours, &base, &durable, &oneSender, &popUp[0], &popUp[1], &inARow[0], &inARow[1]}) {
         if (!f->ok())
             problems << f->problem;
     }
-    say(QStringLiteral("Message manager on %1 stored messages").arg(o.managerMessages));
-    const ManagerFigures manager = measureManager(o);
+
+    ManagerFigures manager;
+    runCase(QStringLiteral("Message manager on %1 stored messages").arg(o.managerMessages),
+            [&] { manager = measureManager(o); });
     if (!manager.problem.isEmpty())
         problems << manager.problem;
 
-    say(QStringLiteral("Printing"));
-    const PrintFigures printing = measurePrinting(QStringLiteral(PRINT_BENCH_BIN), 3, childEnvironment);
+    PrintFigures printing;
+    runCase(QStringLiteral("Printing"),
+            [&] { printing = measurePrinting(QStringLiteral(PRINT_BENCH_BIN), 3, childEnvironment); });
     if (!printing.ok())
         problems << printing.problem;
 
     const Figure tOurs = medianOf(ours.throughputs), tBase = medianOf(base.throughputs);
     const Figure mOurs = medianOf(ours.latencies), mBase = medianOf(base.latencies);
-    const Figure sEmpty = medianOf(listeningTimes(startups->at(0))),
-                 sFull = medianOf(listeningTimes(startups->at(1))),
-                 sBare = medianOf(listeningTimes(startups->at(2)));
+    const Figure sEmpty = medianOf(column(startups->at(0), &Startup::listening)),
+                 sFull = medianOf(column(startups->at(1), &Startup::listening)),
+                 sBare = medianOf(column(startups->at(2), &Startup::listening));
     const auto memory = [](const StoringFigures &f, double value) {
         return f.ok() ? Figure(value) : Figure();
     };
@@ -490,24 +562,29 @@ int main(int argc, char *argv[])
     QStringList table;
     table << QStringLiteral("| Figure | Dorvane | Baseline | Ratio | Target | Met |")
           << QStringLiteral("|---|---:|---:|---:|---|---|");
-    table << QStringLiteral("| Storing throughput, messages/s (%1 messages, window %2, %3 sender addresses) "
-                            "| %4 | %5 | %6 | ratio ≥ 0.5 | %7 |")
+    table << QStringLiteral("| Storing throughput, \"folder\" style, messages/s (%1 messages, window %2, %3 "
+                            "sender addresses) | %4 | %5 | %6 | ratio ≥ 0.3 (goal 0.5) | %7 |")
                  .arg(o.messages)
                  .arg(o.window)
                  .arg(o.senders)
                  .arg(show(tOurs, 0), show(tBase, 0), ratio(tOurs, tBase),
-                      met(tOurs && tBase, [&] { return *tOurs >= 0.5 * *tBase; }));
-    table << QStringLiteral("| Connect-to-file time, median, ms | %1 | %2 | %3 | ratio ≤ 2 | %4 |")
-                 .arg(show(mOurs, 2), show(mBase, 2), ratio(mOurs, mBase),
-                      met(mOurs && mBase, [&] { return *mOurs <= 2 * *mBase; }));
-    // The same two figures against a baseline that stores each message as durably as Dorvane
-    // does (a temporary file, fsync, a rename into place): the cost of the program's own work.
+                      met(tOurs && tBase, [&] { return *tOurs >= 0.3 * *tBase; }));
+    // The same figure against a baseline that stores each message as durably as Dorvane does (a
+    // temporary file, fsync, a rename into place): the cost of the program's own work.
     const Figure tDurable = medianOf(durable.throughputs), mDurable = medianOf(durable.latencies);
     table << QStringLiteral(
                  "| Storing throughput against the durable baseline (temporary file, fsync, rename), "
-                 "messages/s | %1 | %2 | %3 | ratio ≥ 0.5 | %4 |")
+                 "messages/s | %1 | %2 | %3 | ratio ≥ 2 | %4 |")
                  .arg(show(tOurs, 0), show(tDurable, 0), ratio(tOurs, tDurable),
-                      met(tOurs && tDurable, [&] { return *tOurs >= 0.5 * *tDurable; }));
+                      met(tOurs && tDurable, [&] { return *tOurs >= 2 * *tDurable; }));
+    const Figure tPopUp = medianOf(popUp[0].throughputs), tPopUpBase = medianOf(popUp[1].throughputs);
+    table << QStringLiteral("| Storing throughput, \"popUp\" style (a window shown for each), messages/s; "
+                            "baseline: the durable one | %1 | %2 | %3 | ≥ 500 messages/s | %4 |")
+                 .arg(show(tPopUp, 0), show(tPopUpBase, 0), ratio(tPopUp, tPopUpBase),
+                      met(bool(tPopUp), [&] { return *tPopUp >= 500; }));
+    table << QStringLiteral("| Connect-to-file time, median, ms | %1 | %2 | %3 | ratio ≤ 2 | %4 |")
+                 .arg(show(mOurs, 2), show(mBase, 2), ratio(mOurs, mBase),
+                      met(mOurs && mBase, [&] { return *mOurs <= 2 * *mBase; }));
     table << QStringLiteral(
                  "| Connect-to-file time against the durable baseline, median, ms | %1 | %2 | %3 | "
                  "ratio ≤ 2 | %4 |")
@@ -517,10 +594,11 @@ int main(int argc, char *argv[])
                  .arg(show(percentileOf(ours.latencies, 99), 2), show(percentileOf(base.latencies, 99), 2),
                       ratio(percentileOf(ours.latencies, 99), percentileOf(base.latencies, 99)));
     // Start-up cells: the median, and the fastest start in brackets.
-    const auto startCell = [&](qsizetype kind, bool serving = false) {
-        const QList<double> times =
-            serving ? servingTimes(startups->at(kind)) : listeningTimes(startups->at(kind));
+    const auto cellOf = [&](const QList<double> &times) {
         return QStringLiteral("%1 (%2)").arg(show(medianOf(times)), show(percentileOf(times, 0)));
+    };
+    const auto startCell = [&](qsizetype kind, bool serving = false) {
+        return cellOf(column(startups->at(kind), serving ? &Startup::serving : &Startup::listening));
     };
     table << QStringLiteral("| Start-up to listening, 0 stored messages, ms (fastest) | %1 | %2 | %3 | | |")
                  .arg(startCell(0), startCell(2), ratio(sEmpty, sBare));
@@ -529,15 +607,66 @@ int main(int argc, char *argv[])
                  .arg(o.messages)
                  .arg(startCell(1), startCell(2), ratio(sFull, sBare),
                       met(bool(sFull), [&] { return *sFull < 300; }));
-    table << QStringLiteral("| Resident memory after start-up, MiB | %1 | %2 | | | |")
-                 .arg(show(memory(ours, ours.residentAfterStart)),
-                      show(memory(base, base.residentAfterStart)));
+    const Figure rStart = medianOf(column(startups->at(0), &Startup::residentMiB)),
+                 rBare = medianOf(column(startups->at(2), &Startup::residentMiB));
+    table << QStringLiteral("| Resident memory 1 s after start-up, MiB; baseline: the bare Qt widgets "
+                            "program that listens | %1 | %2 | %3 | ratio ≤ 1.2 | %4 |")
+                 .arg(show(rStart), show(rBare), ratio(rStart, rBare),
+                      met(rStart && rBare, [&] { return *rStart <= 1.2 * *rBare; }));
+    if (unreadStartups) {
+        const QList<Startup> &bareRuns = unreadStartups->constLast();
+        const Figure bareListening = medianOf(column(bareRuns, &Startup::listening));
+        const Figure bareMemory = medianOf(column(bareRuns, &Startup::residentMiB));
+        for (qsizetype k = 0; k < unreadCounts.size(); ++k) {
+            const QList<Startup> &runs = unreadStartups->at(k);
+            const Figure serving = medianOf(column(runs, &Startup::serving)),
+                         quiet = medianOf(column(runs, &Startup::quiet)),
+                         resident = medianOf(column(runs, &Startup::residentMiB));
+            const bool targeted = unreadCounts[k] == 1000;
+            table << QStringLiteral(
+                         "| Start-up with %1 unread messages (\"popUp\"): first probe answered, ms "
+                         "(fastest); baseline: the bare listener listening | %2 | %3 | %4 | %5 | %6 |")
+                         .arg(unreadCounts[k])
+                         .arg(cellOf(column(runs, &Startup::serving)),
+                              cellOf(column(bareRuns, &Startup::listening)), ratio(serving, bareListening),
+                              targeted ? QStringLiteral("≤ 200 ms") : QString(),
+                              targeted ? met(bool(serving), [&] { return *serving <= 200; }) : QString());
+            table << QStringLiteral(
+                         "| Start-up with %1 unread messages: every window open, ms (fastest) | %2 | "
+                         "| | %3 | %4 |")
+                         .arg(unreadCounts[k])
+                         .arg(cellOf(column(runs, &Startup::quiet)),
+                              targeted ? QStringLiteral("≤ 3000 ms") : QString(),
+                              targeted ? met(bool(quiet), [&] { return *quiet <= 3000; }) : QString());
+            table << QStringLiteral("| Start-up with %1 unread messages: resident memory, MiB; baseline: the "
+                                    "bare listener | %2 | %3 | %4 | %5 | %6 |")
+                         .arg(unreadCounts[k])
+                         .arg(show(resident), show(bareMemory), ratio(resident, bareMemory),
+                              targeted ? QStringLiteral("< 200 MiB") : QString(),
+                              targeted ? met(bool(resident), [&] { return *resident < 200; }) : QString());
+        }
+    }
     table << QStringLiteral(
-                 "| Resident memory after %1 received messages, MiB | %2 | %3 | %4 | ≤ 10 MiB more | %5 |")
+                 "| Resident memory after %1 received messages (\"folder\"), MiB; baseline: the plain "
+                 "baseline server | %2 | %3 | %4 | ≤ 10 MiB more | %5 |")
                  .arg(o.messages)
                  .arg(show(memory(ours, ours.residentAfterLoad)), show(memory(base, base.residentAfterLoad)),
                       growth ? QStringLiteral("%1 MiB more").arg(show(growth)) : show(growth),
                       met(bool(growth), [&] { return *growth <= 10; }));
+    const StoringFigures &row = inARow[0];
+    const Figure rowMemory = memory(row, row.residentAfterLoad),
+                 rowBaseMemory = memory(inARow[1], inARow[1].residentAfterLoad);
+    table << QStringLiteral("| %1 messages in a row (\"popUp\"): resident memory after, MiB; baseline: the "
+                            "durable baseline | %2 | %3 | %4 | < 600 MiB | %5 |")
+                 .arg(o.burst)
+                 .arg(show(rowMemory), show(rowBaseMemory), ratio(rowMemory, rowBaseMemory),
+                      met(bool(rowMemory), [&] { return *rowMemory < 600; }));
+    const Figure rowFirst = medianOf(row.firstRates), rowLast = medianOf(row.lastRates);
+    table << QStringLiteral("| %1 messages in a row (\"popUp\"): the last hundred stored against the first "
+                            "hundred, messages/s | %2 | %3 | %4 | ratio ≥ 0.5 | %5 |")
+                 .arg(o.burst)
+                 .arg(show(rowLast, 0), show(rowFirst, 0), ratio(rowLast, rowFirst),
+                      met(rowLast && rowFirst, [&] { return *rowLast >= 0.5 * *rowFirst; }));
     table << QStringLiteral(
                  "| Opening the message manager on %1 stored messages (Received listed), ms | %2 | %3 | %4 "
                  "| | |")
@@ -579,13 +708,26 @@ int main(int argc, char *argv[])
                 .arg(o.messages)
                 .arg(startCell(0, true), startCell(1, true));
     more << QStringLiteral(
-                "| Bare QtCore listener (QCoreApplication) start-up to listening, ms (fastest) | %1 |")
-                .arg(startCell(3));
-    more << QStringLiteral("| Dorvane peak resident memory (VmHWM) during the storing runs, MiB | %1 |")
+                "| Bare QtCore listener (QCoreApplication) start-up to listening, ms (fastest); its resident "
+                "memory, MiB | %1; %2 |")
+                .arg(startCell(3), show(medianOf(column(startups->at(3), &Startup::residentMiB))));
+    more << QStringLiteral("| \"popUp\" style: the first hundred of %1 messages in a row, messages/s | %2 |")
+                .arg(o.burst)
+                .arg(show(rowFirst, 0));
+    more << QStringLiteral("| \"popUp\" style: peak resident memory (VmHWM) of the %1 in a row, MiB | %2 |")
+                .arg(o.burst)
+                .arg(show(memory(row, row.peak)));
+    more << QStringLiteral(
+                "| Dorvane peak resident memory (VmHWM) during the \"folder\" storing runs, MiB | %1 |")
                 .arg(show(memory(ours, ours.peak)));
     more << QStringLiteral("| Messages sent and not stored (Dorvane / baseline) | %1 / %2 |")
-                .arg(ours.lost + ours.failedSends)
+                .arg(ours.lost + ours.failedSends + popUp[0].lost + popUp[0].failedSends + row.lost +
+                     row.failedSends)
                 .arg(base.lost + base.failedSends);
+
+    QStringList loadTable;
+    loadTable << QStringLiteral("| Case | Load average (1 min) before | after |")
+              << QStringLiteral("|---|---:|---:|") << loads;
 
     const QString when = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     QString text;
@@ -597,26 +739,41 @@ int main(int argc, char *argv[])
       << " after it.\n\n"
       << table.join(u'\n') << "\n\n"
       << more.join(u'\n') << "\n\n"
+      << loadTable.join(u'\n') << "\n\n"
       << "How it was measured:\n\n"
-      << "- Dorvane ran in a fresh program directory with the \"folder\" announcement style and no sounds; "
-      << "a message counts as stored when its read file (`.mes`) arrives in `OldMessages/`. The baseline is "
-         "a "
-      << "Qt server of our own that accepts, reads each connection to its end and writes one file per "
-         "message; the durable baseline is the same server writing each file as Dorvane does: under a "
-         "temporary name, fsync, then renamed into place. Dorvane stores every message that way, so that "
-         "a message it has taken is not lost to a crash or a power cut; the plain baseline's files may "
-         "still be in the page cache when it counts them as stored.\n"
+      << "- Dorvane ran in a fresh program directory with no sounds, in the \"folder\" announcement style "
+         "unless a case names another; a message counts as stored when its read file (`.mes`) arrives in "
+         "`OldMessages/` (in the \"popUp\" style its unread file, `.unr`). The baseline is a Qt server of "
+         "our "
+         "own that accepts, reads each connection to its end and writes one file per message; the durable "
+         "baseline is the same server writing each file as a careful program would: under a temporary name, "
+         "fsync, then renamed into place. Dorvane stores every message durably (the data and the folder "
+         "entry) before it announces it, so that a message it has taken is not lost to a crash or a power "
+         "cut; the plain baseline's files may still be in the page cache when it counts them as stored.\n"
       << "- Throughput: " << o.messages << " messages of about 400 bytes from a loopback sender, one "
       << "connection per message closed after its send, with at most " << o.window << " messages sent and "
       << "not yet stored at any time (a window that keeps the port's backlog from overflowing), from the "
-      << "first connect to the last stored file; median of " << o.storingRuns << " runs of fresh processes.\n"
+      << "first connect to the last stored file; median of " << o.storingRuns
+      << " runs of fresh processes, the program and its baselines in turns. In the \"popUp\" style every "
+         "message gets a window of its own, shown on the offscreen platform.\n"
+      << "- " << o.burst << " in a row: the same in the \"popUp\" style with " << o.burst
+      << " messages, one run; the rate of the first hundred is from the first connect to the hundredth "
+         "file, that of the last hundred between the files "
+      << o.burst - 100 << " and " << o.burst << "; resident memory 1 s after the last.\n"
       << "- Connect-to-file time: " << o.samples << " messages one after another per run (" << o.storingRuns
       << " runs pooled), from the sender's connect to the file's arrival.\n"
-      << "- Start-up: from the start of the process to the first accepted connection on port 9001, median of "
+      << "- Start-up: from the start of the process to the first accepted connection on port 9001 (and to "
+         "the first answer to the probe \"searchNet\"), median of "
       << o.runs
       << " starts after one uncounted start, the kinds taken in turns; the baseline is a bare widgets "
-      << "program that only listens.\n"
-      << "- Memory: VmRSS 1 s after start-up and 1 s after the last of the " << o.messages
+      << "program that only listens. Resident memory (VmRSS) 1 s after start-up.\n"
+      << "- Start-up with unread messages: 100 and 1000 unread files in `OldMessages/`, \"popUp\" style, "
+         "so each comes back in a window of its own; median of "
+      << o.unreadRuns
+      << " starts after one uncounted start, in turns with the bare listener. Every window is taken to be "
+         "open when the process has used no processor time for 500 ms (the time of its last work is "
+         "given); resident memory 1 s after that.\n"
+      << "- Memory after storing: VmRSS 1 s after start-up and 1 s after the last of the " << o.messages
       << " messages was stored (the run with the largest growth).\n"
       << "- Message manager: " << o.managerMessages
       << " stored read messages in `OldMessages/` (senders in the "

@@ -52,7 +52,7 @@ QString senderAddress(int n, int senders)
     return QStringLiteral("10.0.1.%1").arg(n % qMax(1, senders) + 1);
 }
 
-bool prepareProgramDir(const QString &dir, QString *error)
+bool prepareProgramDir(const QString &dir, QString *error, NotifyStyle notifyStyle)
 {
     QDir d(dir);
     for (const QString &folder : {messageFile::receivedFolder, messageFile::sentFolder,
@@ -64,7 +64,7 @@ bool prepareProgramDir(const QString &dir, QString *error)
     }
     yourData data =
         yourData::firstSetupDefaults(QStringLiteral("Bench Desk"), QStringLiteral("127.0.0.1"), dir, false);
-    data.notifyStyle = NotifyStyle::Folder;
+    data.notifyStyle = notifyStyle;
     data.normalSound = SoundSetting{};
     data.urgentSound = SoundSetting{};
     if (!saveYourData(dir, data)) {
@@ -74,7 +74,7 @@ bool prepareProgramDir(const QString &dir, QString *error)
     return true;
 }
 
-bool addStoredMessages(const QString &dir, int count, QString *error)
+bool addStoredMessages(const QString &dir, int count, QString *error, bool unread)
 {
     const QString folder = QDir(dir).filePath(messageFile::receivedFolder);
     const QDateTime first = QDateTime(QDate(2026, 3, 2), QTime(8, 30, 0));
@@ -84,7 +84,7 @@ bool addStoredMessages(const QString &dir, int count, QString *error)
         const QDateTime when = first.addSecs(qint64(i) * 1537);
         message.messageDate = dates::shortDate(when.date());
         message.messageTime = dates::longTime(when.time());
-        const auto saved = messageFile::storeMessage(folder, when, from, false, message);
+        const auto saved = messageFile::storeMessage(folder, when, from, unread, message);
         if (!saved.ok()) {
             *error = saved.error();
             return false;

@@ -1,5 +1,7 @@
 #pragma once
 // Program directories for the benchmark's runs, and the messages it sends.
+#include "settings/yourData.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,9 +16,10 @@ QByteArray messageRequest(int n, const QString &fromAddress);
 QString senderAddress(int n, int senders);
 
 // Makes dir a program directory that starts without any dialog: yourdata.dat of a finished
-// first set-up with the "folder" announcement style and no sounds, and the message folders.
-bool prepareProgramDir(const QString &dir, QString *error);
-// Stores count read messages in OldMessages/, as earlier days of use leave them.
-bool addStoredMessages(const QString &dir, int count, QString *error);
+// first set-up with the given announcement style and no sounds, and the message folders.
+bool prepareProgramDir(const QString &dir, QString *error, NotifyStyle notifyStyle = NotifyStyle::Folder);
+// Stores count messages in OldMessages/, as earlier days of use leave them: read ones, or unread
+// ones as a stop leaves them.
+bool addStoredMessages(const QString &dir, int count, QString *error, bool unread = false);
 
 } // namespace bench

@@ -240,6 +240,9 @@ void frmCounterBox::ShowMessages()
 
 void frmCounterBox::reveal()
 {
+    // The messages counted without a window get theirs now.
+    if (frmServer *server = frmServer::instance())
+        server->makeWaitingWindows();
     for (Form *w : Form::formsWithTag(QStringLiteral("ServerWindow")))
         if (!w->isVisible())
             w->show();

@@ -84,6 +84,12 @@ frmServer::frmServer() : Form(QStringLiteral("Server")), unsentQueue([] { return
     sendTimer = new QTimer(this);
     sendTimer->setInterval(5000);
     connect(sendTimer, &QTimer::timeout, this, &frmServer::sendTimer_Timer);
+    // A timer of no interval runs when the events that wait (the listener's among them) have been
+    // handled.
+    m_reopenTimer = new QTimer(this);
+    m_reopenTimer->setSingleShot(true);
+    m_reopenTimer->setInterval(0);
+    connect(m_reopenTimer, &QTimer::timeout, this, &frmServer::reopenUnread);
     buildMenus();
 }
 
@@ -166,15 +172,10 @@ void frmServer::Form_Load()
     scheduler.resetCache();
 
     checkStoredFiles();
-    // Messages left unread at the last stop.
-    // Oldest first, then by name, so the windows come back in a fixed order.
-    const QStringList unread = unreadMessageFiles(mainDir);
-    for (const QString &name : unread) {
-        curFile = name;
-        openMessage();
-        if (program().programEnded())
-            return;
-    }
+    // Messages left unread at the last stop, oldest first, then by name, so the windows come
+    // back in a fixed order. They are listed now, before anything new arrives, and reopened once
+    // the listener serves (see reopenUnread).
+    m_unreadToReopen = unreadMessageFiles(mainDir);
 
     AddTrayIcon(this, mnuTray);
     SetTrayTip(QStringLiteral("Dorvane"));
@@ -210,6 +211,8 @@ void frmServer::Form_Load()
     }
     sendTimer->start();
     m_startupDone = true;
+    if (!m_unreadToReopen.isEmpty())
+        m_reopenTimer->start();
 }
 
 void frmServer::listenerFailure()
@@ -270,6 +273,7 @@ void frmServer::programEnded()
 {
     if (sendTimer)
         sendTimer->stop();
+    m_reopenTimer->stop();
     if (winsock)
         winsock->Close();
     RemoveTrayIcon();
@@ -280,6 +284,7 @@ void frmServer::programEnded()
 void frmServer::Form_Unload()
 {
     RemoveTrayIcon();
+    makeRefusingWindows();
     QList<QPointer<Form>> others;
     for (Form *form : Form::forms()) {
         if (form != this)
@@ -381,15 +386,47 @@ void frmServer::mnuSet_Click()
     sharedCommands::openSettings();
 }
 
-// Listener.
+// Listener. The requests ready in one pass are served in the order they arrived: a probe is
+// answered at once; the messages are written and then stored together, one sync for all of
+// them, and only then announced, each in its turn, and their connections closed, so that a
+// sender that sees its connection closed knows its message is stored.
 void frmServer::serveRequests()
 {
     if (m_serving || !m_startupDone)
         return;
     QPointer<frmServer> self(this);
+    const auto serving = [&] { return self && !isUnloading() && winsock && winsock->isListening(); };
     m_serving = true;
-    while (self && !isUnloading() && winsock && winsock->isListening() && winsock->hasRequest())
-        winsock_DataArrival(winsock->takeRequest());
+    // Messages that have come while the first group was being written join it (once a pass, so
+    // that a stream of senders cannot keep the pass from ending).
+    bool tookIn = false;
+    while (serving() && winsock->hasRequest()) {
+        messageFile::StoreGroup group;
+        QList<Arrival> arrivals;
+        // A group holds one open file per message: it is stored after at most groupLimit.
+        constexpr qsizetype groupLimit = 64;
+        while (serving() && group.size() < groupLimit) {
+            if (!winsock->hasRequest() && !tookIn) {
+                winsock->takeInArrived();
+                tookIn = true;
+            }
+            if (!winsock->hasRequest())
+                break;
+            const RequestGatherer::Request request = winsock->takeRequest();
+            const listener::RequestKind kind = listener::requestKind(request.bytes);
+            if (kind == listener::RequestKind::Message) {
+                arrivals << receiveMessage(request, group);
+                continue;
+            }
+            // The close request may end the program: what came before it is stored first.
+            if (kind == listener::RequestKind::CloseRequest)
+                announceReceived(group, arrivals);
+            if (self)
+                winsock_DataArrival(request);
+        }
+        if (self)
+            announceReceived(group, arrivals);
+    }
     if (self)
         m_serving = false;
 }
@@ -410,11 +447,12 @@ void frmServer::winsock_DataArrival(const RequestGatherer::Request &request)
         closeFlag = true;
         mnuStopMessageServer_Click();
         return;
-    case listener::RequestKind::Message:
-        receiveMessage(request);
-        if (winsock)
-            winsock->finish(request.id);
+    case listener::RequestKind::Message: {
+        messageFile::StoreGroup group;
+        QList<Arrival> arrivals{receiveMessage(request, group)};
+        announceReceived(group, arrivals);
         return;
+    }
     }
 }
 
@@ -424,41 +462,95 @@ void frmServer::winsock_SendComplete(quint64 id)
         winsock->finish(id);
 }
 
-void frmServer::receiveMessage(const RequestGatherer::Request &request)
+// Writes the message's file into the group and makes, fills and places its window; in the
+// "countBox" and "folder" styles the message waits without one. The announcement waits until
+// the group is stored.
+frmServer::Arrival frmServer::receiveMessage(const RequestGatherer::Request &request,
+                                             messageFile::StoreGroup &group)
 {
+    Arrival received;
+    received.id = request.id;
     const QString payload = legacy::fromCp1252(request.bytes);
     pEntered = false;
     auto message = listener::receivedMessage(payload);
     if (!message)
-        return; // no message: nothing is stored, shown or played
-
-    QPointer<frmServerWindow> window = new frmServerWindow();
-    if (window && window->lowMemory) {
-        window->unload(CloseReason::Code);
-        LowMemSave(payload);
-        return;
-    }
+        return received; // no message: nothing is stored, shown or played
     const QDateTime now = dates::now();
     message->messageDate = dates::shortDate(now.date());
     message->messageTime = dates::longTime(now.time());
-    window->fillMessage(*message);
-    placeByCascade(window);
 
-    window->SaveNewMessage();
-    if (!window)
+    WaitingMessage waiting;
+    waiting.message = *message;
+    waiting.settings = windowlessSettings();
+    // In the "folder" style the message is filed as read at once.
+    const bool asRead = waiting.settings && waiting.settings->notifyStyle == NotifyStyle::Folder;
+    if (waiting.settings) {
+        waiting.place = takeCascadePlace();
+        received.waiting = std::move(waiting);
+        received.payload = payload;
+    } else {
+        received.window = makeWindow(waiting);
+        if (!received.window) {
+            LowMemSave(payload);
+            return received;
+        }
+    }
+    received.stored = messageFile::addNewMessage(group, program().mainDir(), *message, asRead);
+    return received;
+}
+
+// Stores the group, then announces its messages in the order they arrived and closes their
+// connections.
+void frmServer::announceReceived(messageFile::StoreGroup &group, QList<Arrival> &arrivals)
+{
+    if (arrivals.isEmpty())
         return;
-    window->ShowMessage();
-    if (!window)
-        return;
-    window->PlayWav();
+    const QList<Result<QString>> results = group.commit();
+    QPointer<frmServer> self(this);
+    for (Arrival &received : arrivals) {
+        if (!self)
+            return;
+        if (received.stored >= 0 && received.stored < results.size()) {
+            const Result<QString> &result = results[received.stored];
+            QPointer<frmServerWindow> window = received.window;
+            if (received.waiting && result.ok()) {
+                received.waiting->outfile = result.value();
+                announceWaiting(std::move(*received.waiting), true);
+            } else if (received.waiting) {
+                // Not stored: its window holds the only copy and is shown, whatever the style.
+                window = makeWindow(*received.waiting);
+                if (!window && self)
+                    LowMemSave(received.payload);
+            }
+            if (window)
+                window->messageStored(result);
+            if (window)
+                window->ShowMessage();
+            if (window)
+                window->PlayWav();
+        }
+        if (self && winsock)
+            winsock->finish(received.id);
+    }
+    arrivals.clear();
+}
+
+CascadePlace frmServer::takeCascadePlace()
+{
+    const CascadePlace place = cascadePlace(h, w, legacy::screenWidthTwips(), legacy::screenHeightTwips());
+    h = place.h;
+    w = place.w;
+    return place;
 }
 
 void frmServer::placeByCascade(frmServerWindow *window)
 {
-    const CascadePlace place = cascadePlace(h, w, legacy::screenWidthTwips(), legacy::screenHeightTwips());
+    placeAt(window, takeCascadePlace());
+}
+
+void frmServer::placeAt(frmServerWindow *window, const CascadePlace &place)
+{
     window->t = place.top;
     window->l = place.left;
     window->move(legacy::twipsToPixels(int(place.left)), legacy::twipsToPixels(int(place.top)));
-    h = place.h;
-    w = place.w;
 }

@@ -4,17 +4,22 @@
 // the listener on port 9001, the scheduled-send timer, and the notification-area icon's menu and the counter
 // box's File menu. What the program takes from its surroundings (program directory, port, clock, wave player
 // ...) is the program context's (platform/ProgramContext.h).
+#include "exchange/messageFile.h"
 #include "exchange/queueScheduler.h"
 #include "exchange/queueStore.h"
 #include "exchange/requestGatherer.h"
+#include "exchange/windowCascade.h"
 #include "platform/Form.h"
+#include "settings/yourData.h"
 
 #include <QDate>
 #include <QHostAddress>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -88,6 +93,22 @@ public:
     void winsock_SendComplete(quint64 id);
     // Places a message window by the cascade and moves the offsets on.
     void placeByCascade(frmServerWindow *window);
+    // Plays a message's sound as the settings choose it (nothing for "noSound",
+    // "noUrgentSound" or no settings file).
+    static void playMessageSound(const yourData &settings, bool urgent);
+
+    // A message announced in the "countBox" or "folder" style: stored and counted, with no window
+    // until the user asks to see it (the counter box's reveal) or the shut-down must ask it.
+    struct WaitingMessage {
+        Message message; // as its window is filled
+        QString outfile; // the window's outfile
+        // Its window keeps the settings and the cascade place of the message's arrival.
+        std::optional<yourData> settings;
+        std::optional<CascadePlace> place;
+    };
+    // Makes the windows of the waiting messages, hidden, in the order they came.
+    void makeWaitingWindows();
+    qsizetype waitingCount() const { return m_waiting.size(); }
 
     // Stored messages: a received message that got no window, and the reopening of curFile.
     void LowMemSave(const QString &payload);
@@ -95,6 +116,9 @@ public:
     // The unread files of OldMessages/ in the order start-up reopens them: oldest modification
     // time first, then by name.
     static QStringList unreadMessageFiles(const QString &mainDir);
+    // True while unread messages of the last run are still to be reopened (start-up reopens
+    // them from the event loop once the listener serves).
+    bool reopeningUnread() const { return !m_unreadToReopen.isEmpty(); }
     // Recovers what a stop cut off and names damaged files (start-up, before openMessage).
     void checkStoredFiles();
     void noteDamaged(const QString &description);
@@ -116,10 +140,41 @@ private:
     void listenerFailure();
     void copyDefaultSounds();
     void serveRequests();
-    void receiveMessage(const RequestGatherer::Request &request);
+    // A message taken in a serve pass: its connection, its window or the message that waits
+    // without one (neither when nothing is to be announced), and its place in the pass's store
+    // group.
+    struct Arrival {
+        quint64 id = 0;
+        QPointer<frmServerWindow> window;
+        std::optional<WaitingMessage> waiting;
+        QString payload; // what is stored without a window when its window cannot be set up
+        qsizetype stored = -1;
+    };
+    Arrival receiveMessage(const RequestGatherer::Request &request, messageFile::StoreGroup &group);
+    void announceReceived(messageFile::StoreGroup &group, QList<Arrival> &arrivals);
+    // A new window for the message, placed (by the cascade when it has no place yet); nullptr when
+    // the window cannot be set up (its lowMemory).
+    frmServerWindow *makeWindow(const WaitingMessage &message);
+    // The counter box's part of announcing a message that gets no window; a message that has just
+    // arrived also gets its sound (or, in the "folder" style, is filed and waits no more).
+    void announceWaiting(WaitingMessage message, bool arrived);
+    // The shut-down asks every message window whether it may close: the waiting messages whose
+    // windows would refuse get their windows for it.
+    void makeRefusingWindows();
+    // The settings, when their announcement style gives a new message no window ("countBox",
+    // "folder").
+    std::optional<yourData> windowlessSettings() const;
+    // The cascade place of the next message window; the offsets move on.
+    CascadePlace takeCascadePlace();
+    static void placeAt(frmServerWindow *window, const CascadePlace &place);
     bool haveSettingsFile() const;
     QList<QHostAddress> ownAddresses() const;
 
+    void reopenUnread();
+
+    QList<WaitingMessage> m_waiting; // in the order they came
     bool m_startupDone = false;
+    QStringList m_unreadToReopen;    // unread messages of the last run not reopened yet
+    QTimer *m_reopenTimer = nullptr; // the next slice of the reopening
     bool m_serving = false;
 };

@@ -12,13 +12,16 @@
 #include "settings/yourData.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
+#include <vector>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 void frmServer::LowMemSave(const QString &payload)
 {
@@ -32,34 +35,58 @@ void frmServer::LowMemSave(const QString &payload)
 QStringList frmServer::unreadMessageFiles(const QString &mainDir)
 {
     const QDir received(QDir(mainDir).filePath(messageFile::receivedFolder));
-    QFileInfoList found = received.entryInfoList({QStringLiteral("*") + messageFile::unreadExtension},
+    const QStringList found = received.entryList({QStringLiteral("*") + messageFile::unreadExtension},
                                                  QDir::Files | QDir::System, QDir::Unsorted);
-    std::stable_sort(found.begin(), found.end(), [](const QFileInfo &a, const QFileInfo &b) {
-        const qint64 ta = a.lastModified().toMSecsSinceEpoch();
-        const qint64 tb = b.lastModified().toMSecsSinceEpoch();
-        if (ta != tb)
-            return ta < tb;
-        return a.fileName() < b.fileName();
+    // Each file's time is read once, in nanoseconds since the epoch (a file gone meanwhile sorts
+    // first; opening it fails).
+    struct UnreadFile {
+        qint64 modified = 0;
+        QString name;
+    };
+    std::vector<UnreadFile> files;
+    files.reserve(size_t(found.size()));
+    for (const QString &name : found) {
+        struct stat info {
+        };
+        qint64 modified = 0;
+        if (::stat(QFile::encodeName(received.filePath(name)).constData(), &info) == 0)
+            modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        files.push_back({modified, name});
+    }
+    std::sort(files.begin(), files.end(), [](const UnreadFile &a, const UnreadFile &b) {
+        return a.modified != b.modified ? a.modified < b.modified : a.name < b.name;
     });
     QStringList names;
-    for (const QFileInfo &info : found)
-        names << info.fileName();
+    names.reserve(found.size());
+    for (const UnreadFile &file : files)
+        names << file.name;
     return names;
 }
 
-// Names a file that start-up had to leave as it is; all of one start-up are named in one notice
-// once start-up is over.
+namespace
+{
+
+// One notice names every file that start-up had to leave as it is, once the unread messages of
+// the last run have all come back.
+void showDamagedNotice(frmServer *server)
+{
+    if (program().programEnded() || server->damagedFiles.isEmpty() || server->reopeningUnread())
+        return;
+    QStringList lines{QStringLiteral("Some files could not be opened. They were left as they are:")};
+    lines << server->damagedFiles;
+    server->damagedFiles.clear();
+    frmMessageBox::Mes(lines.join(QLatin1Char('\n')));
+}
+
+} // namespace
+
 void frmServer::noteDamaged(const QString &description)
 {
     if (damagedFiles.isEmpty()) {
         QPointer<frmServer> self(this);
         QTimer::singleShot(0, this, [self]() {
-            if (!self || program().programEnded() || self->damagedFiles.isEmpty())
-                return;
-            QStringList lines{QStringLiteral("Some files could not be opened. They were left as they are:")};
-            lines << self->damagedFiles;
-            self->damagedFiles.clear();
-            frmMessageBox::Mes(lines.join(QLatin1Char('\n')));
+            if (self)
+                showDamagedNotice(self);
         });
     }
     damagedFiles << QDir::toNativeSeparators(description);
@@ -123,9 +150,39 @@ void frmServer::checkStoredFiles()
         noteDamaged(QStringLiteral("%1 has a name that is not valid in the file-name encoding").arg(path));
 }
 
-// Reopens the unread file named in curFile in a message window of its own and announces it
-// without a sound. A file that cannot be read, or that ends before its text, stays where it is;
-// all such files of one start-up are named in one notice once start-up is over.
+// The listener serves first: the unread messages of the last run come back from the event loop,
+// a few at a time, so that probes are answered and messages stored meanwhile.
+void frmServer::reopenUnread()
+{
+    constexpr qint64 sliceMs = 15;
+    QElapsedTimer slice;
+    slice.start();
+    QPointer<frmServer> self(this);
+    while (!m_unreadToReopen.isEmpty() && slice.elapsed() < sliceMs) {
+        // Requests that are ready are served first.
+        if (winsock && winsock->hasRequest())
+            break;
+        if (program().programEnded() || isUnloading()) {
+            m_unreadToReopen.clear();
+            return;
+        }
+        curFile = m_unreadToReopen.takeFirst();
+        openMessage();
+        if (!self)
+            return;
+    }
+    if (program().programEnded())
+        return;
+    if (!m_unreadToReopen.isEmpty())
+        m_reopenTimer->start();
+    else
+        showDamagedNotice(this);
+}
+
+// Reopens the unread file named in curFile in a message window of its own (in the "countBox" and
+// "folder" styles as a message that waits for one) and announces it without a sound. A file that
+// cannot be read, or that ends before its text, stays where it is; all such files of one start-up
+// are named in one notice once start-up is over.
 void frmServer::openMessage()
 {
     if (curFile.isEmpty())
@@ -139,21 +196,23 @@ void frmServer::openMessage()
         return;
     }
 
-    QPointer<frmServerWindow> window = new frmServerWindow();
-    if (!window)
-        return;
-    if (window->lowMemory) {
-        // The window could not be set up; the message stays unread for the next start.
-        window->unload(CloseReason::Code);
+    WaitingMessage message;
+    message.message = *content;
+    // The window holds the must-acknowledge flag without the blanks around it.
+    const Flag &mustReply = content->chkMustReply;
+    message.message.chkMustReply = Flag(mustReply.isSet(), mustReply.text().trimmed());
+    message.outfile = curFile;
+    message.settings = windowlessSettings();
+    if (message.settings) {
+        // Counted (or filed) only: the window waits until the user asks for it.
+        message.place = takeCascadePlace();
+        announceWaiting(std::move(message), false);
         return;
     }
-    window->outfile = curFile;
-    // The window holds the must-acknowledge flag without the blanks around it.
-    Message message = *content;
-    message.chkMustReply = Flag(message.chkMustReply.isSet(), message.chkMustReply.text().trimmed());
-    window->fillMessage(message);
-
-    placeByCascade(window);
+    // A window that cannot be set up leaves the message unread for the next start.
+    QPointer<frmServerWindow> window = makeWindow(message);
+    if (!window)
+        return;
     // The file exists already: nothing is stored, and no sound is played.
     window->ShowMessage();
 }

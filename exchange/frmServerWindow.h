@@ -217,6 +217,9 @@ public:
 
     // Storing and announcing (the listener calls them in this order).
     void SaveNewMessage();
+    // SaveNewMessage's second half, for a message the listener stored with others: the outcome
+    // of storing it (its path, or what went wrong).
+    void messageStored(const Result<QString> &result);
     void ShowMessage();
     void PlayWav();
     // After every change of size or state: the password on restoring a minimised window

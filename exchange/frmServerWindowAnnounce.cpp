@@ -53,10 +53,7 @@ void frmServerWindow::PlayWav()
             unload(CloseReason::Code);
         return;
     }
-    const SoundSetting &sound = urgent ? settings.urgentSound : settings.normalSound;
-    if (!sound.play || sound.file.isEmpty()) // no settings file: nothing to play
-        return;
-    program().wavePlayer().PlayWav(sound.file);
+    frmServer::playMessageSound(settings, urgent);
 }
 
 void frmServerWindow::turnIntoReadFile()

@@ -7,7 +7,11 @@
 
 void frmServerWindow::SaveNewMessage()
 {
-    const Result<QString> result = messageFile::saveNewMessage(program().mainDir(), message());
+    messageStored(messageFile::saveNewMessage(program().mainDir(), message()));
+}
+
+void frmServerWindow::messageStored(const Result<QString> &result)
+{
     if (!result.ok()) {
         // Nothing was stored: the window, shown whatever the style, holds the only copy, and with
         // no file named in outfile no rename is tried later.

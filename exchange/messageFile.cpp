@@ -244,38 +244,106 @@ QStringList storedLines(const Message &m)
 Result<QString> storeMessage(const QString &folder, const QDateTime &when, const QString &addresses,
                              bool unread, const Message &message)
 {
-    const QDir dir(folder);
-    // The search starts at the message's own second or, when earlier messages of this
-    // address part took that second and the ones after it, right after them. The hints are
-    // kept per address part, whatever the ending: a read and an unread file of one stem
-    // take the same name.
-    const QDateTime own = when.addMSecs(-when.time().msec());
-    const QString addressPart = fileNameAddressPart(addresses);
-    const QString rest = addressPart + (unread ? unreadExtension : readExtension);
-    const QString folderKey = QDir::cleanPath(dir.absolutePath());
-    NameHints &hints = processNameHints();
-    const NameHints::SearchStart start =
-        own.isValid() ? hints.startFor(folderKey, addressPart, own) : NameHints::SearchStart{own, own};
-    const QString firstName = dateTimePrefix(start.at.date(), start.at.time()) + QLatin1Char('-') + rest;
-    // The message is written completely under a temporary name first, one that never ends in
-    // ".unr" or ".mes", so that no reader takes it for a message.
-    const QByteArray bytes = fileBytes(storedLines(message), message.txtMessage);
-    const Result<QString> tempPath = legacy::writeTemporaryFile(
-        folder, bytes, [&](const QString &token) { return temporaryName(token, bytes.size(), firstName); });
-    if (!tempPath)
-        return Failure(
-            QStringLiteral("A message could not be written in %1: %2").arg(folder, tempPath.error()));
-    QDateTime placedAt;
-    Result<QString> result =
-        placeFile(*tempPath, dir, firstName, NameParts{start.at, rest}, QString(), &placedAt);
-    if (result.ok())
-        hints.remember(folderKey, addressPart, start.runFrom, placedAt, dates::now());
-    else
-        QFile::remove(*tempPath);
-    return result;
+    StoreGroup group;
+    group.add(folder, when, addresses, unread, message);
+    return group.commit().constFirst();
 }
 
-Result<QString> saveNewMessage(const QString &mainDir, const Message &message)
+StoreGroup::~StoreGroup()
+{
+    for (const Pending &file : m_files) {
+        if (file.fd >= 0) {
+            ::close(file.fd);
+            QFile::remove(file.tempPath);
+        }
+    }
+}
+
+qsizetype StoreGroup::add(const QString &folder, const QDateTime &when, const QString &addresses, bool unread,
+                          const Message &message)
+{
+    Pending file;
+    file.folder = folder;
+    // The search for a free name starts at the message's own second, or, when earlier messages
+    // of this address part took that second and the ones after it, right after them. The hints
+    // are kept per address part, whatever the ending: a read and an unread file of one stem take
+    // the same name.
+    file.own = when.addMSecs(-when.time().msec());
+    file.addressPart = fileNameAddressPart(addresses);
+    file.rest = file.addressPart + (unread ? unreadExtension : readExtension);
+    const QString intended = dateTimePrefix(file.own.date(), file.own.time()) + QLatin1Char('-') + file.rest;
+    // The message is written completely under a temporary name first, one that never ends in
+    // ".unr" or ".mes", so that no reader takes it for a message. Its data is synced with the
+    // group's (commit).
+    const QByteArray bytes = fileBytes(storedLines(message), message.txtMessage);
+    const Result<QString> tempPath = legacy::writeTemporaryFile(
+        folder, bytes, [&](const QString &token) { return temporaryName(token, bytes.size(), intended); },
+        &file.fd);
+    if (tempPath)
+        file.tempPath = *tempPath;
+    else
+        file.error = QStringLiteral("A message could not be written in %1: %2").arg(folder, tempPath.error());
+    m_files.push_back(std::move(file));
+    return qsizetype(m_files.size()) - 1;
+}
+
+QList<Result<QString>> StoreGroup::commit()
+{
+    // The data of every file first: each file's writing has been started when it was added, so
+    // the syncs after the first find little left to wait for.
+    for (Pending &file : m_files) {
+        if (file.fd < 0)
+            continue;
+        if (::fdatasync(file.fd) != 0)
+            file.error = QStringLiteral("A message could not be written in %1: %2")
+                             .arg(file.folder, systemError(errno));
+        ::close(file.fd);
+        file.fd = -1;
+        if (!file.error.isEmpty())
+            QFile::remove(file.tempPath);
+    }
+    // Then the names, in the order of the group, and one sync of each folder for them all.
+    QList<Result<QString>> results;
+    QStringList folders;
+    NameHints &hints = processNameHints();
+    for (const Pending &file : m_files) {
+        if (!file.error.isEmpty()) {
+            results.append(Failure(file.error));
+            continue;
+        }
+        const QDir dir(file.folder);
+        const QString folderKey = QDir::cleanPath(dir.absolutePath());
+        const NameHints::SearchStart start = file.own.isValid()
+                                                 ? hints.startFor(folderKey, file.addressPart, file.own)
+                                                 : NameHints::SearchStart{file.own, file.own};
+        const QString firstName =
+            dateTimePrefix(start.at.date(), start.at.time()) + QLatin1Char('-') + file.rest;
+        QDateTime placedAt;
+        Result<QString> result =
+            placeFile(file.tempPath, dir, firstName, NameParts{start.at, file.rest}, QString(), &placedAt);
+        if (result.ok()) {
+            hints.remember(folderKey, file.addressPart, start.runFrom, placedAt, dates::now());
+            if (!folders.contains(file.folder))
+                folders << file.folder;
+        } else {
+            QFile::remove(file.tempPath);
+        }
+        results.append(std::move(result));
+    }
+    m_files.clear();
+    for (const QString &folder : std::as_const(folders)) {
+        const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd < 0)
+            continue;
+        // A folder that cannot be synced still holds the files: they are stored, as far as the
+        // system lets anything be.
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return results;
+}
+
+qsizetype addNewMessage(StoreGroup &group, const QString &mainDir, const Message &message, bool asRead)
 {
     // Urgent as the window holds it ("1" or nothing), must-acknowledge as it came, the checks
     // as printed numbers.
@@ -284,7 +352,14 @@ Result<QString> saveNewMessage(const QString &mainDir, const Message &message)
         Flag(message.chkUrgent.isSet(), message.chkUrgent.isSet() ? QStringLiteral("1") : QString());
     for (Flag &check : stored.checks)
         check = Flag(check.isSet(), legacy::printedNumber(check.isSet() ? 1 : 0));
-    return storeMessage(folderOf(mainDir, receivedFolder), dates::now(), message.fromAddress, true, stored);
+    return group.add(folderOf(mainDir, receivedFolder), dates::now(), message.fromAddress, !asRead, stored);
+}
+
+Result<QString> saveNewMessage(const QString &mainDir, const Message &message)
+{
+    StoreGroup group;
+    addNewMessage(group, mainDir, message);
+    return group.commit().constFirst();
 }
 
 Result<QString> lowMemSave(const QString &mainDir, const QString &request)

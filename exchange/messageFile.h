@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QTime>
 #include <optional>
+#include <vector>
 
 namespace messageFile
 {
@@ -81,9 +82,51 @@ Result<QString> saveTrashCopy(const QString &mainDir, const QString &ownName, co
                               const QStringList &flagAndFieldLines, const QStringList &textLines);
 
 // Stores a message (storedLines, then its text) in folder (a full path), named from when and
-// addresses, ".unr" when unread. The building block of the writers above.
+// addresses, ".unr" when unread. The building block of the writers above: a StoreGroup of one
+// file.
 Result<QString> storeMessage(const QString &folder, const QDateTime &when, const QString &addresses,
                              bool unread, const Message &message);
+
+// Message files stored together. add() writes each file whole under its temporary name (see
+// temporaryName) and starts its way to the disk; commit() then waits until the data of every
+// file is on the disk, moves the files into place in the order they were added (never replacing
+// a stored file, as storeMessage does), and syncs each folder once, so that every file is on the
+// disk under its final name when commit() returns. One sync of the data and one of the folder
+// serve the whole group. A group dropped without commit() removes its temporary files.
+class StoreGroup
+{
+public:
+    StoreGroup() = default;
+    ~StoreGroup();
+    StoreGroup(const StoreGroup &) = delete;
+    StoreGroup &operator=(const StoreGroup &) = delete;
+
+    // The file's place in the group, also when writing it failed (commit() then reports that).
+    qsizetype add(const QString &folder, const QDateTime &when, const QString &addresses, bool unread,
+                  const Message &message);
+    qsizetype size() const { return qsizetype(m_files.size()); }
+    bool isEmpty() const { return m_files.empty(); }
+    // The outcome of every file (its final path), in the order added. The group is empty
+    // afterwards.
+    QList<Result<QString>> commit();
+
+private:
+    struct Pending {
+        QString folder;
+        QString tempPath;
+        int fd = -1;
+        QDateTime own; // the message's own second
+        QString addressPart;
+        QString rest; // address part and extension
+        QString error;
+    };
+    std::vector<Pending> m_files;
+};
+
+// SaveNewMessage into a group: written now, stored by the group's commit(); asRead stores it
+// as a read file at once (the "folder" style).
+qsizetype addNewMessage(StoreGroup &group, const QString &mainDir, const Message &message,
+                        bool asRead = false);
 
 // The name a writer gives a message file while it writes it: a random token, the length of the
 // complete file and the name it is meant to get (".dorvane-<token>-<length>-<name>.tmp").

@@ -279,6 +279,13 @@ void RequestGatherer::onEvents()
     }
 }
 
+void RequestGatherer::takeInArrived()
+{
+    // A connection accepted in one pass is read in the next, and its end seen in the one after.
+    for (int pass = 0; pass < 3 && m_listening; ++pass)
+        onEvents();
+}
+
 bool RequestGatherer::lineHasRoom() const
 {
     return m_ready.size() < m_limits.maxWaiting && m_waitingBytes < m_limits.maxWaitingBytes;

@@ -83,6 +83,10 @@ public:
 
     // Complete requests not yet taken, oldest first.
     bool hasRequest() const { return !m_ready.isEmpty(); }
+    // Takes in, without waiting, what has come on the port since the event loop last looked:
+    // new connections and their bytes, so that requests already sent need not wait for the
+    // next turn of the event loop.
+    void takeInArrived();
     Request takeRequest();
     // Sends an answer on the request's connection; SendComplete(id) follows once it has gone
     // out. False (and nothing happens) when the connection is gone.

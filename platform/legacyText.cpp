@@ -174,9 +174,14 @@ QString plainTextCrLf(const QTextDocument *document)
     return crLfBreaks(document->toRawText());
 }
 
-Result<QString> writeTemporaryFile(const QString &folder, const QByteArray &bytes,
-                                   const std::function<QString(const QString &token)> &nameFor,
-                                   std::optional<unsigned> exactMode)
+namespace
+{
+
+// writeTemporaryFile: with openFd, the data is only started on its way to the disk and the file
+// stays open for the caller's sync.
+Result<QString> writeTemporary(const QString &folder, const QByteArray &bytes,
+                               const std::function<QString(const QString &token)> &nameFor,
+                               std::optional<unsigned> exactMode, int *openFd)
 {
     const QDir dir(folder);
     const mode_t mode = exactMode ? mode_t(*exactMode) : 0666;
@@ -203,6 +208,11 @@ Result<QString> writeTemporaryFile(const QString &folder, const QByteArray &byte
             written += n;
         }
         const int writeErrno = written < bytes.size() ? (errno ? errno : EIO) : 0;
+        if (openFd && writeErrno == 0) {
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+            *openFd = fd;
+            return path;
+        }
         const bool synced = writeErrno == 0 && ::fsync(fd) == 0;
         const int syncErrno = errno;
         ::close(fd);
@@ -213,6 +223,22 @@ Result<QString> writeTemporaryFile(const QString &folder, const QByteArray &byte
         return path;
     }
     return Failure(QStringLiteral("no free temporary name"));
+}
+
+} // namespace
+
+Result<QString> writeTemporaryFile(const QString &folder, const QByteArray &bytes,
+                                   const std::function<QString(const QString &token)> &nameFor,
+                                   std::optional<unsigned> exactMode)
+{
+    return writeTemporary(folder, bytes, nameFor, exactMode, nullptr);
+}
+
+Result<QString> writeTemporaryFile(const QString &folder, const QByteArray &bytes,
+                                   const std::function<QString(const QString &token)> &nameFor, int *openFd)
+{
+    *openFd = -1;
+    return writeTemporary(folder, bytes, nameFor, std::nullopt, openFd);
 }
 
 Result<void> writeFileAtomic(const QString &path, const QByteArray &bytes)

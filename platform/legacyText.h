@@ -64,6 +64,11 @@ Result<void> writeLinesAtomic(const QString &path, const QStringList &lines);
 Result<QString> writeTemporaryFile(const QString &folder, const QByteArray &bytes,
                                    const std::function<QString(const QString &token)> &nameFor,
                                    std::optional<unsigned> exactMode = std::nullopt);
+// The same for a writer that makes many files durable together: the data is only started on
+// its way to the disk, and the file stays open in *openFd for the caller, who syncs its data
+// (fdatasync) and closes it. On failure no file is left and *openFd is -1.
+Result<QString> writeTemporaryFile(const QString &folder, const QByteArray &bytes,
+                                   const std::function<QString(const QString &token)> &nameFor, int *openFd);
 // True when anything stands at the path: a file, a folder or a link (also one that leads
 // nowhere).
 bool entryExists(const QString &path);

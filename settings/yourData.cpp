@@ -3,10 +3,15 @@
 #include "platform/legacyText.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+
+#include <ctime>
+#include <mutex>
+#include <sys/stat.h>
 
 namespace {
 
@@ -179,7 +184,81 @@ ToolbarStyle toolbarStyleFromWord(const QString &word)
 
 QString yourDataPath(const QString &mainDir) { return QDir(mainDir).filePath(QStringLiteral("yourdata.dat")); }
 
+namespace
+{
+
+// The file as last read, known by what stat() tells of it. A file changed within the last two
+// seconds is read again every time: a rewrite in place within the clock's granularity could
+// leave every one of these the same.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec modified{}, changed{};
+    bool operator==(const FileStamp &o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+struct LastRead {
+    std::mutex mutex;
+    QString path;
+    FileStamp stamp;
+    std::optional<yourData> data; // the file's values as last read
+};
+LastRead &yourDataCache()
+{
+    static LastRead cache;
+    return cache;
+}
+
+std::optional<FileStamp> stampOf(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec - st.st_mtim.tv_sec < 2 || now.tv_sec - st.st_ctim.tv_sec < 2)
+        return std::nullopt;
+    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+Result<yourData> readYourData(const QString &mainDir);
+
+} // namespace
+
+// The file is read again only when it has changed since it was last read.
 Result<yourData> loadYourData(const QString &mainDir)
+{
+    const QString path = yourDataPath(mainDir);
+    const std::optional<FileStamp> before = stampOf(path);
+    LastRead &cache = yourDataCache();
+    if (before) {
+        const std::lock_guard lock(cache.mutex);
+        if (cache.path == path && cache.stamp == *before && cache.data)
+            return *cache.data;
+    }
+    Result<yourData> data = readYourData(mainDir);
+    // Kept only when the file did not change while it was read.
+    const std::optional<FileStamp> after = stampOf(path);
+    const std::lock_guard lock(cache.mutex);
+    if (before && after && *before == *after && data) {
+        cache.path = path;
+        cache.stamp = *before;
+        cache.data = *data;
+    } else if (cache.path == path) {
+        cache.path.clear();
+    }
+    return data;
+}
+
+namespace
+{
+
+Result<yourData> readYourData(const QString &mainDir)
 {
     const Result<QStringList> read = legacy::readLines(yourDataPath(mainDir));
     if (!read)
@@ -210,6 +289,8 @@ Result<yourData> loadYourData(const QString &mainDir)
     return d;
 }
 
+} // namespace
+
 QStringList yourDataLines(const yourData &data)
 {
     auto sound = [](const SoundSetting &s, const QString &none) { return s.play ? oneLine(s.file) : none; };
@@ -229,6 +310,11 @@ Result<void> saveYourData(const QString &mainDir, const yourData &data)
 {
     if (data.passwordCode && data.passwordCode->isEmpty())
         return Failure(QStringLiteral("The password has no stored form."));
+    {
+        LastRead &cache = yourDataCache();
+        const std::lock_guard lock(cache.mutex);
+        cache.path.clear();
+    }
     return legacy::writeLinesAtomic(yourDataPath(mainDir), yourDataLines(data));
 }
 

@@ -134,8 +134,11 @@ Exchange tcpExchange(const QString &ns, const QHostAddress &to, quint16 port, co
     qsizetype sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
-        if (n <= 0)
+        if (n <= 0) {
+            // A reset seen while sending: reading afterwards finds a plain end.
+            result.reset = n < 0 && (errno == ECONNRESET || errno == EPIPE);
             break;
+        }
         sent += n;
     }
     if (halfClose)
@@ -155,7 +158,7 @@ Exchange tcpExchange(const QString &ns, const QHostAddress &to, quint16 port, co
             result.answer.append(buffer, int(n));
         } else {
             result.closedByPeer = true;
-            result.reset = n < 0 && errno == ECONNRESET;
+            result.reset = result.reset || (n < 0 && errno == ECONNRESET);
             break;
         }
     }

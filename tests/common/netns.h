@@ -61,7 +61,7 @@ bool runInNamespace(const QString &ns, const std::function<void()> &fn);
 struct Exchange {
     bool connected = false;
     bool closedByPeer = false;
-    bool reset = false; // the other side reset the connection instead of closing it
+    bool reset = false; // the other side reset the connection instead of closing it (also while sending)
     QByteArray answer;
 };
 Exchange tcpExchange(const QString &ns, const QHostAddress &to, quint16 port, const QByteArray &bytes,

@@ -172,6 +172,16 @@ frmServer *ServerHarness::start()
     return m_server;
 }
 
+frmServer *ServerHarness::startAndReopen()
+{
+    start();
+    QElapsedTimer timer;
+    timer.start();
+    while (m_server && m_server->reopeningUnread() && timer.elapsed() < 60000)
+        QTest::qWait(1);
+    return m_server;
+}
+
 quint16 ServerHarness::port() const
 {
     return m_server && m_server->winsock ? m_server->winsock->LocalPort() : 0;

@@ -80,6 +80,8 @@ public:
 
     // Makes and loads the start-up window with the options (in the program directory).
     frmServer *start();
+    // start(), then waits until the unread messages of the last run have been reopened.
+    frmServer *startAndReopen();
     frmServer *server() const { return m_server; }
     quint16 port() const;
 

@@ -65,6 +65,18 @@ QStringList filesBelow(const QString &dir)
     out.sort();
     return out;
 }
+
+// After the kills: every message is stored once, and every one whose sender saw its connection
+// closed (no reset) is among them.
+void checkStoredOnceAndDelivered(const QMap<int, int> &stored, const QList<int> &delivered)
+{
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        QVERIFY2(it.value() == 1,
+                 qPrintable(QStringLiteral("message %1 stored %2 times").arg(it.key()).arg(it.value())));
+    for (int n : std::as_const(delivered))
+        QVERIFY2(stored.contains(n),
+                 qPrintable(QStringLiteral("delivered message %1 was not stored").arg(n)));
+}
 } // namespace
 
 // The real program in a temporary program directory, inside a network namespace of the test's
@@ -321,13 +333,104 @@ private slots:
             QCOMPARE(content->txtMessage, expected);
             ++stored[n];
         }
-        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-            QVERIFY2(it.value() == 1,
-                     qPrintable(QStringLiteral("message %1 stored %2 times").arg(it.key()).arg(it.value())));
-        for (int n : std::as_const(delivered))
-            QVERIFY2(stored.contains(n),
-                     qPrintable(QStringLiteral("delivered message %1 was not stored").arg(n)));
+        checkStoredOnceAndDelivered(stored, delivered);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(stored.contains(1000000), "the whole temporary file was not recovered");
+        qInfo("%d messages sent, %lld delivered, %lld stored", int(next), qint64(delivered.size()),
+              qint64(stored.size()));
+        QVERIFY(!delivered.isEmpty());
+    }
+
+    // Many senders at once, so that messages are stored together, and a kill at a random moment
+    // while each round's 500 messages stream in. After every kill, before anything recovers:
+    // every stored file is whole, and every message stored at an earlier kill is still there
+    // (a message that was announced never goes missing). At the end every message whose sender
+    // saw its connection closed is stored, exactly once.
+    void killedWhileManySend_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("counter box") << "countBox";
+    }
+    void killedWhileManySend()
+    {
+        QFETCH(QString, style);
+        QTemporaryDir dir;
+        writeSettings(dir.path(), style);
+        const auto textOf = [](int n) {
+            return n % 5 ? QStringLiteral("short %1").arg(n) : QString(100000, QChar(u'a' + n % 26));
+        };
+        // The messages stored now, by number; false when a file is not whole.
+        const auto storedNow = [&](QMap<int, int> &stored, QString &fault) {
+            stored.clear();
+            for (const QString &name : received(dir.path(), "*.*")) {
+                if (!name.endsWith(".unr") && !name.endsWith(".mes"))
+                    continue;
+                const auto content = messageFile::readMessageFile(dir.filePath("OldMessages/" + name));
+                if (!content) {
+                    fault = content.error();
+                    return false;
+                }
+                const int n = content->txtSubject.mid(7).toInt();
+                if (content->txtMessage != textOf(n)) {
+                    fault = name + " is not whole";
+                    return false;
+                }
+                ++stored[n];
+            }
+            return true;
+        };
+        constexpr int senders = 6, perRound = 500;
+        std::atomic<int> next{0};
+        QList<int> delivered;
+        std::mutex deliveredMutex;
+        QMap<int, int> seen;
+        std::mt19937 random(20261215);
+        for (int round = 0; round < 5; ++round) {
+            ProgramRunner program(dir.path(), net->here());
+            QVERIFY2(program.start(), qPrintable(program.output()));
+            const int last = next + perRound;
+            std::vector<std::thread> streams;
+            for (int s = 0; s < senders; ++s) {
+                streams.emplace_back([&] {
+                    for (int n = next++; n < last; n = next++) {
+                        QStringList fields = sampleFields();
+                        fields[4] = QStringLiteral("stream %1").arg(n);
+                        fields[18] = textOf(n);
+                        const auto sent = tcpExchange(net->here(), loopback, 9001, payload(fields), true);
+                        if (sent.closedByPeer && !sent.reset) {
+                            const std::lock_guard lock(deliveredMutex);
+                            delivered << n;
+                        }
+                    }
+                });
+            }
+            QTest::qWait(50 + int(random() % 400));
+            program.kill();
+            for (std::thread &stream : streams)
+                stream.join();
+            next = last;
+            QMap<int, int> stored;
+            QString fault;
+            QVERIFY2(storedNow(stored, fault), qPrintable(fault));
+            for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+                QVERIFY2(stored.contains(it.key()),
+                         qPrintable(QStringLiteral("message %1 went missing after a kill").arg(it.key())));
+            seen = stored;
+        }
+        {
+            ProgramRunner program(dir.path(), net->here());
+            QVERIFY2(program.start(), qPrintable(program.output()));
+            QVERIFY(served());
+        }
+        QVERIFY(filesBelow(dir.path()).filter(".dorvane-").isEmpty());
+        QMap<int, int> stored;
+        QString fault;
+        QVERIFY2(storedNow(stored, fault), qPrintable(fault));
+        checkStoredOnceAndDelivered(stored, delivered);
+        if (QTest::currentTestFailed())
+            return;
         qInfo("%d messages sent, %lld delivered, %lld stored", int(next), qint64(delivered.size()),
               qint64(stored.size()));
         QVERIFY(!delivered.isEmpty());

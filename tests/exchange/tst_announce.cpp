@@ -11,6 +11,7 @@
 #include "exchange/frmServer.h"
 #include "exchange/frmServerWindow.h"
 #include "exchange/messageFile.h"
+#include "exchange/requestGatherer.h"
 #include "platform/ProgramContext.h"
 #include "settings/yourData.h"
 
@@ -74,6 +75,8 @@ private slots:
     void styles_data();
     void styles();
     void countsAndBlinks();
+    void arrivalWithoutWindow_data();
+    void arrivalWithoutWindow();
     void closing_data();
     void closing();
     void closeBoxAfterAcknowledge();
@@ -339,6 +342,63 @@ void tst_announce::countsAndBlinks()
     // The windows wait hidden.
     for (Form *f : Form::formsWithTag(QStringLiteral("ServerWindow")))
         QVERIFY(!f->isVisible());
+}
+
+// In the counter-box styles a message that arrives is stored, counted and (in "countBox") sounded
+// without any window: one that could not be set up is never asked for.
+void tst_announce::arrivalWithoutWindow_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QString>("urgent");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QString>("sound");
+    QTest::newRow("countBox") << "countBox"
+                              << "0"
+                              << ".unr"
+                              << "normal";
+    QTest::newRow("countBox urgent") << "countBox"
+                                     << "1"
+                                     << ".unr"
+                                     << "urgent";
+    QTest::newRow("folder") << "folder"
+                            << "0"
+                            << ".mes"
+                            << "";
+    QTest::newRow("folder urgent") << "folder"
+                                   << "1"
+                                   << ".mes"
+                                   << "";
+}
+
+void tst_announce::arrivalWithoutWindow()
+{
+    QFETCH(QString, style);
+    QFETCH(QString, urgent);
+    QFETCH(QString, ending);
+    QFETCH(QString, sound);
+    YourDataLines().set(3, normalWav).set(4, urgentWav).set(5, style).writeTo(dir->path());
+    program().failNextWindowSetUps(1);
+    const QString S = QStringLiteral("`~`");
+    const QStringList fields{
+        "Bob", "10.0.0.5", urgent, "0", "Budget",           "", "", "", "", "", "", "1", "0", "0",
+        "0",   "0",        "0",    "0", "Please call back."};
+    RequestGatherer::Request request;
+    request.bytes = fields.join(S).toLatin1();
+    frmServer::instance()->winsock_DataArrival(request);
+    program().failNextWindowSetUps(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QVERIFY(Form::formsWithTag(QStringLiteral("ServerWindow")).isEmpty());
+    QCOMPARE(frmMessageBox::shownText(), QString());
+    frmCounterBox *box = Form::existingSingle<frmCounterBox>();
+    QVERIFY(box && box->isVisible());
+    QCOMPARE(box->messages->text(), QStringLiteral("1"));
+    QCOMPARE(box->timer->isActive(), urgent == "1");
+    const QStringList stored =
+        QDir(QDir(dir->path()).filePath(QStringLiteral("OldMessages"))).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(stored.size(), 1);
+    QVERIFY2(stored.first().endsWith(ending), qPrintable(stored.first()));
+    QCOMPARE(soundPlayed(), sound);
 }
 
 void tst_announce::closing_data()

@@ -501,15 +501,19 @@ private slots:
         harness.writeSettings("Ann", "127.0.0.1", "countBox");
         frmServer *server = harness.start();
         harness.send(payload(sampleFields("one")));
-        harness.send(payload(sampleFields("two")));
-        QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Form::existingSingle<frmCounterBox>(), 10000);
         QPointer<frmCounterBox> box = Form::existingSingle<frmCounterBox>();
-        QVERIFY(box);
+        QTRY_COMPARE_WITH_TIMEOUT(box->messages->text(), QString("1"), 10000);
+        harness.send(payload(sampleFields("two")));
         QTRY_COMPARE_WITH_TIMEOUT(box->messages->text(), QString("2"), 10000);
-        for (frmServerWindow *w : messageWindows())
-            QVERIFY(!w->isVisible());
+        // Counted only: the windows come when they are asked for.
+        QVERIFY(messageWindows().isEmpty());
         server->mnuShowMessages->trigger();
-        for (frmServerWindow *w : messageWindows())
+        const auto windows = messageWindows();
+        QCOMPARE(windows.size(), 2);
+        QCOMPARE(windows[0]->lblSubject->text(), QString("one"));
+        QCOMPARE(windows[1]->lblSubject->text(), QString("two"));
+        for (frmServerWindow *w : windows)
             QVERIFY(w->isVisible());
         QVERIFY(!box || box->isUnloading());
     }

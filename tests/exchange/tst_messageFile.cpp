@@ -548,6 +548,56 @@ private slots:
         QCOMPARE(QFileInfo(other.value()).fileName(), prefix + "10.0.0.6.unr");
     }
 
+    // Messages stored together: each is written whole when it is added, under a temporary name
+    // no reader takes for a message; the commit names them in the order they were added (one
+    // that failed, its folder gone, touching none of the others). A group dropped before its
+    // commit leaves nothing behind.
+    void storedTogether_data()
+    {
+        QTest::addColumn<bool>("commit");
+        QTest::newRow("committed") << true;
+        QTest::newRow("dropped before the commit") << false;
+    }
+    void storedTogether()
+    {
+        QFETCH(bool, commit);
+        const QString gone = QDir(mainDir).filePath("OldMessages/gone");
+        QList<Result<QString>> results;
+        {
+            messageFile::StoreGroup group;
+            QCOMPARE(messageFile::addNewMessage(group, mainDir, fromAddress("10.0.0.5", "first")), 0);
+            QCOMPARE(group.add(gone, when, "10.0.0.5", true, xMessage("lost")), 1);
+            QCOMPARE(messageFile::addNewMessage(group, mainDir, fromAddress("10.0.0.5", "second"), true), 2);
+            QCOMPARE(messageFile::addNewMessage(group, mainDir, fromAddress("10.0.0.6", "other")), 3);
+            QCOMPARE(group.size(), 4);
+            const QStringList written = allFiles(mainDir);
+            QCOMPARE(written.size(), 3);
+            for (const QString &name : written)
+                QVERIFY2(QFileInfo(name).fileName().startsWith(".dorvane-"), qPrintable(name));
+            if (commit) {
+                results = group.commit();
+                QVERIFY(group.isEmpty());
+            }
+        }
+        if (!commit) {
+            QCOMPARE(allFiles(mainDir), QStringList());
+            return;
+        }
+        QCOMPARE(results.size(), 4);
+        QVERIFY(!results[1].ok());
+        QVERIFY2(results[1].error().contains(gone), qPrintable(results[1].error()));
+        const QStringList names{prefix + "10.0.0.5.unr", "9_4_2026-10_30_16_AM-10.0.0.5.mes",
+                                prefix + "10.0.0.6.unr"};
+        const QStringList texts{"first", "second", "other"};
+        for (int i = 0; i < 3; ++i) {
+            const Result<QString> &r = results[i == 0 ? 0 : i + 1];
+            QVERIFY2(r.ok(), qPrintable(r.error()));
+            QCOMPARE(r.value(), received(names[i]));
+            QCOMPARE(messageFile::readMessageFile(r.value())->txtMessage, texts[i]);
+        }
+        QCOMPARE(allFiles(mainDir).size(), 3);
+    }
+
     // A burst from one address in one second: every message gets the next second, also past
     // an hour of names (a peer flooding under a colleague's address must not make the
     // colleague's next message fail), whichever ending the message after the burst has.

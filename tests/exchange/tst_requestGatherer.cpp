@@ -8,6 +8,11 @@
 #include <memory>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 // The listener's gathering of requests over real loopback connections: when a request is
 // complete, what it holds, and that slow, silent or oversized peers never hold up the others.
 class tst_requestGatherer : public QObject
@@ -83,6 +88,31 @@ private slots:
         QCOMPARE(request.bytes, bytes);
         QCOMPARE(request.peer, QHostAddress(QHostAddress::LocalHost));
         QCOMPARE(gatherer.gatheringCount(), 0);
+    }
+
+    // What has come on the port is taken in on request, without the event loop: the connection
+    // is accepted and read, and the complete request waits; the signal still comes only from the
+    // event loop.
+    void arrivedRequestsAreTakenInWithoutTheEventLoop()
+    {
+        RequestGatherer gatherer(0, limits());
+        QVERIFY(gatherer.Listen());
+        QSignalSpy ready(&gatherer, &RequestGatherer::requestReady);
+        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(s >= 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(gatherer.LocalPort());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::connect(s, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+        QCOMPARE(::send(s, "a message", 9, MSG_NOSIGNAL), ssize_t(9));
+        ::close(s);
+        QVERIFY(!gatherer.hasRequest());
+        gatherer.takeInArrived();
+        QVERIFY(gatherer.hasRequest());
+        QCOMPARE(ready.count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 5000);
+        QCOMPARE(gatherer.takeRequest().bytes, QByteArray("a message"));
     }
 
     void answerGoesOutThenConnectionCloses()

@@ -1,5 +1,6 @@
 #include "common/sampleMessage.h"
 #include "common/serverHarness.h"
+#include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
 #include "exchange/frmCounterBox.h"
 #include "exchange/frmMessageBox.h"
@@ -38,6 +39,7 @@ QByteArray payload(const QStringList &fields)
 }
 
 using testSupport::sampleFields;
+using testSupport::YourDataLines;
 
 // Lines 3 and 4 of every message the harness's clock dates.
 const QStringList arrival = {"9/4/2026", "10:30:15 AM"};
@@ -494,7 +496,7 @@ private slots:
         harness.writeSettings("Ann", "127.0.0.1");
         const QString path = harness.path("OldMessages/9_3_2026-4_05_09_PM-10.0.0.5.unr");
         QVERIFY(testSupport::writeAll(path, file));
-        frmServer *server = harness.start();
+        frmServer *server = harness.startAndReopen();
         QVERIFY(!program().programEnded());
         QCOMPARE(messageWindows().size(), 1);
         frmServerWindow *window = messageWindows().first();
@@ -542,7 +544,7 @@ private slots:
         const QString path = harness.path("OldMessages/9_3_2026-10_30_15_AM-10.0.0.5.unr");
         const QByteArray bytes = storedFile(standardLines("Bob", "ack me", "10:30:15 AM", "1"), {"text"});
         QVERIFY(testSupport::writeAll(path, bytes));
-        harness.start();
+        harness.startAndReopen();
         QCOMPARE(messageWindows().size(), 1);
         QPointer<frmServerWindow> window = messageWindows().first();
         QVERIFY(window->isVisible());
@@ -567,13 +569,15 @@ private slots:
             contents << storedFile(standardLines("Bob", name, "10:30:15 AM", "1"), {"text"});
             QVERIFY(testSupport::writeAll(harness.path("OldMessages/" + name + ".unr"), contents.last()));
         }
-        harness.start();
+        harness.startAndReopen();
         QVERIFY(!program().programEnded());
         QCOMPARE(receivedFiles(harness.dir()), (QStringList{names[0] + ".mes", names[1] + ".mes"}));
         for (int i = 0; i < names.size(); ++i)
             QCOMPARE(testSupport::readAll(harness.path("OldMessages/" + names[i] + ".mes")), contents[i]);
-        for (frmServerWindow *w : messageWindows())
-            QVERIFY(!w->isVisible());
+        // Filed and counted, with no window.
+        QVERIFY(messageWindows().isEmpty());
+        QVERIFY(Form::existingSingle<frmCounterBox>());
+        QCOMPARE(Form::existingSingle<frmCounterBox>()->messages->text(), QString("2"));
     }
 
     // A message left unread at a stop comes back with what its first window showed.
@@ -611,7 +615,7 @@ private slots:
         {
             Harness harness(dir.path());
             harness.writeSettings("Ann", "127.0.0.1");
-            harness.start();
+            harness.startAndReopen();
             harness.send(payload(fields));
             QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 1, 10000);
             first = seen(messageWindows().first());
@@ -620,7 +624,7 @@ private slots:
         QVERIFY(QFileInfo::exists(path));
         Harness harness(dir.path());
         harness.clock.at = harness.clock.at.addDays(1);
-        harness.start();
+        harness.startAndReopen();
         QCOMPARE(messageWindows().size(), 1);
         const Seen again = seen(messageWindows().first());
         QCOMPARE(again.title, first.title);
@@ -671,7 +675,7 @@ private slots:
             QVERIFY(testSupport::writeAll(path, storedFile(standardLines("Bob", subjects[i]), {"text"})));
             QVERIFY(setModified(path, base.addSecs(-ages[i])));
         }
-        frmServer *server = harness.start();
+        frmServer *server = harness.startAndReopen();
         const auto windows = messageWindows();
         QCOMPARE(windows.size(), 3);
         QCOMPARE(windows[0]->lblSubject->text(), QString("oldest"));
@@ -685,6 +689,40 @@ private slots:
         harness.send(payload(sampleFields()));
         QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 4, 10000);
         QCOMPARE(messageWindows().last()->t, 900 + SH * topFactor);
+    }
+
+    // The listener serves before the unread messages come back: when start-up is over no
+    // unread window is open yet, a probe is answered and a message stored while they are being
+    // reopened, and in the end every unread message and the new one have one window each.
+    void startUpServesBeforeReopening()
+    {
+        Harness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        constexpr int unread = 200;
+        for (int i = 0; i < unread; ++i) {
+            const QString path = harness.path(QStringLiteral("OldMessages/9_3_2026-10_%1_%2_AM-10.0.0.5.unr")
+                                                  .arg(10 + i / 60)
+                                                  .arg(i % 60, 2, 10, QChar(u'0')));
+            QVERIFY(testSupport::writeAll(
+                path, storedFile(standardLines("Bob", QStringLiteral("old %1").arg(i)), {"text"})));
+        }
+        frmServer *server = harness.start();
+        QVERIFY(server->reopeningUnread());
+        QVERIFY(messageWindows().isEmpty());
+        QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
+        QStringList fields = sampleFields();
+        fields[4] = "new";
+        harness.send(payload(fields));
+        QTRY_VERIFY_WITH_TIMEOUT(!server->reopeningUnread(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), unread + 1, 10000);
+        QStringList subjects;
+        for (frmServerWindow *w : messageWindows())
+            subjects << w->lblSubject->text();
+        subjects.sort();
+        subjects.removeDuplicates();
+        QCOMPARE(subjects.size(), unread + 1);
+        QVERIFY(subjects.contains("new"));
+        QCOMPARE(receivedFiles(harness.path(".")).filter(".unr").size(), unread + 1);
     }
 
     // Damaged unread files stay as they are, one notice names them all, and start-up goes on.
@@ -707,7 +745,7 @@ private slots:
             times << base.addSecs(i);
             QVERIFY(setModified(harness.path("OldMessages/" + names[i]), times.last()));
         }
-        frmServer *server = harness.start();
+        frmServer *server = harness.startAndReopen();
         QVERIFY(!program().programEnded());
         QVERIFY(server->winsock->isListening());
         QVERIFY(server->startSettings);
@@ -768,7 +806,7 @@ private slots:
                          messageFile::temporaryName("1123456789abcdef", whole.size(), intended)),
             whole.left(40)));
 
-        frmServer *server = harness.start();
+        frmServer *server = harness.startAndReopen();
         QVERIFY(!program().programEnded());
         QVERIFY(server->winsock->isListening());
         const auto windows = messageWindows();
@@ -803,13 +841,175 @@ private slots:
         QVERIFY(setModified(first, base));
         QVERIFY(setModified(second, base.addSecs(1)));
         program().failNextWindowSetUps(1);
-        frmServer *server = harness.start();
+        frmServer *server = harness.startAndReopen();
         QVERIFY(!program().programEnded());
         QCOMPARE(messageWindows().size(), 1);
         QCOMPARE(messageWindows().first()->lblSubject->text(), QString("second"));
         QCOMPARE(server->h, 300.0);
         QCOMPARE(receivedFiles(harness.dir()),
                  (QStringList{QFileInfo(first).fileName(), QFileInfo(second).fileName()}));
+    }
+
+    // --- Messages counted without a window ---------------------------------------------------
+
+    // In the "countBox" style a message gets its window only when the counter box reveals it: in
+    // the order the messages came, at the cascade place of its arrival, with the settings of its
+    // arrival and all that a window shown at once holds.
+    void countedMessagesGetTheirWindowsWhenRevealed()
+    {
+        Harness harness;
+        harness.writeSettings("Ann", "127.0.0.1", "countBox");
+        frmServer *server = harness.start();
+        const QStringList subjects{"one", "two", "three"};
+        for (int i = 0; i < subjects.size(); ++i) {
+            QStringList fields = sampleFields();
+            fields[0] = QStringLiteral("Bob %1").arg(i);
+            fields[2] = i == 1 ? "1" : "0";
+            fields[3] = i == 1 ? "1" : "0";
+            fields[4] = subjects[i];
+            harness.send(payload(fields));
+            QTRY_VERIFY_WITH_TIMEOUT(Form::existingSingle<frmCounterBox>() &&
+                                         Form::existingSingle<frmCounterBox>()->messages->text() ==
+                                             QString::number(i + 1),
+                                     10000);
+        }
+        QVERIFY(messageWindows().isEmpty());
+        QCOMPARE(receivedFiles(harness.dir()).filter(".unr").size(), 3);
+        // Changed settings apply to the next messages, not to these.
+        QVERIFY(YourDataLines().set(5, "popUp").writeTo(harness.dir()));
+
+        server->mnuShowMessages->trigger();
+        QVERIFY(!Form::existingSingle<frmCounterBox>());
+        const auto windows = messageWindows();
+        QCOMPARE(windows.size(), 3);
+        const int SH = legacy::screenHeightTwips(), SW = legacy::screenWidthTwips();
+        const double topFactor = SW < 12000 ? 0.14 : 0.3;
+        QStringList files;
+        for (int i = 0; i < 3; ++i) {
+            frmServerWindow *w = windows[i];
+            QVERIFY(w->isVisible());
+            QCOMPARE(w->fromName, QStringLiteral("Bob %1").arg(i));
+            QCOMPARE(w->fromAddress, QStringLiteral("127.0.0.1"));
+            QCOMPARE(w->windowTitle(),
+                     QStringLiteral("From: Bob %1 - 10:30:15 AM %2").arg(i).arg(subjects[i]));
+            QCOMPARE(w->lblSubject->text(), subjects[i]);
+            QCOMPARE(w->lblDateReceived->text(), QStringLiteral("9/4/2026"));
+            QCOMPARE(w->lblCompany->text(), QStringLiteral("Acme"));
+            QCOMPARE(w->txtMessage->toPlainText(), QStringLiteral("Line one\r\nLine two"));
+            QCOMPARE(w->urgent, i == 1);
+            QCOMPARE(w->mustReply, Flag::fromWire(i == 1 ? "1" : "0"));
+            QCOMPARE(!w->mustAcknowledgeChecked->isHidden(), i == 1);
+            QVERIFY(w->telephonedChecked->isVisibleTo(w) && w->telephonedChecked->isEnabled());
+            QVERIFY(w->manualFaxChecked->isVisibleTo(w));
+            QVERIFY(w->pleaseCallChecked->isHidden());
+            QCOMPARE(w->settings.notifyStyle, NotifyStyle::CountBox);
+            QCOMPARE(w->settings.toolbarStyle, ToolbarStyle::PicturesOnly);
+            QCOMPARE(w->t, 300 * i + SH * topFactor);
+            QVERIFY2(w->outfile.endsWith(".unr") && QFileInfo::exists(w->outfile), qPrintable(w->outfile));
+            const Result<QStringList> lines = legacy::readLines(w->outfile);
+            QVERIFY(lines.ok());
+            QCOMPARE(lines->value(6), subjects[i]);
+            files << w->outfile;
+        }
+        QCOMPARE(server->h, 900.0);
+        // Their closing rules hold: the must-acknowledge message refuses, the others are read
+        // when the user closes them.
+        QVERIFY(!windows[1]->unload(CloseReason::User));
+        QCOMPARE(frmMessageBox::shownText(), QString("You must acknowledge or reply to this message!"));
+        QVERIFY(windows[0]->unload(CloseReason::User));
+        QVERIFY(!QFileInfo::exists(files[0]));
+        QVERIFY(QFileInfo::exists(files[0].left(files[0].size() - 4) + ".mes"));
+        QVERIFY(QFileInfo::exists(files[1]));
+    }
+
+    // Unread messages of the last run come back counted, with no window, in the "countBox" style;
+    // revealed, they are in the order start-up reopens them, each named by its file.
+    void startUpCountsUnreadWithoutWindows()
+    {
+        Harness harness;
+        harness.writeSettings("Ann", "127.0.0.1", "countBox");
+        const QDateTime base = QDateTime::currentDateTime().addDays(-1);
+        const QStringList subjects = {"newest", "oldest", "middle"};
+        const QList<int> ages = {0, 20, 10};
+        QStringList paths;
+        for (int i = 0; i < subjects.size(); ++i) {
+            paths << harness.path(QStringLiteral("OldMessages/9_3_2026-10_30_1%1_AM-10.0.0.5.unr").arg(i));
+            QVERIFY(testSupport::writeAll(
+                paths[i],
+                storedFile(standardLines("Bob", subjects[i], "10:30:15 AM", i == 1 ? "1" : "0"), {"text"})));
+            QVERIFY(setModified(paths[i], base.addSecs(-ages[i])));
+        }
+        frmServer *server = harness.startAndReopen();
+        QVERIFY(messageWindows().isEmpty());
+        QVERIFY(Form::existingSingle<frmCounterBox>());
+        QCOMPARE(Form::existingSingle<frmCounterBox>()->messages->text(), QString("3"));
+        QCOMPARE(receivedFiles(harness.dir()),
+                 (QStringList{QFileInfo(paths[0]).fileName(), QFileInfo(paths[1]).fileName(),
+                              QFileInfo(paths[2]).fileName()}));
+        server->mnuShowMessages->trigger();
+        const auto windows = messageWindows();
+        QCOMPARE(windows.size(), 3);
+        const QList<int> order = {1, 2, 0};
+        for (int k = 0; k < 3; ++k) {
+            QVERIFY(windows[k]->isVisible());
+            QCOMPARE(windows[k]->lblSubject->text(), subjects[order[k]]);
+            QCOMPARE(windows[k]->outfile, paths[order[k]]);
+            QCOMPARE(windows[k]->mustReply.isSet(), order[k] == 1);
+        }
+    }
+
+    // The shut-down asks the messages that wait: one that must be acknowledged refuses, as its
+    // hidden window would, and the files stay unread.
+    void shutDownAsksWaitingMessages()
+    {
+        Harness harness;
+        harness.writeSettings("Ann", "127.0.0.1", "countBox");
+        frmServer *server = harness.start();
+        QStringList fields = sampleFields();
+        fields[3] = "1";
+        fields[4] = "acknowledge me";
+        harness.send(payload(fields));
+        fields[3] = "0";
+        fields[4] = "plain";
+        harness.send(payload(fields));
+        QTRY_COMPARE_WITH_TIMEOUT(receivedFiles(harness.dir()).size(), 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Form::existingSingle<frmCounterBox>() &&
+                                     Form::existingSingle<frmCounterBox>()->messages->text() == "2",
+                                 10000);
+        QVERIFY(messageWindows().isEmpty());
+        server->unload(CloseReason::Code);
+        QCOMPARE(frmMessageBox::shownText(), QString("You must acknowledge or reply to this message!"));
+        const auto windows = messageWindows();
+        QCOMPARE(windows.size(), 1);
+        QCOMPARE(windows[0]->lblSubject->text(), QString("acknowledge me"));
+        QVERIFY(!windows[0]->isVisible());
+        QCOMPARE(receivedFiles(harness.dir()).filter(".unr").size(), 2);
+    }
+
+    // A window that cannot be set up at the reveal leaves its message stored unread; the others
+    // come.
+    void revealWhenAWindowCannotBeSetUp()
+    {
+        Harness harness;
+        harness.writeSettings("Ann", "127.0.0.1", "countBox");
+        frmServer *server = harness.start();
+        for (const char *subject : {"first", "second"}) {
+            QStringList fields = sampleFields();
+            fields[4] = subject;
+            harness.send(payload(fields));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(Form::existingSingle<frmCounterBox>() &&
+                                     Form::existingSingle<frmCounterBox>()->messages->text() == "2",
+                                 10000);
+        program().failNextWindowSetUps(1);
+        server->mnuShowMessages->trigger();
+        QCOMPARE(frmMessageBox::shownText(), QString("You have too many messages open at once!\n"
+                                                     "Sending message to received folder."));
+        const auto windows = messageWindows();
+        QCOMPARE(windows.size(), 1);
+        QCOMPARE(windows[0]->lblSubject->text(), QString("second"));
+        QVERIFY(windows[0]->isVisible());
+        QCOMPARE(receivedFiles(harness.dir()).filter(".unr").size(), 2);
     }
 };
 

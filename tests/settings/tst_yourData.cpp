@@ -1,11 +1,14 @@
 #include "common/testSupport.h"
 #include "settings/yourData.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
 
 namespace {
 // "Secret" with the salt 00 01 .. 0f and 1000 iterations.
@@ -163,6 +166,52 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(!loadYourData(dir.path()).ok());
         QVERIFY(!loadYourData(QDir(dir.path()).filePath("no such folder")).ok());
+    }
+
+    // The file is read again only when it changed, and every change is seen: a rewrite in place
+    // of the same length right after a read, and one of an old file whose modification time is
+    // then set back; a file put in its place, and a file removed.
+    void everyChangeIsSeen_data()
+    {
+        QTest::addColumn<bool>("oldFile");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("rewritten in place at once") << false << "in place";
+        QTest::newRow("old file rewritten in place, time set back") << true << "in place";
+        QTest::newRow("old file replaced") << true << "replaced";
+        QTest::newRow("old file removed") << true << "removed";
+    }
+    void everyChangeIsSeen()
+    {
+        QFETCH(bool, oldFile);
+        QFETCH(QString, change);
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath("yourdata.dat");
+        QStringList lines = fifteen();
+        QVERIFY(testSupport::writeAll(path, testSupport::crlfLines(lines)));
+        const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+        const auto setBack = [&] {
+            QFile file(path);
+            return file.open(QIODevice::Append) && file.setFileTime(old, QFileDevice::FileModificationTime);
+        };
+        if (oldFile)
+            QVERIFY(setBack());
+        QCOMPARE(loadYourData(dir.path())->ownName, QString("Ann"));
+        QCOMPARE(loadYourData(dir.path())->ownName, QString("Ann"));
+        lines[0] = "Bob";
+        if (change == "in place") {
+            QVERIFY(testSupport::writeAll(path, testSupport::crlfLines(lines)));
+            if (oldFile)
+                QVERIFY(setBack());
+        } else if (change == "replaced") {
+            const QString other = QDir(dir.path()).filePath("other");
+            QVERIFY(testSupport::writeAll(other, testSupport::crlfLines(lines)));
+            QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+        } else {
+            QVERIFY(QFile::remove(path));
+            QVERIFY(!loadYourData(dir.path()).ok());
+            return;
+        }
+        QCOMPARE(loadYourData(dir.path())->ownName, QString("Bob"));
     }
 
     void saveAndLoadRoundTrip()
