@@ -844,8 +844,8 @@ private slots:
         QTest::newRow("control characters") << QStringLiteral("a\x01\tb\x7f") << "a__b_";
         QTest::newRow("line breaks") << "a\r\nb"
                                      << "a__b";
-        QTest::newRow("spec replacements") << "a/b:c d,e"
-                                           << "a_b_c_d_e";
+        QTest::newRow("slash, colon, blank, comma") << "a/b:c d,e"
+                                                    << "a_b_c_d_e";
         QTest::newRow("outside ASCII") << QStringLiteral("caf\u00e9\u20ac") << "caf__";
         QTest::newRow("only dots") << ".."
                                    << "..";
