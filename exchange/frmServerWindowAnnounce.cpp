@@ -141,6 +141,15 @@ void frmServerWindow::Form_Resize()
         inResize = false;
 }
 
+// The window manager frames a shown window afterwards, which moves its client area: the frame
+// is known only then, and the fixed size must make room for it.
+void frmServerWindow::moveEvent(QMoveEvent *event)
+{
+    Form::moveEvent(event);
+    if (!isMinimized())
+        applyFixedSize();
+}
+
 void frmServerWindow::resizeEvent(QResizeEvent *event)
 {
     Form::resizeEvent(event);

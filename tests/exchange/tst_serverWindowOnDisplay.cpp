@@ -29,6 +29,8 @@ private slots:
     void cleanup();
     void bandBehindEveryPicture_data();
     void bandBehindEveryPicture();
+    void fixedSizeTakesInTheFrame_data();
+    void fixedSizeTakesInTheFrame();
 
 private:
     QTemporaryDir *dir = nullptr;
@@ -129,6 +131,28 @@ void tst_serverWindowOnDisplay::bandBehindEveryPicture()
                             .arg(first.x())
                             .arg(first.y())));
     QCOMPARE(notGrey, 0);
+}
+
+void tst_serverWindowOnDisplay::fixedSizeTakesInTheFrame_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::newRow("pictures only") << "pictures only";
+    QTest::newRow("pictures and text") << "pictures and text";
+}
+
+// The window manager frames the window after it is shown: its first showing already has the
+// fixed outer size, frame included, as every later one has.
+void tst_serverWindowOnDisplay::fixedSizeTakesInTheFrame()
+{
+    QFETCH(QString, style);
+    QVERIFY(YourDataLines().set(15, style).writeTo(dir->path()));
+    window = new frmServerWindow;
+    ArrivingMessage().fill(window);
+    window->move(200, 150);
+    window->ShowMessage();
+    QVERIFY(XDisplay::waitForManaged(window));
+    QTRY_VERIFY(window->frameGeometry().height() > window->height());
+    QTRY_COMPARE(window->frameGeometry().size(), window->fixedOuterSize());
 }
 
 DORVANE_TEST_ON_X_MAIN(tst_serverWindowOnDisplay)
