@@ -141,8 +141,6 @@ void frmServerWindow::buildControls()
     menuBar = new QMenuBar(this);
     fileTitle = menuBar->addAction(QStringLiteral("&File"));
     helpTitle = menuBar->addAction(QStringLiteral("&Help"));
-    // The bar highlights a title (pointer, click, Alt and its letter) before it opens its menu.
-    connect(menuBar, &QMenuBar::hovered, this, &frmServerWindow::ensureMenus);
     layout->setMenuBar(menuBar);
     client = new DrawnArea(this);
     layout->addWidget(client, 1);

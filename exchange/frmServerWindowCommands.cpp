@@ -110,6 +110,24 @@ void frmServerWindow::createMenus()
         entry("Dorvane Help...", QKeySequence(Qt::Key_F1), &frmServerWindow::mnuMessageHelp_Click);
     mnuAboutMessage = entry("&About Dorvane...", QKeySequence(), &frmServerWindow::mnuAboutMessage_Click);
 
+    // The menus are made before the bar can open one: when the pointer comes onto the bar, and
+    // when Alt is held (a title's letter, or the bar's keyboard mode) before the bar and the
+    // shortcuts see the key.
+    new EventHook(menuBar, [this](QEvent *event) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Enter || type == QEvent::MouseMove || type == QEvent::MouseButtonPress)
+            ensureMenus();
+        return false;
+    });
+    new EventHook(this, [this](QEvent *event) {
+        if (event->type() == QEvent::ShortcutOverride) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Alt || (key->modifiers() & Qt::AltModifier))
+                ensureMenus();
+        }
+        return false;
+    });
+
     // The message text: the caret and the selection move and copying works, but nothing
     // typed changes it.
     txtMessage->setContextMenuPolicy(Qt::PreventContextMenu);
