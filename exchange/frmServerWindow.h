@@ -25,7 +25,8 @@ class frmServerWindow;
 // A child control of the message window. The window's controls are made when something first
 // uses one of them or when the window is first shown, so a window that is only stored and
 // counted (and never shown) costs no controls. Reads like a plain pointer.
-template <class T> class Control
+template <class T>
+class Control
 {
 public:
     explicit Control(frmServerWindow *owner) : m_owner(owner) {}
@@ -69,8 +70,8 @@ public:
     bool saveFailed = false;
 
     // Menu bar with the File and Help menus (their entries come with the commands). The menus
-    // themselves are made when the bar first highlights a title or a menu is first used; their
-    // entries and shortcuts exist from the start.
+    // themselves are made when the pointer first comes onto the bar, Alt is first held or a menu
+    // is first used; their entries and shortcuts exist from the start.
     Control<QMenuBar> menuBar{this};
     Control<QMenu> mnuFile{this};
     Control<QMenu> mnuHelp{this};
@@ -86,8 +87,8 @@ public:
     // The toolbar: six buttons, one pair of picture arrays whose pictures the loading
     // takes from the picture store for the toolbar style.
     Control<ImageToolbar> imageToolbar{this};
-    PictureBox *but(int i) const;         // rest pictures 1..6
-    PictureBox *butOver(int i) const;     // hover pictures 1..6, with the tool tips
+    PictureBox *but(int i) const;     // rest pictures 1..6
+    PictureBox *butOver(int i) const; // hover pictures 1..6, with the tool tips
     Control<PictureBox> ackDisable{this}; // greyed button 6, laid over it once acknowledged
     Control<PictureBox> brannockLogo{this};
 
@@ -272,14 +273,16 @@ private:
     QString timeReceived = QStringLiteral("12:00:00 AM");
 };
 
-template <class T> T *Control<T>::get() const
+template <class T>
+T *Control<T>::get() const
 {
     m_owner->ensureControls();
     return m_control;
 }
 
 // The menus are made on their own first use, after the other controls.
-template <> inline QMenu *Control<QMenu>::get() const
+template <>
+inline QMenu *Control<QMenu>::get() const
 {
     m_owner->ensureMenus();
     return m_control;

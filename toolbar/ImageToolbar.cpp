@@ -159,10 +159,12 @@ void ImageToolbar::addFamily(ButtonFamily family, const std::vector<int> &restLe
         box->raise();
         return box;
     };
+    const auto leftOf = [&restLefts](int i) {
+        return size_t(i - 1) < restLefts.size() ? restLefts[size_t(i - 1)] : 0;
+    };
     for (int i = 1; i <= m_count; ++i) {
         f.rest[size_t(i)] = make(family == ButtonFamily::but, restSize(family));
-        const int left = size_t(i - 1) < restLefts.size() ? restLefts[size_t(i - 1)] : 0;
-        f.hoverLooks[size_t(i)].left = left - 1;
+        f.hoverLooks[size_t(i)].left = leftOf(i) - 1;
     }
     if (!m_hoverOnFirstUse)
         for (int i = 1; i <= m_count; ++i)
@@ -175,7 +177,7 @@ void ImageToolbar::addFamily(ButtonFamily family, const std::vector<int> &restLe
         f.rest[size_t(i)]->setObjectName(QLatin1String(n[0]) + QString::number(i));
         if (f.disabled[size_t(i)])
             f.disabled[size_t(i)]->setObjectName(QLatin1String(n[2]) + QString::number(i));
-        const int left = size_t(i - 1) < restLefts.size() ? restLefts[size_t(i - 1)] : 0;
+        const int left = leftOf(i);
         f.rest[size_t(i)]->move(left, 3);
         if (f.disabled[size_t(i)])
             f.disabled[size_t(i)]->move(left - 1, 2);
