@@ -42,7 +42,7 @@ public:
     bool startSettings = false; // false ("no") while start-up loads the settings window; true ("yes") after
     bool pEntered = false;
     bool closeFlag = false; // a close request came over the network
-    QString curFile;   // the unread file that openMessage reopens
+    QString curFile;        // the unread file that openMessage reopens
     // Files that start-up had to leave as they are (one notice names them).
     QStringList damagedFiles;
 
@@ -168,6 +168,8 @@ private:
     CascadePlace takeCascadePlace();
     static void placeAt(frmServerWindow *window, const CascadePlace &place);
     bool haveSettingsFile() const;
+    // The settings window of the icon's commands while no settings file exists.
+    void showSettingsWindow();
     QList<QHostAddress> ownAddresses() const;
 
     void reopenUnread();
@@ -177,4 +179,6 @@ private:
     QStringList m_unreadToReopen;    // unread messages of the last run not reopened yet
     QTimer *m_reopenTimer = nullptr; // the next slice of the reopening
     bool m_serving = false;
+    // Settings windows made when start-up left the settings window to be made when first needed.
+    std::optional<quint64> m_settingsWindowsAtStart;
 };
