@@ -19,8 +19,6 @@ struct Crypto {
     bool usable() const { return pbkdf2 && sha256 && randBytes; }
 };
 
-bool loadedFlag = false;
-
 // The library of the major version the program was built against, loaded once; it stays
 // loaded to the end of the process.
 const Crypto &crypto()
@@ -31,7 +29,6 @@ const Crypto &crypto()
         QLibrary library(QStringLiteral("crypto"), OPENSSL_VERSION_MAJOR);
         if (!library.load())
             return;
-        loadedFlag = true;
         functions.pbkdf2 = reinterpret_cast<decltype(functions.pbkdf2)>(library.resolve("PKCS5_PBKDF2_HMAC"));
         functions.sha256 = reinterpret_cast<decltype(functions.sha256)>(library.resolve("EVP_sha256"));
         functions.randBytes = reinterpret_cast<decltype(functions.randBytes)>(library.resolve("RAND_bytes"));
@@ -76,11 +73,6 @@ bool sameBytes(const QByteArray &a, const QByteArray &b)
     // Read through a volatile so that the compiler cannot end the loop at the first difference.
     volatile unsigned char result = difference;
     return result == 0;
-}
-
-bool libraryLoaded()
-{
-    return loadedFlag;
 }
 
 } // namespace passwordCrypto

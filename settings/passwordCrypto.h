@@ -16,7 +16,5 @@ QByteArray pbkdf2Sha256(const QString &password, const QByteArray &salt, int ite
 bool randomBytes(unsigned char *out, int count);
 // Whether a and b are equal, compared in a time that depends only on their length.
 bool sameBytes(const QByteArray &a, const QByteArray &b);
-// Whether the library has been loaded in this process.
-bool libraryLoaded();
 
 } // namespace passwordCrypto

@@ -1,21 +1,8 @@
+#include "common/testSupport.h"
 #include "settings/passwordCrypto.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QTest>
-
-namespace
-{
-
-bool cryptoLibraryMapped()
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return false;
-    return maps.readAll().contains("/libcrypto.so");
-}
-
-} // namespace
 
 class tst_passwordCrypto : public QObject
 {
@@ -25,12 +12,10 @@ private slots:
     // Runs first: nothing in the program links the library; the first digest loads it.
     void loadedAtFirstUse()
     {
-        QVERIFY(!passwordCrypto::libraryLoaded());
-        QVERIFY(!cryptoLibraryMapped());
+        QVERIFY(!testSupport::readAll("/proc/self/maps").contains("/libcrypto.so"));
         QCOMPARE(passwordCrypto::pbkdf2Sha256(QStringLiteral("passwd"), "salt", 1, 16).toHex(),
                  QByteArray("55ac046e56e3089fec1691c22544b605"));
-        QVERIFY(passwordCrypto::libraryLoaded());
-        QVERIFY(cryptoLibraryMapped());
+        QVERIFY(testSupport::readAll("/proc/self/maps").contains("/libcrypto.so"));
     }
 
     // Published PBKDF2-HMAC-SHA-256 vectors, and a text beyond ASCII (taken as UTF-8).
