@@ -58,7 +58,8 @@ QString frmSettings::ownAddressText() const
 void frmSettings::Form_Load()
 {
     loadingSettings = true;
-    // Start-up loads the window hidden before it sets startSettings; a menu command after.
+    // Start-up's first set-up loads the window before it sets startSettings, a menu command
+    // after; the window made in start-up's place (loadAsAtStartup) takes the set-up path too.
     const frmServer *server = frmServer::instance();
     if (server && server->startSettings && !m_asAtStartup) {
         if (const Result<yourData> data = loadYourData(program().mainDir())) {
