@@ -139,8 +139,8 @@ void frmServerWindow::buildControls()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     menuBar = new QMenuBar(this);
-    mnuFile = menuBar->addMenu(QStringLiteral("&File"));
-    mnuHelp = menuBar->addMenu(QStringLiteral("&Help"));
+    fileTitle = menuBar->addAction(QStringLiteral("&File"));
+    helpTitle = menuBar->addAction(QStringLiteral("&Help"));
     layout->setMenuBar(menuBar);
     client = new DrawnArea(this);
     layout->addWidget(client, 1);
@@ -157,6 +157,7 @@ void frmServerWindow::buildControls()
     }
 
     imageToolbar = new ImageToolbar(client, 6);
+    imageToolbar->makeHoverOnFirstUse();
     imageToolbar->addFamily(ButtonFamily::but, {6, 40, 74, 108, 142, 176});
     static const char *const tips[7] = {"",
                                         "Create a New Message",
@@ -165,11 +166,11 @@ void frmServerWindow::buildControls()
                                         "Reply To This Message",
                                         "Forward Message To",
                                         "Acknowledge Arrival of this Message"};
+    // The hover pictures are made at the first hover; their press and release run the same
+    // toolbar steps as butOver_MouseDown and butOver_MouseUp.
     for (int i = 1; i <= 6; ++i) {
-        butOver(i)->setToolTip(QString::fromLatin1(tips[i]));
+        imageToolbar->setHoverToolTip(ButtonFamily::but, i, QString::fromLatin1(tips[i]));
         but(i)->onMove = [this, i](Qt::MouseButtons held) { but_MouseMove(i, held); };
-        butOver(i)->onPress = [this, i](Qt::MouseButton button) { butOver_MouseDown(i, button); };
-        butOver(i)->onRelease = [this, i](Qt::MouseButton button) { butOver_MouseUp(i, button); };
     }
     imageToolbar->setAction(1, [this] { mnuNewMessage_Click(); });
     imageToolbar->setAction(2, [this] { mnuOpenOldMessage_Click(); });
@@ -343,17 +344,17 @@ void frmServerWindow::applyToolbarStyle()
         switch (family) {
         case ButtonFamily::but:
             but(i)->setPicture(images->but[k]);
-            butOver(i)->setPicture(images->butOver[k]);
+            imageToolbar->setHoverPicture(ButtonFamily::but, i, images->butOver[k]);
             imageToolbar->setRestLeft(ButtonFamily::but, i, 6 + 34 * (i - 1));
             break;
         case ButtonFamily::text:
             but(i)->setPicture(images->text[k]);
-            butOver(i)->setPicture(images->textOver[k]);
+            imageToolbar->setHoverPicture(ButtonFamily::but, i, images->textOver[k]);
             imageToolbar->setRestLeft(ButtonFamily::but, i, 3 + 53 * (i - 1));
             break;
         case ButtonFamily::tp:
             but(i)->setPicture(images->tp[k]);
-            butOver(i)->setPicture(images->tpOver[k]);
+            imageToolbar->setHoverPicture(ButtonFamily::but, i, images->tpOver[k]);
             imageToolbar->setRestLeft(ButtonFamily::but, i, 3 + 53 * (i - 1));
             break;
         }

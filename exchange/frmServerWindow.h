@@ -69,7 +69,9 @@ public:
     // SaveNewMessage could not store the message: the window holds its only copy.
     bool saveFailed = false;
 
-    // Menu bar with the File and Help menus (their entries come with the commands).
+    // Menu bar with the File and Help menus (their entries come with the commands). The menus
+    // themselves are made when the pointer first comes onto the bar, Alt is first held or a menu
+    // is first used; their entries and shortcuts exist from the start.
     Control<QMenuBar> menuBar{this};
     Control<QMenu> mnuFile{this};
     Control<QMenu> mnuHelp{this};
@@ -186,6 +188,8 @@ public:
     // window's background), the logo's click and the read-only message text. Runs once;
     // later calls do nothing.
     void createMenus();
+    // Makes the File and Help menus and puts the entries into them (once).
+    void ensureMenus();
     Control<QAction> mnuNewMessage{this};
     Control<QAction> mnuOpenOldMessage{this};
     Control<QAction> mnuBreak1{this};
@@ -258,7 +262,11 @@ private:
     bool loadingWindow = false;
     bool inResize = false;
     bool controlsBuilt = false;
+    bool menusBuilt = false;
     bool dying = false;
+    // The menu bar's titles; each takes its menu when the menus are made.
+    QAction *fileTitle = nullptr;
+    QAction *helpTitle = nullptr;
     Message pending; // what fillMessage() keeps until the controls exist
     bool hasPending = false;
     void applyContent(const Message &message);
@@ -269,5 +277,13 @@ template <class T>
 T *Control<T>::get() const
 {
     m_owner->ensureControls();
+    return m_control;
+}
+
+// The menus are made on their own first use, after the other controls.
+template <>
+inline QMenu *Control<QMenu>::get() const
+{
+    m_owner->ensureMenus();
     return m_control;
 }

@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
 #include <functional>
@@ -73,35 +74,59 @@ void frmServerWindow::createMenus()
 {
     if (mnuNewMessage)
         return;
-    auto entry = [this](QMenu *menu, const char *caption, const QKeySequence &shortcut,
+    // The entries belong to the window until the menus are made: their shortcuts work from the
+    // start.
+    auto entry = [this](const char *caption, const QKeySequence &shortcut,
                         void (frmServerWindow::*handler)()) {
-        QAction *action = menu->addAction(QString::fromLatin1(caption));
+        auto *action = new QAction(QString::fromLatin1(caption), this);
         action->setShortcut(shortcut);
         action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        addAction(action);
         return action;
     };
-    mnuNewMessage = entry(mnuFile, "Create a New Message...", QKeySequence(Qt::CTRL | Qt::Key_N),
+    auto separator = [this] {
+        auto *action = new QAction(this);
+        action->setSeparator(true);
+        return action;
+    };
+    mnuNewMessage = entry("Create a New Message...", QKeySequence(Qt::CTRL | Qt::Key_N),
                           &frmServerWindow::mnuNewMessage_Click);
-    mnuOpenOldMessage = entry(mnuFile, "&View Old Messages...", QKeySequence(Qt::CTRL | Qt::Key_O),
+    mnuOpenOldMessage = entry("&View Old Messages...", QKeySequence(Qt::CTRL | Qt::Key_O),
                               &frmServerWindow::mnuOpenOldMessage_Click);
-    mnuBreak1 = mnuFile->addSeparator();
-    mnuForwardTo =
-        entry(mnuFile, "&Forward Message To...", QKeySequence(), &frmServerWindow::mnuForwardTo_Click);
-    mnuReplyTo = entry(mnuFile, "&Reply To Message...", QKeySequence(), &frmServerWindow::mnuReplyTo_Click);
-    mnuAcknowledge = entry(mnuFile, "Acknowledge this message", QKeySequence(Qt::CTRL | Qt::Key_A),
+    mnuBreak1 = separator();
+    mnuForwardTo = entry("&Forward Message To...", QKeySequence(), &frmServerWindow::mnuForwardTo_Click);
+    mnuReplyTo = entry("&Reply To Message...", QKeySequence(), &frmServerWindow::mnuReplyTo_Click);
+    mnuAcknowledge = entry("Acknowledge this message", QKeySequence(Qt::CTRL | Qt::Key_A),
                            &frmServerWindow::mnuAcknowledge_Click);
-    mnuBreak2 = mnuFile->addSeparator();
-    mnuPrintMessage = entry(mnuFile, "&Print Message...", QKeySequence(Qt::CTRL | Qt::Key_P),
+    mnuBreak2 = separator();
+    mnuPrintMessage = entry("&Print Message...", QKeySequence(Qt::CTRL | Qt::Key_P),
                             &frmServerWindow::mnuPrintMessage_Click);
-    mnuLineUp = entry(mnuFile, "Line up Messages", QKeySequence(Qt::CTRL | Qt::Key_L),
-                      &frmServerWindow::mnuLineUp_Click);
-    mnuBreak3 = mnuFile->addSeparator();
-    mnuClose = entry(mnuFile, "&Close", QKeySequence(Qt::CTRL | Qt::Key_Q), &frmServerWindow::mnuClose_Click);
+    mnuLineUp =
+        entry("Line up Messages", QKeySequence(Qt::CTRL | Qt::Key_L), &frmServerWindow::mnuLineUp_Click);
+    mnuBreak3 = separator();
+    mnuClose = entry("&Close", QKeySequence(Qt::CTRL | Qt::Key_Q), &frmServerWindow::mnuClose_Click);
     mnuMessageHelp =
-        entry(mnuHelp, "Dorvane Help...", QKeySequence(Qt::Key_F1), &frmServerWindow::mnuMessageHelp_Click);
-    mnuAboutMessage =
-        entry(mnuHelp, "&About Dorvane...", QKeySequence(), &frmServerWindow::mnuAboutMessage_Click);
+        entry("Dorvane Help...", QKeySequence(Qt::Key_F1), &frmServerWindow::mnuMessageHelp_Click);
+    mnuAboutMessage = entry("&About Dorvane...", QKeySequence(), &frmServerWindow::mnuAboutMessage_Click);
+
+    // The menus are made before the bar can open one: when the pointer comes onto the bar, and
+    // when Alt is held (a title's letter, or the bar's keyboard mode) before the bar and the
+    // shortcuts see the key.
+    new EventHook(menuBar, [this](QEvent *event) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Enter || type == QEvent::MouseMove || type == QEvent::MouseButtonPress)
+            ensureMenus();
+        return false;
+    });
+    new EventHook(this, [this](QEvent *event) {
+        if (event->type() == QEvent::ShortcutOverride) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Alt || (key->modifiers() & Qt::AltModifier))
+                ensureMenus();
+        }
+        return false;
+    });
 
     // The message text: the caret and the selection move and copying works, but nothing
     // typed changes it.
@@ -150,6 +175,24 @@ void frmServerWindow::createMenus()
             brannockLogo->rect().contains(brannockLogo->mapFromGlobal(QCursor::pos())))
             brannockLogo_Click();
     };
+}
+
+void frmServerWindow::ensureMenus()
+{
+    ensureControls();
+    if (menusBuilt || dying || !controlsBuilt)
+        return;
+    menusBuilt = true;
+    auto menu = [this](QAction *title, const QList<QAction *> &entries) {
+        auto *made = new QMenu(title->text(), menuBar.get());
+        made->addActions(entries);
+        // The title in the bar becomes the menu's own entry there.
+        title->setMenu(made);
+        return made;
+    };
+    mnuFile = menu(fileTitle, {mnuNewMessage, mnuOpenOldMessage, mnuBreak1, mnuForwardTo, mnuReplyTo,
+                               mnuAcknowledge, mnuBreak2, mnuPrintMessage, mnuLineUp, mnuBreak3, mnuClose});
+    mnuHelp = menu(helpTitle, {mnuMessageHelp, mnuAboutMessage});
 }
 
 void frmServerWindow::Form_MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)

@@ -6,6 +6,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <utility>
+
 // ---- PictureBox ----
 
 PictureBox::PictureBox(QWidget *parent) : QWidget(parent)
@@ -92,6 +94,13 @@ void PictureBox::mouseDoubleClickEvent(QMouseEvent *event)
 
 // ---- ImageToolbar ----
 
+namespace
+{
+// The picture boxes' names per family: rest, hover and disabled (and the button's number).
+const char *const boxNames[3][3] = {
+    {"but", "butOver", "butDisable"}, {"text", "textOver", "textDisable"}, {"tp", "tpOver", "tpDisable"}};
+} // namespace
+
 ButtonFamily familyForStyle(ToolbarStyle toolbarStyle)
 {
     switch (toolbarStyle) {
@@ -142,6 +151,7 @@ void ImageToolbar::addFamily(ButtonFamily family, const std::vector<int> &restLe
     f.rest.assign(size_t(m_count) + 1, nullptr);
     f.hover.assign(size_t(m_count) + 1, nullptr);
     f.disabled.assign(size_t(m_count) + 1, nullptr);
+    f.hoverLooks.assign(size_t(m_count) + 1, HoverLook());
     auto make = [this](bool visible, const QSize &size) {
         auto *box = new PictureBox(m_host);
         box->setEmptySize(size);
@@ -149,24 +159,26 @@ void ImageToolbar::addFamily(ButtonFamily family, const std::vector<int> &restLe
         box->raise();
         return box;
     };
-    for (int i = 1; i <= m_count; ++i)
+    const auto leftOf = [&restLefts](int i) {
+        return size_t(i - 1) < restLefts.size() ? restLefts[size_t(i - 1)] : 0;
+    };
+    for (int i = 1; i <= m_count; ++i) {
         f.rest[size_t(i)] = make(family == ButtonFamily::but, restSize(family));
-    for (int i = 1; i <= m_count; ++i)
-        f.hover[size_t(i)] = make(false, hoverSize(family));
+        f.hoverLooks[size_t(i)].left = leftOf(i) - 1;
+    }
+    if (!m_hoverOnFirstUse)
+        for (int i = 1; i <= m_count; ++i)
+            makeHover(family, i);
     if (withDisabled)
         for (int i = 1; i <= m_count; ++i)
             f.disabled[size_t(i)] = make(false, hoverSize(family));
-    static const char *const names[3][3] = {
-        {"but", "butOver", "butDisable"}, {"text", "textOver", "textDisable"}, {"tp", "tpOver", "tpDisable"}};
     for (int i = 1; i <= m_count; ++i) {
-        const auto *n = names[size_t(family)];
+        const auto *n = boxNames[size_t(family)];
         f.rest[size_t(i)]->setObjectName(QLatin1String(n[0]) + QString::number(i));
-        f.hover[size_t(i)]->setObjectName(QLatin1String(n[1]) + QString::number(i));
         if (f.disabled[size_t(i)])
             f.disabled[size_t(i)]->setObjectName(QLatin1String(n[2]) + QString::number(i));
-        const int left = size_t(i - 1) < restLefts.size() ? restLefts[size_t(i - 1)] : 0;
+        const int left = leftOf(i);
         f.rest[size_t(i)]->move(left, 3);
-        f.hover[size_t(i)]->move(left - 1, 2);
         if (f.disabled[size_t(i)])
             f.disabled[size_t(i)]->move(left - 1, 2);
         connectBoxes(family, i);
@@ -246,8 +258,71 @@ PictureBox *ImageToolbar::rest(ButtonFamily family, int i) const
 
 PictureBox *ImageToolbar::hover(ButtonFamily family, int i) const
 {
+    if (PictureBox *made = madeHover(family, i))
+        return made;
+    // Made on first use; to the caller it has been there from the start.
+    return hasFamily(family) && valid(i) ? const_cast<ImageToolbar *>(this)->makeHover(family, i) : nullptr;
+}
+
+PictureBox *ImageToolbar::madeHover(ButtonFamily family, int i) const
+{
     const Family &f = m_families[size_t(family)];
     return f.present && valid(i) ? f.hover[size_t(i)] : nullptr;
+}
+
+bool ImageToolbar::hasHoverBox(ButtonFamily family, int i) const
+{
+    return madeHover(family, i) != nullptr;
+}
+
+PictureBox *ImageToolbar::makeHover(ButtonFamily family, int i)
+{
+    Family &f = m_families[size_t(family)];
+    HoverLook look = std::exchange(f.hoverLooks[size_t(i)], HoverLook());
+    auto *box = new PictureBox(m_host);
+    box->setObjectName(QLatin1String(boxNames[size_t(family)][1]) + QString::number(i));
+    box->setEmptySize(hoverSize(family));
+    box->setPicture(look.picture);
+    box->setToolTip(look.tip);
+    box->move(look.left, 2);
+    box->hide();
+    // Its place among the host's widgets: right above the family's last rest picture and the
+    // hover pictures of the buttons before it, beneath everything made or raised after them.
+    QWidget *beneath = f.rest[size_t(m_count)];
+    for (int k = i - 1; k >= 1; --k) {
+        if (f.hover[size_t(k)]) {
+            beneath = f.hover[size_t(k)];
+            break;
+        }
+    }
+    const QObjectList &siblings = m_host->children();
+    for (qsizetype k = siblings.indexOf(beneath) + 1; k < siblings.size(); ++k) {
+        QObject *sibling = siblings[k];
+        if (sibling != box && sibling->isWidgetType()) {
+            box->stackUnder(static_cast<QWidget *>(sibling));
+            break;
+        }
+    }
+    f.hover[size_t(i)] = box;
+    box->onPress = [this, family, i](Qt::MouseButton button) { press(family, i, button); };
+    box->onRelease = [this, family, i](Qt::MouseButton button) { release(family, i, button); };
+    return box;
+}
+
+void ImageToolbar::setHoverPicture(ButtonFamily family, int i, const QPixmap &picture)
+{
+    if (PictureBox *h = madeHover(family, i))
+        h->setPicture(picture);
+    else if (hasFamily(family) && valid(i))
+        m_families[size_t(family)].hoverLooks[size_t(i)].picture = picture;
+}
+
+void ImageToolbar::setHoverToolTip(ButtonFamily family, int i, const QString &tip)
+{
+    if (PictureBox *h = madeHover(family, i))
+        h->setToolTip(tip);
+    else if (hasFamily(family) && valid(i))
+        m_families[size_t(family)].hoverLooks[size_t(i)].tip = tip;
 }
 
 PictureBox *ImageToolbar::disabled(ButtonFamily family, int i) const
@@ -260,8 +335,10 @@ void ImageToolbar::setRestLeft(ButtonFamily family, int i, int left)
 {
     if (PictureBox *r = rest(family, i))
         r->move(left, r->y());
-    if (PictureBox *h = hover(family, i))
+    if (PictureBox *h = madeHover(family, i))
         h->move(left - 1, h->y());
+    else if (hasFamily(family) && valid(i))
+        m_families[size_t(family)].hoverLooks[size_t(i)].left = left - 1;
     if (PictureBox *d = disabled(family, i))
         d->move(left - 1, d->y());
 }
@@ -275,15 +352,12 @@ void ImageToolbar::setAction(int i, std::function<void()> action)
 void ImageToolbar::connectBoxes(ButtonFamily family, int i)
 {
     PictureBox *r = rest(family, i);
-    PictureBox *h = hover(family, i);
     r->onMove = [this, family, i](Qt::MouseButtons held) { hoverStart(family, i, held); };
     // The pressed rest picture holds the pointer until the release, which it hands on.
     r->onRelease = [this, family, i, r](Qt::MouseButton button) {
         if (m_holding == r)
             release(family, i, button);
     };
-    h->onPress = [this, family, i](Qt::MouseButton button) { press(family, i, button); };
-    h->onRelease = [this, family, i](Qt::MouseButton button) { release(family, i, button); };
 }
 
 void ImageToolbar::applyToolbarStyle(ButtonFamily family)
@@ -333,7 +407,8 @@ void ImageToolbar::hoverStart(ButtonFamily family, int i, Qt::MouseButtons held)
         if (k == i)
             continue;
         rest(family, k)->show();
-        hover(family, k)->hide();
+        if (PictureBox *h = madeHover(family, k))
+            h->hide();
         hoverFlags[size_t(k)] = false;
     }
     curButton = i;
@@ -349,7 +424,8 @@ void ImageToolbar::press(ButtonFamily family, int i, Qt::MouseButton button)
     r->move(r->x() - 1, 2);
     r->setFramed(true);
     r->show();
-    hover(family, i)->hide();
+    if (PictureBox *h = madeHover(family, i))
+        h->hide();
     holdPointer(r);
 }
 
@@ -361,8 +437,8 @@ void ImageToolbar::release(ButtonFamily family, int i, Qt::MouseButton button)
     const QPoint pointer = pointerPosition();
     curButton = i;
     PictureBox *r = rest(family, i);
-    PictureBox *h = hover(family, i);
-    h->hide();
+    if (PictureBox *h = madeHover(family, i))
+        h->hide();
     r->hide();
     r->setFramed(false);
     r->move(r->x() + 1, 3);
@@ -374,7 +450,7 @@ void ImageToolbar::release(ButtonFamily family, int i, Qt::MouseButton button)
     const bool inside = g.x() < x && x < g.x() + g.width() && g.y() < y && y < g.y() + g.height();
     if (!inside)
         return;
-    h->show();
+    hover(family, i)->show();
     r->hide();
     // The action may unload the host; nothing of the toolbar is touched after it but the
     // host's own step, and only while the toolbar still exists.
@@ -409,7 +485,7 @@ void ImageToolbar::timer_Timer()
 
 void ImageToolbar::endHover(ButtonFamily family, int i)
 {
-    if (PictureBox *h = hover(family, i))
+    if (PictureBox *h = madeHover(family, i))
         h->hide();
     if (valid(i))
         hoverFlags[size_t(i)] = false;

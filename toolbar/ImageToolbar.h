@@ -125,9 +125,18 @@ public:
     PictureBox *addOverlay(const QRect &geometry, const QString &name = QString());
     bool hasFamily(ButtonFamily family) const;
     // Button i (1..N) of a family; nullptr for a family or a disabled picture that is absent.
+    // The hover picture boxes are made by addFamily, or, after makeHoverOnFirstUse(), when
+    // first asked for (most buttons of most windows are never hovered): then a box takes the
+    // place among the host's widgets it would have had from the start, right when it is made.
+    void makeHoverOnFirstUse() { m_hoverOnFirstUse = true; }
     PictureBox *rest(ButtonFamily family, int i) const;
     PictureBox *hover(ButtonFamily family, int i) const;
     PictureBox *disabled(ButtonFamily family, int i) const;
+    // Button i's hover picture and tool tip, kept until its picture box is made.
+    void setHoverPicture(ButtonFamily family, int i, const QPixmap &picture);
+    void setHoverToolTip(ButtonFamily family, int i, const QString &tip);
+    // Whether button i's hover picture box has been made.
+    bool hasHoverBox(ButtonFamily family, int i) const;
     // Moves button i's rest picture to left and its hover and disabled pictures to left - 1.
     void setRestLeft(ButtonFamily family, int i, int left);
 
@@ -170,11 +179,21 @@ public:
     QTimer *timer = nullptr;
 
 private:
+    // What a hover picture box not made yet will have.
+    struct HoverLook {
+        QPixmap picture;
+        QString tip;
+        int left = 0; // the box's left; its top is 2
+    };
     struct Family {
         bool present = false;
         std::vector<PictureBox *> rest, hover, disabled; // index 0 unused
+        std::vector<HoverLook> hoverLooks;               // for the boxes not made yet
     };
     bool valid(int i) const { return i >= 1 && i <= m_count; }
+    // The hover box if it has been made (nullptr otherwise): for steps that only hide it.
+    PictureBox *madeHover(ButtonFamily family, int i) const;
+    PictureBox *makeHover(ButtonFamily family, int i);
     void connectBoxes(ButtonFamily family, int i);
     void raiseOverlays();
     void holdPointer(PictureBox *box);
@@ -189,5 +208,6 @@ private:
     std::function<void(ButtonFamily, int)> m_afterRestore;
     std::function<void(ButtonFamily, int)> m_afterAction;
     ButtonFamily m_polled = ButtonFamily::but;
+    bool m_hoverOnFirstUse = false;
     QPointer<PictureBox> m_holding; // the pressed rest picture that holds the pointer
 };

@@ -146,6 +146,8 @@ private slots:
     void cleanup();
 
     void menus();
+    void menusMadeOnFirstUse_data();
+    void menusMadeOnFirstUse();
     void shortcutsWinOverTheText_data();
     void shortcutsWinOverTheText();
     void readOnlyText();
@@ -241,6 +243,40 @@ void tst_serverWindowCommands::menus()
     // A second call changes nothing.
     w->createMenus();
     QCOMPARE(w->mnuFile->actions().size(), 11);
+}
+
+void tst_serverWindowCommands::menusMadeOnFirstUse_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("title"); // 0: File, 1: Help
+    QTest::newRow("click on File") << QStringLiteral("click") << 0;
+    QTest::newRow("click on Help") << QStringLiteral("click") << 1;
+    QTest::newRow("Alt+F") << QStringLiteral("Alt+F") << 0;
+    QTest::newRow("Alt+H") << QStringLiteral("Alt+H") << 1;
+}
+
+void tst_serverWindowCommands::menusMadeOnFirstUse()
+{
+    QFETCH(QString, how);
+    QFETCH(int, title);
+    frmServerWindow *w = shownWindow();
+    QVERIFY(w);
+    // Shown, the window has its bar with both titles, but no menu yet.
+    QVERIFY(w->findChildren<QMenu *>().isEmpty());
+    QMenuBar *bar = w->menuBar;
+    QCOMPARE(bar->actions().size(), 2);
+    QAction *titleAction = bar->actions().at(title);
+    if (how == QLatin1String("click"))
+        QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(titleAction).center());
+    else
+        QTest::keyClick(w->txtMessage, title == 0 ? Qt::Key_F : Qt::Key_H, Qt::AltModifier);
+    QMenu *menu = title == 0 ? w->mnuFile.get() : w->mnuHelp.get();
+    QTRY_COMPARE(QApplication::activePopupWidget(), menu);
+    QCOMPARE(titleAction->menu(), menu);
+    QCOMPARE(menu->title(), titleAction->text());
+    QCOMPARE(bar->actions().size(), 2);
+    QCOMPARE(w->findChildren<QMenu *>().size(), 2);
+    menu->close();
 }
 
 void tst_serverWindowCommands::shortcutsWinOverTheText_data()

@@ -29,10 +29,14 @@ struct Host {
     QList<int> actions;
     QStringList steps;
 
-    Host()
+    // hoverOnFirstUse: the hover pictures are given to the toolbar, which makes their boxes when
+    // first needed.
+    explicit Host(bool hoverOnFirstUse = false)
     {
         window.resize(400, 120);
         toolbar = new ImageToolbar(&window, 3);
+        if (hoverOnFirstUse)
+            toolbar->makeHoverOnFirstUse();
         toolbar->addFamily(ButtonFamily::but, {11, 45, 79}, true);
         toolbar->addFamily(ButtonFamily::text, {3, 56, 109}, true);
         toolbar->addFamily(ButtonFamily::tp, {3, 56, 109}, true);
@@ -44,11 +48,17 @@ struct Host {
         for (const auto &fam : fams)
             for (int i = 1; i <= 3; ++i) {
                 toolbar->rest(fam.f, i)->setPicture(solid(fam.rest.width(), fam.rest.height(), Qt::gray));
-                toolbar->hover(fam.f, i)->setPicture(
-                    solid(fam.rest.width() + 4, fam.rest.height() + 4, Qt::blue));
+                const QPixmap over = solid(fam.rest.width() + 4, fam.rest.height() + 4, Qt::blue);
+                const QString tip = QStringLiteral("tip %1").arg(i);
+                if (hoverOnFirstUse) {
+                    toolbar->setHoverPicture(fam.f, i, over);
+                    toolbar->setHoverToolTip(fam.f, i, tip);
+                } else {
+                    toolbar->hover(fam.f, i)->setPicture(over);
+                    toolbar->hover(fam.f, i)->setToolTip(tip);
+                }
                 toolbar->disabled(fam.f, i)->setPicture(
                     solid(fam.rest.width() + 4, fam.rest.height() + 4, Qt::darkGray));
-                toolbar->hover(fam.f, i)->setToolTip(QStringLiteral("tip %1").arg(i));
             }
         for (int i = 1; i <= 3; ++i)
             toolbar->setAction(i, [this, i] {
@@ -120,6 +130,7 @@ private slots:
     void rightButtonChangesNothing();
     void disabledButton();
     void overlayTakesThePointer();
+    void hoverPicturesMadeOnFirstUse();
     void bandBeneathThePictures();
     void boxesWithoutPictures();
     void hostSteps();
@@ -437,6 +448,54 @@ void tst_imageToolbar::overlayTakesThePointer()
     host.press(QPoint(55, 12));
     host.release(QPoint(55, 12));
     QCOMPARE(host.actions, QList<int>{2});
+}
+
+void tst_imageToolbar::hoverPicturesMadeOnFirstUse()
+{
+    Host host(true);
+    PictureBox *overlay = host.toolbar->addOverlay(QRect(300, 2, 31, 25), QStringLiteral("overlay"));
+    auto *later = new QWidget(&host.window); // made after the toolbar
+    later->setGeometry(350, 60, 10, 10);
+    host.toolbar->setRestLeft(ButtonFamily::text, 2, 200);
+    host.useStyle(QStringLiteral("text only"));
+    host.show();
+    for (int f = 0; f < 3; ++f)
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(!host.toolbar->hasHoverBox(ButtonFamily(f), i));
+
+    // A hover start makes that button's box alone, with its picture, tip and place.
+    host.hoverOn(ButtonFamily::text, 2);
+    QVERIFY(host.hovering(ButtonFamily::text, 2));
+    for (int f = 0; f < 3; ++f)
+        for (int i = 1; i <= 3; ++i)
+            QCOMPARE(host.toolbar->hasHoverBox(ButtonFamily(f), i),
+                     ButtonFamily(f) == ButtonFamily::text && i == 2);
+    PictureBox *made = host.toolbar->hover(ButtonFamily::text, 2);
+    QCOMPARE(made->objectName(), QStringLiteral("textOver2"));
+    QCOMPARE(made->geometry(), QRect(199, 2, 50, 25));
+    QCOMPARE(made->toolTip(), QStringLiteral("tip 2"));
+    QCOMPARE(made->picture().toImage(), solid(50, 25, Qt::blue).toImage());
+    // It takes the press and the release like a box made at the start.
+    host.press(made->geometry().center());
+    host.release(made->geometry().center());
+    QCOMPARE(host.actions, QList<int>{2});
+
+    // Boxes made in any order lie where they would have from the start: above their family's rest
+    // pictures, in button order, beneath the disabled pictures, the later families, the overlays
+    // and the widgets made after the toolbar.
+    PictureBox *first = host.toolbar->hover(ButtonFamily::text, 1);
+    PictureBox *butThird = host.toolbar->hover(ButtonFamily::but, 3);
+    QVERIFY(first->isHidden());
+    QVERIFY(butThird->isHidden());
+    const QObjectList children = host.window.children();
+    const auto at = [&children](QObject *o) { return children.indexOf(o); };
+    QVERIFY(at(host.toolbar->rest(ButtonFamily::text, 3)) < at(first));
+    QVERIFY(at(first) < at(made));
+    QVERIFY(at(made) < at(host.toolbar->disabled(ButtonFamily::text, 1)));
+    QVERIFY(at(host.toolbar->rest(ButtonFamily::but, 3)) < at(butThird));
+    QVERIFY(at(butThird) < at(host.toolbar->disabled(ButtonFamily::but, 1)));
+    QVERIFY(at(host.toolbar->rest(ButtonFamily::tp, 3)) < at(overlay));
+    QVERIFY(at(overlay) < at(later));
 }
 
 void tst_imageToolbar::bandBeneathThePictures()
