@@ -109,7 +109,10 @@ bool IdleBackingStore::eventFilter(QObject *watched, QEvent *event)
             releaseLater(idleDelay());
         break;
     case QEvent::WindowActivate:
+        // The window the user works in has its pixels at hand again.
         m_idle.stop();
+        if (isReleased() && m_window->isVisible())
+            m_window->update();
         break;
     default:
         break;
