@@ -5,7 +5,6 @@
 #include "exchange/frmServerWindow.h"
 #include "platform/IdleBackingStore.h"
 #include "platform/PlainTextView.h"
-#include "platform/ProgramContext.h"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -14,13 +13,11 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 #include <memory>
 
 using testSupport::ArrivingMessage;
-using testSupport::YourDataLines;
 
 namespace
 {
@@ -58,8 +55,7 @@ private slots:
 private:
     frmServerWindow *messageWindow(const QString &subject, const QPoint &at);
 
-    QTemporaryDir *dir = nullptr;
-    std::unique_ptr<ProgramContext> context;
+    std::unique_ptr<testSupport::MessageWindowProgram> program; // one per test
     QList<QPointer<frmServerWindow>> windows;
 };
 
@@ -73,12 +69,8 @@ void tst_idleBackingStore::initTestCase()
 
 void tst_idleBackingStore::init()
 {
-    dir = new QTemporaryDir;
-    QVERIFY(dir->isValid());
-    QVERIFY(YourDataLines().writeTo(dir->path()));
-    ProgramOptions options;
-    options.mainDir = dir->path();
-    context = std::make_unique<ProgramContext>(options);
+    program = std::make_unique<testSupport::MessageWindowProgram>();
+    QVERIFY(program->ok());
 }
 
 void tst_idleBackingStore::cleanup()
@@ -88,9 +80,7 @@ void tst_idleBackingStore::cleanup()
             w->unload(CloseReason::Code);
     windows.clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    context.reset();
-    delete dir;
-    dir = nullptr;
+    program.reset();
     IdleBackingStore::setIdleDelay(60 * 60 * 1000);
 }
 

@@ -5,13 +5,11 @@
 #include "common/xDisplay.h"
 #include "exchange/frmServerWindow.h"
 #include "platform/IdleBackingStore.h"
-#include "platform/ProgramContext.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPalette>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -19,7 +17,6 @@
 
 using testSupport::ArrivingMessage;
 using testSupport::XDisplay;
-using testSupport::YourDataLines;
 
 namespace
 {
@@ -48,8 +45,7 @@ private slots:
     void showsWholeContentAgain();
 
 private:
-    QTemporaryDir *dir = nullptr;
-    std::unique_ptr<ProgramContext> context;
+    std::unique_ptr<testSupport::MessageWindowProgram> program; // one per test
     QPointer<frmServerWindow> window;
     std::unique_ptr<QWidget> cover;
 };
@@ -63,12 +59,8 @@ void tst_idleBackingStoreOnDisplay::initTestCase()
 
 void tst_idleBackingStoreOnDisplay::init()
 {
-    dir = new QTemporaryDir;
-    QVERIFY(dir->isValid());
-    QVERIFY(YourDataLines().writeTo(dir->path()));
-    ProgramOptions options;
-    options.mainDir = dir->path();
-    context = std::make_unique<ProgramContext>(options);
+    program = std::make_unique<testSupport::MessageWindowProgram>();
+    QVERIFY(program->ok());
 }
 
 void tst_idleBackingStoreOnDisplay::cleanup()
@@ -77,9 +69,7 @@ void tst_idleBackingStoreOnDisplay::cleanup()
     if (window)
         window->unload(CloseReason::Code);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    context.reset();
-    delete dir;
-    dir = nullptr;
+    program.reset();
 }
 
 void tst_idleBackingStoreOnDisplay::showsWholeContentAgain_data()
