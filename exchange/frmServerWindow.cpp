@@ -2,6 +2,7 @@
 
 #include "exchange/SharedCommands.h"
 #include "exchange/frmMessageBox.h"
+#include "platform/IdleBackingStore.h"
 #include "platform/PlainTextView.h"
 #include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
@@ -28,6 +29,7 @@ frmServerWindow::frmServerWindow() : Form(QStringLiteral("ServerWindow"))
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(QIcon(frmImages::stored(QStringLiteral(":/resources/pictures/messageWindow.png"))));
+    IdleBackingStore::watch(this);
     load();
 }
 

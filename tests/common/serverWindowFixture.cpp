@@ -2,6 +2,7 @@
 
 #include "common/testSupport.h"
 #include "exchange/frmServerWindow.h"
+#include "platform/ProgramContext.h"
 
 #include "platform/PlainTextView.h"
 #include <QDir>
@@ -57,5 +58,16 @@ void ArrivingMessage::fill(frmServerWindow *w) const
     w->lblDateReceived->setText(date);
     w->setTimeReceived(time);
 }
+
+MessageWindowProgram::MessageWindowProgram()
+{
+    if (!dir.isValid() || !YourDataLines().writeTo(dir.path()))
+        return;
+    ProgramOptions options;
+    options.mainDir = dir.path();
+    context = std::make_unique<ProgramContext>(options);
+}
+
+MessageWindowProgram::~MessageWindowProgram() = default;
 
 } // namespace testSupport

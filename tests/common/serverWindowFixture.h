@@ -3,8 +3,11 @@
 // message window filled the way the listener fills one.
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
 
 class frmServerWindow;
+class ProgramContext;
 
 namespace testSupport
 {
@@ -30,6 +33,16 @@ struct ArrivingMessage {
     QString time = QStringLiteral("10:30:15 AM");
     QString text = QStringLiteral("Please call back.");
     void fill(frmServerWindow *window) const;
+};
+
+// A program directory with the settings file as a first set-up writes it, and the program's
+// context on it: what a message window needs to be made in a test.
+struct MessageWindowProgram {
+    QTemporaryDir dir;
+    std::unique_ptr<ProgramContext> context;
+    MessageWindowProgram();
+    ~MessageWindowProgram();
+    bool ok() const { return context != nullptr; }
 };
 
 } // namespace testSupport

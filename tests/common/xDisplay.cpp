@@ -42,9 +42,9 @@ void stop(std::unique_ptr<QProcess> &process)
 }
 } // namespace
 
-XDisplay::XDisplay()
+XDisplay::XDisplay(const QStringList &serverOptions)
 {
-    m_ok = startServer() && startWindowManager();
+    m_ok = startServer(serverOptions) && startWindowManager();
     if (!m_ok) {
         stop(m_windowManager);
         stop(m_server);
@@ -87,14 +87,16 @@ std::unique_ptr<QProcess> XDisplay::startHelper(const QString &name, const QStri
     return process;
 }
 
-bool XDisplay::startServer()
+bool XDisplay::startServer(const QStringList &options)
 {
     // -displayfd: the server takes the first free display number and writes it to stdout once
     // it accepts connections, so tests running side by side never race for a number.
     m_server = startHelper(QStringLiteral("Xvfb"),
-                           {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                            QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                            QStringLiteral("tcp"), QStringLiteral("-noreset")});
+                           QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                       QStringLiteral("-screen"), QStringLiteral("0"),
+                                       QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                       QStringLiteral("tcp"), QStringLiteral("-noreset")} +
+                               options);
     if (!m_server)
         return false;
     QByteArray number;

@@ -25,7 +25,9 @@ namespace testSupport
 class XDisplay
 {
 public:
-    XDisplay();
+    // serverOptions go to Xvfb as they are ("-bs": the server keeps no copy of covered windows,
+    // which must then paint what comes into view again).
+    explicit XDisplay(const QStringList &serverOptions = {});
     ~XDisplay();
     XDisplay(const XDisplay &) = delete;
     XDisplay &operator=(const XDisplay &) = delete;
@@ -69,7 +71,7 @@ private:
     // Starts a helper program (on this display once it has a name); nullptr, with the reason
     // in m_error, when it cannot start.
     std::unique_ptr<QProcess> startHelper(const QString &name, const QStringList &args);
-    bool startServer();
+    bool startServer(const QStringList &options);
     bool startWindowManager();
 
     std::unique_ptr<QProcess> m_server;
