@@ -21,8 +21,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImageReader>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
 #include <QProcess>
 #include <QTimer>
@@ -40,19 +42,8 @@ QPointer<frmServer> &startupWindow()
 const QStringList defaultSounds = {QStringLiteral("NewMailF.wav"), QStringLiteral("Urgent1.wav"),
                                    QStringLiteral("about.wav")};
 
-// The settings, new-message and counter-box windows that start-up and the menus open.
-void loadSettingsWindow()
-{
-    frmSettings::instance()->load();
-}
-void showSettingsWindow()
-{
-    frmSettings::instance()->show();
-}
-void loadNewMessageWindow()
-{
-    frmNewMessage::instance()->load();
-}
+// The new-message and counter-box windows that the menus open; each is made when first
+// needed.
 void showNewMessageWindow()
 {
     frmNewMessage::instance()->show();
@@ -132,6 +123,16 @@ void frmServer::buildMenus()
     item(mnuFile, mnuSet, "mnuSet", QStringLiteral("Settings..."), &frmServer::mnuSet_Click);
 }
 
+void frmServer::showSettingsWindow()
+{
+    // The first settings window after a start with a settings file is prepared as start-up
+    // prepared it before (hidden, without the messages of the first set-up).
+    if (m_settingsWindowsAtStart && *m_settingsWindowsAtStart == frmSettings::windowsMade())
+        frmSettings::instance()->loadAsAtStartup();
+    m_settingsWindowsAtStart.reset();
+    frmSettings::instance()->show();
+}
+
 bool frmServer::haveSettingsFile() const
 {
     return QFileInfo::exists(yourDataPath(mainDir));
@@ -146,7 +147,10 @@ QList<QHostAddress> frmServer::ownAddresses() const
 // Start-up.
 void frmServer::Form_Load()
 {
-    setWindowIcon(QIcon(QStringLiteral(":/resources/icons/dorvane.png")));
+    // Read as the PNG it is: a reader left to find the format loads every image plug-in to ask it.
+    QImageReader iconReader(QStringLiteral(":/resources/icons/dorvane.png"), "png");
+    iconReader.setAutoDetectImageFormat(false);
+    setWindowIcon(QIcon(QPixmap::fromImage(iconReader.read())));
     mainDir = program().mainDir();
 
     // The port comes first, before any window and before anything touches a file: a second
@@ -192,15 +196,15 @@ void frmServer::Form_Load()
     }
     copyDefaultSounds();
 
+    // The settings and new-message windows are made when first needed; with a settings file,
+    // start-up only warns when the computer has no address.
     startSettings = false;
     if (haveSettingsFile()) {
-        loadSettingsWindow();
+        frmSettings::warnWithoutOwnAddress();
+        m_settingsWindowsAtStart = frmSettings::windowsMade();
     } else {
         showSettingsWindow();
     }
-    if (program().programEnded())
-        return;
-    loadNewMessageWindow();
     if (program().programEnded())
         return;
     startSettings = true;

@@ -168,6 +168,8 @@ private:
     CascadePlace takeCascadePlace();
     static void placeAt(frmServerWindow *window, const CascadePlace &place);
     bool haveSettingsFile() const;
+    // The settings window of the icon's commands while no settings file exists.
+    void showSettingsWindow();
     QList<QHostAddress> ownAddresses() const;
 
     void reopenUnread();
@@ -177,4 +179,6 @@ private:
     QStringList m_unreadToReopen;    // unread messages of the last run not reopened yet
     QTimer *m_reopenTimer = nullptr; // the next slice of the reopening
     bool m_serving = false;
+    // Settings windows made when start-up left the settings window to be made when first needed.
+    std::optional<quint64> m_settingsWindowsAtStart;
 };

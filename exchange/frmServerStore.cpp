@@ -35,8 +35,12 @@ void frmServer::LowMemSave(const QString &payload)
 QStringList frmServer::unreadMessageFiles(const QString &mainDir)
 {
     const QDir received(QDir(mainDir).filePath(messageFile::receivedFolder));
-    const QStringList found = received.entryList({QStringLiteral("*") + messageFile::unreadExtension},
-                                                 QDir::Files | QDir::System, QDir::Unsorted);
+    // The ending is tested here, as a name filter would (in any case): a filter costs a pattern
+    // compiled at every start.
+    QStringList found = received.entryList(QDir::Files | QDir::System, QDir::Unsorted);
+    found.removeIf([](const QString &name) {
+        return !name.endsWith(messageFile::unreadExtension, Qt::CaseInsensitive);
+    });
     // Each file's time is read once, in nanoseconds since the epoch (a file gone meanwhile sorts
     // first; opening it fails).
     struct UnreadFile {

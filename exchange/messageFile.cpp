@@ -460,8 +460,13 @@ RecoveryResult recoverTemporaryFiles(const QString &folder, bool asUnread)
     const QDir dir(folder);
     static const QRegularExpression pattern(
         QStringLiteral("^\\.dorvane-[0-9a-f]{16}-([0-9]{1,12})-(.+)\\.tmp$"));
-    const QStringList names =
-        dir.entryList({QStringLiteral(".dorvane-*.tmp")}, QDir::Files | QDir::Hidden | QDir::System);
+    // The temporary names are picked here, as the name filter ".dorvane-*.tmp" would (in any
+    // case): a filter costs a pattern compiled at every start.
+    QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    names.removeIf([](const QString &name) {
+        return !name.startsWith(QLatin1String(".dorvane-"), Qt::CaseInsensitive) ||
+               !name.endsWith(QLatin1String(".tmp"), Qt::CaseInsensitive);
+    });
     for (const QString &name : names) {
         const QString path = dir.filePath(name);
         struct stat st;

@@ -18,12 +18,12 @@ QString keyOf(const QByteArray &bytes)
 
 QDate QueueScheduler::resetDate()
 {
-    return dates::parseShortDate(QStringLiteral("12/31/2099")).value_or(QDate(2099, 12, 31));
+    return QDate(2099, 12, 31); // "12/31/2099"
 }
 
 QTime QueueScheduler::resetTime()
 {
-    return dates::parseTime(QStringLiteral("12:59:59 PM")).value_or(QTime(12, 59, 59));
+    return QTime(12, 59, 59); // "12:59:59 PM"
 }
 
 QueueScheduler::QueueScheduler(QueueStore &store) : m_store(store)

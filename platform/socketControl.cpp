@@ -5,11 +5,13 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QMetaObject>
-#include <QNetworkInterface>
 #include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <ifaddrs.h>
+#include <net/if.h>
 
 // Error numbers. Every socket error is reported with a fixed Winsock number and Qt's
 // description of the error:
@@ -542,18 +544,22 @@ void SocketControl::setLocalIpLookup(std::function<QString()> lookup)
 
 QString SocketControl::systemLocalIP()
 {
-    const auto interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &interface : interfaces) {
-        const auto flags = interface.flags();
-        if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning) ||
-            flags.testFlag(QNetworkInterface::IsLoopBack))
+    // The system's own list (getifaddrs) rather than QNetworkInterface: the same interfaces in the
+    // same order, without the netlink reader of Qt's that start-up would otherwise page in.
+    ifaddrs *list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return QString();
+    QString found;
+    for (const ifaddrs *entry = list; entry && found.isEmpty(); entry = entry->ifa_next) {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET)
             continue;
-        const auto entries = interface.addressEntries();
-        for (const QNetworkAddressEntry &entry : entries) {
-            const QHostAddress address = entry.ip();
-            if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
-                return address.toString();
-        }
+        const unsigned flags = entry->ifa_flags;
+        if (!(flags & IFF_UP) || !(flags & IFF_RUNNING) || (flags & IFF_LOOPBACK))
+            continue;
+        const QHostAddress address(entry->ifa_addr);
+        if (!address.isLoopback())
+            found = address.toString();
     }
-    return QString();
+    ::freeifaddrs(list);
+    return found;
 }

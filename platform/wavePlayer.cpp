@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QLibrary>
 
 #include <alsa/asoundlib.h>
 
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <thread>
+#include <type_traits>
 
 namespace
 {
@@ -24,11 +26,44 @@ std::atomic_bool g_playing{false};
 
 void quietAlsa(const char *, int, const char *, int, const char *, ...) {}
 
-// ALSA prints its own complaints (no card, unknown device) to stderr unless told not to.
-void silenceAlsa()
+// The functions of libasound this player uses. The library is loaded at the first sound or
+// device check rather than linked: most runs play nothing for a long time after start-up.
+struct Alsa {
+    decltype(&::snd_pcm_open) open = nullptr;
+    decltype(&::snd_pcm_set_params) setParams = nullptr;
+    decltype(&::snd_pcm_writei) writei = nullptr;
+    decltype(&::snd_pcm_recover) recover = nullptr;
+    decltype(&::snd_pcm_drain) drain = nullptr;
+    decltype(&::snd_pcm_drop) drop = nullptr;
+    decltype(&::snd_pcm_close) close = nullptr;
+};
+
+// The loaded library (it stays loaded to the end of the process), or nullptr when it cannot be
+// loaded. ALSA prints its own complaints (no card, unknown device) to stderr unless told not to.
+const Alsa *alsa()
 {
+    static Alsa functions;
+    static bool usable = false;
     static std::once_flag once;
-    std::call_once(once, [] { snd_lib_error_set_handler(quietAlsa); });
+    std::call_once(once, [] {
+        QLibrary library(QStringLiteral("asound"), 2);
+        if (!library.load())
+            return;
+        const auto resolve = [&library](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
+            return function != nullptr;
+        };
+        decltype(&::snd_lib_error_set_handler) setErrorHandler = nullptr;
+        usable = resolve(setErrorHandler, "snd_lib_error_set_handler") &&
+                 resolve(functions.open, "snd_pcm_open") &&
+                 resolve(functions.setParams, "snd_pcm_set_params") &&
+                 resolve(functions.writei, "snd_pcm_writei") &&
+                 resolve(functions.recover, "snd_pcm_recover") && resolve(functions.drain, "snd_pcm_drain") &&
+                 resolve(functions.drop, "snd_pcm_drop") && resolve(functions.close, "snd_pcm_close");
+        if (usable)
+            setErrorHandler(quietAlsa);
+    });
+    return usable ? &functions : nullptr;
 }
 
 quint16 le16(const char *p)
@@ -121,18 +156,18 @@ bool readWaveHeader(QFile &file, WaveFormat &format)
 }
 
 // Writes frames to the device; false when the device fails for good or playing is to stop.
-bool writeFrames(snd_pcm_t *pcm, const char *data, snd_pcm_uframes_t frames, unsigned blockAlign,
-                 const std::atomic_bool &stop)
+bool writeFrames(const Alsa &alsa, snd_pcm_t *pcm, const char *data, snd_pcm_uframes_t frames,
+                 unsigned blockAlign, const std::atomic_bool &stop)
 {
     int recoveries = 0;
     while (frames > 0) {
         if (stop)
             return false;
-        const snd_pcm_sframes_t written = snd_pcm_writei(pcm, data, frames);
+        const snd_pcm_sframes_t written = alsa.writei(pcm, data, frames);
         if (written < 0) {
             // An underrun (-EPIPE), a suspend or an interrupted call is recovered from; a device
             // that keeps failing is given up.
-            if (++recoveries > 8 || snd_pcm_recover(pcm, int(written), 1) < 0)
+            if (++recoveries > 8 || alsa.recover(pcm, int(written), 1) < 0)
                 return false;
             continue;
         }
@@ -154,14 +189,16 @@ void play(const QString &device, const QString &path, const std::atomic_bool &st
     if (!readWaveHeader(file, format) || !file.seek(format.dataOffset))
         return;
 
-    silenceAlsa();
+    const Alsa *alsa = ::alsa();
+    if (!alsa)
+        return;
     snd_pcm_t *pcm = nullptr;
-    if (snd_pcm_open(&pcm, device.toLocal8Bit().constData(), SND_PCM_STREAM_PLAYBACK, 0) < 0)
+    if (alsa->open(&pcm, device.toLocal8Bit().constData(), SND_PCM_STREAM_PLAYBACK, 0) < 0)
         return;
     const snd_pcm_format_t sampleFormat = format.bits == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
-    if (snd_pcm_set_params(pcm, sampleFormat, SND_PCM_ACCESS_RW_INTERLEAVED, format.channels, format.rate,
-                           1 /* resample when the device needs it */, 500000 /* us */) < 0) {
-        snd_pcm_close(pcm);
+    if (alsa->setParams(pcm, sampleFormat, SND_PCM_ACCESS_RW_INTERLEAVED, format.channels, format.rate,
+                        1 /* resample when the device needs it */, 500000 /* us */) < 0) {
+        alsa->close(pcm);
         return;
     }
 
@@ -176,16 +213,16 @@ void play(const QString &device, const QString &path, const std::atomic_bool &st
         const qint64 frames = got > 0 ? got / format.blockAlign : 0;
         if (frames == 0)
             break; // the file ended early: what was read has been played
-        ok = writeFrames(pcm, buffer.constData(), snd_pcm_uframes_t(frames), format.blockAlign, stop);
+        ok = writeFrames(*alsa, pcm, buffer.constData(), snd_pcm_uframes_t(frames), format.blockAlign, stop);
         left -= frames * format.blockAlign;
         if (got % format.blockAlign != 0)
             break;
     }
     if (ok && !stop)
-        snd_pcm_drain(pcm);
+        alsa->drain(pcm);
     else
-        snd_pcm_drop(pcm);
-    snd_pcm_close(pcm);
+        alsa->drop(pcm);
+    alsa->close(pcm);
 }
 
 } // namespace
@@ -247,10 +284,11 @@ bool WavePlayer::waitUntilDone(int timeoutMs) const
 
 bool WavePlayer::hasOutputDevice() const
 {
-    silenceAlsa();
+    const Alsa *alsa = ::alsa();
     snd_pcm_t *pcm = nullptr;
-    if (snd_pcm_open(&pcm, m_device.toLocal8Bit().constData(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+    if (!alsa ||
+        alsa->open(&pcm, m_device.toLocal8Bit().constData(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
         return false;
-    snd_pcm_close(pcm);
+    alsa->close(pcm);
     return true;
 }

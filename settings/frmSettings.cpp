@@ -45,16 +45,23 @@ QString groupCaption(int k)
                                         "Six", "Seven", "Eight", "Nine", "Ten"};
     return QString::fromLatin1(names[k - 1]);
 }
+quint64 settingsWindowsMade = 0;
 } // namespace
 
 frmSettings::frmSettings() : Form(QStringLiteral("Settings"))
 {
+    ++settingsWindowsMade;
     winsock = new SocketControl(9001, this);
     buildWindow();
     connectRules();
 }
 
 frmSettings::~frmSettings() = default;
+
+quint64 frmSettings::windowsMade()
+{
+    return settingsWindowsMade;
+}
 
 void frmSettings::buildWindow()
 {

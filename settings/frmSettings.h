@@ -111,6 +111,14 @@ public:
     QVector<std::array<int, 10>> employeeGroups;
 
     // --- loading, saving and closing ----------------------------------------------------
+    // Start-up does not build the window while a settings file exists: it only gives the
+    // warning that the set-up path gives when the computer has no address.
+    static void warnWithoutOwnAddress();
+    // Loads the window as start-up used to load it, hidden: through the set-up path, without
+    // its messages (start-up gave the address warning; the settings file existed then).
+    void loadAsAtStartup();
+    // Settings windows made so far in this process.
+    static quint64 windowsMade();
     void cmdOk_Click();
     void cmdSearchNetwork_Click();
     void cmdCancel_Click();
@@ -197,6 +205,7 @@ private:
 
     void setupPath();
     void readPath(const yourData &data);
+    bool m_asAtStartup = false; // loadAsAtStartup is loading the window
     yourData valuesFromControls(bool *ok);
     bool saveSettings();
     void emptyUserFields();

@@ -35,6 +35,13 @@ void systemMessage(QMessageBox::Icon icon, const QString &text)
     runDialog(&box, QStringLiteral("message"));
 }
 
+void warnNoAddress()
+{
+    systemMessage(QMessageBox::Warning,
+                  QStringLiteral("You must have an IP Address assigned to this computer to use Dorvane.\n"
+                                 "Go to Help for instructions on how to do this."));
+}
+
 void unloadPasswordPrompt()
 {
     if (frmPassword *prompt = Form::existingSingle<frmPassword>())
@@ -51,9 +58,10 @@ QString frmSettings::ownAddressText() const
 void frmSettings::Form_Load()
 {
     loadingSettings = true;
-    // Start-up loads the window hidden before it sets startSettings; a menu command after.
+    // Start-up's first set-up loads the window before it sets startSettings, a menu command
+    // after; the window made in start-up's place (loadAsAtStartup) takes the set-up path too.
     const frmServer *server = frmServer::instance();
-    if (server && server->startSettings) {
+    if (server && server->startSettings && !m_asAtStartup) {
         if (const Result<yourData> data = loadYourData(program().mainDir())) {
             readPath(*data);
             return;
@@ -62,25 +70,24 @@ void frmSettings::Form_Load()
     setupPath();
 }
 
-// The first set-up, and the hidden load at every start: the own address, the colour advice
-// on the very first set-up, the default sounds when a wave device exists. Never shows the
-// window.
+// The first set-up, and the window that start-up's commands show while no settings file
+// exists: the own address, the colour advice on the very first set-up, the default sounds
+// when a wave device exists. Never shows the window.
 void frmSettings::setupPath()
 {
     const QString mainDir = program().mainDir();
     winsock->Close();
     const QString address = winsock->LocalIP();
     if (address.isEmpty()) {
-        systemMessage(QMessageBox::Warning,
-                      QStringLiteral("You must have an IP Address assigned to this computer to use Dorvane.\n"
-                                     "Go to Help for instructions on how to do this."));
+        if (!m_asAtStartup)
+            warnNoAddress();
     } else {
         const QStringList parts = address.split(QLatin1Char('.'));
         for (int k = 1; k <= 3; ++k)
             yourIP[k]->setText(k - 1 < parts.size() ? parts[k - 1] : QString());
         yourIP[4]->setText(parts.size() > 3 ? parts.mid(3).join(QLatin1Char('.')) : QString());
     }
-    if (!QFile::exists(yourDataPath(mainDir))) {
+    if (!m_asAtStartup && !QFile::exists(yourDataPath(mainDir))) {
         systemMessage(QMessageBox::Information,
                       QStringLiteral("For optimal colors in Dorvane(tm) it is recommended\n"
                                      "that you have your colors set to at least 16-bit High Color.\n"
@@ -92,6 +99,20 @@ void frmSettings::setupPath()
         txtSoundFile->setText(QDir(mainDir).filePath(QStringLiteral("Sounds/NewMailF.wav")));
         txtUrgentSound->setText(QDir(mainDir).filePath(QStringLiteral("Sounds/Urgent1.wav")));
     }
+}
+
+void frmSettings::warnWithoutOwnAddress()
+{
+    const SocketControl probe(9001);
+    if (probe.LocalIP().isEmpty())
+        warnNoAddress();
+}
+
+void frmSettings::loadAsAtStartup()
+{
+    m_asAtStartup = true;
+    load();
+    m_asAtStartup = false;
 }
 
 void frmSettings::setSoundControls(QCheckBox *check, QLineEdit *path, QPushButton *browse, QPushButton *test,

@@ -1,13 +1,10 @@
 #include "settings/yourData.h"
 
 #include "platform/legacyText.h"
+#include "settings/passwordCrypto.h"
 
 #include <QDir>
 #include <QFile>
-
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <ctime>
 #include <mutex>
@@ -128,26 +125,15 @@ std::optional<SafeForm> parseSafeForm(const QString &line)
     return form;
 }
 
-// PBKDF2-HMAC-SHA-256 over the UTF-8 text; empty when OpenSSL fails.
+// PBKDF2-HMAC-SHA-256 over the UTF-8 text; empty when the library fails.
 QByteArray pbkdf2(const QString &password, const QByteArray &salt, int iterations)
 {
-    QByteArray pass = password.toUtf8();
-    QByteArray out(kDigestBytes, '\0');
-    const int ok = PKCS5_PBKDF2_HMAC(pass.constData(), int(pass.size()),
-                                     reinterpret_cast<const unsigned char *>(salt.constData()),
-                                     int(salt.size()), iterations, EVP_sha256(), kDigestBytes,
-                                     reinterpret_cast<unsigned char *>(out.data()));
-    OPENSSL_cleanse(pass.data(), size_t(pass.size()));
-    if (ok != 1)
-        return {};
-    return out;
+    return passwordCrypto::pbkdf2Sha256(password, salt, iterations, kDigestBytes);
 }
 
 bool sameDigest(const QByteArray &a, const QByteArray &b)
 {
-    if (a.size() != kDigestBytes || b.size() != kDigestBytes)
-        return false;
-    return CRYPTO_memcmp(a.constData(), b.constData(), kDigestBytes) == 0;
+    return a.size() == kDigestBytes && passwordCrypto::sameBytes(a, b);
 }
 
 } // namespace
@@ -337,7 +323,8 @@ QString makePasswordCodeWith(const QString &password, int iterations, const Salt
         return QString();
     QByteArray salt(kSaltBytes, '\0');
     auto *saltBytes = reinterpret_cast<unsigned char *>(salt.data());
-    const bool haveSalt = source ? source(saltBytes, kSaltBytes) : RAND_bytes(saltBytes, kSaltBytes) == 1;
+    const bool haveSalt =
+        source ? source(saltBytes, kSaltBytes) : passwordCrypto::randomBytes(saltBytes, kSaltBytes);
     if (!haveSalt)
         return QString();
     const QByteArray exact = pbkdf2(password, salt, iterations);

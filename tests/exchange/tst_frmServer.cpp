@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -151,23 +152,76 @@ private slots:
         QCOMPARE(server->scheduler.nextDate, QDate(2099, 12, 31));
         QCOMPARE(server->scheduler.nextTime, QTime(12, 59, 59));
         QVERIFY(!server->isVisible());
-        // The settings window comes up for the first set-up; the new-message window is loaded.
+        // The settings window comes up for the first set-up; the new-message window is made when
+        // first asked for.
         frmSettings *settings = Form::existingSingle<frmSettings>();
         QVERIFY(settings && settings->isVisible());
-        frmNewMessage *newMessage = Form::existingSingle<frmNewMessage>();
-        QVERIFY(newMessage && newMessage->isLoaded() && !newMessage->isVisible());
-        QVERIFY(Form::forms().indexOf(settings) < Form::forms().indexOf(newMessage));
+        QVERIFY(!Form::existingSingle<frmNewMessage>());
     }
 
-    void settingsWindowHiddenWithSettings()
+    // With settings, start-up makes neither the settings nor the new-message window; of the
+    // settings window's set-up it keeps the warning when the computer has no address.
+    void noWindowsMadeWithSettings_data()
     {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("address") << "10.0.0.1" << QStringList();
+        QTest::newRow("no address")
+            << ""
+            << QStringList{"You must have an IP Address assigned to this computer to use Dorvane.\n"
+                           "Go to Help for instructions on how to do this."};
+    }
+    void noWindowsMadeWithSettings()
+    {
+        QFETCH(QString, address);
+        QFETCH(QStringList, messages);
+        ServerHarness harness;
+        harness.options.localIp = [address] { return address; };
+        harness.writeSettings("Ann", "127.0.0.1");
+        frmServer *server = harness.start();
+        QVERIFY(server->winsock->isListening());
+        QVERIFY(server->startSettings);
+        QVERIFY(!Form::existingSingle<frmSettings>());
+        QVERIFY(!Form::existingSingle<frmNewMessage>());
+        QStringList shown;
+        for (const testSupport::ShownDialog &dialog : harness.runner.shown)
+            shown << dialog.text;
+        QCOMPARE(shown, messages);
+    }
+
+    // The settings file gone after such a start: the icon's commands show the settings window
+    // as start-up would have prepared it (own address and default sounds, no messages).
+    void settingsWindowMadeAtFirstNeed_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("settings") << "mnuSettings";
+        QTest::newRow("double click") << "double click";
+    }
+    void settingsWindowMadeAtFirstNeed()
+    {
+        QFETCH(QString, command);
         ServerHarness harness;
         harness.writeSettings("Ann", "127.0.0.1");
-        harness.start();
-        frmSettings *settings = Form::existingSingle<frmSettings>();
-        QVERIFY(settings && settings->isLoaded());
-        QVERIFY(!settings->isVisible());
+        frmServer *server = harness.start();
+        QVERIFY(QFile::remove(harness.path("yourdata.dat")));
+        if (command == "mnuSettings")
+            server->mnuSettings->trigger();
+        else
+            server->trayIcon_DblClick();
+        QPointer<frmSettings> settings = Form::existingSingle<frmSettings>();
+        QVERIFY(settings && settings->isVisible());
+        QStringList address;
+        for (int k = 1; k <= 4; ++k)
+            address << settings->yourIP[k]->text();
+        QCOMPARE(address.join('.'), QStringLiteral("10.0.0.1"));
         QCOMPARE(harness.runner.shown.size(), 0);
+        // Closed and asked for again, it is a settings window of the first set-up, advice and all.
+        settings->unload(CloseReason::Code);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        server->mnuSettings->trigger();
+        QVERIFY(Form::existingSingle<frmSettings>() && Form::existingSingle<frmSettings>()->isVisible());
+        QCOMPARE(harness.runner.count("message"), 1);
+        QVERIFY(harness.runner.shown.last().text.startsWith("For optimal colors"));
     }
 
     // Until the settings have been saved, the icon's commands all lead to the settings window.
@@ -197,7 +251,8 @@ private slots:
             server->trayIcon_DblClick();
         QVERIFY(settings && settings->isVisible());
         QCOMPARE(Form::existingSingle<frmSettings>(), settings.data());
-        QVERIFY(!Form::existingSingle<frmNewMessage>()->isVisible());
+        QVERIFY(!Form::existingSingle<frmNewMessage>() ||
+                !Form::existingSingle<frmNewMessage>()->isVisible());
         QVERIFY(!Form::existingSingle<frmOpenFile>());
     }
 
@@ -214,12 +269,15 @@ private slots:
         ServerHarness harness;
         harness.writeSettings("Ann", "127.0.0.1");
         frmServer *server = harness.start();
-        QPointer<frmSettings> hidden = Form::existingSingle<frmSettings>();
-        QVERIFY(hidden && !hidden->isVisible());
+        (command == "mnuSettings" ? server->mnuSettings : server->mnuSet)->trigger();
+        QPointer<frmSettings> first = Form::existingSingle<frmSettings>();
+        QVERIFY(first && first->isVisible());
+        QCOMPARE(first->txtYourName->text(), QStringLiteral("Ann"));
+        first->hide();
         (command == "mnuSettings" ? server->mnuSettings : server->mnuSet)->trigger();
         frmSettings *shown = Form::existingSingle<frmSettings>();
-        QVERIFY(shown && shown != hidden.data());
-        QVERIFY(!hidden || hidden->isUnloading());
+        QVERIFY(shown && shown != first.data());
+        QVERIFY(!first || first->isUnloading());
         QVERIFY(shown->isVisible());
     }
 
@@ -478,20 +536,25 @@ private slots:
         ServerHarness harness;
         harness.writeSettings("Ann", "127.0.0.1");
         frmServer *server = harness.start();
-        // Start-up loaded the one new-message window, hidden.
-        frmNewMessage *loaded = Form::existingSingle<frmNewMessage>();
-        QVERIFY(loaded && loaded->isLoaded());
-        QVERIFY(!loaded->isVisible());
-        if (command == "mnuNewMessage")
-            server->mnuNewMessage->trigger();
-        else if (command == "mnuNewMes")
-            server->mnuNewMes->trigger();
-        else if (QWidget *standIn = trayStandIn())
-            QTest::mouseDClick(standIn, Qt::LeftButton);
-        else
-            server->trayIcon_DblClick();
-        QCOMPARE(Form::existingSingle<frmNewMessage>(), loaded);
-        QVERIFY(loaded->isVisible());
+        // The one new-message window is made at the first command and kept for the next.
+        QVERIFY(!Form::existingSingle<frmNewMessage>());
+        const auto command_ = [&] {
+            if (command == "mnuNewMessage")
+                server->mnuNewMessage->trigger();
+            else if (command == "mnuNewMes")
+                server->mnuNewMes->trigger();
+            else if (QWidget *standIn = trayStandIn())
+                QTest::mouseDClick(standIn, Qt::LeftButton);
+            else
+                server->trayIcon_DblClick();
+        };
+        command_();
+        QPointer<frmNewMessage> made = Form::existingSingle<frmNewMessage>();
+        QVERIFY(made && made->isLoaded() && made->isVisible());
+        made->hide();
+        command_();
+        QCOMPARE(Form::existingSingle<frmNewMessage>(), made.data());
+        QVERIFY(made->isVisible());
     }
 
     // The File menu of the counter box: "Show New Messages" reveals the waiting windows.

@@ -103,6 +103,14 @@ private slots:
         QVERIFY(QDir().mkpath(m_dir.path()));
     }
 
+    // Runs first: nothing in the program links libasound; the first use loads it.
+    void libraryLoadedAtFirstUse()
+    {
+        QVERIFY(!testSupport::readAll("/proc/self/maps").contains("/libasound.so"));
+        QVERIFY(WavePlayer(QStringLiteral("null")).hasOutputDevice());
+        QVERIFY(testSupport::readAll("/proc/self/maps").contains("/libasound.so"));
+    }
+
     void shippedTones_data()
     {
         QTest::addColumn<QString>("name");
