@@ -514,8 +514,10 @@ void frmServer::announceReceived(messageFile::StoreGroup &group, QList<Arrival> 
     for (Arrival &received : arrivals) {
         if (!self)
             return;
+        bool notStored = false;
         if (received.stored >= 0 && received.stored < results.size()) {
             const Result<QString> &result = results[received.stored];
+            notStored = !result.ok();
             QPointer<frmServerWindow> window = received.window;
             if (received.waiting && result.ok()) {
                 received.waiting->outfile = result.value();
@@ -533,7 +535,10 @@ void frmServer::announceReceived(messageFile::StoreGroup &group, QList<Arrival> 
             if (window)
                 window->PlayWav();
         }
-        if (self && winsock)
+        // The sender of a message that could not be stored does not take it for delivered.
+        if (self && winsock && notStored)
+            winsock->refuse(received.id);
+        else if (self && winsock)
             winsock->finish(received.id);
     }
     arrivals.clear();

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +43,15 @@ QString dateTimePrefix(const QDate &date, const QTime &time)
             c = u'_';
     }
     return prefix;
+}
+
+// The date and time a name shows, to the second, as a plain wall-clock value: stepping and
+// comparing it asks nothing of the time zone (each step of a local time reads the zone's rules
+// again), and it walks the seconds the names show.
+QDateTime wallClock(const QDateTime &at)
+{
+    const QTime time = at.time();
+    return QDateTime(at.date(), QTime(time.hour(), time.minute(), time.second()), Qt::UTC);
 }
 
 QString systemError(int number)
@@ -84,7 +94,9 @@ QString stemOf(const QString &fileName)
 }
 
 // A name is taken when a message of that stem stands in the folder, read or unread (so a
-// later unread-to-read rename finds its name free), other than the file being renamed.
+// later unread-to-read rename finds its name free), other than the file being renamed. The name
+// itself is left to the move, which never replaces a file, unless the file being renamed may
+// stand there.
 bool nameTaken(const QDir &dir, const QString &fileName, const QString &self)
 {
     const QString stem = stemOf(fileName);
@@ -92,6 +104,8 @@ bool nameTaken(const QDir &dir, const QString &fileName, const QString &self)
     QStringList names{stem + unreadExtension, stem + readExtension};
     if (!names.contains(fileName))
         names.prepend(fileName);
+    if (self.isEmpty())
+        names.removeOne(fileName);
     for (const QString &name : std::as_const(names)) {
         const QString candidate = dir.filePath(name);
         if (legacy::entryExists(candidate) &&
@@ -135,7 +149,7 @@ Result<QString> placeFile(const QString &source, const QDir &dir, const QString 
     const QString folderKey = QDir::cleanPath(dir.absolutePath());
     const QString addressPart = raiseFrom ? stemOf(raiseFrom->rest) : QString();
     QString error;
-    QDateTime t = raiseFrom ? raiseFrom->when : QDateTime();
+    QDateTime t = raiseFrom ? wallClock(raiseFrom->when) : QDateTime();
     for (bool first = true;; first = false) {
         QString name = firstName;
         if (!first) {
@@ -268,7 +282,7 @@ qsizetype StoreGroup::add(const QString &folder, const QDateTime &when, const QS
     // of this address part took that second and the ones after it, right after them. The hints
     // are kept per address part, whatever the ending: a read and an unread file of one stem take
     // the same name.
-    file.own = when.addMSecs(-when.time().msec());
+    file.own = wallClock(when);
     file.addressPart = fileNameAddressPart(addresses);
     file.rest = file.addressPart + (unread ? unreadExtension : readExtension);
     const QString intended = dateTimePrefix(file.own.date(), file.own.time()) + QLatin1Char('-') + file.rest;
@@ -287,6 +301,26 @@ qsizetype StoreGroup::add(const QString &folder, const QDateTime &when, const QS
     return qsizetype(m_files.size()) - 1;
 }
 
+namespace
+{
+
+std::atomic<int> syncFailureForTesting = 0;
+
+// Waits until the file's data is on the disk: 0, or the error number.
+int syncFileData(int fd)
+{
+    if (syncFailureForTesting != 0)
+        return syncFailureForTesting;
+    return ::fdatasync(fd) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+void setSyncFailureForTesting(int errorNumber)
+{
+    syncFailureForTesting = errorNumber;
+}
+
 QList<Result<QString>> StoreGroup::commit()
 {
     // The data of every file first: each file's writing has been started when it was added, so
@@ -294,9 +328,9 @@ QList<Result<QString>> StoreGroup::commit()
     for (Pending &file : m_files) {
         if (file.fd < 0)
             continue;
-        if (::fdatasync(file.fd) != 0)
+        if (const int error = syncFileData(file.fd); error != 0)
             file.error = QStringLiteral("A message could not be written in %1: %2")
-                             .arg(file.folder, systemError(errno));
+                             .arg(file.folder, systemError(error));
         ::close(file.fd);
         file.fd = -1;
         if (!file.error.isEmpty())
@@ -306,6 +340,7 @@ QList<Result<QString>> StoreGroup::commit()
     QList<Result<QString>> results;
     QStringList folders;
     NameHints &hints = processNameHints();
+    const QDateTime now = wallClock(dates::now());
     for (const Pending &file : m_files) {
         if (!file.error.isEmpty()) {
             results.append(Failure(file.error));
@@ -322,7 +357,7 @@ QList<Result<QString>> StoreGroup::commit()
         Result<QString> result =
             placeFile(file.tempPath, dir, firstName, NameParts{start.at, file.rest}, QString(), &placedAt);
         if (result.ok()) {
-            hints.remember(folderKey, file.addressPart, start.runFrom, placedAt, dates::now());
+            hints.remember(folderKey, file.addressPart, start.runFrom, placedAt, now);
             if (!folders.contains(file.folder))
                 folders << file.folder;
         } else {

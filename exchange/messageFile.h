@@ -92,7 +92,8 @@ Result<QString> storeMessage(const QString &folder, const QDateTime &when, const
 // file is on the disk, moves the files into place in the order they were added (never replacing
 // a stored file, as storeMessage does), and syncs each folder once, so that every file is on the
 // disk under its final name when commit() returns. One sync of the data and one of the folder
-// serve the whole group. A group dropped without commit() removes its temporary files.
+// serve the whole group; a file whose data could not be written fails and leaves nothing behind.
+// A group dropped without commit() removes its temporary files.
 class StoreGroup
 {
 public:
@@ -127,6 +128,10 @@ private:
 // as a read file at once (the "folder" style).
 qsizetype addNewMessage(StoreGroup &group, const QString &mainDir, const Message &message,
                         bool asRead = false);
+
+// Tests only: every sync of a stored message's data then fails with errorNumber, as a failing
+// disk makes it fail (0: the syncs are real again).
+void setSyncFailureForTesting(int errorNumber);
 
 // The name a writer gives a message file while it writes it: a random token, the length of the
 // complete file and the name it is meant to get (".dorvane-<token>-<length>-<name>.tmp").

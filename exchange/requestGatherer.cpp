@@ -710,19 +710,30 @@ void RequestGatherer::writeAnswer(Connection &c)
     });
 }
 
+void RequestGatherer::forgetReady(quint64 id)
+{
+    for (qsizetype i = 0; i < m_ready.size(); ++i) {
+        if (m_ready[i].id == id) {
+            m_waitingBytes -= m_ready[i].bytes.size();
+            m_ready.removeAt(i);
+            return;
+        }
+    }
+}
+
+void RequestGatherer::refuse(quint64 id)
+{
+    forgetReady(id);
+    drop(id);
+}
+
 void RequestGatherer::finish(quint64 id)
 {
     Connection *c = find(id);
     if (!c)
         return;
     c->served = true;
-    for (qsizetype i = 0; i < m_ready.size(); ++i) {
-        if (m_ready[i].id == id) {
-            m_waitingBytes -= m_ready[i].bytes.size();
-            m_ready.removeAt(i);
-            break;
-        }
-    }
+    forgetReady(id);
     if (c->answering && c->fd >= 0) {
         // Let the answer go out, then close; a peer that takes nothing is cut off later.
         leaveGathering(*c);

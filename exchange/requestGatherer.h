@@ -95,6 +95,9 @@ public:
     // sent first). Every other end of a connection (dropped, or the program ends) resets it, so
     // that a sender never takes it for a delivery.
     void finish(quint64 id);
+    // The request could not be served (a message that could not be stored): its connection is
+    // reset, so that the sender does not take it for a delivery.
+    void refuse(quint64 id);
 
     // How many connections are gathering now, how many complete requests wait, and how many
     // connections are known at all (gathering, waiting to be served, or being served).
@@ -136,6 +139,7 @@ private:
     void resumePaused();
     void complete(Connection &c);
     void drop(quint64 id);
+    void forgetReady(quint64 id);
     void leaveGathering(Connection &c);
     void closeConnection(Connection &c);
     void watch(Connection &c, quint32 events);

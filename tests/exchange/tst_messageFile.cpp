@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <sys/stat.h>
 #include <thread>
@@ -596,6 +598,50 @@ private slots:
             QCOMPARE(messageFile::readMessageFile(r.value())->txtMessage, texts[i]);
         }
         QCOMPARE(allFiles(mainDir).size(), 3);
+    }
+
+    // A message whose data does not reach the disk is not stored: its writer is told why and
+    // nothing of it stays, alone or in a group; the name it was meant to get stays free for the
+    // next message.
+    void failedSyncStoresNothing_data()
+    {
+        QTest::addColumn<int>("messages");
+        QTest::newRow("one message") << 1;
+        QTest::newRow("a group") << 3;
+    }
+    void failedSyncStoresNothing()
+    {
+        QFETCH(int, messages);
+        struct RealSyncsAgain {
+            ~RealSyncsAgain() { messageFile::setSyncFailureForTesting(0); }
+        } realSyncsAgain;
+        QList<Result<QString>> results;
+        {
+            messageFile::StoreGroup group;
+            for (int i = 0; i < messages; ++i)
+                messageFile::addNewMessage(group, mainDir, fromAddress("10.0.0.5", QString::number(i)));
+            messageFile::setSyncFailureForTesting(EIO);
+            results = group.commit();
+        }
+        QCOMPARE(results.size(), messages);
+        for (const Result<QString> &r : std::as_const(results)) {
+            QVERIFY(!r.ok());
+            QVERIFY2(r.error().contains(QString::fromLocal8Bit(std::strerror(EIO))), qPrintable(r.error()));
+        }
+        QCOMPARE(allFiles(mainDir), QStringList());
+
+        messageFile::setSyncFailureForTesting(0);
+        messageFile::StoreGroup group;
+        for (int i = 0; i < messages; ++i)
+            messageFile::addNewMessage(group, mainDir, fromAddress("10.0.0.6", QString::number(i)));
+        results = group.commit();
+        QCOMPARE(results.size(), messages);
+        for (int i = 0; i < messages; ++i) {
+            QVERIFY2(results[i].ok(), qPrintable(results[i].error()));
+            QCOMPARE(messageFile::readMessageFile(results[i].value())->txtMessage, QString::number(i));
+        }
+        QCOMPARE(results[0].value(), received(prefix + "10.0.0.6.unr"));
+        QCOMPARE(allFiles(mainDir).size(), messages);
     }
 
     // A burst from one address in one second: every message gets the next second, also past

@@ -24,7 +24,12 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <cerrno>
+
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace
@@ -110,6 +115,47 @@ class Harness : public testSupport::ServerHarness
 public:
     using ServerHarness::ServerHarness;
     ~Harness() { releaseWindows(); }
+};
+
+// A sender that waits for the end of its connection to know whether its message was taken: it
+// sends, closes its sending side and then sees the listener close the connection (taken) or
+// reset it (not taken).
+class WaitingSender
+{
+    int m_fd = -1;
+    mutable int m_end = 0; // 0 still open, 1 closed, 2 reset (the first end seen is kept)
+
+public:
+    WaitingSender(quint16 port, const QByteArray &bytes)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (m_fd < 0 || ::connect(m_fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0 ||
+            ::send(m_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) != bytes.size())
+            m_end = -1;
+        ::shutdown(m_fd, SHUT_WR);
+    }
+    ~WaitingSender()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    QString end() const
+    {
+        if (m_end == 0) {
+            char c;
+            const ssize_t n = ::recv(m_fd, &c, 1, MSG_DONTWAIT);
+            if (n == 0)
+                m_end = 1;
+            else if (n < 0 && errno == ECONNRESET)
+                m_end = 2;
+        }
+        static const QStringList names{"not sent", "open", "closed", "reset"};
+        return names[m_end + 1];
+    }
 };
 
 // Replaces the folder with a plain file of that name, so that nothing can be written in it.
@@ -383,6 +429,62 @@ private slots:
                  qPrintable(frmMessageBox::shownText()));
         QCOMPARE(messageBoxes(), 1);
         QCOMPARE(testSupport::readAll(harness.path("OldMessages")), QByteArray("in the way"));
+        // The listener goes on.
+        QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
+    }
+
+    // Messages whose data does not reach the disk are not stored: each is shown in its window
+    // whatever the style (the only copy), not counted, and its sender, who waits for the end of
+    // the connection, sees it reset instead of closed, so that it does not take the message for
+    // stored. Messages that are stored end with an orderly close.
+    void failedSyncIsNotTakenForStored_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<bool>("syncFails");
+        QTest::newRow("folder, stored") << "folder" << false;
+        QTest::newRow("folder, sync fails") << "folder" << true;
+        QTest::newRow("popUp, sync fails") << "popUp" << true;
+    }
+    void failedSyncIsNotTakenForStored()
+    {
+        QFETCH(QString, style);
+        QFETCH(bool, syncFails);
+        struct RealSyncsAgain {
+            ~RealSyncsAgain() { messageFile::setSyncFailureForTesting(0); }
+        } realSyncsAgain;
+        Harness harness;
+        harness.writeSettings("Ann", "127.0.0.1", style);
+        harness.start();
+        messageFile::setSyncFailureForTesting(syncFails ? EIO : 0);
+        // Two senders at once: their messages are stored together.
+        const QStringList first = sampleFields();
+        QStringList second = sampleFields();
+        second.last() = "The second";
+        const WaitingSender one(harness.port(), payload(first));
+        const WaitingSender two(harness.port(), payload(second));
+        const QString expectedEnd = syncFails ? "reset" : "closed";
+        QTRY_COMPARE_WITH_TIMEOUT(one.end(), expectedEnd, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(two.end(), expectedEnd, 10000);
+        const QStringList stored = filesBelow(harness.path("OldMessages"));
+        if (!syncFails) {
+            QCOMPARE(stored.size(), 2);
+            QVERIFY(Form::existingSingle<frmCounterBox>());
+            QVERIFY(messageWindows().isEmpty());
+            return;
+        }
+        QCOMPARE(stored, QStringList());
+        QVERIFY(!Form::existingSingle<frmCounterBox>());
+        QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 2, 10000);
+        QStringList texts;
+        for (frmServerWindow *window : messageWindows()) {
+            QVERIFY(window->outfile.isEmpty());
+            QVERIFY(window->isVisible());
+            texts << window->txtMessage->toPlainText();
+        }
+        texts.sort();
+        QCOMPARE(texts, (QStringList{"Line one\r\nLine two", "The second"}));
+        QVERIFY2(frmMessageBox::shownText().startsWith("The message from Bob could not be saved.\n"),
+                 qPrintable(frmMessageBox::shownText()));
         // The listener goes on.
         QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
     }
