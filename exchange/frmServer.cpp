@@ -15,16 +15,15 @@
 #include "settings/frmAgreement.h"
 #include "settings/frmSettings.h"
 #include "settings/yourData.h"
+#include "toolbar/frmImages.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
-#include <QImageReader>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPixmap>
 #include <QPointer>
 #include <QProcess>
 #include <QTimer>
@@ -147,10 +146,7 @@ QList<QHostAddress> frmServer::ownAddresses() const
 // Start-up.
 void frmServer::Form_Load()
 {
-    // Read as the PNG it is: a reader left to find the format loads every image plug-in to ask it.
-    QImageReader iconReader(QStringLiteral(":/resources/icons/dorvane.png"), "png");
-    iconReader.setAutoDetectImageFormat(false);
-    setWindowIcon(QIcon(QPixmap::fromImage(iconReader.read())));
+    setWindowIcon(QIcon(frmImages::stored(QStringLiteral(":/resources/icons/dorvane.png"))));
     mainDir = program().mainDir();
 
     // The port comes first, before any window and before anything touches a file: a second

@@ -108,7 +108,6 @@ public:
     };
     // Makes the windows of the waiting messages, hidden, in the order they came.
     void makeWaitingWindows();
-    qsizetype waitingCount() const { return m_waiting.size(); }
 
     // Stored messages: a received message that got no window, and the reopening of curFile.
     void LowMemSave(const QString &payload);

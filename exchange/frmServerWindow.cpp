@@ -168,8 +168,7 @@ void frmServerWindow::buildControls()
                                         "Reply To This Message",
                                         "Forward Message To",
                                         "Acknowledge Arrival of this Message"};
-    // The hover pictures are made at the first hover; their press and release run the same
-    // toolbar steps as butOver_MouseDown and butOver_MouseUp.
+    // The hover pictures are made at the first hover; the toolbar runs their press and release.
     for (int i = 1; i <= 6; ++i) {
         imageToolbar->setHoverToolTip(ButtonFamily::but, i, QString::fromLatin1(tips[i]));
         but(i)->onMove = [this, i](Qt::MouseButtons held) { but_MouseMove(i, held); };
@@ -443,16 +442,6 @@ void frmServerWindow::applyColors()
 void frmServerWindow::but_MouseMove(int Index, Qt::MouseButtons Button)
 {
     imageToolbar->hoverStart(ButtonFamily::but, Index, Button);
-}
-
-void frmServerWindow::butOver_MouseDown(int Index, Qt::MouseButton Button)
-{
-    imageToolbar->press(ButtonFamily::but, Index, Button);
-}
-
-void frmServerWindow::butOver_MouseUp(int Index, Qt::MouseButton Button)
-{
-    imageToolbar->release(ButtonFamily::but, Index, Button);
 }
 
 void frmServerWindow::timer_Timer()

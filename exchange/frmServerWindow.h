@@ -171,8 +171,6 @@ public:
 
     // Toolbar handlers (button Index 1..6).
     void but_MouseMove(int Index, Qt::MouseButtons Button);
-    void butOver_MouseDown(int Index, Qt::MouseButton Button);
-    void butOver_MouseUp(int Index, Qt::MouseButton Button);
     void timer_Timer();
 
     // Commands the toolbar buttons run (button 1 runs mnuNewMessage_Click). Virtual so that
@@ -219,10 +217,10 @@ public:
     // Adds the sender to the address book (first activation).
     void autoAddSender();
 
-    // Storing and announcing (the listener calls them in this order).
+    // Stores the window's message alone as an unread file.
     void SaveNewMessage();
-    // SaveNewMessage's second half, for a message the listener stored with others: the outcome
-    // of storing it (its path, or what went wrong).
+    // SaveNewMessage's second half, also for a message the listener stored with others: the
+    // outcome of storing it (its path, or what went wrong).
     void messageStored(const Result<QString> &result);
     void ShowMessage();
     void PlayWav();

@@ -366,15 +366,8 @@ QList<Result<QString>> StoreGroup::commit()
         results.append(std::move(result));
     }
     m_files.clear();
-    for (const QString &folder : std::as_const(folders)) {
-        const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd < 0)
-            continue;
-        // A folder that cannot be synced still holds the files: they are stored, as far as the
-        // system lets anything be.
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    for (const QString &folder : std::as_const(folders))
+        legacy::syncFolder(folder);
     return results;
 }
 

@@ -1,6 +1,7 @@
 #include "exchange/queueStore.h"
 
 #include "exchange/messageFile.h"
+#include "platform/legacyText.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 using queueFile::QueueContent;
@@ -29,16 +29,6 @@ WriteResult failed(const QString &error)
 QString nativePath(const QString &path)
 {
     return QDir::toNativeSeparators(path);
-}
-
-// The rename is on disk once the folder that holds the names is.
-void syncFolder(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 } // namespace
@@ -140,7 +130,8 @@ WriteResult QueueStore::commit(const QByteArray &bytes, const queueEntry &entry,
         QFile::remove(temp);
         return failed(QStringLiteral("%1 cannot be replaced: %2").arg(nativePath(target), reason));
     }
-    syncFolder(QFileInfo(target).absolutePath());
+    // The rename is on disk once the folder that holds the names is.
+    legacy::syncFolder(QFileInfo(target).absolutePath());
     emit changed();
     return {Status::Done, {}, entry};
 }

@@ -1,5 +1,6 @@
 #include "exchange/requestGatherer.h"
 
+#include "platform/freePages.h"
 #include "platform/socketControl.h"
 
 #include <QElapsedTimer>
@@ -11,7 +12,6 @@
 #include <cstring>
 
 #include <arpa/inet.h>
-#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
@@ -106,13 +106,6 @@ RequestGatherer::RequestGatherer(quint16 port, Limits limits, QObject *parent)
     m_sweepTimer = new QTimer(this);
     m_sweepTimer->setSingleShot(true);
     connect(m_sweepTimer, &QTimer::timeout, this, &RequestGatherer::sweep);
-    m_releaseTimer = new QTimer(this);
-    m_releaseTimer->setSingleShot(true);
-    m_releaseTimer->setInterval(1000);
-    connect(m_releaseTimer, &QTimer::timeout, this, [this] {
-        if (m_held == 0 && m_ready.isEmpty())
-            ::malloc_trim(0);
-    });
     m_acceptTimer = new QTimer(this);
     m_acceptTimer->setSingleShot(true);
     connect(m_acceptTimer, &QTimer::timeout, this, [this] {
@@ -537,9 +530,9 @@ void RequestGatherer::leaveGathering(Connection &c)
 // took goes back to the system instead of staying with the program.
 void RequestGatherer::releaseMemoryWhenIdle()
 {
-    if (m_held > 0 || !m_ready.isEmpty() || m_releaseTimer->isActive())
+    if (m_held > 0 || !m_ready.isEmpty())
         return;
-    m_releaseTimer->start();
+    freePages::returnSoon();
 }
 
 void RequestGatherer::complete(Connection &c)

@@ -160,7 +160,6 @@ private:
     QSocketNotifier *m_notifier = nullptr;
     QTimer *m_sweepTimer = nullptr;
     QTimer *m_acceptTimer = nullptr;
-    QTimer *m_releaseTimer = nullptr;
     bool m_listening = false;
     bool m_accepting = false;
     std::map<quint64, std::unique_ptr<Connection>> m_connections;

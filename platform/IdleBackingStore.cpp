@@ -1,15 +1,12 @@
 #include "platform/IdleBackingStore.h"
 
+#include "platform/freePages.h"
+
 #include <QBackingStore>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QTimerEvent>
 #include <QWidget>
 #include <QWindow>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace
 {
@@ -18,40 +15,6 @@ int &delaySetting()
     static int ms = 250;
     return ms;
 }
-
-// A buffer given back usually leaves a hole in the middle of the heap, which the allocator keeps
-// for later buffers (the next window's takes it, without new pages) but does not return to the
-// system. A second after the first of a batch of buffers went, the free pages of such holes are
-// returned together.
-class FreePagesReturn : public QObject
-{
-public:
-    static void soon()
-    {
-#ifdef __GLIBC__
-        static QPointer<FreePagesReturn> instance;
-        if (!instance)
-            instance = new FreePagesReturn(QCoreApplication::instance());
-        if (!instance->m_timer.isActive())
-            instance->m_timer.start(1000, instance);
-#endif
-    }
-
-protected:
-    void timerEvent(QTimerEvent *event) override
-    {
-        if (event->timerId() != m_timer.timerId())
-            return QObject::timerEvent(event);
-        m_timer.stop();
-#ifdef __GLIBC__
-        malloc_trim(0);
-#endif
-    }
-
-private:
-    using QObject::QObject;
-    QBasicTimer m_timer;
-};
 } // namespace
 
 int IdleBackingStore::idleDelay()
@@ -107,7 +70,7 @@ bool IdleBackingStore::release()
     // it was asked for, repaints all of it into a new buffer (an expose that finds nothing to
     // paint is made to paint, see eventFilter).
     store->resize(QSize(0, 0));
-    FreePagesReturn::soon();
+    freePages::returnSoon();
     return true;
 }
 

@@ -227,6 +227,15 @@ Result<QString> writeTemporary(const QString &folder, const QByteArray &bytes,
 
 } // namespace
 
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 Result<QString> writeTemporaryFile(const QString &folder, const QByteArray &bytes,
                                    const std::function<QString(const QString &token)> &nameFor,
                                    std::optional<unsigned> exactMode)

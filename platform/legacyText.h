@@ -69,6 +69,9 @@ Result<QString> writeTemporaryFile(const QString &folder, const QByteArray &byte
 // (fdatasync) and closes it. On failure no file is left and *openFd is -1.
 Result<QString> writeTemporaryFile(const QString &folder, const QByteArray &bytes,
                                    const std::function<QString(const QString &token)> &nameFor, int *openFd);
+// Makes the names in the folder (a rename, a new file) durable. A folder that cannot be opened
+// or synced is passed over: the files in it stand, as far as the system lets anything be.
+void syncFolder(const QString &folder);
 // True when anything stands at the path: a file, a folder or a link (also one that leads
 // nowhere).
 bool entryExists(const QString &path);

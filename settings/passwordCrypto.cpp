@@ -2,6 +2,7 @@
 
 #include <QLibrary>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/opensslv.h>
 #include <openssl/rand.h>
@@ -16,7 +17,8 @@ struct Crypto {
     decltype(&::PKCS5_PBKDF2_HMAC) pbkdf2 = nullptr;
     decltype(&::EVP_sha256) sha256 = nullptr;
     decltype(&::RAND_bytes) randBytes = nullptr;
-    bool usable() const { return pbkdf2 && sha256 && randBytes; }
+    decltype(&::CRYPTO_memcmp) memcmp = nullptr;
+    bool usable() const { return pbkdf2 && sha256 && randBytes && memcmp; }
 };
 
 // The library of the major version the program was built against, loaded once; it stays
@@ -32,6 +34,7 @@ const Crypto &crypto()
         functions.pbkdf2 = reinterpret_cast<decltype(functions.pbkdf2)>(library.resolve("PKCS5_PBKDF2_HMAC"));
         functions.sha256 = reinterpret_cast<decltype(functions.sha256)>(library.resolve("EVP_sha256"));
         functions.randBytes = reinterpret_cast<decltype(functions.randBytes)>(library.resolve("RAND_bytes"));
+        functions.memcmp = reinterpret_cast<decltype(functions.memcmp)>(library.resolve("CRYPTO_memcmp"));
     });
     return functions;
 }
@@ -65,14 +68,10 @@ bool randomBytes(unsigned char *out, int count)
 
 bool sameBytes(const QByteArray &a, const QByteArray &b)
 {
-    if (a.size() != b.size())
-        return false;
-    unsigned char difference = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
-    // Read through a volatile so that the compiler cannot end the loop at the first difference.
-    volatile unsigned char result = difference;
-    return result == 0;
+    // The library's comparison takes the same time wherever the first difference lies.
+    const Crypto &c = crypto();
+    return a.size() == b.size() && c.usable() &&
+           c.memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
 }
 
 } // namespace passwordCrypto

@@ -1,7 +1,10 @@
 #include "toolbar/frmImages.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHash>
+#include <QImageReader>
+#include <QPixmap>
 #include <QString>
 
 #include <memory>
@@ -26,8 +29,13 @@ QPixmap frmImages::stored(const QString &path)
         qAddPostRoutine([]() { storedPictures.reset(); });
     }
     auto it = storedPictures->constFind(path);
-    if (it == storedPictures->constEnd())
-        it = storedPictures->insert(path, QPixmap(path));
+    if (it == storedPictures->constEnd()) {
+        // Read in the format its name says: a reader left to find the format loads every image
+        // plug-in to ask it.
+        QImageReader reader(path, QFileInfo(path).suffix().toLatin1());
+        reader.setAutoDetectImageFormat(false);
+        it = storedPictures->insert(path, QPixmap::fromImage(reader.read()));
+    }
     return *it;
 }
 

@@ -175,10 +175,7 @@ frmServer *ServerHarness::start()
 frmServer *ServerHarness::startAndReopen()
 {
     start();
-    QElapsedTimer timer;
-    timer.start();
-    while (m_server && m_server->reopeningUnread() && timer.elapsed() < 60000)
-        QTest::qWait(1);
+    (void)QTest::qWaitFor([this] { return !m_server || !m_server->reopeningUnread(); }, 60000);
     return m_server;
 }
 

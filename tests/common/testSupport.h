@@ -1,6 +1,8 @@
 #pragma once
 // Helpers shared by the tests.
 #include <QByteArray>
+#include <QEvent>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -14,5 +16,22 @@ bool writeAll(const QString &path, const QByteArray &bytes);
 QByteArray crlfLines(const QStringList &lines);
 // The unread messages stored in a program directory (names of OldMessages/*.unr).
 QStringList unreadStored(const QString &mainDir);
+
+// Counts the events of one type that reach the objects it is installed on.
+class EventCounter : public QObject
+{
+public:
+    explicit EventCounter(QEvent::Type type) : m_type(type) {}
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            ++count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+};
 
 } // namespace testSupport

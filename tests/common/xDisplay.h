@@ -95,10 +95,12 @@ void prepareXDisplay(XDisplay &display);
                              (x_ ? x_->error() : QStringLiteral("not started"))));                           \
     } while (false)
 
-#define DORVANE_TEST_ON_X_MAIN(TestObject)                                                                   \
+#define DORVANE_TEST_ON_X_MAIN(TestObject) DORVANE_TEST_ON_X_MAIN_WITH(TestObject)
+// The same with options for the X server (e.g. QStringLiteral("-bs")).
+#define DORVANE_TEST_ON_X_MAIN_WITH(TestObject, ...)                                                         \
     int main(int argc, char *argv[])                                                                         \
     {                                                                                                        \
-        testSupport::XDisplay display;                                                                       \
+        testSupport::XDisplay display(QStringList{__VA_ARGS__});                                             \
         testSupport::prepareXDisplay(display);                                                               \
         QApplication app(argc, argv);                                                                        \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -102,6 +103,20 @@ private:
     QStringList *m_log;
     bool m_refuse;
 };
+
+// Runs a command of the icon by the name of its menu item, or "double click".
+void iconCommand(frmServer *server, const QString &command)
+{
+    const QHash<QString, QAction *> items{{QStringLiteral("mnuNewMessage"), server->mnuNewMessage},
+                                          {QStringLiteral("mnuNewMes"), server->mnuNewMes},
+                                          {QStringLiteral("mnuOpenOldMessage"), server->mnuOpenOldMessage},
+                                          {QStringLiteral("mnuSettings"), server->mnuSettings},
+                                          {QStringLiteral("mnuSet"), server->mnuSet}};
+    if (QAction *item = items.value(command))
+        item->trigger();
+    else
+        server->trayIcon_DblClick();
+}
 } // namespace
 
 // The start-up window in the test process: start-up steps, the first run, a second copy, the
@@ -204,10 +219,7 @@ private slots:
         harness.writeSettings("Ann", "127.0.0.1");
         frmServer *server = harness.start();
         QVERIFY(QFile::remove(harness.path("yourdata.dat")));
-        if (command == "mnuSettings")
-            server->mnuSettings->trigger();
-        else
-            server->trayIcon_DblClick();
+        iconCommand(server, command);
         QPointer<frmSettings> settings = Form::existingSingle<frmSettings>();
         QVERIFY(settings && settings->isVisible());
         QStringList address;
@@ -241,14 +253,7 @@ private slots:
         QPointer<frmSettings> settings = Form::existingSingle<frmSettings>();
         QVERIFY(settings);
         settings->hide();
-        if (command == "mnuNewMessage")
-            server->mnuNewMessage->trigger();
-        else if (command == "mnuOpenOldMessage")
-            server->mnuOpenOldMessage->trigger();
-        else if (command == "mnuSettings")
-            server->mnuSettings->trigger();
-        else
-            server->trayIcon_DblClick();
+        iconCommand(server, command);
         QVERIFY(settings && settings->isVisible());
         QCOMPARE(Form::existingSingle<frmSettings>(), settings.data());
         QVERIFY(!Form::existingSingle<frmNewMessage>() ||
@@ -269,12 +274,12 @@ private slots:
         ServerHarness harness;
         harness.writeSettings("Ann", "127.0.0.1");
         frmServer *server = harness.start();
-        (command == "mnuSettings" ? server->mnuSettings : server->mnuSet)->trigger();
+        iconCommand(server, command);
         QPointer<frmSettings> first = Form::existingSingle<frmSettings>();
         QVERIFY(first && first->isVisible());
         QCOMPARE(first->txtYourName->text(), QStringLiteral("Ann"));
         first->hide();
-        (command == "mnuSettings" ? server->mnuSettings : server->mnuSet)->trigger();
+        iconCommand(server, command);
         frmSettings *shown = Form::existingSingle<frmSettings>();
         QVERIFY(shown && shown != first.data());
         QVERIFY(!first || first->isUnloading());

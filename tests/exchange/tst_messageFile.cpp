@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -612,9 +613,7 @@ private slots:
     void failedSyncStoresNothing()
     {
         QFETCH(int, messages);
-        struct RealSyncsAgain {
-            ~RealSyncsAgain() { messageFile::setSyncFailureForTesting(0); }
-        } realSyncsAgain;
+        const auto realSyncsAgain = qScopeGuard([] { messageFile::setSyncFailureForTesting(0); });
         QList<Result<QString>> results;
         {
             messageFile::StoreGroup group;

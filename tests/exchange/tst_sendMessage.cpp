@@ -76,19 +76,6 @@ QList<frmNewMessage *> composeWindows()
     return out;
 }
 
-// Counts how often a window is shown.
-class ShowCounter : public QObject
-{
-public:
-    int shown = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show)
-            ++shown;
-        return false;
-    }
-};
-
 } // namespace
 
 class tst_sendMessage : public QObject
@@ -220,7 +207,7 @@ void tst_sendMessage::middleRecipientRefused()
     const Message m = sampleMessage();
     const QString data = payload::join(m);
     QPointer<frmNewMessage> origin = makeOrigin(m);
-    ShowCounter shows;
+    testSupport::EventCounter shows(QEvent::Show);
     origin->installEventFilter(&shows);
 
     QPointer<frmSendMessage> sender =
@@ -238,7 +225,7 @@ void tst_sendMessage::middleRecipientRefused()
     QVERIFY(!origin.isNull());
     QVERIFY(origin->isVisible());
     QVERIFY(!origin->isUnloading());
-    QCOMPARE(shows.shown, 1);
+    QCOMPARE(shows.count, 1);
     QCOMPARE(origin->txtSubject->text(), m.txtSubject);
     QCOMPARE(origin->txtMessage->toPlainText(),
              QStringLiteral("Please call back.\nCaf\u00e9 bill: 12 \u20ac"));
@@ -300,7 +287,7 @@ void tst_sendMessage::endOfChain()
     }
     const Message m = sampleMessage();
     QPointer<frmNewMessage> origin = makeOrigin(m);
-    ShowCounter shows;
+    testSupport::EventCounter shows(QEvent::Show);
     origin->installEventFilter(&shows);
 
     QPointer<frmSendMessage> sender = sendFromCompose(origin, payload::join(m), to);
@@ -315,7 +302,7 @@ void tst_sendMessage::endOfChain()
     if (composeLeft) {
         QVERIFY(!origin.isNull());
         QVERIFY(origin->isVisible());
-        QCOMPARE(shows.shown, 1);
+        QCOMPARE(shows.count, 1);
     } else {
         QVERIFY(origin.isNull());
         QVERIFY(composeWindows().isEmpty());

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -449,9 +450,7 @@ private slots:
     {
         QFETCH(QString, style);
         QFETCH(bool, syncFails);
-        struct RealSyncsAgain {
-            ~RealSyncsAgain() { messageFile::setSyncFailureForTesting(0); }
-        } realSyncsAgain;
+        const auto realSyncsAgain = qScopeGuard([] { messageFile::setSyncFailureForTesting(0); });
         Harness harness;
         harness.writeSettings("Ann", "127.0.0.1", style);
         harness.start();

@@ -2,6 +2,7 @@
 // manager: covered by another window and uncovered, minimised and restored, it shows its whole
 // content again. The screen itself is read back and compared with what the window paints.
 #include "common/serverWindowFixture.h"
+#include "common/testSupport.h"
 #include "common/xDisplay.h"
 #include "exchange/frmServerWindow.h"
 #include "platform/IdleBackingStore.h"
@@ -17,22 +18,6 @@
 
 using testSupport::ArrivingMessage;
 using testSupport::XDisplay;
-
-namespace
-{
-// Counts the window system's exposes of a window.
-class ExposeCounter : public QObject
-{
-public:
-    int exposes = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Expose)
-            ++exposes;
-        return false;
-    }
-};
-} // namespace
 
 class tst_idleBackingStoreOnDisplay : public QObject
 {
@@ -113,10 +98,10 @@ void tst_idleBackingStoreOnDisplay::showsWholeContentAgain()
         IdleBackingStore::setIdleDelay(60 * 60 * 1000);
 
         // Moved aside, still the active window: the message window is uncovered, not activated.
-        ExposeCounter counter;
+        testSupport::EventCounter counter(QEvent::Expose);
         window->windowHandle()->installEventFilter(&counter);
         cover->move(window->frameGeometry().right() + 40, window->frameGeometry().top());
-        QTRY_VERIFY(counter.exposes > 0);
+        QTRY_VERIFY(counter.count > 0);
         QVERIFY(!window->isActiveWindow());
     } else {
         window->showMinimized();
@@ -138,14 +123,5 @@ void tst_idleBackingStoreOnDisplay::showsWholeContentAgain()
 
 // The display keeps no copy of covered windows (as a desktop without a compositor): what comes
 // into view again is the window's to paint.
-int main(int argc, char *argv[])
-{
-    testSupport::XDisplay display({QStringLiteral("-bs")});
-    testSupport::prepareXDisplay(display);
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    tst_idleBackingStoreOnDisplay tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+DORVANE_TEST_ON_X_MAIN_WITH(tst_idleBackingStoreOnDisplay, QStringLiteral("-bs"))
 #include "tst_idleBackingStoreOnDisplay.moc"
