@@ -173,8 +173,10 @@ bool employeeLineLess(const QString &a, const QString &b) { return lessWith(book
 void sortEmployeeLines(QStringList &lines)
 {
     const QCollator &collator = bookCollator();
-    std::stable_sort(lines.begin(), lines.end(),
-                     [&](const QString &a, const QString &b) { return lessWith(collator, a, b); });
+    const auto less = [&](const QString &a, const QString &b) { return lessWith(collator, a, b); };
+    // A book is mostly in order already: one pass tells so.
+    if (!std::is_sorted(lines.begin(), lines.end(), less))
+        std::stable_sort(lines.begin(), lines.end(), less);
 }
 
 void insertEmployeeLine(QStringList &lines, const QString &line)
