@@ -69,7 +69,6 @@ private:
     // Lays out until the line exists (false: the text has fewer lines).
     bool haveLine(int line) const;
     int linesSoFar() const;
-    qreal advance(char16_t c) const;
     void updateScrollBar() const;
     int visibleLineCount() const;
     int lineHeight() const;
