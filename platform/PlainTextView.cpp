@@ -383,8 +383,12 @@ void PlainTextView::paintEvent(QPaintEvent *event)
         }
         const QPointF at(margin, margin + (line - top) * height);
         layout.draw(&painter, at, selections);
-        if (hasFocus() && caretLine() == line)
+        if (hasFocus() && caretLine() == line) {
             layout.drawCursor(&painter, at, m_caret - start);
+            const QTextLine drawn = layout.lineAt(0);
+            m_caretDrawn = QRect(int(at.x() + drawn.cursorToX(m_caret - start)) - 4, int(at.y()), 9,
+                                 std::max(height, int(std::ceil(drawn.height()))));
+        }
     }
 }
 
@@ -434,14 +438,14 @@ void PlainTextView::updateFocusLook()
     const int top = firstVisibleLine();
     const int bottom = top + visibleLineCount();
     auto rowTop = [&](int line) { return margin + (line - top) * height; };
-    const int line = caretLine();
-    if (line >= top && line <= bottom) {
-        // The caret, as high as the drawn line (which may be higher than a row).
-        QTextLayout layout;
-        layoutLine(line, layout);
-        const qreal x = layout.lineCount() > 0 ? layout.lineAt(0).cursorToX(m_caret - lineStart(line)) : 0;
-        const qreal high = layout.lineCount() > 0 ? layout.lineAt(0).height() : 0;
-        viewport()->update(margin + int(x) - 4, rowTop(line), 9, std::max(height, int(std::ceil(high))));
+    if (hasFocus()) {
+        // The caret's line, and the next for a caret higher than a row.
+        const int line = caretLine();
+        if (line >= top && line <= bottom)
+            viewport()->update(0, rowTop(line), viewport()->width(), 2 * height);
+    } else {
+        viewport()->update(m_caretDrawn);
+        m_caretDrawn = QRect();
     }
     const QPalette &colours = palette();
     const bool selectionChanges = colours.brush(QPalette::Active, QPalette::Highlight) !=

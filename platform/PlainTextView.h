@@ -11,6 +11,7 @@
 // select) and by mouse (a double click selects a word), the selection is copied by the copy key; nothing
 // typed changes the text.
 #include <QAbstractScrollArea>
+#include <QRect>
 #include <QString>
 
 #include <memory>
@@ -95,6 +96,7 @@ private:
     int m_anchor = 0;
     qreal m_goalX = -1; // the x that up and down keep (-1: the caret's own)
     mutable int m_caretLine = -1;
+    QRect m_caretDrawn; // where the caret was drawn last, in the viewport
 
     // Layout, made on demand for a width and a font: where each drawn line starts.
     mutable bool m_laidOut = false;

@@ -248,7 +248,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         box->setFocus();
         QTRY_VERIFY(box->hasFocus());
-        // Scrolled one line down, the caret in the middle of the second drawn line.
+        // Scrolled one line down: the caret stands in the middle of the line now at the top.
         box->verticalScrollBar()->setValue(1);
         box->setCursorPosition(40);
         if (select)
