@@ -141,6 +141,8 @@ void paintBackground(QWidget *area, const QColor &background)
         fill = new BackgroundFill(area);
     fill->colour = background;
     area->setAutoFillBackground(false);
+    // The fill covers every pixel of what is painted: nothing beneath the area needs painting.
+    area->setAttribute(Qt::WA_OpaquePaintEvent, background.alpha() == 255);
     area->update();
 }
 

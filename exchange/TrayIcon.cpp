@@ -56,15 +56,15 @@ public:
         setWindowTitle(QStringLiteral("Dorvane"));
         setWindowIcon(icon);
         setObjectName(QStringLiteral("trayStandIn"));
+        // The icon alone: the name is the window's title, drawn by the window manager, which
+        // needs the width for it beside its buttons. (Text drawn here would load the whole font
+        // system into the program at start-up only for this.)
         auto *layout = new QHBoxLayout(this);
         auto *picture = new QLabel(this);
         picture->setPixmap(icon.pixmap(32, 32));
-        auto *name = new QLabel(QStringLiteral("Dorvane"), this);
-        name->setTextFormat(Qt::PlainText);
-        layout->addWidget(picture);
-        layout->addWidget(name);
-        for (QWidget *child : {static_cast<QWidget *>(picture), static_cast<QWidget *>(name)})
-            child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout->addWidget(picture, 0, Qt::AlignCenter);
+        setMinimumWidth(180);
     }
 
 protected:

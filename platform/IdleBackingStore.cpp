@@ -12,7 +12,7 @@ namespace
 {
 int &delaySetting()
 {
-    static int ms = 250;
+    static int ms = 50;
     return ms;
 }
 } // namespace

@@ -116,10 +116,22 @@ Result<QByteArray> readBytes(const QString &path, qint64 maxBytes)
     QFile file;
     if (Result<void> opened = openRegularFile(file, path); !opened)
         return Failure(opened.error());
-    // Never more than the limit and one byte is read, however large the file is or grows.
-    QByteArray bytes = file.read(maxBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return Failure(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+    // Never more than the limit and one byte is read, however large the file is or grows. The
+    // buffer starts at the file's present size (and one byte), not at the limit, and grows only
+    // while the file does.
+    QByteArray bytes;
+    qint64 room = qBound<qint64>(0, file.size(), maxBytes) + 1;
+    for (;;) {
+        const qsizetype had = bytes.size();
+        bytes.resize(had + qsizetype(room));
+        const qint64 got = file.read(bytes.data() + had, room);
+        bytes.resize(had + qsizetype(qMax<qint64>(got, 0)));
+        if (got < 0)
+            return Failure(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+        if (got == 0 || bytes.size() > maxBytes)
+            break;
+        room = qMin<qint64>(qMax<qint64>(bytes.size(), 4096), maxBytes + 1 - bytes.size());
+    }
     if (bytes.size() > maxBytes)
         return Failure(QStringLiteral("%1 is damaged: it is larger than %2 bytes").arg(path).arg(maxBytes));
     return bytes;

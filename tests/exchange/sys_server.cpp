@@ -106,6 +106,24 @@ private slots:
         QVERIFY(program.isRunning());
     }
 
+    // Nothing the program shows at start-up draws text (the stand-in for the notification area
+    // shows the icon, its name is the window's title): no font is loaded until a window that
+    // shows text opens.
+    void startUpLoadsNoFont()
+    {
+        QTemporaryDir dir;
+        writeSettings(dir.path(), "Ann", "127.0.0.1");
+        ProgramRunner program(dir.path(), net->here());
+        QVERIFY2(program.start(), qPrintable(program.output()));
+        QTest::qWait(300);
+        const QByteArray maps =
+            testSupport::readAll(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+        QVERIFY(!maps.isEmpty());
+        for (const QByteArray &line : maps.split('\n'))
+            for (const char *font : {".ttf", ".otf", ".pfb", ".pcf", "/fontconfig/"})
+                QVERIFY2(!line.contains(font), line.constData());
+    }
+
     void otherRequestsGetNothing_data()
     {
         QTest::addColumn<QByteArray>("request");

@@ -160,6 +160,35 @@ private slots:
         QCOMPARE(testSupport::readAll(book()), QByteArray("Ann,10.0.0.1,X\r\n"));
     }
 
+    // A change of the book by anyone else is seen by the next window, even one that keeps the
+    // file's size and modification time.
+    void bookChangedBehindTheProgramIsReadAgain()
+    {
+        QVERIFY(testSupport::writeAll(book(), "Ann,10.0.0.1,X\r\n"));
+        const QDateTime written(QDate(2001, 2, 3), QTime(4, 5, 6));
+        {
+            QFile file(book());
+            QVERIFY(file.open(QIODevice::ReadWrite) &&
+                    file.setFileTime(written, QFileDevice::FileModificationTime));
+        }
+        frmServerWindow *first = window("AutoAddLock", "Ann", "10.0.0.1");
+        QVERIFY(first);
+        first->show();
+        QCOMPARE(QFileInfo(book()).lastModified(), written); // Ann was there: nothing written
+        // Ann is replaced in place by someone of the same length, the time set back.
+        {
+            QFile file(book());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QCOMPARE(file.write("Bea,10.0.0.2,X\r\n"), qint64(16));
+            QVERIFY(file.flush());
+            QVERIFY(file.setFileTime(written, QFileDevice::FileModificationTime));
+        }
+        frmServerWindow *second = window("AutoAddLock", "Ann", "10.0.0.1");
+        QVERIFY(second);
+        second->show();
+        QCOMPARE(testSupport::readAll(book()), QByteArray("Ann,10.0.0.1,X\r\nBea,10.0.0.2,X\r\n"));
+    }
+
     void unreadableBookIsLeftAlone()
     {
         QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("employee.dat")));

@@ -146,6 +146,24 @@ private slots:
         }
     }
 
+    // A regular file may hold more than its size said when it was opened (it grew meanwhile;
+    // files of /proc say 0): reading goes on to the end, and the limit still holds.
+    void readBytesReadsPastTheSizeFoundAtOpening()
+    {
+        const QString path = QStringLiteral("/proc/self/environ");
+        QFile whole(path);
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray expected = whole.readAll();
+        QCOMPARE(QFileInfo(path).size(), 0);
+        QVERIFY(expected.size() > 1);
+        const Result<QByteArray> all = legacy::readBytes(path, expected.size());
+        QVERIFY2(all.ok(), qPrintable(all.error()));
+        QCOMPARE(*all, expected);
+        const Result<QByteArray> tooMuch = legacy::readBytes(path, expected.size() - 1);
+        QVERIFY(!tooMuch.ok());
+        QVERIFY2(tooMuch.error().contains(QStringLiteral("larger than")), qPrintable(tooMuch.error()));
+    }
+
     // A whole-file write replaces the file by a rename: a link at the path is replaced itself
     // and whatever it leads to stays untouched; a replaced file keeps its permissions.
     void writeFileAtomicNeverFollowsALink_data()
