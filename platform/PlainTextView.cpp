@@ -3,9 +3,11 @@
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
@@ -13,9 +15,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -46,6 +50,64 @@ QFont drawingFont(const QFont &font)
 
 } // namespace
 
+// What wrapping and drawing need of one font: the font drawn in, its line height and the advances
+// of its characters (those below 256 at once, the others as they are met). Made once for a font
+// and resolution and shared by every view in it.
+struct PlainTextView::FontMeasures {
+    FontMeasures(const QFont &viewFont, int dpi)
+        : viewFont(viewFont), dpi(dpi), font(drawingFont(viewFont)), metrics(font),
+          lineHeight(std::max(1, int(std::ceil(metrics.lineSpacing()))))
+    {
+        for (size_t c = 0; c < latin.size(); ++c)
+            latin[c] = isBreak(char16_t(c)) ? 0.0 : metrics.horizontalAdvance(QChar(char16_t(c)));
+    }
+
+    qreal advance(char16_t c)
+    {
+        if (c < latin.size())
+            return latin[c];
+        auto it = other.constFind(c);
+        if (it == other.cend())
+            it = other.insert(c, QChar::isSurrogate(c) ? 0.0 : metrics.horizontalAdvance(QChar(c)));
+        return *it;
+    }
+
+    const QFont viewFont;
+    const int dpi;
+    const QFont font;
+    const QFontMetricsF metrics;
+    const int lineHeight;
+    std::array<qreal, 256> latin{};
+    QHash<char16_t, qreal> other;
+};
+
+PlainTextView::FontMeasures &PlainTextView::measures() const
+{
+    if (m_measures)
+        return *m_measures;
+    // A program's views are drawn in a font or two; the oldest goes when more are kept. The list
+    // goes with the application, and when the fonts installed change.
+    using List = std::vector<std::shared_ptr<FontMeasures>>;
+    static List *const shared = [] {
+        qAddPostRoutine([] { shared->clear(); });
+        QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, [] { shared->clear(); });
+        return new List;
+    }();
+    const QFont viewFont = font();
+    const int dpi = logicalDpiY();
+    const auto found = std::find_if(shared->cbegin(), shared->cend(),
+                                    [&](const auto &m) { return m->dpi == dpi && m->viewFont == viewFont; });
+    if (found != shared->cend()) {
+        m_measures = *found;
+    } else {
+        constexpr size_t kept = 16;
+        if (shared->size() == kept)
+            shared->erase(shared->begin());
+        m_measures = shared->emplace_back(std::make_shared<FontMeasures>(viewFont, dpi));
+    }
+    return *m_measures;
+}
+
 PlainTextView::PlainTextView(QWidget *parent) : QAbstractScrollArea(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -53,10 +115,6 @@ PlainTextView::PlainTextView(QWidget *parent) : QAbstractScrollArea(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setCursor(Qt::IBeamCursor);
     verticalScrollBar()->setSingleStep(1);
-    m_wrapTimer = new QTimer(this);
-    m_wrapTimer->setSingleShot(true);
-    m_wrapTimer->setInterval(0);
-    connect(m_wrapTimer, &QTimer::timeout, this, &PlainTextView::wrapMore);
 }
 
 PlainTextView::~PlainTextView() = default;
@@ -88,10 +146,8 @@ void PlainTextView::ensureLayout() const
 {
     if (m_laidOut && m_layoutWidth == viewport()->width())
         return;
-    const QFontMetricsF metrics(drawingFont(font()));
-    for (size_t c = 0; c < m_advances.size(); ++c)
-        m_advances[c] = isBreak(char16_t(c)) ? 0.0 : metrics.horizontalAdvance(QChar(char16_t(c)));
-    m_otherAdvances.clear();
+    if (m_measures && m_measures->dpi != logicalDpiY())
+        m_measures.reset();
     m_tabStop = QTextOption().tabStopDistance();
     m_layoutWidth = viewport()->width();
     m_laidOut = true;
@@ -118,23 +174,12 @@ void PlainTextView::addLineStart(int start) const
     m_starts[m_startCount++] = start;
 }
 
-qreal PlainTextView::advance(char16_t c) const
-{
-    if (c < m_advances.size())
-        return m_advances[c];
-    auto it = m_otherAdvances.constFind(c);
-    if (it == m_otherAdvances.cend()) {
-        const QFontMetricsF metrics(drawingFont(font()));
-        it = m_otherAdvances.insert(c, QChar::isSurrogate(c) ? 0.0 : metrics.horizontalAdvance(QChar(c)));
-    }
-    return *it;
-}
-
 // Lays out the text from m_wrapFrom on, about `piece` characters at a time; when text is left,
 // the next piece follows from the event loop.
 void PlainTextView::wrapPiece() const
 {
     const qreal width = std::max<qreal>(1.0, m_layoutWidth - 2 * margin - wrapAllowance);
+    FontMeasures &font = measures();
     const char16_t *data = reinterpret_cast<const char16_t *>(m_text.constData());
     const int size = int(m_text.size());
     int i = m_wrapFrom;
@@ -153,12 +198,12 @@ void PlainTextView::wrapPiece() const
                 break;
             const char16_t c = data[i];
             if (isBlank(c)) {
-                x += c == u'\t' ? m_tabStop - std::fmod(x, m_tabStop) : m_advances[u' '];
+                x += c == u'\t' ? m_tabStop - std::fmod(x, m_tabStop) : font.latin[u' '];
                 breakAt = i + 1;
                 wordX = 0;
                 continue;
             }
-            const qreal w = advance(c);
+            const qreal w = font.advance(c);
             if ((x + w > width || i - start >= longestLine) && i > start && !QChar::isLowSurrogate(c)) {
                 if (breakAt > start && i - breakAt < longestLine) {
                     start = breakAt; // the word goes down whole
@@ -195,7 +240,16 @@ void PlainTextView::wrapPiece() const
     }
     m_wrapFrom = i;
     m_wrap = {start, breakAt, x, wordX};
-    if (!m_complete && !m_wrapTimer->isActive())
+    if (m_complete)
+        return;
+    if (!m_wrapTimer) {
+        auto *self = const_cast<PlainTextView *>(this);
+        m_wrapTimer = new QTimer(self);
+        m_wrapTimer->setSingleShot(true);
+        m_wrapTimer->setInterval(0);
+        connect(m_wrapTimer, &QTimer::timeout, self, &PlainTextView::wrapMore);
+    }
+    if (!m_wrapTimer->isActive())
         m_wrapTimer->start();
 }
 
@@ -237,7 +291,7 @@ int PlainTextView::firstVisibleLine() const
 
 int PlainTextView::lineHeight() const
 {
-    return std::max(1, int(std::ceil(QFontMetricsF(drawingFont(font())).lineSpacing())));
+    return measures().lineHeight;
 }
 
 int PlainTextView::visibleLineCount() const
@@ -287,7 +341,7 @@ void PlainTextView::layoutLine(int line, QTextLayout &layout) const
     // Separators that would start a new line inside one drawn line are drawn as blanks.
     text.replace(QChar::LineSeparator, u' ').replace(QChar::ParagraphSeparator, u' ');
     layout.setText(text);
-    layout.setFont(drawingFont(font()));
+    layout.setFont(measures().font);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTabStopDistance(m_tabStop);
@@ -300,13 +354,17 @@ void PlainTextView::layoutLine(int line, QTextLayout &layout) const
     layout.endLayout();
 }
 
-void PlainTextView::paintEvent(QPaintEvent *)
+void PlainTextView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     ensureLayout();
     const int height = lineHeight();
-    const int first = verticalScrollBar()->value();
-    const int last = std::min(linesSoFar() - 1, first + visibleLineCount());
+    const int top = verticalScrollBar()->value();
+    // The lines in the area to paint, and the one above it for what of it reaches down.
+    const QRect area = event->rect();
+    const int first = top + std::max(0, (area.top() - margin) / height - 1);
+    const int last =
+        std::min({linesSoFar() - 1, top + visibleLineCount(), top + (area.bottom() - margin) / height});
     const int selectionStart = std::min(m_caret, m_anchor);
     const int selectionEnd = std::max(m_caret, m_anchor);
     QTextCharFormat selected;
@@ -323,10 +381,14 @@ void PlainTextView::paintEvent(QPaintEvent *)
             const int from = std::max(selectionStart, start);
             selections.append({from - start, std::min(selectionEnd, end) - from, selected});
         }
-        const QPointF at(margin, margin + (line - first) * height);
+        const QPointF at(margin, margin + (line - top) * height);
         layout.draw(&painter, at, selections);
-        if (hasFocus() && caretLine() == line)
+        if (hasFocus() && caretLine() == line) {
             layout.drawCursor(&painter, at, m_caret - start);
+            const QTextLine drawn = layout.lineAt(0);
+            m_caretDrawn = QRect(int(at.x() + drawn.cursorToX(m_caret - start)) - 4, int(at.y()), 9,
+                                 std::max(height, int(std::ceil(drawn.height()))));
+        }
     }
 }
 
@@ -345,8 +407,10 @@ void PlainTextView::showEvent(QShowEvent *event)
 void PlainTextView::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_measures.reset();
         invalidateLayout();
+    }
 }
 
 void PlainTextView::scrollContentsBy(int, int)
@@ -354,16 +418,46 @@ void PlainTextView::scrollContentsBy(int, int)
     viewport()->update();
 }
 
-void PlainTextView::focusInEvent(QFocusEvent *event)
+// Not the base's, which repaints the whole view.
+void PlainTextView::focusInEvent(QFocusEvent *)
 {
-    QAbstractScrollArea::focusInEvent(event);
-    viewport()->update();
+    updateFocusLook();
 }
 
-void PlainTextView::focusOutEvent(QFocusEvent *event)
+void PlainTextView::focusOutEvent(QFocusEvent *)
 {
-    QAbstractScrollArea::focusOutEvent(event);
-    viewport()->update();
+    updateFocusLook();
+}
+
+void PlainTextView::updateFocusLook()
+{
+    update(QRegion(rect()).subtracted(contentsRect())); // the frame, for a style that marks the focus
+    if (!isVisible())
+        return;
+    const int height = lineHeight();
+    const int top = firstVisibleLine();
+    const int bottom = top + visibleLineCount();
+    auto rowTop = [&](int line) { return margin + (line - top) * height; };
+    if (hasFocus()) {
+        // The caret's line, and the next for a caret higher than a row.
+        const int line = caretLine();
+        if (line >= top && line <= bottom)
+            viewport()->update(0, rowTop(line), viewport()->width(), 2 * height);
+    } else {
+        viewport()->update(m_caretDrawn);
+        m_caretDrawn = QRect();
+    }
+    const QPalette &colours = palette();
+    const bool selectionChanges = colours.brush(QPalette::Active, QPalette::Highlight) !=
+                                      colours.brush(QPalette::Inactive, QPalette::Highlight) ||
+                                  colours.brush(QPalette::Active, QPalette::HighlightedText) !=
+                                      colours.brush(QPalette::Inactive, QPalette::HighlightedText);
+    if (m_caret != m_anchor && selectionChanges) {
+        const int from = std::max(top, lineOf(std::min(m_caret, m_anchor)));
+        const int to = std::min(bottom, lineOf(std::max(m_caret, m_anchor)));
+        if (from <= to)
+            viewport()->update(0, rowTop(from), viewport()->width(), rowTop(to + 1) - rowTop(from));
+    }
 }
 
 void PlainTextView::setCursorPosition(int position, bool keepAnchor)

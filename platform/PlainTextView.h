@@ -11,10 +11,9 @@
 // select) and by mouse (a double click selects a word), the selection is copied by the copy key; nothing
 // typed changes the text.
 #include <QAbstractScrollArea>
-#include <QHash>
+#include <QRect>
 #include <QString>
 
-#include <array>
 #include <memory>
 
 class QTextLayout;
@@ -58,6 +57,11 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    struct FontMeasures;
+    FontMeasures &measures() const;
+    // Repaints what gaining or losing the focus changes: the caret, and the selection when the
+    // palette colours it apart in an inactive window.
+    void updateFocusLook();
     void invalidateLayout();
     void ensureLayout() const;
     void addLineStart(int start) const;
@@ -66,7 +70,6 @@ private:
     // Lays out until the line exists (false: the text has fewer lines).
     bool haveLine(int line) const;
     int linesSoFar() const;
-    qreal advance(char16_t c) const;
     void updateScrollBar() const;
     int visibleLineCount() const;
     int lineHeight() const;
@@ -93,6 +96,7 @@ private:
     int m_anchor = 0;
     qreal m_goalX = -1; // the x that up and down keep (-1: the caret's own)
     mutable int m_caretLine = -1;
+    QRect m_caretDrawn; // where the caret was drawn last, in the viewport
 
     // Layout, made on demand for a width and a font: where each drawn line starts.
     mutable bool m_laidOut = false;
@@ -109,8 +113,8 @@ private:
     mutable std::unique_ptr<int[]> m_starts;
     mutable size_t m_startCount = 0;
     mutable size_t m_startCapacity = 0;
-    mutable std::array<qreal, 256> m_advances{};
-    mutable QHash<char16_t, qreal> m_otherAdvances;
+    // The font's measures, shared with every other view in the same font.
+    mutable std::shared_ptr<FontMeasures> m_measures;
     mutable qreal m_tabStop = 80;
-    QTimer *m_wrapTimer = nullptr;
+    mutable QTimer *m_wrapTimer = nullptr; // made when a text needs more than one piece
 };

@@ -5,9 +5,13 @@
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLineEdit>
+#include <QPixmap>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -20,33 +24,82 @@ class tst_plainTextView : public QObject
 
     std::unique_ptr<PlainTextView> view;
 
-    // The view as the message window has it: 305 x 89 pixels, a 10-pixel sans-serif.
-    void make(const QString &text)
+    static QFont messageFont()
     {
-        view = std::make_unique<PlainTextView>();
         QFont font(QStringLiteral("Liberation Sans"));
         font.setPixelSize(10);
-        view->setFont(font);
-        view->resize(305, 89);
-        view->setPlainText(text);
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        return font;
+    }
+
+    // The view as the message window has it: 305 x 89 pixels, a 10-pixel sans-serif.
+    static std::unique_ptr<PlainTextView> makeView(const QString &text, const QFont &font = messageFont())
+    {
+        auto made = std::make_unique<PlainTextView>();
+        made->setFont(font);
+        made->resize(305, 89);
+        made->setPlainText(text);
+        made->show();
+        if (!QTest::qWaitForWindowExposed(made.get()))
+            return nullptr;
+        return made;
+    }
+    void make(const QString &text)
+    {
+        view = makeView(text);
+        QVERIFY(view);
     }
 
     // The text of each drawn line, without its line break.
-    QStringList drawnLines() const
+    static QStringList drawnLines(PlainTextView *of)
     {
         QStringList lines;
-        const QString &text = view->toPlainText();
-        view->setCursorPosition(0);
-        for (int line = 0; line < view->lineCount(); ++line) {
-            QTest::keyClick(view.get(), Qt::Key_Home);
-            const int start = view->cursorPosition();
-            QTest::keyClick(view.get(), Qt::Key_End);
-            lines << text.mid(start, view->cursorPosition() - start);
-            QTest::keyClick(view.get(), Qt::Key_Down);
+        const QString &text = of->toPlainText();
+        of->setCursorPosition(0);
+        for (int line = 0; line < of->lineCount(); ++line) {
+            QTest::keyClick(of, Qt::Key_Home);
+            const int start = of->cursorPosition();
+            QTest::keyClick(of, Qt::Key_End);
+            lines << text.mid(start, of->cursorPosition() - start);
+            QTest::keyClick(of, Qt::Key_Down);
         }
         return lines;
+    }
+    QStringList drawnLines() const { return drawnLines(view.get()); }
+
+    // Every drawn line of a text of words fits the view, and the next word would not have
+    // fitted on it (within two pixels of rounding), both by the view's own font.
+    static void checkWordsFill(PlainTextView *of)
+    {
+        const QStringList lines = drawnLines(of);
+        QVERIFY(lines.size() > 2);
+        const QFontMetricsF metrics(of->font());
+        const qreal width = of->viewport()->width();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString line = QString(lines[i]).remove(QRegularExpression(" +$"));
+            QVERIFY2(metrics.horizontalAdvance(line) <= width, qPrintable(line));
+            if (i + 1 < lines.size()) {
+                const QString longer = lines[i] + lines[i + 1].section(u' ', 0, 0);
+                QVERIFY2(metrics.horizontalAdvance(longer) > width - 2 * 4 - 2 - 2, qPrintable(longer));
+            }
+        }
+    }
+
+    // What the screen shows of the view (its window's buffer as last painted).
+    static QImage shown(QWidget *of)
+    {
+        QWidget *window = of->window();
+        const QRect at(of->mapTo(window, QPoint(0, 0)), of->size());
+        return window->screen()
+            ->grabWindow(window->winId(), at.x(), at.y(), at.width(), at.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
     }
 
 private slots:
@@ -110,6 +163,123 @@ private slots:
                 QVERIFY2(text.at(at - 1) == u' ', qPrintable(lines[i]));
             }
         }
+    }
+
+    // Views share what they measure of a font: views in one font wrap alike, a view in another
+    // font or given another font wraps by that font, whatever the order they were made in.
+    void fontsOfSeveralViews_data()
+    {
+        QTest::addColumn<QFont>("other");
+        QFont larger = messageFont();
+        larger.setPixelSize(17);
+        QFont bold = messageFont();
+        bold.setBold(true);
+        QFont serif(QStringLiteral("Liberation Serif"));
+        serif.setPixelSize(10);
+        QTest::newRow("larger") << larger;
+        QTest::newRow("bold") << bold;
+        QTest::newRow("another family") << serif;
+    }
+    void fontsOfSeveralViews()
+    {
+        QFETCH(QFont, other);
+        const QString text = QStringLiteral("Please call Jane Whitfield back about the order of the ninth; "
+                                            "she is in until five and asks for a quote. ")
+                                 .repeated(3);
+        auto first = makeView(text);
+        auto inOther = makeView(text, other);
+        auto second = makeView(text);
+        QVERIFY(first && inOther && second);
+        const QStringList lines = drawnLines(first.get());
+        QCOMPARE(drawnLines(second.get()), lines);
+        QVERIFY(drawnLines(inOther.get()) != lines);
+        checkWordsFill(first.get());
+        checkWordsFill(inOther.get());
+
+        // A font given to a shown view, and given back.
+        first->setFont(other);
+        settle(); // the scroll bar it may need shows
+        QCOMPARE(drawnLines(first.get()), drawnLines(inOther.get()));
+        checkWordsFill(first.get());
+        first->setFont(messageFont());
+        settle();
+        QCOMPARE(drawnLines(first.get()), lines);
+    }
+
+    // Gaining and losing the focus repaints what changes (the caret; the selection, in the
+    // colours of an inactive window where they differ): what the screen shows afterwards is what
+    // a whole paint draws.
+    void focusChangeRepaints_data()
+    {
+        QTest::addColumn<bool>("select");
+        QTest::addColumn<bool>("inactiveColours"); // an inactive window highlights in other colours
+        QTest::addColumn<bool>("leaveWindow");     // another window takes the focus
+        QTest::newRow("caret, focus to a box beside") << false << false << false;
+        QTest::newRow("caret, another window") << false << false << true;
+        QTest::newRow("selection, focus to a box beside") << true << false << false;
+        QTest::newRow("selection, another window, same colours") << true << false << true;
+        QTest::newRow("selection, another window, inactive colours") << true << true << true;
+    }
+    void focusChangeRepaints()
+    {
+        QFETCH(bool, select);
+        QFETCH(bool, inactiveColours);
+        QFETCH(bool, leaveWindow);
+        QWidget window;
+        auto *box = new PlainTextView(&window);
+        auto *beside = new QLineEdit(&window);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(box);
+        layout->addWidget(beside);
+        box->setFont(messageFont());
+        box->setFixedSize(305, 89);
+        if (inactiveColours) {
+            QPalette colours = box->palette();
+            colours.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xC0, 0xC0, 0xC0));
+            colours.setColor(QPalette::Inactive, QPalette::HighlightedText, QColor(0x80, 0, 0));
+            box->setPalette(colours);
+        }
+        box->setPlainText(
+            QStringLiteral("First line of the message\r\nsecond line, where the caret stands\r\n"
+                           "third line\r\n")
+                .repeated(4));
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        // Scrolled one line down: the caret stands in the middle of the line now at the top.
+        box->verticalScrollBar()->setValue(1);
+        box->setCursorPosition(40);
+        if (select)
+            box->setCursorPosition(90, true);
+        settle();
+        const QImage before = shown(box);
+        QCOMPARE(before, box->grab().toImage().convertToFormat(QImage::Format_RGB32));
+
+        QWidget elsewhere;
+        if (leaveWindow) {
+            elsewhere.setGeometry(window.geometry().translated(window.width() + 20, 0));
+            elsewhere.show();
+            elsewhere.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        } else {
+            beside->setFocus();
+        }
+        QTRY_VERIFY(!box->hasFocus());
+        settle();
+        const QImage away = shown(box);
+        QVERIFY(away != before); // the caret is gone
+        QCOMPARE(away, box->grab().toImage().convertToFormat(QImage::Format_RGB32));
+
+        if (leaveWindow) {
+            window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+        }
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        settle();
+        QCOMPARE(shown(box), before);
     }
 
     void caretSelectionAndCopy()
