@@ -3,6 +3,7 @@
 #include "platform/freePages.h"
 
 #include <QBackingStore>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QTimerEvent>
 #include <QWidget>
@@ -87,6 +88,8 @@ bool IdleBackingStore::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::Expose && m_window->isVisible()) {
             if (isReleased())
                 m_window->update();
+            if (m_handle->isExposed())
+                dropPaintsCoveredByWholePaint();
             if (!m_window->isActiveWindow())
                 releaseLater(idleDelay());
         }
@@ -121,6 +124,19 @@ bool IdleBackingStore::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return false;
+}
+
+void IdleBackingStore::dropPaintsCoveredByWholePaint()
+{
+    // A window that has no buffer of its window's size (never painted yet, given back, or
+    // resized) paints all of itself at this expose. The requests to paint parts of it later that
+    // Qt has left waiting (every control shown asks for one) would only paint it all once more.
+    const QBackingStore *store = m_window->backingStore();
+    if (store && store->size() == m_window->size())
+        return;
+    QCoreApplication::removePostedEvents(m_window, QEvent::UpdateLater);
+    for (QWidget *child : m_window->findChildren<QWidget *>())
+        QCoreApplication::removePostedEvents(child, QEvent::UpdateLater);
 }
 
 void IdleBackingStore::timerEvent(QTimerEvent *event)

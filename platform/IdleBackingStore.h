@@ -4,7 +4,9 @@
 // it and to show it again when it is uncovered. A window watched here gives that copy back when
 // it has been idle for a moment (not the active window and not painted since), at once when it
 // is minimised or hidden. It comes back by itself: the next update, expose, activation or
-// restore paints the whole window again before anything of it is shown.
+// restore paints the whole window again before anything of it is shown. A window that paints
+// all of itself at an expose (its first, or after giving its buffer back) does it once: the
+// requests to paint its parts later, left by showing its controls, are dropped.
 #include <QBasicTimer>
 #include <QObject>
 #include <QPointer>
@@ -39,6 +41,7 @@ private:
     explicit IdleBackingStore(QWidget *window);
     void watchHandle();
     void releaseLater(int delay);
+    void dropPaintsCoveredByWholePaint();
 
     QWidget *m_window;
     QPointer<QWindow> m_handle;

@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QBackingStore>
 #include <QExposeEvent>
+#include <QHash>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
@@ -51,6 +53,7 @@ private slots:
     void releasedWindowPaintsWhole();
     void whichWindowsGiveBack_data();
     void whichWindowsGiveBack();
+    void windowsShownTogetherArePaintedOnce();
 
 private:
     frmServerWindow *messageWindow(const QString &subject, const QPoint &at);
@@ -94,6 +97,47 @@ frmServerWindow *tst_idleBackingStore::messageWindow(const QString &subject, con
     w->move(at);
     windows.append(w);
     return w;
+}
+
+// Windows shown one after another in one go (as a burst of messages shows them) are each painted
+// whole once, and each shows all of itself.
+void tst_idleBackingStore::windowsShownTogetherArePaintedOnce()
+{
+    struct WholePaints : QObject {
+        QHash<QObject *, int> count;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint &&
+                static_cast<QPaintEvent *>(event)->rect() == static_cast<QWidget *>(watched)->rect())
+                ++count[watched];
+            return false;
+        }
+    } wholePaints;
+    // Shown from an event handler, as the listener shows them: what Qt posts meanwhile waits
+    // until after the window system's exposes.
+    QList<frmServerWindow *> shownTogether;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            for (int i = 0; i < 3; ++i) {
+                frmServerWindow *w =
+                    messageWindow(QStringLiteral("Budget %1").arg(i), QPoint(40 + 30 * i, 40 + 30 * i));
+                w->ShowMessage();
+                w->client->installEventFilter(&wholePaints);
+                shownTogether << w;
+            }
+        },
+        Qt::QueuedConnection);
+    QTRY_COMPARE(shownTogether.size(), 3);
+    for (frmServerWindow *w : std::as_const(shownTogether))
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+    settle();
+    QTest::qWait(50);
+    settle();
+    for (frmServerWindow *w : std::as_const(shownTogether)) {
+        QCOMPARE(wholePaints.count.value(w->client), 1);
+        QCOMPARE(shown(w), w->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    }
 }
 
 void tst_idleBackingStore::releasedWindowPaintsWhole_data()
