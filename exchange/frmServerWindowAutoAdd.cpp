@@ -2,12 +2,10 @@
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServerWindow.h"
 #include "platform/ProgramContext.h"
+#include "platform/legacyText.h"
 #include "settings/addressBook.h"
 
-#include <QFile>
-
 #include <optional>
-#include <sys/stat.h>
 
 namespace
 {
@@ -24,36 +22,13 @@ AutoAddSetting autoAddSetting(const frmServerWindow &window)
     return {program().mainDir(), mode != AutoAddMode::NoAdd, mode == AutoAddMode::AutoAddUpdate};
 }
 
-// What tells one state of a file from another: any write, rename or change of its status
-// changes one of these.
-struct FileStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-    bool operator==(const FileStamp &o) const
-    {
-        return device == o.device && inode == o.inode && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
-
-std::optional<FileStamp> stampOf(const QString &path)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-}
-
 // The book as the last window read it. Most messages come from someone in the book: while the
-// file is unchanged, a sender found in these lines needs no read. A book that is to be written
-// is always read afresh first.
+// file's stamp is the same, a sender found in these lines needs no read. A book that is to be
+// written is always read afresh first, so lines kept too long can only make a window miss a
+// sender, as one that read just before the change would.
 struct ReadBook {
     QString path;
-    FileStamp stamp;
+    legacy::FileStamp stamp;
     QStringList lines;
 };
 std::optional<ReadBook> &lastReadBook()
@@ -69,7 +44,7 @@ void frmServerWindow::autoAddSender()
     if (openMessage || !setting.add)
         return;
     const QString path = employeePath(setting.mainDir);
-    const std::optional<FileStamp> stamp = stampOf(path);
+    const std::optional<legacy::FileStamp> stamp = legacy::fileStamp(path);
     std::optional<ReadBook> &known = lastReadBook();
     if (stamp && known && known->path == path && known->stamp == *stamp) {
         QStringList lines = known->lines;

@@ -239,6 +239,21 @@ Result<QString> writeTemporary(const QString &folder, const QByteArray &bytes,
 
 } // namespace
 
+bool FileStamp::changedWithin(int seconds) const
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec - modified.tv_sec < seconds || now.tv_sec - changed.tv_sec < seconds;
+}
+
+std::optional<FileStamp> fileStamp(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
 void syncFolder(const QString &folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -12,6 +12,8 @@
 
 #include <functional>
 #include <optional>
+#include <sys/types.h>
+#include <time.h>
 
 class QTextDocument;
 
@@ -75,6 +77,26 @@ void syncFolder(const QString &folder);
 // True when anything stands at the path: a file, a folder or a link (also one that leads
 // nowhere).
 bool entryExists(const QString &path);
+
+// What stat() tells of a regular file that any write, rename or change of its status changes:
+// a reader that keeps what it read can tell by it whether the file is still the one it read.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec modified{}, changed{};
+    bool operator==(const FileStamp &o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+    // Written or changed less than `seconds` ago (by the system's clock): a rewrite in place
+    // within the clock's granularity could leave every part of the stamp as it was.
+    bool changedWithin(int seconds) const;
+};
+// The stamp of the regular file at the path (nothing for anything else, or nothing there).
+std::optional<FileStamp> fileStamp(const QString &path);
 
 // A number as the old run time printed it: a value that is not negative gets a blank on
 // both sides (" 1 ", " 700 "), a negative one a minus and a trailing blank ("-2147483640 ").

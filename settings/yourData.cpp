@@ -6,9 +6,7 @@
 #include <QDir>
 #include <QFile>
 
-#include <ctime>
 #include <mutex>
-#include <sys/stat.h>
 
 namespace {
 
@@ -173,25 +171,10 @@ QString yourDataPath(const QString &mainDir) { return QDir(mainDir).filePath(QSt
 namespace
 {
 
-// The file as last read, known by what stat() tells of it. A file changed within the last two
-// seconds is read again every time: a rewrite in place within the clock's granularity could
-// leave every one of these the same.
-struct FileStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = -1;
-    timespec modified{}, changed{};
-    bool operator==(const FileStamp &o) const
-    {
-        return device == o.device && inode == o.inode && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
 struct LastRead {
     std::mutex mutex;
     QString path;
-    FileStamp stamp;
+    legacy::FileStamp stamp;
     std::optional<yourData> data; // the file's values as last read
 };
 LastRead &yourDataCache()
@@ -200,16 +183,15 @@ LastRead &yourDataCache()
     return cache;
 }
 
-std::optional<FileStamp> stampOf(const QString &path)
+// The file as last read is known by its stamp. A file changed within the last two seconds is
+// read again every time: a rewrite in place within the clock's granularity could leave its stamp
+// the same.
+std::optional<legacy::FileStamp> stampOf(const QString &path)
 {
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    std::optional<legacy::FileStamp> stamp = legacy::fileStamp(path);
+    if (stamp && stamp->changedWithin(2))
         return std::nullopt;
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    if (now.tv_sec - st.st_mtim.tv_sec < 2 || now.tv_sec - st.st_ctim.tv_sec < 2)
-        return std::nullopt;
-    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return stamp;
 }
 
 Result<yourData> readYourData(const QString &mainDir);
@@ -220,7 +202,7 @@ Result<yourData> readYourData(const QString &mainDir);
 Result<yourData> loadYourData(const QString &mainDir)
 {
     const QString path = yourDataPath(mainDir);
-    const std::optional<FileStamp> before = stampOf(path);
+    const std::optional<legacy::FileStamp> before = stampOf(path);
     LastRead &cache = yourDataCache();
     if (before) {
         const std::lock_guard lock(cache.mutex);
@@ -229,7 +211,7 @@ Result<yourData> loadYourData(const QString &mainDir)
     }
     Result<yourData> data = readYourData(mainDir);
     // Kept only when the file did not change while it was read.
-    const std::optional<FileStamp> after = stampOf(path);
+    const std::optional<legacy::FileStamp> after = stampOf(path);
     const std::lock_guard lock(cache.mutex);
     if (before && after && *before == *after && data) {
         cache.path = path;

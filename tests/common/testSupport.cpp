@@ -2,9 +2,13 @@
 
 #include "platform/legacyText.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
 
 namespace testSupport {
 
@@ -34,6 +38,30 @@ QStringList unreadStored(const QString &mainDir)
 {
     return QDir(QDir(mainDir).filePath(QStringLiteral("OldMessages")))
         .entryList({QStringLiteral("*.unr")}, QDir::Files);
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+QImage shownOnScreen(QWidget *widget)
+{
+    QCoreApplication::processEvents();
+    QWidget *window = widget->window();
+    const QRect at(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    return window->screen()
+        ->grabWindow(window->winId(), at.x(), at.y(), at.width(), at.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage painted(QWidget *widget)
+{
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace testSupport

@@ -2,9 +2,12 @@
 // Helpers shared by the tests.
 #include <QByteArray>
 #include <QEvent>
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+class QWidget;
 
 namespace testSupport {
 
@@ -16,6 +19,14 @@ bool writeAll(const QString &path, const QByteArray &bytes);
 QByteArray crlfLines(const QStringList &lines);
 // The unread messages stored in a program directory (names of OldMessages/*.unr).
 QStringList unreadStored(const QString &mainDir);
+
+// Every posted event waiting, updates and exposes among them, has been handled.
+void settle();
+// What the screen shows of a widget (its window's buffer as last flushed; null when the window
+// shows none), after the events waiting are handled.
+QImage shownOnScreen(QWidget *widget);
+// What the widget paints now, in the format of shownOnScreen().
+QImage painted(QWidget *widget);
 
 // Counts the events of one type that reach the objects it is installed on.
 class EventCounter : public QObject

@@ -2,6 +2,7 @@
 // What a window shows is read back from the offscreen platform's screen (the window's buffer as
 // last flushed), so a window that shows stale or missing pixels is seen as such.
 #include "common/serverWindowFixture.h"
+#include "common/testSupport.h"
 #include "exchange/frmServerWindow.h"
 #include "platform/IdleBackingStore.h"
 #include "platform/PlainTextView.h"
@@ -12,35 +13,16 @@
 #include <QHash>
 #include <QImage>
 #include <QPaintEvent>
-#include <QPixmap>
 #include <QPointer>
-#include <QScreen>
 #include <QTest>
 #include <QWindow>
 #include <memory>
 
 using testSupport::ArrivingMessage;
 
-namespace
-{
-// The window's pixels as the screen has them (null when the window shows none).
-QImage shown(QWidget *window)
-{
-    QCoreApplication::processEvents();
-    const QPixmap pixels =
-        window->screen()->grabWindow(window->winId(), 0, 0, window->width(), window->height());
-    return pixels.toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-// Every posted update and expose has been painted.
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-}
-} // namespace
+using testSupport::painted;
+using testSupport::settle;
+using testSupport::shownOnScreen;
 
 class tst_idleBackingStore : public QObject
 {
@@ -136,7 +118,7 @@ void tst_idleBackingStore::windowsShownTogetherArePaintedOnce()
     settle();
     for (frmServerWindow *w : std::as_const(shownTogether)) {
         QCOMPARE(wholePaints.count.value(w->client), 1);
-        QCOMPARE(shown(w), w->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(shownOnScreen(w), painted(w));
     }
 }
 
@@ -163,17 +145,17 @@ void tst_idleBackingStore::releasedWindowPaintsWhole()
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QVERIFY(QTest::qWaitForWindowActive(w));
     settle();
-    const QImage before = shown(w);
+    const QImage before = shownOnScreen(w);
     QVERIFY(!before.isNull());
     // What the window shows is what it paints.
-    QCOMPARE(before, w->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(before, painted(w));
 
     IdleBackingStore *store = IdleBackingStore::of(w);
     QVERIFY(store);
     QVERIFY(store->release());
     QVERIFY(store->isReleased());
-    QVERIFY(!store->release()); // nothing left to give
-    QVERIFY(shown(w).isNull()); // the platform let the pixels go
+    QVERIFY(!store->release());         // nothing left to give
+    QVERIFY(shownOnScreen(w).isNull()); // the platform let the pixels go
 
     if (action == QLatin1String("update")) {
         w->txtMessage->update(QRect(0, 0, 8, 8));
@@ -202,9 +184,9 @@ void tst_idleBackingStore::releasedWindowPaintsWhole()
     }
     settle();
     QVERIFY(!store->isReleased());
-    const QImage after = shown(w);
+    const QImage after = shownOnScreen(w);
     QCOMPARE(after.size(), before.size());
-    QCOMPARE(after, w->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(after, painted(w));
     if (asBefore)
         QCOMPARE(after, before);
 }
@@ -255,7 +237,7 @@ void tst_idleBackingStore::whichWindowsGiveBack()
     } else {
         settle();
         QVERIFY(!store->isReleased());
-        QCOMPARE(shown(w), w->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(shownOnScreen(w), painted(w));
     }
 }
 

@@ -117,7 +117,7 @@ void tst_idleBackingStoreOnDisplay::showsWholeContentAgain()
     const QImage shot = x.screenshot(client).convertToFormat(QImage::Format_RGB32);
     XDisplay::keep(x.screenshot(), name);
     QCOMPARE(shot.size(), window->size());
-    QCOMPARE(shot, window->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(shot, testSupport::painted(window));
     QVERIFY(!store->isReleased());
 }
 

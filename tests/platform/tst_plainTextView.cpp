@@ -1,3 +1,4 @@
+#include "common/testSupport.h"
 #include "platform/PlainTextView.h"
 
 #include <QApplication>
@@ -6,9 +7,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -81,24 +80,6 @@ class tst_plainTextView : public QObject
                 const QString longer = lines[i] + lines[i + 1].section(u' ', 0, 0);
                 QVERIFY2(metrics.horizontalAdvance(longer) > width - 2 * 4 - 2 - 2, qPrintable(longer));
             }
-        }
-    }
-
-    // What the screen shows of the view (its window's buffer as last painted).
-    static QImage shown(QWidget *of)
-    {
-        QWidget *window = of->window();
-        const QRect at(of->mapTo(window, QPoint(0, 0)), of->size());
-        return window->screen()
-            ->grabWindow(window->winId(), at.x(), at.y(), at.width(), at.height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    }
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
         }
     }
 
@@ -198,11 +179,11 @@ private slots:
 
         // A font given to a shown view, and given back.
         first->setFont(other);
-        settle(); // the scroll bar it may need shows
+        testSupport::settle(); // the scroll bar it may need shows
         QCOMPARE(drawnLines(first.get()), drawnLines(inOther.get()));
         checkWordsFill(first.get());
         first->setFont(messageFont());
-        settle();
+        testSupport::settle();
         QCOMPARE(drawnLines(first.get()), lines);
     }
 
@@ -253,9 +234,9 @@ private slots:
         box->setCursorPosition(40);
         if (select)
             box->setCursorPosition(90, true);
-        settle();
-        const QImage before = shown(box);
-        QCOMPARE(before, box->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        testSupport::settle();
+        const QImage before = testSupport::shownOnScreen(box);
+        QCOMPARE(before, testSupport::painted(box));
 
         QWidget elsewhere;
         if (leaveWindow) {
@@ -267,10 +248,10 @@ private slots:
             beside->setFocus();
         }
         QTRY_VERIFY(!box->hasFocus());
-        settle();
-        const QImage away = shown(box);
+        testSupport::settle();
+        const QImage away = testSupport::shownOnScreen(box);
         QVERIFY(away != before); // the caret is gone
-        QCOMPARE(away, box->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(away, testSupport::painted(box));
 
         if (leaveWindow) {
             window.activateWindow();
@@ -278,8 +259,8 @@ private slots:
         }
         box->setFocus();
         QTRY_VERIFY(box->hasFocus());
-        settle();
-        QCOMPARE(shown(box), before);
+        testSupport::settle();
+        QCOMPARE(testSupport::shownOnScreen(box), before);
     }
 
     void caretSelectionAndCopy()
