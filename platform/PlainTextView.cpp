@@ -625,9 +625,9 @@ int PlainTextView::lineAt(const QPoint &point) const
 
 void PlainTextView::ensureCaretVisible()
 {
-    const int line = caretLine();
     if (!m_bar) // the text fits
         return;
+    const int line = caretLine();
     const int visible = visibleLineCount();
     if (line < m_bar->value())
         m_bar->setValue(line);
