@@ -417,9 +417,11 @@ void PlainTextView::layoutLine(int line, QTextLayout &layout) const
 void PlainTextView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    drawFrame(&painter);
+    if (!(event->region() - contentsRect()).isEmpty())
+        drawFrame(&painter);
     const QRect text = textArea();
-    const QRect dirty = event->rect() & text;
+    // Not the bounding rectangle of all to paint, which is the whole view when the frame is.
+    const QRect dirty = (event->region() & text).boundingRect();
     if (dirty.isEmpty())
         return;
     painter.fillRect(dirty, m_background.isValid() ? QBrush(m_background) : palette().brush(QPalette::Base));
