@@ -181,7 +181,6 @@ void frmServerWindow::buildControls()
     imageToolbar->setAction(6, [this] { mnuAcknowledge_Click(); });
     imageToolbar->setPolledFamily(ButtonFamily::but);
 
-    ackDisable = imageToolbar->addOverlay(QRect(175, 2, 31, 25), QStringLiteral("ackDisable"));
     brannockLogo = new PictureBox(client);
     brannockLogo->setGeometry(285, 2, 31, 25);
     brannockLogo->setCursor(Qt::PointingHandCursor);
@@ -277,6 +276,17 @@ void frmServerWindow::buildControls()
     brannockLogo->raise();
 }
 
+PictureBox *frmServerWindow::makeAckDisable()
+{
+    if (!controlsBuilt || dying)
+        return nullptr;
+    PictureBox *box =
+        imageToolbar->addOverlay(QRect(ackDisableLeft, 2, 31, 25), QStringLiteral("ackDisable"));
+    if (!ackDisablePicture.isNull())
+        box->setPicture(ackDisablePicture);
+    return box;
+}
+
 PictureBox *frmServerWindow::but(int i) const
 {
     return imageToolbar->rest(ButtonFamily::but, i);
@@ -362,17 +372,17 @@ void frmServerWindow::applyToolbarStyle()
     }
     switch (family) {
     case ButtonFamily::but:
-        ackDisable->setPicture(images->ackButDis);
+        ackDisablePicture = images->ackButDis;
         brannockLogo->setPicture(images->brannockLogo);
         brannockLogo->show();
         break;
     case ButtonFamily::text:
-        ackDisable->setPicture(images->ackTextDis);
-        ackDisable->move(267, ackDisable->y());
+        ackDisablePicture = images->ackTextDis;
+        ackDisableLeft = 267;
         break;
     case ButtonFamily::tp:
-        ackDisable->setPicture(images->ackTpDis);
-        ackDisable->move(267, ackDisable->y());
+        ackDisablePicture = images->ackTpDis;
+        ackDisableLeft = 267;
         // The band grows with the taller pictures, so it stays behind all of them.
         Frame1->setGeometry(Frame1->geometry().adjusted(0, 0, 0, toolbarShift));
         Line4->move(Line4->x(), Line4->y() + toolbarShift);

@@ -9,6 +9,7 @@
 #include "platform/Form.h"
 #include "settings/yourData.h"
 
+#include <QPixmap>
 #include <QString>
 #include <array>
 #include <memory>
@@ -24,12 +25,14 @@ class frmServerWindow;
 
 // A child control of the message window. The window's controls are made when something first
 // uses one of them or when the window is first shown, so a window that is only stored and
-// counted (and never shown) costs no controls. Reads like a plain pointer.
+// counted (and never shown) costs no controls. A control with a maker of its own is made only
+// when it is first used itself. Reads like a plain pointer.
 template <class T>
 class Control
 {
 public:
-    explicit Control(frmServerWindow *owner) : m_owner(owner) {}
+    using Maker = T *(frmServerWindow::*)();
+    explicit Control(frmServerWindow *owner, Maker maker = nullptr) : m_owner(owner), m_maker(maker) {}
     Control(const Control &) = delete;
     Control &operator=(const Control &) = delete;
     Control &operator=(T *control)
@@ -43,7 +46,8 @@ public:
 
 private:
     frmServerWindow *m_owner;
-    T *m_control = nullptr;
+    Maker m_maker;
+    mutable T *m_control = nullptr;
 };
 
 class frmServerWindow : public Form
@@ -89,7 +93,8 @@ public:
     Control<ImageToolbar> imageToolbar{this};
     PictureBox *but(int i) const;     // rest pictures 1..6
     PictureBox *butOver(int i) const; // hover pictures 1..6, with the tool tips
-    Control<PictureBox> ackDisable{this}; // greyed button 6, laid over it once acknowledged
+    // Greyed button 6, laid over it once acknowledged (made then).
+    Control<PictureBox> ackDisable{this, &frmServerWindow::makeAckDisable};
     Control<PictureBox> brannockLogo{this};
 
     // Captions (drawn).
@@ -245,6 +250,7 @@ protected:
 private:
     void buildControls();
     void applyToolbarStyle();
+    PictureBox *makeAckDisable();
     void applyColors();
     void turnIntoReadFile();
     // An acknowledgement that could not be delivered: the message is unacknowledged again.
@@ -269,18 +275,21 @@ private:
     bool hasPending = false;
     void applyContent(const Message &message);
     QString timeReceived = QStringLiteral("12:00:00 AM");
+    // The greyed acknowledge picture and its left for the toolbar style, until it is made.
+    QPixmap ackDisablePicture;
+    int ackDisableLeft = 175;
 };
 
-template <class T>
-T *Control<T>::get() const
+template <class T> T *Control<T>::get() const
 {
     m_owner->ensureControls();
+    if (!m_control && m_maker)
+        m_control = (m_owner->*m_maker)();
     return m_control;
 }
 
 // The menus are made on their own first use, after the other controls.
-template <>
-inline QMenu *Control<QMenu>::get() const
+template <> inline QMenu *Control<QMenu>::get() const
 {
     m_owner->ensureMenus();
     return m_control;

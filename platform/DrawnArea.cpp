@@ -1,11 +1,90 @@
 #include "platform/DrawnArea.h"
 
+#include <QCache>
+#include <QHashFunctions>
+#include <QImage>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOption>
 #include <qdrawutil.h>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace
+{
+// A caption with a background of its own covers its whole rectangle, and most captions are the
+// same few texts in every window. Each is drawn once into a picture (the same drawing, into an
+// image of the target's format and resolution) and copied from there afterwards: copying the
+// pixels costs a small part of laying out and drawing the text again.
+struct CaptionLook {
+    QString text;
+    QString fontKey;
+    QSize size;
+    QRect textRect; // in the caption's own pixels
+    int flags = 0;
+    QRgb background = 0;
+    QRgb foreground = 0;
+    qreal pixelRatio = 1;
+    int dpiX = 0;
+    int dpiY = 0;
+    QImage::Format format = QImage::Format_Invalid;
+    int hints = 0;
+
+    bool operator==(const CaptionLook &o) const
+    {
+        return text == o.text && fontKey == o.fontKey && size == o.size && textRect == o.textRect &&
+               flags == o.flags && background == o.background && foreground == o.foreground &&
+               pixelRatio == o.pixelRatio && dpiX == o.dpiX && dpiY == o.dpiY && format == o.format &&
+               hints == o.hints;
+    }
+};
+
+size_t qHash(const CaptionLook &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.text, k.fontKey, k.size.width(), k.size.height(), k.flags, k.background,
+                      k.foreground);
+}
+
+bool captionPicturesOn = true;
+
+QCache<CaptionLook, QImage> &captionPictures()
+{
+    // Cost in bytes: a few hundred captions of ordinary size.
+    static QCache<CaptionLook, QImage> cache(2 * 1024 * 1024);
+    return cache;
+}
+
+// The image the painter draws on, when the caption can be copied onto it pixel for pixel: an
+// image target, moved by whole pixels only, drawn over plainly.
+const QImage *plainImageTarget(const QPainter &painter)
+{
+    const QPaintEngine *engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
+        engine->paintDevice()->devType() != QInternal::Image)
+        return nullptr;
+    const QTransform t = painter.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+        return nullptr;
+    if (painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0)
+        return nullptr;
+    return static_cast<const QImage *>(engine->paintDevice());
+}
+} // namespace
+
+int DrawnArea::keptCaptionPictures()
+{
+    return int(captionPictures().count());
+}
+
+void DrawnArea::setCaptionPictures(bool on)
+{
+    captionPicturesOn = on;
+    if (!on)
+        captionPictures().clear();
+}
 
 DrawnControl::DrawnControl(DrawnArea *area, Kind kind, const QString &name)
     : m_area(area), m_kind(kind), m_name(name)
@@ -126,6 +205,8 @@ void DrawnControl::paint(QPainter &painter, const QColor &areaText) const
         painter.drawPixmap(m_geometry.topLeft(), m_pixmap);
         return;
     case Kind::Caption:
+        if (paintCaptionPicture(painter, areaText))
+            return;
         if (m_background.isValid())
             painter.fillRect(m_geometry, m_background);
         painter.setPen(m_textColour.isValid() ? m_textColour : areaText);
@@ -140,11 +221,63 @@ void DrawnControl::paint(QPainter &painter, const QColor &areaText) const
         return;
     // A glyph's edge never reaches beyond the control, as on a widget of its own.
     painter.setClipRect(m_geometry);
+    painter.drawText(textRect(), int(m_alignment) | Qt::TextForceLeftToRight, drawnText());
+}
+
+QString DrawnControl::drawnText() const
+{
     // A value can be as long as a whole message; every character drawn takes at least a
     // pixel and the box draws one line, so only as many as it could ever show are drawn.
     const qsizetype drawn = qMax(64, 2 * m_geometry.width());
-    painter.drawText(textRect(), int(m_alignment) | Qt::TextForceLeftToRight,
-                     m_text.size() <= drawn ? m_text : m_text.left(drawn));
+    return m_text.size() <= drawn ? m_text : m_text.left(drawn);
+}
+
+bool DrawnControl::paintCaptionPicture(QPainter &painter, const QColor &areaText) const
+{
+    if (!captionPicturesOn || !m_background.isValid() || m_background.alpha() != 255 || m_text.isEmpty() ||
+        m_geometry.isEmpty())
+        return false;
+    const QImage *target = plainImageTarget(painter);
+    if (!target)
+        return false;
+    const QColor foreground = m_textColour.isValid() ? m_textColour : areaText;
+    CaptionLook look;
+    look.text = drawnText();
+    look.fontKey = painter.font().key();
+    look.size = m_geometry.size();
+    look.textRect = textRect().translated(-m_geometry.topLeft());
+    look.flags = int(m_alignment) | Qt::TextForceLeftToRight;
+    look.background = m_background.rgba();
+    look.foreground = foreground.rgba();
+    look.pixelRatio = target->devicePixelRatio();
+    look.dpiX = painter.device()->logicalDpiX();
+    look.dpiY = painter.device()->logicalDpiY();
+    look.format = target->format();
+    look.hints = int(painter.renderHints());
+    QCache<CaptionLook, QImage> &cache = captionPictures();
+    if (const QImage *picture = cache.object(look)) {
+        painter.drawImage(m_geometry.topLeft(), *picture);
+        return true;
+    }
+    auto picture = std::make_unique<QImage>(look.size * look.pixelRatio, look.format);
+    if (picture->isNull())
+        return false;
+    picture->setDevicePixelRatio(look.pixelRatio);
+    // The same resolution as the target's, so that a font given in points has the same size.
+    picture->setDotsPerMeterX(qRound(look.dpiX / 0.0254));
+    picture->setDotsPerMeterY(qRound(look.dpiY / 0.0254));
+    {
+        QPainter p(picture.get());
+        p.setRenderHints(painter.renderHints());
+        p.setFont(painter.font());
+        p.fillRect(QRect(QPoint(0, 0), look.size), m_background);
+        p.setPen(foreground);
+        p.drawText(look.textRect, look.flags, look.text);
+    }
+    painter.drawImage(m_geometry.topLeft(), *picture);
+    const qsizetype bytes = picture->sizeInBytes();
+    cache.insert(look, picture.release(), bytes);
+    return true;
 }
 
 DrawnArea::DrawnArea(QWidget *parent) : QWidget(parent) {}

@@ -81,6 +81,10 @@ public:
 private:
     friend class DrawnArea;
     void changed(const QRect &before);
+    QString drawnText() const;
+    // Draws a caption with a background of its own from its kept picture (made at its first
+    // drawing); false when the painter's target cannot take a copy pixel for pixel.
+    bool paintCaptionPicture(QPainter &painter, const QColor &areaText) const;
 
     DrawnArea *m_area;
     Kind m_kind;
@@ -110,6 +114,10 @@ public:
     DrawnControl *controlAt(const QPoint &at) const;
     // Gives the controls one pair of colours and draws the area once.
     void setColors(const std::vector<DrawnControl *> &controls, const QColor &background, const QColor &text);
+    // Captions with a background of their own are drawn once and copied afterwards (the default);
+    // off, every caption is drawn anew each time (and the kept pictures are dropped).
+    static void setCaptionPictures(bool on);
+    static int keptCaptionPictures();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QString>
 
+#include <array>
 #include <memory>
 
 namespace
@@ -19,6 +20,36 @@ QPixmap picture(const QString &name)
 // Decoded at first use, shared afterwards (pixmaps are copied by reference), and released
 // when the application object goes, before Qt's own end.
 std::unique_ptr<QHash<QString, QPixmap>> storedPictures;
+
+// The store's pictures, looked up once: every message window loads the store.
+struct StorePictures {
+    std::array<QPixmap, 7> but, butOver, text, textOver, tp, tpOver;
+    QPixmap ackButDis, ackTextDis, ackTpDis, brannockLogo;
+};
+std::unique_ptr<StorePictures> storePictures;
+
+const StorePictures &thePictures()
+{
+    if (storePictures)
+        return *storePictures;
+    auto p = std::make_unique<StorePictures>();
+    for (int i = 1; i <= 6; ++i) {
+        const QString n = QString::number(i);
+        p->but[size_t(i)] = picture(QStringLiteral("but") + n);
+        p->butOver[size_t(i)] = picture(QStringLiteral("butOver") + n);
+        p->text[size_t(i)] = picture(QStringLiteral("text") + n);
+        p->textOver[size_t(i)] = picture(QStringLiteral("textOver") + n);
+        p->tp[size_t(i)] = picture(QStringLiteral("tp") + n);
+        p->tpOver[size_t(i)] = picture(QStringLiteral("tpOver") + n);
+    }
+    p->ackButDis = picture(QStringLiteral("ackButDis"));
+    p->ackTextDis = picture(QStringLiteral("ackTextDis"));
+    p->ackTpDis = picture(QStringLiteral("ackTpDis"));
+    p->brannockLogo = frmImages::stored(QStringLiteral(":/resources/pictures/brannockLogo.png"));
+    storePictures = std::move(p);
+    qAddPostRoutine([]() { storePictures.reset(); });
+    return *storePictures;
+}
 
 } // namespace
 
@@ -46,17 +77,15 @@ QPixmap frmImages::toolbarPicture(const QString &window, const QString &name)
 
 frmImages::frmImages() : Form(QStringLiteral("Images"))
 {
-    for (int i = 1; i <= 6; ++i) {
-        const QString n = QString::number(i);
-        but[size_t(i)] = picture(QStringLiteral("but") + n);
-        butOver[size_t(i)] = picture(QStringLiteral("butOver") + n);
-        text[size_t(i)] = picture(QStringLiteral("text") + n);
-        textOver[size_t(i)] = picture(QStringLiteral("textOver") + n);
-        tp[size_t(i)] = picture(QStringLiteral("tp") + n);
-        tpOver[size_t(i)] = picture(QStringLiteral("tpOver") + n);
-    }
-    ackButDis = picture(QStringLiteral("ackButDis"));
-    ackTextDis = picture(QStringLiteral("ackTextDis"));
-    ackTpDis = picture(QStringLiteral("ackTpDis"));
-    brannockLogo = stored(QStringLiteral(":/resources/pictures/brannockLogo.png"));
+    const StorePictures &p = thePictures();
+    but = p.but;
+    butOver = p.butOver;
+    text = p.text;
+    textOver = p.textOver;
+    tp = p.tp;
+    tpOver = p.tpOver;
+    ackButDis = p.ackButDis;
+    ackTextDis = p.ackTextDis;
+    ackTpDis = p.ackTpDis;
+    brannockLogo = p.brannockLogo;
 }
