@@ -267,7 +267,7 @@ void frmServerWindow::buildControls()
 
     txtMessage = new PlainTextView(client);
     txtMessage->setGeometry(6, 194, 305, 89);
-    sharedCommands::paint(txtMessage->viewport(), Qt::white, Qt::black);
+    txtMessage->setColours(Qt::white, Qt::black);
 
     // These captions lie above the value boxes beside them.
     for (DrawnControl *c : std::initializer_list<DrawnControl *>{

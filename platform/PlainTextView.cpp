@@ -13,6 +13,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <array>
@@ -108,13 +109,11 @@ PlainTextView::FontMeasures &PlainTextView::measures() const
     return *m_measures;
 }
 
-PlainTextView::PlainTextView(QWidget *parent) : QAbstractScrollArea(parent)
+PlainTextView::PlainTextView(QWidget *parent) : QFrame(parent)
 {
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken); // a text box's frame
     setFocusPolicy(Qt::StrongFocus);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    viewport()->setCursor(Qt::IBeamCursor);
-    verticalScrollBar()->setSingleStep(1);
+    setCursor(Qt::IBeamCursor);
 }
 
 PlainTextView::~PlainTextView() = default;
@@ -125,7 +124,56 @@ void PlainTextView::setPlainText(const QString &text)
     m_caret = m_anchor = 0;
     m_goalX = -1;
     invalidateLayout();
-    verticalScrollBar()->setValue(0);
+    if (m_bar)
+        m_bar->setValue(0);
+}
+
+QRect PlainTextView::textArea() const
+{
+    QRect area = contentsRect();
+    if (m_bar && !m_bar->isHidden())
+        area.setRight(area.right() - m_bar->width());
+    return area;
+}
+
+QScrollBar *PlainTextView::verticalScrollBar()
+{
+    if (!m_bar) {
+        m_bar = new QScrollBar(Qt::Vertical, this);
+        m_bar->setCursor(Qt::ArrowCursor);
+        m_bar->setSingleStep(1);
+        m_bar->hide();
+        connect(m_bar, &QScrollBar::valueChanged, this, [this] { updateText(); });
+        placeScrollBar();
+    }
+    return m_bar;
+}
+
+void PlainTextView::placeScrollBar()
+{
+    if (!m_bar)
+        return;
+    const QRect inside = contentsRect();
+    const int width = m_bar->sizeHint().width();
+    m_bar->setGeometry(inside.right() - width + 1, inside.top(), width, inside.height());
+}
+
+void PlainTextView::setColours(const QColor &background, const QColor &text)
+{
+    m_background = background;
+    m_textColour = text;
+    updateText();
+}
+
+void PlainTextView::updateText(const QRect &area)
+{
+    const QRect text = textArea();
+    update(area.translated(text.topLeft()) & text);
+}
+
+void PlainTextView::updateText()
+{
+    update(textArea());
 }
 
 void PlainTextView::invalidateLayout()
@@ -137,19 +185,19 @@ void PlainTextView::invalidateLayout()
     // A view that is not shown lays its text out when it is shown.
     if (isVisible())
         updateScrollBar();
-    viewport()->update();
+    updateText();
 }
 
 // Starts laying out afresh when the width has changed (or the text), with a first piece that
 // fills the view; the rest follows piece by piece from the event loop.
 void PlainTextView::ensureLayout() const
 {
-    if (m_laidOut && m_layoutWidth == viewport()->width())
+    if (m_laidOut && m_layoutWidth == textArea().width())
         return;
     if (m_measures && m_measures->dpi != logicalDpiY())
         m_measures.reset();
     m_tabStop = QTextOption().tabStopDistance();
-    m_layoutWidth = viewport()->width();
+    m_layoutWidth = textArea().width();
     m_laidOut = true;
     m_complete = false;
     m_caretLine = -1;
@@ -259,7 +307,7 @@ void PlainTextView::wrapMore()
         return;
     wrapPiece();
     updateScrollBar();
-    viewport()->update();
+    updateText();
 }
 
 bool PlainTextView::haveLine(int line) const
@@ -286,7 +334,7 @@ int PlainTextView::linesSoFar() const
 
 int PlainTextView::firstVisibleLine() const
 {
-    return verticalScrollBar()->value();
+    return m_bar ? m_bar->value() : 0;
 }
 
 int PlainTextView::lineHeight() const
@@ -296,15 +344,27 @@ int PlainTextView::lineHeight() const
 
 int PlainTextView::visibleLineCount() const
 {
-    return std::max(1, (viewport()->height() - 2 * margin) / lineHeight());
+    return std::max(1, (textArea().height() - 2 * margin) / lineHeight());
 }
 
-void PlainTextView::updateScrollBar() const
+void PlainTextView::updateScrollBar()
 {
-    QScrollBar *bar = verticalScrollBar();
-    const int visible = visibleLineCount();
-    bar->setPageStep(visible);
-    bar->setRange(0, std::max(0, linesSoFar() - visible));
+    // Showing the bar narrows the text, which then has as many lines or more, and hiding it
+    // widens the text, which then has as many lines or fewer: one change of the bar settles it.
+    for (int pass = 0; pass < 2; ++pass) {
+        const int visible = visibleLineCount();
+        const int maximum = std::max(0, linesSoFar() - visible);
+        if (!m_bar && maximum == 0)
+            return;
+        QScrollBar *bar = verticalScrollBar();
+        bar->setPageStep(visible);
+        bar->setRange(0, maximum);
+        const bool needed = maximum > 0;
+        if (needed != bar->isHidden())
+            return;
+        bar->setVisible(needed);
+        updateText();
+    }
 }
 
 int PlainTextView::lineOf(int position) const
@@ -356,12 +416,22 @@ void PlainTextView::layoutLine(int line, QTextLayout &layout) const
 
 void PlainTextView::paintEvent(QPaintEvent *event)
 {
-    QPainter painter(viewport());
+    QPainter painter(this);
+    if (!(event->region() - contentsRect()).isEmpty())
+        drawFrame(&painter);
+    const QRect text = textArea();
+    // Not the bounding rectangle of all to paint, which is the whole view when the frame is.
+    const QRect dirty = (event->region() & text).boundingRect();
+    if (dirty.isEmpty())
+        return;
+    painter.fillRect(dirty, m_background.isValid() ? QBrush(m_background) : palette().brush(QPalette::Base));
+    painter.setClipRect(dirty);
+    painter.translate(text.topLeft());
     ensureLayout();
     const int height = lineHeight();
-    const int top = verticalScrollBar()->value();
+    const int top = firstVisibleLine();
     // The lines in the area to paint, and the one above it for what of it reaches down.
-    const QRect area = event->rect();
+    const QRect area = dirty.translated(-text.topLeft());
     const int first = top + std::max(0, (area.top() - margin) / height - 1);
     const int last =
         std::min({linesSoFar() - 1, top + visibleLineCount(), top + (area.bottom() - margin) / height});
@@ -370,7 +440,7 @@ void PlainTextView::paintEvent(QPaintEvent *event)
     QTextCharFormat selected;
     selected.setBackground(palette().brush(QPalette::Highlight));
     selected.setForeground(palette().brush(QPalette::HighlightedText));
-    painter.setPen(palette().color(QPalette::Text));
+    painter.setPen(m_textColour.isValid() ? m_textColour : palette().color(QPalette::Text));
     for (int line = first; line <= last; ++line) {
         QTextLayout layout;
         layoutLine(line, layout);
@@ -394,28 +464,36 @@ void PlainTextView::paintEvent(QPaintEvent *event)
 
 void PlainTextView::resizeEvent(QResizeEvent *event)
 {
-    QAbstractScrollArea::resizeEvent(event);
+    QFrame::resizeEvent(event);
+    placeScrollBar();
     updateScrollBar();
 }
 
 void PlainTextView::showEvent(QShowEvent *event)
 {
-    QAbstractScrollArea::showEvent(event);
+    QFrame::showEvent(event);
     updateScrollBar();
 }
 
 void PlainTextView::changeEvent(QEvent *event)
 {
-    QAbstractScrollArea::changeEvent(event);
+    QFrame::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        placeScrollBar();
         m_measures.reset();
         invalidateLayout();
     }
 }
 
-void PlainTextView::scrollContentsBy(int, int)
+// The wheel scrolls as the bar's own wheel does; a wheel turned sideways, or a text that fits,
+// leaves the event to the window.
+void PlainTextView::wheelEvent(QWheelEvent *event)
 {
-    viewport()->update();
+    const QPoint delta = event->angleDelta();
+    if (m_bar && std::abs(delta.y()) >= std::abs(delta.x()))
+        QCoreApplication::sendEvent(m_bar, event);
+    else
+        event->ignore();
 }
 
 // Not the base's, which repaints the whole view.
@@ -442,9 +520,9 @@ void PlainTextView::updateFocusLook()
         // The caret's line, and the next for a caret higher than a row.
         const int line = caretLine();
         if (line >= top && line <= bottom)
-            viewport()->update(0, rowTop(line), viewport()->width(), 2 * height);
+            updateText(QRect(0, rowTop(line), textArea().width(), 2 * height));
     } else {
-        viewport()->update(m_caretDrawn);
+        updateText(m_caretDrawn);
         m_caretDrawn = QRect();
     }
     const QPalette &colours = palette();
@@ -456,7 +534,7 @@ void PlainTextView::updateFocusLook()
         const int from = std::max(top, lineOf(std::min(m_caret, m_anchor)));
         const int to = std::min(bottom, lineOf(std::max(m_caret, m_anchor)));
         if (from <= to)
-            viewport()->update(0, rowTop(from), viewport()->width(), rowTop(to + 1) - rowTop(from));
+            updateText(QRect(0, rowTop(from), textArea().width(), rowTop(to + 1) - rowTop(from)));
     }
 }
 
@@ -483,7 +561,7 @@ void PlainTextView::moveCaret(int position, bool keepAnchor, int line)
     m_caret = position;
     if (!keepAnchor)
         m_anchor = position;
-    viewport()->update();
+    updateText();
 }
 
 QString PlainTextView::selectedText() const
@@ -549,13 +627,14 @@ int PlainTextView::lineAt(const QPoint &point) const
 
 void PlainTextView::ensureCaretVisible()
 {
-    QScrollBar *bar = verticalScrollBar();
+    if (!m_bar) // the text fits
+        return;
     const int line = caretLine();
     const int visible = visibleLineCount();
-    if (line < bar->value())
-        bar->setValue(line);
-    else if (line >= bar->value() + visible)
-        bar->setValue(line - visible + 1);
+    if (line < m_bar->value())
+        m_bar->setValue(line);
+    else if (line >= m_bar->value() + visible)
+        m_bar->setValue(line - visible + 1);
 }
 
 void PlainTextView::keyPressEvent(QKeyEvent *event)
@@ -630,9 +709,9 @@ void PlainTextView::mousePressEvent(QMouseEvent *event)
     event->accept();
     if (event->button() != Qt::LeftButton)
         return;
-    const int line = lineAt(event->position().toPoint());
-    moveCaret(positionInLine(line, event->position().x() - margin), event->modifiers() & Qt::ShiftModifier,
-              line);
+    const QPoint at = event->position().toPoint() - textArea().topLeft();
+    const int line = lineAt(at);
+    moveCaret(positionInLine(line, at.x() - margin), event->modifiers() & Qt::ShiftModifier, line);
     m_goalX = -1;
 }
 
@@ -641,12 +720,11 @@ void PlainTextView::mouseMoveEvent(QMouseEvent *event)
     event->accept();
     if (!(event->buttons() & Qt::LeftButton))
         return;
-    const QPoint at = event->position().toPoint();
-    QScrollBar *bar = verticalScrollBar();
-    if (at.y() < 0)
-        bar->setValue(bar->value() - 1);
-    else if (at.y() > viewport()->height())
-        bar->setValue(bar->value() + 1);
+    const QPoint at = event->position().toPoint() - textArea().topLeft();
+    if (m_bar && at.y() < 0)
+        m_bar->setValue(m_bar->value() - 1);
+    else if (m_bar && at.y() > textArea().height())
+        m_bar->setValue(m_bar->value() + 1);
     const int line = lineAt(at);
     moveCaret(positionInLine(line, at.x() - margin), true, line);
     m_goalX = -1;
@@ -657,7 +735,8 @@ void PlainTextView::mouseDoubleClickEvent(QMouseEvent *event)
     event->accept();
     if (event->button() != Qt::LeftButton)
         return;
-    const int at = positionInLine(lineAt(event->position().toPoint()), event->position().x() - margin);
+    const QPoint point = event->position().toPoint() - textArea().topLeft();
+    const int at = positionInLine(lineAt(point), point.x() - margin);
     auto inWord = [this](int i) {
         return i >= 0 && i < m_text.size() && !isBlank(m_text.at(i).unicode()) &&
                !isBreak(m_text.at(i).unicode());

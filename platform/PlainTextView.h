@@ -10,16 +10,22 @@
 // by lines. The caret and the selection move by keyboard (arrows, Home, End, Page Up/Down, with Shift to
 // select) and by mouse (a double click selects a word), the selection is copied by the copy key; nothing
 // typed changes the text.
-#include <QAbstractScrollArea>
+//
+// The view is one widget: it draws its frame and its text itself, and makes its vertical scroll
+// bar only when a text first has more lines than fit, then shows it while one has (the text area
+// gives up the bar's width). There is no horizontal bar. The wheel scrolls by the bar's steps.
+#include <QColor>
+#include <QFrame>
 #include <QRect>
 #include <QString>
 
 #include <memory>
 
+class QScrollBar;
 class QTextLayout;
 class QTimer;
 
-class PlainTextView : public QAbstractScrollArea
+class PlainTextView : public QFrame
 {
     Q_OBJECT
 public:
@@ -43,6 +49,17 @@ public:
     int lineCount() const;
     int firstVisibleLine() const;
 
+    // The widget the text is drawn on and that takes the mouse: the view itself, in whose
+    // coordinates mouse positions are.
+    QWidget *viewport() { return this; }
+    // The rectangle the text is drawn in: inside the frame, left of the scroll bar when it shows.
+    QRect textArea() const;
+    // The vertical scroll bar, made when it is first asked for.
+    QScrollBar *verticalScrollBar();
+    // The colours of the text area and of its text, whatever the palette says (invalid: the
+    // palette's base and text).
+    void setColours(const QColor &background, const QColor &text);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -54,7 +71,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
-    void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     struct FontMeasures;
@@ -70,7 +87,14 @@ private:
     // Lays out until the line exists (false: the text has fewer lines).
     bool haveLine(int line) const;
     int linesSoFar() const;
-    void updateScrollBar() const;
+    // Sets the bar's range for the lines laid out so far, making the bar when they first need
+    // it, and shows or hides it.
+    void updateScrollBar();
+    // Places the bar at the right inside the frame.
+    void placeScrollBar();
+    // Repaints a rectangle of the text area, in its own coordinates.
+    void updateText(const QRect &area);
+    void updateText();
     int visibleLineCount() const;
     int lineHeight() const;
     // The line that holds a position, the start of a line and its end without its line break.
@@ -79,7 +103,7 @@ private:
     int lineEnd(int line) const;
     // Lays out one line for drawing and hit tests.
     void layoutLine(int line, QTextLayout &layout) const;
-    int lineAt(const QPoint &viewportPoint) const;
+    int lineAt(const QPoint &textPoint) const; // a point of the text area
     qreal xOf(int position, int line) const;
     int positionInLine(int line, qreal x) const;
     int stepped(int position, int direction) const;
@@ -96,7 +120,10 @@ private:
     int m_anchor = 0;
     qreal m_goalX = -1; // the x that up and down keep (-1: the caret's own)
     mutable int m_caretLine = -1;
-    QRect m_caretDrawn; // where the caret was drawn last, in the viewport
+    QRect m_caretDrawn;          // where the caret was drawn last, in the text area
+    QScrollBar *m_bar = nullptr; // made when a text first needs it
+    QColor m_background;
+    QColor m_textColour;
 
     // Layout, made on demand for a width and a font: where each drawn line starts.
     mutable bool m_laidOut = false;

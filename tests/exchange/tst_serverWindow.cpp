@@ -287,10 +287,11 @@ void tst_serverWindow::colours()
         QCOMPARE(l->palette().color(QPalette::Window), QColor(Qt::white));
         QCOMPARE(l->palette().color(QPalette::WindowText), QColor(Qt::black));
     }
-    QCOMPARE(w->txtMessage->viewport()->palette().color(QPalette::Window), QColor(Qt::white));
-    // The rendered window shows the background colour.
+    // The rendered window shows the background colour, and the text area white.
     const QImage shot = w->client->grab().toImage();
     QCOMPARE(QColor(shot.pixel(5, 60)), bg);
+    const QRect textArea = w->txtMessage->textArea().translated(w->txtMessage->pos());
+    QCOMPARE(QColor(shot.pixel(textArea.bottomRight() - QPoint(2, 2))), QColor(Qt::white));
 }
 
 void tst_serverWindow::settingsChangeDoesNotReachOpenWindow()

@@ -11,7 +11,9 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
+#include <cmath>
 #include <memory>
 
 // The read-only view of the message text: the text stays exactly as given, every character can
@@ -31,11 +33,12 @@ class tst_plainTextView : public QObject
     }
 
     // The view as the message window has it: 305 x 89 pixels, a 10-pixel sans-serif.
-    static std::unique_ptr<PlainTextView> makeView(const QString &text, const QFont &font = messageFont())
+    static std::unique_ptr<PlainTextView> makeView(const QString &text, const QFont &font = messageFont(),
+                                                   int height = 89)
     {
         auto made = std::make_unique<PlainTextView>();
         made->setFont(font);
-        made->resize(305, 89);
+        made->resize(305, height);
         made->setPlainText(text);
         made->show();
         if (!QTest::qWaitForWindowExposed(made.get()))
@@ -72,7 +75,7 @@ class tst_plainTextView : public QObject
         const QStringList lines = drawnLines(of);
         QVERIFY(lines.size() > 2);
         const QFontMetricsF metrics(of->font());
-        const qreal width = of->viewport()->width();
+        const qreal width = of->textArea().width();
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QString line = QString(lines[i]).remove(QRegularExpression(" +$"));
             QVERIFY2(metrics.horizontalAdvance(line) <= width, qPrintable(line));
@@ -129,7 +132,7 @@ private slots:
         const QStringList lines = drawnLines();
         QVERIFY(lines.size() > 1);
         const QFontMetricsF metrics(view->font());
-        const int width = view->viewport()->width();
+        const int width = view->textArea().width();
         QString joined;
         for (const QString &line : lines) {
             QVERIFY2(metrics.horizontalAdvance(QString(line).remove(QRegularExpression(" +$"))) <= width,
@@ -301,6 +304,128 @@ private slots:
         QCOMPARE(view->cursorPosition(), 0);
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, firstLine);
         QCOMPARE(view->selectedText(), QStringLiteral("Hello"));
+    }
+
+    // The scroll bar comes when a text has more lines than fit and goes when it has no more: the
+    // text area gives up the bar's width at the right, inside the frame, and the view looks as a
+    // view that had its last text and size from the start. A text that fits makes no widget.
+    void scrollBarAsNeeded_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("heightBefore");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("lines"); // drawn lines of the text in the end
+        const QString fits = QStringLiteral("Please call back about the order.");
+        // Ten lines of two words, each as wide as the text of a view without a bar and wider than
+        // that beside a bar: 10 drawn lines without the bar, 20 with it.
+        const QFontMetricsF metrics(messageFont());
+        QString first(1, u'x'), second(1, u'x');
+        while (metrics.horizontalAdvance(first + u' ' + second) < 284)
+            (first.size() <= second.size() ? first : second) += u'x';
+        const QString tall = QStringList(10, first + u' ' + second).join(u'\n');
+        QTest::newRow("fits") << fits << 89 << fits << 89 << 1;
+        QTest::newRow("grows past the height") << fits << 89 << tall << 89 << 20;
+        QTest::newRow("shrinks to fit") << tall << 89 << fits << 89 << 1;
+        QTest::newRow("view made lower") << tall << 300 << tall << 89 << 20;
+        QTest::newRow("view made higher") << tall << 89 << tall << 300 << 10;
+    }
+    void scrollBarAsNeeded()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, heightBefore);
+        QFETCH(QString, text);
+        QFETCH(int, height);
+        QFETCH(int, lines);
+        auto reference = makeView(text, messageFont(), height);
+        view = makeView(before, messageFont(), heightBefore);
+        QVERIFY(reference && view);
+        view->setPlainText(text);
+        view->resize(305, height);
+        testSupport::settle();
+        QCOMPARE(testSupport::painted(view.get()), testSupport::painted(reference.get()));
+        QCOMPARE(view->textArea(), reference->textArea());
+        QCOMPARE(view->lineCount(), lines);
+        const int lineHeight = int(std::ceil(QFontMetricsF(messageFont()).lineSpacing()));
+        const int inView = (view->textArea().height() - 2 * 4) / lineHeight; // 4-pixel margins
+        const QRect inside = view->contentsRect();
+        if (lines <= inView) {
+            QCOMPARE(reference->findChildren<QWidget *>(), QList<QWidget *>());
+            QCOMPARE(view->textArea(), inside);
+            return;
+        }
+        const QScrollBar *shown = view->verticalScrollBar();
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->geometry(),
+                 QRect(inside.right() - shown->width() + 1, inside.top(), shown->width(), inside.height()));
+        QCOMPARE(view->textArea(), inside.adjusted(0, 0, -shown->width(), 0));
+        // Scrolled to the end, the last line is the last one in view.
+        QCOMPARE(shown->maximum() + inView, lines);
+    }
+
+    // The wheel scrolls by the scroll bar's steps (so many lines a notch as the desktop says); a
+    // wheel turned past the end, sideways or over a text that fits is left to the window.
+    void wheel_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QPoint>("angle");
+        QTest::addColumn<int>("expected"); // -1: the last first line
+        QTest::addColumn<bool>("taken");
+        const int notch = QApplication::wheelScrollLines();
+        QTest::newRow("a notch down") << 40 << 0 << QPoint(0, -120) << notch << true;
+        QTest::newRow("two notches at once") << 40 << 0 << QPoint(0, -240) << 2 * notch << true;
+        QTest::newRow("a notch up") << 40 << 2 * notch << QPoint(0, 120) << notch << true;
+        QTest::newRow("down to the end") << 40 << 30 << QPoint(0, -1200) << -1 << true;
+        QTest::newRow("past the end") << 40 << -1 << QPoint(0, -120) << -1 << false;
+        QTest::newRow("sideways") << 40 << 0 << QPoint(-120, 40) << 0 << false;
+        QTest::newRow("text that fits") << 2 << 0 << QPoint(0, -120) << 0 << false;
+    }
+    void wheel()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, start);
+        QFETCH(QPoint, angle);
+        QFETCH(int, expected);
+        QFETCH(bool, taken);
+        QStringList text;
+        for (int i = 0; i < lines; ++i)
+            text << QStringLiteral("Line %1").arg(i);
+        make(text.join(QStringLiteral("\r\n")));
+        if (start != 0) // a text that fits is left without a bar
+            view->verticalScrollBar()->setValue(start < 0 ? view->verticalScrollBar()->maximum() : start);
+        const QPointF at = QRectF(view->textArea()).center();
+        QWheelEvent turned(at, view->mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                           Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view->viewport(), &turned);
+        QCOMPARE(view->firstVisibleLine(), expected < 0 ? view->verticalScrollBar()->maximum() : expected);
+        QCOMPARE(turned.isAccepted(), taken);
+    }
+
+    // A click places the caret on the line drawn where it falls, whatever line is at the top.
+    void clickFindsTheLine_data()
+    {
+        QTest::addColumn<int>("row");  // pixel row below the top of the first line in view
+        QTest::addColumn<int>("line"); // below the first line in view
+        const int height = int(std::ceil(QFontMetricsF(messageFont()).lineSpacing()));
+        QTest::newRow("top of the first line") << 0 << 0;
+        QTest::newRow("bottom of the first line") << height - 1 << 0;
+        QTest::newRow("top of the second line") << height << 1;
+        QTest::newRow("bottom of the third line") << 3 * height - 1 << 2;
+    }
+    void clickFindsTheLine()
+    {
+        QFETCH(int, row);
+        QFETCH(int, line);
+        QStringList text;
+        for (int i = 0; i < 40; ++i)
+            text << QStringLiteral("Line %1").arg(i, 2, 10, QLatin1Char('0'));
+        make(text.join(u'\n'));
+        view->verticalScrollBar()->setValue(5);
+        const int margin = 4; // between the frame and the text
+        const QPoint at = view->textArea().topLeft() + QPoint(margin + 1, margin + row);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(view->cursorPosition(), (5 + line) * 8);
     }
 
     // A million characters on one line, or a million line breaks: everything reachable, the last
