@@ -33,13 +33,7 @@ struct CaptionLook {
     QImage::Format format = QImage::Format_Invalid;
     int hints = 0;
 
-    bool operator==(const CaptionLook &o) const
-    {
-        return text == o.text && fontKey == o.fontKey && size == o.size && textRect == o.textRect &&
-               flags == o.flags && background == o.background && foreground == o.foreground &&
-               pixelRatio == o.pixelRatio && dpiX == o.dpiX && dpiY == o.dpiY && format == o.format &&
-               hints == o.hints;
-    }
+    bool operator==(const CaptionLook &) const = default;
 };
 
 size_t qHash(const CaptionLook &k, size_t seed = 0)
