@@ -280,7 +280,8 @@ private:
     int ackDisableLeft = 175;
 };
 
-template <class T> T *Control<T>::get() const
+template <class T>
+T *Control<T>::get() const
 {
     m_owner->ensureControls();
     if (!m_control && m_maker)
@@ -289,7 +290,8 @@ template <class T> T *Control<T>::get() const
 }
 
 // The menus are made on their own first use, after the other controls.
-template <> inline QMenu *Control<QMenu>::get() const
+template <>
+inline QMenu *Control<QMenu>::get() const
 {
     m_owner->ensureMenus();
     return m_control;

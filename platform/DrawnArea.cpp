@@ -23,7 +23,6 @@ struct CaptionLook {
     QString text;
     QString fontKey;
     QSize size;
-    QRect textRect; // in the caption's own pixels
     int flags = 0;
     QRgb background = 0;
     QRgb foreground = 0;
@@ -211,11 +210,21 @@ void DrawnControl::paint(QPainter &painter, const QColor &areaText) const
         painter.setPen(Qt::black);
         break;
     }
+    paintText(painter);
+}
+
+void DrawnControl::paintText(QPainter &painter) const
+{
     if (m_text.isEmpty())
         return;
     // A glyph's edge never reaches beyond the control, as on a widget of its own.
     painter.setClipRect(m_geometry);
-    painter.drawText(textRect(), int(m_alignment) | Qt::TextForceLeftToRight, drawnText());
+    painter.drawText(textRect(), textFlags(), drawnText());
+}
+
+int DrawnControl::textFlags() const
+{
+    return int(m_alignment) | Qt::TextForceLeftToRight;
 }
 
 QString DrawnControl::drawnText() const
@@ -239,8 +248,7 @@ bool DrawnControl::paintCaptionPicture(QPainter &painter, const QColor &areaText
     look.text = drawnText();
     look.fontKey = painter.font().key();
     look.size = m_geometry.size();
-    look.textRect = textRect().translated(-m_geometry.topLeft());
-    look.flags = int(m_alignment) | Qt::TextForceLeftToRight;
+    look.flags = textFlags();
     look.background = m_background.rgba();
     look.foreground = foreground.rgba();
     look.pixelRatio = target->devicePixelRatio();
@@ -261,12 +269,14 @@ bool DrawnControl::paintCaptionPicture(QPainter &painter, const QColor &areaText
     picture->setDotsPerMeterX(qRound(look.dpiX / 0.0254));
     picture->setDotsPerMeterY(qRound(look.dpiY / 0.0254));
     {
+        // The caption drawn as on the area, moved to the picture's corner by whole pixels.
         QPainter p(picture.get());
         p.setRenderHints(painter.renderHints());
         p.setFont(painter.font());
-        p.fillRect(QRect(QPoint(0, 0), look.size), m_background);
+        p.translate(-m_geometry.topLeft());
+        p.fillRect(m_geometry, m_background);
         p.setPen(foreground);
-        p.drawText(look.textRect, look.flags, look.text);
+        paintText(p);
     }
     painter.drawImage(m_geometry.topLeft(), *picture);
     const qsizetype bytes = picture->sizeInBytes();

@@ -81,7 +81,10 @@ public:
 private:
     friend class DrawnArea;
     void changed(const QRect &before);
+    // The text as drawn: the part of it a control could show, its flags, and the drawing.
     QString drawnText() const;
+    int textFlags() const;
+    void paintText(QPainter &painter) const;
     // Draws a caption with a background of its own from its kept picture (made at its first
     // drawing); false when the painter's target cannot take a copy pixel for pixel.
     bool paintCaptionPicture(QPainter &painter, const QColor &areaText) const;

@@ -49,9 +49,6 @@ public:
     int lineCount() const;
     int firstVisibleLine() const;
 
-    // The widget the text is drawn on and that takes the mouse: the view itself, in whose
-    // coordinates mouse positions are.
-    QWidget *viewport() { return this; }
     // The rectangle the text is drawn in: inside the frame, left of the scroll bar when it shows.
     QRect textArea() const;
     // The vertical scroll bar, made when it is first asked for.

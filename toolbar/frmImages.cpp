@@ -22,17 +22,13 @@ QPixmap picture(const QString &name)
 std::unique_ptr<QHash<QString, QPixmap>> storedPictures;
 
 // The store's pictures, looked up once: every message window loads the store.
-struct StorePictures {
-    std::array<QPixmap, 7> but, butOver, text, textOver, tp, tpOver;
-    QPixmap ackButDis, ackTextDis, ackTpDis, brannockLogo;
-};
-std::unique_ptr<StorePictures> storePictures;
+std::unique_ptr<ToolbarPictures> storePictures;
 
-const StorePictures &thePictures()
+const ToolbarPictures &thePictures()
 {
     if (storePictures)
         return *storePictures;
-    auto p = std::make_unique<StorePictures>();
+    auto p = std::make_unique<ToolbarPictures>();
     for (int i = 1; i <= 6; ++i) {
         const QString n = QString::number(i);
         p->but[size_t(i)] = picture(QStringLiteral("but") + n);
@@ -75,17 +71,4 @@ QPixmap frmImages::toolbarPicture(const QString &window, const QString &name)
     return stored(QStringLiteral(":/resources/toolbar/") + window + u'/' + name + QStringLiteral(".png"));
 }
 
-frmImages::frmImages() : Form(QStringLiteral("Images"))
-{
-    const StorePictures &p = thePictures();
-    but = p.but;
-    butOver = p.butOver;
-    text = p.text;
-    textOver = p.textOver;
-    tp = p.tp;
-    tpOver = p.tpOver;
-    ackButDis = p.ackButDis;
-    ackTextDis = p.ackTextDis;
-    ackTpDis = p.ackTpDis;
-    brannockLogo = p.brannockLogo;
-}
+frmImages::frmImages() : Form(QStringLiteral("Images")), ToolbarPictures(thePictures()) {}

@@ -8,18 +8,8 @@
 #include <QPixmap>
 #include <array>
 
-class frmImages : public Form
-{
-    Q_OBJECT
-public:
-    frmImages();
-
-    // A picture of the program's resources, decoded at its first use and shared afterwards.
-    static QPixmap stored(const QString &resourcePath);
-    // A toolbar picture of a window (serverWindow, newMessage, reply, openFile) by its name,
-    // as stored().
-    static QPixmap toolbarPicture(const QString &window, const QString &name);
-
+// The store's pictures.
+struct ToolbarPictures {
     std::array<QPixmap, 7> but;      // 27 x 21
     std::array<QPixmap, 7> butOver;  // 31 x 25
     std::array<QPixmap, 7> text;     // 46 x 21
@@ -30,4 +20,17 @@ public:
     QPixmap ackTextDis;              // 50 x 25
     QPixmap ackTpDis;                // 50 x 36
     QPixmap brannockLogo;            // 31 x 25
+};
+
+class frmImages : public Form, public ToolbarPictures
+{
+    Q_OBJECT
+public:
+    frmImages();
+
+    // A picture of the program's resources, decoded at its first use and shared afterwards.
+    static QPixmap stored(const QString &resourcePath);
+    // A toolbar picture of a window (serverWindow, newMessage, reply, openFile) by its name,
+    // as stored().
+    static QPixmap toolbarPicture(const QString &window, const QString &name);
 };

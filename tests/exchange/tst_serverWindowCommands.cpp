@@ -405,7 +405,7 @@ void tst_serverWindowCommands::popUpOnBackground()
         at = w->lblSubject->geometry().center();
         QCOMPARE(w->client->controlAt(at), w->lblSubject.get());
     } else {
-        target = w->txtMessage->viewport();
+        target = w->txtMessage;
         at = target->rect().center();
     }
     QTest::mousePress(target, Qt::MouseButton(button), Qt::NoModifier, at);

@@ -300,9 +300,9 @@ private slots:
 
         // A click places the caret, a drag selects, a double click selects a word.
         const QPoint firstLine(6, 8);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, firstLine);
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, firstLine);
         QCOMPARE(view->cursorPosition(), 0);
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, firstLine);
+        QTest::mouseDClick(view.get(), Qt::LeftButton, {}, firstLine);
         QCOMPARE(view->selectedText(), QStringLiteral("Hello"));
     }
 
@@ -397,7 +397,7 @@ private slots:
         const QPointF at = QRectF(view->textArea()).center();
         QWheelEvent turned(at, view->mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
                            Qt::NoScrollPhase, false);
-        QApplication::sendEvent(view->viewport(), &turned);
+        QApplication::sendEvent(view.get(), &turned);
         QCOMPARE(view->firstVisibleLine(), expected < 0 ? view->verticalScrollBar()->maximum() : expected);
         QCOMPARE(turned.isAccepted(), taken);
     }
@@ -424,7 +424,7 @@ private slots:
         view->verticalScrollBar()->setValue(5);
         const int margin = 4; // between the frame and the text
         const QPoint at = view->textArea().topLeft() + QPoint(margin + 1, margin + row);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, at);
         QCOMPARE(view->cursorPosition(), (5 + line) * 8);
     }
 
@@ -446,7 +446,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         make(text);
-        view->viewport()->repaint();
+        view->repaint();
         const qint64 shown = timer.restart();
         QVERIFY(view->lineCount() >= minimumLines);
         view->setFocus();
@@ -455,7 +455,7 @@ private slots:
         QCOMPARE(view->firstVisibleLine(), view->verticalScrollBar()->maximum());
         QVERIFY(view->firstVisibleLine() > 0);
         // The last line is in view and drawn.
-        const QImage image = view->viewport()->grab().toImage();
+        const QImage image = view->grab().toImage();
         QVERIFY(!image.isNull());
         const qint64 scrolled = timer.elapsed();
         qInfo("%lld characters: set and shown in %lld ms, scrolled to the end in %lld ms",
