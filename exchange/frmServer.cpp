@@ -495,7 +495,7 @@ frmServer::Arrival frmServer::receiveMessage(const RequestGatherer::Request &req
             return received;
         }
     }
-    received.stored = messageFile::addNewMessage(group, program().mainDir(), *message, asRead);
+    received.stored = messageFile::addNewMessage(group, program().mainDir(), *message, asRead, now);
     return received;
 }
 

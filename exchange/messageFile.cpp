@@ -331,6 +331,12 @@ QList<Result<QString>> StoreGroup::commit()
         if (const int error = syncFileData(file.fd); error != 0)
             file.error = QStringLiteral("A message could not be written in %1: %2")
                              .arg(file.folder, systemError(error));
+    }
+    // Closed one after the other once all are synced: whoever watches the folder is woken once
+    // for them, not between the syncs.
+    for (Pending &file : m_files) {
+        if (file.fd < 0)
+            continue;
         ::close(file.fd);
         file.fd = -1;
         if (!file.error.isEmpty())
@@ -371,7 +377,8 @@ QList<Result<QString>> StoreGroup::commit()
     return results;
 }
 
-qsizetype addNewMessage(StoreGroup &group, const QString &mainDir, const Message &message, bool asRead)
+qsizetype addNewMessage(StoreGroup &group, const QString &mainDir, const Message &message, bool asRead,
+                        const std::optional<QDateTime> &when)
 {
     // Urgent as the window holds it ("1" or nothing), must-acknowledge as it came, the checks
     // as printed numbers.
@@ -380,7 +387,8 @@ qsizetype addNewMessage(StoreGroup &group, const QString &mainDir, const Message
         Flag(message.chkUrgent.isSet(), message.chkUrgent.isSet() ? QStringLiteral("1") : QString());
     for (Flag &check : stored.checks)
         check = Flag(check.isSet(), legacy::printedNumber(check.isSet() ? 1 : 0));
-    return group.add(folderOf(mainDir, receivedFolder), dates::now(), message.fromAddress, !asRead, stored);
+    return group.add(folderOf(mainDir, receivedFolder), when ? *when : dates::now(), message.fromAddress, !asRead,
+                     stored);
 }
 
 Result<QString> saveNewMessage(const QString &mainDir, const Message &message)

@@ -125,9 +125,10 @@ private:
 };
 
 // SaveNewMessage into a group: written now, stored by the group's commit(); asRead stores it
-// as a read file at once (the "folder" style).
+// as a read file at once (the "folder" style). The name takes its time from `when` (the moment
+// the message was stamped with), the clock's when there is none.
 qsizetype addNewMessage(StoreGroup &group, const QString &mainDir, const Message &message,
-                        bool asRead = false);
+                        bool asRead = false, const std::optional<QDateTime> &when = std::nullopt);
 
 // Tests only: every sync of a stored message's data then fails with errorNumber, as a failing
 // disk makes it fail (0: the syncs are real again).

@@ -239,11 +239,14 @@ Result<QString> writeTemporary(const QString &folder, const QByteArray &bytes,
 
 } // namespace
 
-bool FileStamp::changedWithin(int seconds) const
+bool FileStamp::changedLately() const
 {
+    constexpr qint64 second = 1'000'000'000;
+    const auto nanoseconds = [](const timespec &t) { return qint64(t.tv_sec) * second + t.tv_nsec; };
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    return now.tv_sec - modified.tv_sec < seconds || now.tv_sec - changed.tv_sec < seconds;
+    const qint64 window = modified.tv_nsec != 0 || changed.tv_nsec != 0 ? second / 10 : 2 * second;
+    return nanoseconds(now) - nanoseconds(modified) < window || nanoseconds(now) - nanoseconds(changed) < window;
 }
 
 std::optional<FileStamp> fileStamp(const QString &path)

@@ -91,9 +91,12 @@ struct FileStamp {
                modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
                changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
     }
-    // Written or changed less than `seconds` ago (by the system's clock): a rewrite in place
-    // within the clock's granularity could leave every part of the stamp as it was.
-    bool changedWithin(int seconds) const;
+    // Written or changed so lately (by the system's clock) that a rewrite in place now could
+    // leave every part of the stamp as it was. How late that is depends on how finely the file
+    // system keeps times: times with fractions of a second come from one that keeps them to a
+    // hundredth of a second or finer (0.1 s is taken); times in whole seconds, from one that may
+    // count them by two (2 s).
+    bool changedLately() const;
 };
 // The stamp of the regular file at the path (nothing for anything else, or nothing there).
 std::optional<FileStamp> fileStamp(const QString &path);

@@ -183,13 +183,13 @@ LastRead &yourDataCache()
     return cache;
 }
 
-// The file as last read is known by its stamp. A file changed within the last two seconds is
-// read again every time: a rewrite in place within the clock's granularity could leave its stamp
-// the same.
+// The file as last read is known by its stamp. A file changed very lately is read again every
+// time: a rewrite in place within the granularity of the file system's times could leave its
+// stamp the same.
 std::optional<legacy::FileStamp> stampOf(const QString &path)
 {
     std::optional<legacy::FileStamp> stamp = legacy::fileStamp(path);
-    if (stamp && stamp->changedWithin(2))
+    if (stamp && stamp->changedLately())
         return std::nullopt;
     return stamp;
 }

@@ -220,6 +220,46 @@ private slots:
             QStringList{"position.dat"});
     }
 
+    // How long a stamp stays too fresh to trust: a tenth of a second when its times hold
+    // fractions of a second, two seconds when they are whole seconds (a file system that may
+    // count them by two).
+    void changedLatelyFollowsTheGranularity_data()
+    {
+        QTest::addColumn<qint64>("modifiedAgoMs");
+        QTest::addColumn<qint64>("changedAgoMs");
+        QTest::addColumn<bool>("wholeSeconds");
+        QTest::addColumn<bool>("lately");
+        QTest::newRow("fine, just written") << 0LL << 0LL << false << true;
+        QTest::newRow("fine, 50 ms") << 50LL << 50LL << false << true;
+        QTest::newRow("fine, 300 ms") << 300LL << 300LL << false << false;
+        QTest::newRow("fine, old time set back, changed at once") << 3'600'000LL << 0LL << false << true;
+        QTest::newRow("fine, an hour") << 3'600'000LL << 3'600'000LL << false << false;
+        QTest::newRow("whole seconds, 1 s") << 1'000LL << 1'000LL << true << true;
+        QTest::newRow("whole seconds, 3 s") << 3'000LL << 3'000LL << true << false;
+        QTest::newRow("a time ahead of the clock") << -5'000LL << -5'000LL << false << true;
+    }
+    void changedLatelyFollowsTheGranularity()
+    {
+        QFETCH(qint64, modifiedAgoMs);
+        QFETCH(qint64, changedAgoMs);
+        QFETCH(bool, wholeSeconds);
+        QFETCH(bool, lately);
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const auto ago = [&](qint64 ms) {
+            qint64 ns = qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec - ms * 1'000'000;
+            if (wholeSeconds)
+                ns -= ns % 1'000'000'000;
+            else if (ns % 1'000'000'000 == 0)
+                ns -= 1; // a fine time that happens to fall on a whole second
+            return timespec{time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
+        };
+        legacy::FileStamp stamp;
+        stamp.modified = ago(modifiedAgoMs);
+        stamp.changed = ago(changedAgoMs);
+        QCOMPARE(stamp.changedLately(), lately);
+    }
+
     void parseOtherForms()
     {
         QCOMPARE(dates::parseShortDate("1/2/25").value(), QDate(2025, 1, 2));

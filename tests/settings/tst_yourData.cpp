@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cstdio>
 
@@ -169,13 +170,15 @@ private slots:
     }
 
     // The file is read again only when it changed, and every change is seen: a rewrite in place
-    // of the same length right after a read, and one of an old file whose modification time is
-    // then set back; a file put in its place, and a file removed.
+    // of the same length right after a read, or after a read of a file still for a moment (what
+    // was read is kept), and one of an old file whose modification time is then set back; a file
+    // put in its place, and a file removed.
     void everyChangeIsSeen_data()
     {
         QTest::addColumn<bool>("oldFile");
         QTest::addColumn<QString>("change");
         QTest::newRow("rewritten in place at once") << false << "in place";
+        QTest::newRow("rewritten in place after a pause") << false << "in place after a pause";
         QTest::newRow("old file rewritten in place, time set back") << true << "in place";
         QTest::newRow("old file replaced") << true << "replaced";
         QTest::newRow("old file removed") << true << "removed";
@@ -195,10 +198,13 @@ private slots:
         };
         if (oldFile)
             QVERIFY(setBack());
+        // Read once the file has been still for a moment, so that what was read is kept.
+        if (change == "in place after a pause")
+            QThread::msleep(250);
         QCOMPARE(loadYourData(dir.path())->ownName, QString("Ann"));
         QCOMPARE(loadYourData(dir.path())->ownName, QString("Ann"));
         lines[0] = "Bob";
-        if (change == "in place") {
+        if (change.startsWith("in place")) {
             QVERIFY(testSupport::writeAll(path, testSupport::crlfLines(lines)));
             if (oldFile)
                 QVERIFY(setBack());
