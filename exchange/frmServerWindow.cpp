@@ -10,6 +10,7 @@
 #include "toolbar/frmImages.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
@@ -21,6 +22,15 @@
 namespace
 {
 constexpr int toolbarShift = 11; // the taller pictures of "pictures and text"
+// The toolbar buttons' lefts and tool tips (index 0 unused).
+constexpr std::array<int, 7> restLefts = {0, 6, 40, 74, 108, 142, 176};
+constexpr std::array<const char *, 7> toolbarTips = {"",
+                                                     "Create a New Message",
+                                                     "View Old Messages",
+                                                     "Print Message",
+                                                     "Reply To This Message",
+                                                     "Forward Message To",
+                                                     "Acknowledge Arrival of this Message"};
 } // namespace
 
 frmServerWindow::frmServerWindow() : Form(QStringLiteral("ServerWindow"))
@@ -158,21 +168,10 @@ void frmServerWindow::buildControls()
         *bandParts[k] = part;
     }
 
+    // The picture boxes come with their first use (ensureToolbarBoxes); the hover pictures
+    // only at the first hover.
     imageToolbar = new ImageToolbar(client, 6);
     imageToolbar->makeHoverOnFirstUse();
-    imageToolbar->addFamily(ButtonFamily::but, {6, 40, 74, 108, 142, 176});
-    static const char *const tips[7] = {"",
-                                        "Create a New Message",
-                                        "View Old Messages",
-                                        "Print Message",
-                                        "Reply To This Message",
-                                        "Forward Message To",
-                                        "Acknowledge Arrival of this Message"};
-    // The hover pictures are made at the first hover; the toolbar runs their press and release.
-    for (int i = 1; i <= 6; ++i) {
-        imageToolbar->setHoverToolTip(ButtonFamily::but, i, QString::fromLatin1(tips[i]));
-        but(i)->onMove = [this, i](Qt::MouseButtons held) { but_MouseMove(i, held); };
-    }
     imageToolbar->setAction(1, [this] { mnuNewMessage_Click(); });
     imageToolbar->setAction(2, [this] { mnuOpenOldMessage_Click(); });
     imageToolbar->setAction(3, [this] { mnuPrintMessage_Click(); });
@@ -265,6 +264,15 @@ void frmServerWindow::buildControls()
     mustAcknowledgeChecked->hide();
     mustAcknowledgeChecked->setEnabled(false);
 
+    // The toolbar's rest pictures, above everything drawn, until their boxes are made.
+    for (int i = 1; i <= 6; ++i) {
+        restLooks[size_t(i)].left = restLefts[size_t(i)];
+        restPictures[size_t(i)] = client->add(Kind::Picture, QStringLiteral("restPicture%1").arg(i),
+                                              QRect(QPoint(restLooks[size_t(i)].left, 3), restSize(ButtonFamily::but)));
+    }
+    // The pointer's moves over them tell when the boxes are wanted (restPictureEvent).
+    client->setMouseTracking(true);
+
     txtMessage = new PlainTextView(client);
     txtMessage->setGeometry(6, 194, 305, 89);
     txtMessage->setColours(Qt::white, Qt::black);
@@ -287,12 +295,97 @@ PictureBox *frmServerWindow::makeAckDisable()
     return box;
 }
 
+void frmServerWindow::ensureToolbarBoxes()
+{
+    ensureControls();
+    if (toolbarBoxesMade || !controlsBuilt)
+        return;
+    toolbarBoxesMade = true;
+    imageToolbar->addFamily(ButtonFamily::but, {restLefts.begin() + 1, restLefts.end()});
+    // The hover pictures are made at the first hover; the toolbar runs their press and release.
+    for (int i = 1; i <= 6; ++i) {
+        const RestLook &look = restLooks[size_t(i)];
+        imageToolbar->setHoverToolTip(ButtonFamily::but, i, QString::fromLatin1(toolbarTips[size_t(i)]));
+        PictureBox *box = imageToolbar->rest(ButtonFamily::but, i);
+        box->onMove = [this, i](Qt::MouseButtons held) { but_MouseMove(i, held); };
+        if (look.set) {
+            box->setPicture(look.picture);
+            imageToolbar->setHoverPicture(ButtonFamily::but, i, look.hover);
+            imageToolbar->setRestLeft(ButtonFamily::but, i, look.left);
+        }
+        restPictures[size_t(i)]->hide();
+    }
+    client->setMouseTracking(false);
+}
+
+void frmServerWindow::setRestLook(int i, const QPixmap &picture, const QPixmap &hover, int left)
+{
+    restLooks[size_t(i)] = RestLook{picture, hover, left, true};
+    if (toolbarBoxesMade) {
+        imageToolbar->rest(ButtonFamily::but, i)->setPicture(picture);
+        imageToolbar->setHoverPicture(ButtonFamily::but, i, hover);
+        imageToolbar->setRestLeft(ButtonFamily::but, i, left);
+        return;
+    }
+    DrawnControl *drawn = restPictures[size_t(i)];
+    drawn->setPixmap(picture);
+    drawn->setGeometry(QRect(QPoint(left, 3), picture.isNull() ? restSize(ButtonFamily::but) : picture.size()));
+}
+
+int frmServerWindow::restPictureAt(const QPoint &at) const
+{
+    for (int i = 1; i <= 6; ++i) {
+        const DrawnControl *drawn = restPictures[size_t(i)];
+        if (drawn && drawn->isVisible() && drawn->geometry().contains(at))
+            return i;
+    }
+    return 0;
+}
+
+// The client area's events where a drawn rest picture stands in for its box: the pointer
+// coming over it makes the boxes and starts its hover; a press on it, which the box would keep,
+// holds the pointer's moves for it until the release.
+bool frmServerWindow::restPictureEvent(QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress &&
+        type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
+        return false;
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    const QPoint at = mouse->position().toPoint();
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (toolbarBoxesMade || restHeld != 0)
+            return restHeld != 0;
+        restHeld = restPictureAt(at);
+        return restHeld != 0;
+    case QEvent::MouseButtonRelease:
+        if (restHeld == 0)
+            return false;
+        if (mouse->buttons() == Qt::NoButton)
+            restHeld = 0;
+        return true;
+    default: {
+        // A move with a button held belongs to where the press began.
+        const int i = mouse->buttons() != Qt::NoButton ? restHeld : (toolbarBoxesMade ? 0 : restPictureAt(at));
+        if (i == 0)
+            return false;
+        ensureToolbarBoxes();
+        but_MouseMove(i, mouse->buttons());
+        return true;
+    }
+    }
+}
+
 PictureBox *frmServerWindow::but(int i) const
 {
+    const_cast<frmServerWindow *>(this)->ensureToolbarBoxes();
     return imageToolbar->rest(ButtonFamily::but, i);
 }
 PictureBox *frmServerWindow::butOver(int i) const
 {
+    const_cast<frmServerWindow *>(this)->ensureToolbarBoxes();
     return imageToolbar->hover(ButtonFamily::but, i);
 }
 
@@ -354,19 +447,13 @@ void frmServerWindow::applyToolbarStyle()
         const size_t k = size_t(i);
         switch (family) {
         case ButtonFamily::but:
-            but(i)->setPicture(images->but[k]);
-            imageToolbar->setHoverPicture(ButtonFamily::but, i, images->butOver[k]);
-            imageToolbar->setRestLeft(ButtonFamily::but, i, 6 + 34 * (i - 1));
+            setRestLook(i, images->but[k], images->butOver[k], 6 + 34 * (i - 1));
             break;
         case ButtonFamily::text:
-            but(i)->setPicture(images->text[k]);
-            imageToolbar->setHoverPicture(ButtonFamily::but, i, images->textOver[k]);
-            imageToolbar->setRestLeft(ButtonFamily::but, i, 3 + 53 * (i - 1));
+            setRestLook(i, images->text[k], images->textOver[k], 3 + 53 * (i - 1));
             break;
         case ButtonFamily::tp:
-            but(i)->setPicture(images->tp[k]);
-            imageToolbar->setHoverPicture(ButtonFamily::but, i, images->tpOver[k]);
-            imageToolbar->setRestLeft(ButtonFamily::but, i, 3 + 53 * (i - 1));
+            setRestLook(i, images->tp[k], images->tpOver[k], 3 + 53 * (i - 1));
             break;
         }
     }

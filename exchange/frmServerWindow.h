@@ -90,9 +90,14 @@ public:
 
     // The toolbar: six buttons, one pair of picture arrays whose pictures the loading
     // takes from the picture store for the toolbar style.
+    // The client area draws the rest pictures until the toolbar's picture boxes are first
+    // needed: the pointer comes over a picture, or a caller asks for a box.
     Control<ImageToolbar> imageToolbar{this};
-    PictureBox *but(int i) const;     // rest pictures 1..6
+    PictureBox *but(int i) const;     // rest pictures 1..6 (asking makes the boxes)
     PictureBox *butOver(int i) const; // hover pictures 1..6, with the tool tips
+    // Makes the toolbar's picture boxes in the drawn pictures' place (once).
+    void ensureToolbarBoxes();
+    bool hasToolbarBoxes() const { return toolbarBoxesMade; }
     // Greyed button 6, laid over it once acknowledged (made then).
     Control<PictureBox> ackDisable{this, &frmServerWindow::makeAckDisable};
     Control<PictureBox> brannockLogo{this};
@@ -278,6 +283,22 @@ private:
     // The greyed acknowledge picture and its left for the toolbar style, until it is made.
     QPixmap ackDisablePicture;
     int ackDisableLeft = 175;
+    // Each button's rest and hover pictures and left for the toolbar style, and the drawn rest
+    // pictures that stand in for the boxes until they are made (index 0 unused).
+    struct RestLook {
+        QPixmap picture, hover;
+        int left = 0;
+        bool set = false;
+    };
+    std::array<RestLook, 7> restLooks;
+    std::array<DrawnControl *, 7> restPictures{};
+    bool toolbarBoxesMade = false;
+    // The drawn rest picture a press began on: it gets the pointer's moves until the release,
+    // as its box would.
+    int restHeld = 0;
+    int restPictureAt(const QPoint &at) const;
+    void setRestLook(int i, const QPixmap &picture, const QPixmap &hover, int left);
+    bool restPictureEvent(QEvent *event);
 };
 
 template <class T>

@@ -170,6 +170,10 @@ void frmServerWindow::createMenus()
         return true;
     });
 
+    // The toolbar's drawn rest pictures keep their clicks and make the boxes on the pointer's
+    // first move over them.
+    new EventHook(client, [this](QEvent *event) { return restPictureEvent(event); });
+
     brannockLogo->onRelease = [this](Qt::MouseButton button) {
         if (button == Qt::LeftButton &&
             brannockLogo->rect().contains(brannockLogo->mapFromGlobal(QCursor::pos())))

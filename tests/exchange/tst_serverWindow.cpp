@@ -13,6 +13,7 @@
 #include "platform/legacyText.h"
 #include "toolbar/ImageToolbar.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
@@ -80,6 +81,10 @@ private slots:
     void hoverPressRelease_data();
     void hoverPressRelease();
     void acknowledgedButtonIgnoresPointer();
+    void drawnToolbarStandsInForTheBoxes_data();
+    void drawnToolbarStandsInForTheBoxes();
+    void drawnToolbarKeepsItsClicks_data();
+    void drawnToolbarKeepsItsClicks();
     void windowsHaveTheirOwnToolbar();
     void lowMemory();
     void noSettingsFile();
@@ -474,6 +479,99 @@ void tst_serverWindow::hoverPressRelease()
     QVERIFY(!w->butOver(button)->isVisible());
     QVERIFY(w->but(button)->isVisible());
     QVERIFY(!w->imageToolbar->hoverFlags[size_t(button)]);
+}
+
+// Until the pointer first comes over the toolbar (or code asks for a button), the client area
+// draws the rest pictures: the window looks the same as with the picture boxes, and the first
+// move over a picture makes the boxes and starts that button's hover.
+void tst_serverWindow::drawnToolbarStandsInForTheBoxes_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QRect>("firstRest");
+    QTest::addColumn<int>("step");
+    QTest::newRow("pictures only") << "pictures only" << QRect(6, 3, 27, 21) << 34;
+    QTest::newRow("text only") << "text only" << QRect(3, 3, 46, 21) << 53;
+    QTest::newRow("pictures and text") << "pictures and text" << QRect(3, 3, 46, 32) << 53;
+}
+
+void tst_serverWindow::drawnToolbarStandsInForTheBoxes()
+{
+    QFETCH(QString, style);
+    QFETCH(QRect, firstRest);
+    QFETCH(int, step);
+    ArrivingMessage m;
+    m.mustReply = QStringLiteral("1");
+    RecordingWindow *w = shownWindow(style, m);
+    QVERIFY(w);
+    pointerTo(w, QPoint(300, 250));
+    QVERIFY(!w->hasToolbarBoxes());
+    for (int i = 1; i <= 6; ++i)
+        QVERIFY(!w->client->findChild<PictureBox *>(QStringLiteral("but%1").arg(i)));
+    const QImage drawn = w->client->grab().toImage();
+    w->ensureToolbarBoxes();
+    QVERIFY(w->hasToolbarBoxes());
+    QCOMPARE(w->client->grab().toImage(), drawn);
+    for (int i = 1; i <= 6; ++i)
+        QCOMPARE(w->but(i)->geometry(), firstRest.translated(step * (i - 1), 0));
+
+    // A second window: the pointer's first move over a drawn picture hovers that button.
+    RecordingWindow *other = shownWindow(style, m);
+    QVERIFY(other);
+    other->move(500, 100); // beside the first, so that the pointer finds it
+    QCoreApplication::processEvents();
+    pointerTo(other, QPoint(300, 250));
+    QVERIFY(!other->hasToolbarBoxes());
+    const int button = 3;
+    pointerTo(other, firstRest.translated(step * (button - 1), 0).center());
+    QVERIFY(other->hasToolbarBoxes());
+    QVERIFY(other->butOver(button)->isVisible());
+    QVERIFY(!other->but(button)->isVisible());
+    QVERIFY(other->imageToolbar->hoverFlags[size_t(button)]);
+    QCOMPARE(other->imageToolbar->curButton, button);
+    // From there on the boxes work as ever: a click runs the button's command.
+    press(other, firstRest.translated(step * (button - 1), 0).center());
+    release(other, firstRest.translated(step * (button - 1), 0).center());
+    QCOMPARE(other->commands, QList<int>{button});
+}
+
+// A drawn rest picture keeps its clicks as its box would: a right click on it pops up no menu
+// (one on the window's background does); a drag that began on the background does not hover a
+// button it crosses.
+void tst_serverWindow::drawnToolbarKeepsItsClicks_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::newRow("right click on a picture") << "right click";
+    QTest::newRow("drag from the background over a picture") << "drag";
+}
+
+void tst_serverWindow::drawnToolbarKeepsItsClicks()
+{
+    QFETCH(QString, gesture);
+    RecordingWindow *w = shownWindow(QStringLiteral("pictures only"));
+    QVERIFY(w);
+    const QPoint picture(74 + 13, 3 + 10); // button 3
+    const QPoint background(316, 250);     // right of the message text
+    QWindow *h = w->windowHandle();
+    const auto at = [&](const QPoint &p) { return h->mapFromGlobal(w->client->mapToGlobal(p)); };
+    if (gesture == "drag") {
+        pointerTo(w, background);
+        QTest::mousePress(h, Qt::LeftButton, {}, at(background));
+        QTest::mouseMove(h, at(picture));
+        QTest::mouseRelease(h, Qt::LeftButton, {}, at(picture));
+    } else {
+        QTest::mousePress(h, Qt::RightButton, {}, at(picture));
+        QTest::mouseRelease(h, Qt::RightButton, {}, at(picture));
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(!QApplication::activePopupWidget());
+    QVERIFY(w->commands.isEmpty());
+    if (gesture == "drag") {
+        QVERIFY(!w->hasToolbarBoxes());
+        // The background itself still takes its right click.
+        QTest::mousePress(h, Qt::RightButton, {}, at(background));
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QApplication::activePopupWidget()->close();
+    }
 }
 
 void tst_serverWindow::acknowledgedButtonIgnoresPointer()
