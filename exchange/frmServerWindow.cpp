@@ -10,10 +10,10 @@
 #include "toolbar/frmImages.h"
 
 #include <QEvent>
-#include <QMouseEvent>
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -267,8 +267,9 @@ void frmServerWindow::buildControls()
     // The toolbar's rest pictures, above everything drawn, until their boxes are made.
     for (int i = 1; i <= 6; ++i) {
         restLooks[size_t(i)].left = restLefts[size_t(i)];
-        restPictures[size_t(i)] = client->add(Kind::Picture, QStringLiteral("restPicture%1").arg(i),
-                                              QRect(QPoint(restLooks[size_t(i)].left, 3), restSize(ButtonFamily::but)));
+        restPictures[size_t(i)] =
+            client->add(Kind::Picture, QStringLiteral("restPicture%1").arg(i),
+                        QRect(QPoint(restLooks[size_t(i)].left, 3), restSize(ButtonFamily::but)));
     }
     // The pointer's moves over them tell when the boxes are wanted (restPictureEvent).
     client->setMouseTracking(true);
@@ -329,7 +330,8 @@ void frmServerWindow::setRestLook(int i, const QPixmap &picture, const QPixmap &
     }
     DrawnControl *drawn = restPictures[size_t(i)];
     drawn->setPixmap(picture);
-    drawn->setGeometry(QRect(QPoint(left, 3), picture.isNull() ? restSize(ButtonFamily::but) : picture.size()));
+    drawn->setGeometry(
+        QRect(QPoint(left, 3), picture.isNull() ? restSize(ButtonFamily::but) : picture.size()));
 }
 
 int frmServerWindow::restPictureAt(const QPoint &at) const
@@ -356,9 +358,10 @@ bool frmServerWindow::restPictureEvent(QEvent *event)
     switch (type) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-        if (toolbarBoxesMade || restHeld != 0)
-            return restHeld != 0;
-        restHeld = restPictureAt(at);
+        // Another button pressed while one is held on a picture goes to that picture too.
+        if (restHeld != 0 && (mouse->buttons() & ~mouse->button()) != Qt::NoButton)
+            return true;
+        restHeld = toolbarBoxesMade ? 0 : restPictureAt(at);
         return restHeld != 0;
     case QEvent::MouseButtonRelease:
         if (restHeld == 0)
@@ -368,7 +371,8 @@ bool frmServerWindow::restPictureEvent(QEvent *event)
         return true;
     default: {
         // A move with a button held belongs to where the press began.
-        const int i = mouse->buttons() != Qt::NoButton ? restHeld : (toolbarBoxesMade ? 0 : restPictureAt(at));
+        const int i =
+            mouse->buttons() != Qt::NoButton ? restHeld : (toolbarBoxesMade ? 0 : restPictureAt(at));
         if (i == 0)
             return false;
         ensureToolbarBoxes();

@@ -89,9 +89,9 @@ public:
     Control<DrawnControl> Line4{this};
 
     // The toolbar: six buttons, one pair of picture arrays whose pictures the loading
-    // takes from the picture store for the toolbar style.
-    // The client area draws the rest pictures until the toolbar's picture boxes are first
-    // needed: the pointer comes over a picture, or a caller asks for a box.
+    // takes from the picture store for the toolbar style. The client area draws the rest
+    // pictures until the picture boxes are first needed: the pointer comes over a picture, or
+    // a caller asks for a box.
     Control<ImageToolbar> imageToolbar{this};
     PictureBox *but(int i) const;     // rest pictures 1..6 (asking makes the boxes)
     PictureBox *butOver(int i) const; // hover pictures 1..6, with the tool tips

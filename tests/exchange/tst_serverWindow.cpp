@@ -571,6 +571,7 @@ void tst_serverWindow::drawnToolbarKeepsItsClicks()
         QTest::mousePress(h, Qt::RightButton, {}, at(background));
         QTRY_VERIFY(QApplication::activePopupWidget());
         QApplication::activePopupWidget()->close();
+        QTest::mouseRelease(h, Qt::RightButton, {}, at(background));
     }
 }
 
