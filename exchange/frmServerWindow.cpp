@@ -265,12 +265,9 @@ void frmServerWindow::buildControls()
     mustAcknowledgeChecked->setEnabled(false);
 
     // The toolbar's rest pictures, above everything drawn, until their boxes are made.
-    for (int i = 1; i <= 6; ++i) {
-        restLooks[size_t(i)].left = restLefts[size_t(i)];
-        restPictures[size_t(i)] =
-            client->add(Kind::Picture, QStringLiteral("restPicture%1").arg(i),
-                        QRect(QPoint(restLooks[size_t(i)].left, 3), restSize(ButtonFamily::but)));
-    }
+    for (int i = 1; i <= 6; ++i)
+        restPictures[size_t(i)] = client->add(Kind::Picture, QStringLiteral("restPicture%1").arg(i),
+                                              QRect(QPoint(restLefts[size_t(i)], 3), restSize(ButtonFamily::but)));
     // The pointer's moves over them tell when the boxes are wanted (restPictureEvent).
     client->setMouseTracking(true);
 
@@ -337,8 +334,7 @@ void frmServerWindow::setRestLook(int i, const QPixmap &picture, const QPixmap &
 int frmServerWindow::restPictureAt(const QPoint &at) const
 {
     for (int i = 1; i <= 6; ++i) {
-        const DrawnControl *drawn = restPictures[size_t(i)];
-        if (drawn && drawn->isVisible() && drawn->geometry().contains(at))
+        if (restPictures[size_t(i)]->geometry().contains(at))
             return i;
     }
     return 0;

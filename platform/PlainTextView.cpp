@@ -176,6 +176,11 @@ void PlainTextView::updateText()
     update(textArea());
 }
 
+QPoint PlainTextView::textPointOf(const QMouseEvent *event) const
+{
+    return event->position().toPoint() - textArea().topLeft();
+}
+
 void PlainTextView::invalidateLayout()
 {
     m_laidOut = false;
@@ -709,7 +714,7 @@ void PlainTextView::mousePressEvent(QMouseEvent *event)
     event->accept();
     if (event->button() != Qt::LeftButton)
         return;
-    const QPoint at = event->position().toPoint() - textArea().topLeft();
+    const QPoint at = textPointOf(event);
     const int line = lineAt(at);
     moveCaret(positionInLine(line, at.x() - margin), event->modifiers() & Qt::ShiftModifier, line);
     m_goalX = -1;
@@ -720,7 +725,7 @@ void PlainTextView::mouseMoveEvent(QMouseEvent *event)
     event->accept();
     if (!(event->buttons() & Qt::LeftButton))
         return;
-    const QPoint at = event->position().toPoint() - textArea().topLeft();
+    const QPoint at = textPointOf(event);
     if (m_bar && at.y() < 0)
         m_bar->setValue(m_bar->value() - 1);
     else if (m_bar && at.y() > textArea().height())
@@ -735,7 +740,7 @@ void PlainTextView::mouseDoubleClickEvent(QMouseEvent *event)
     event->accept();
     if (event->button() != Qt::LeftButton)
         return;
-    const QPoint point = event->position().toPoint() - textArea().topLeft();
+    const QPoint point = textPointOf(event);
     const int at = positionInLine(lineAt(point), point.x() - margin);
     auto inWord = [this](int i) {
         return i >= 0 && i < m_text.size() && !isBlank(m_text.at(i).unicode()) &&

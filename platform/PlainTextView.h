@@ -21,6 +21,7 @@
 
 #include <memory>
 
+class QMouseEvent;
 class QScrollBar;
 class QTextLayout;
 class QTimer;
@@ -101,6 +102,8 @@ private:
     // Lays out one line for drawing and hit tests.
     void layoutLine(int line, QTextLayout &layout) const;
     int lineAt(const QPoint &textPoint) const; // a point of the text area
+    // Where the pointer of a mouse event is, in the text area's coordinates.
+    QPoint textPointOf(const QMouseEvent *event) const;
     qreal xOf(int position, int line) const;
     int positionInLine(int line, qreal x) const;
     int stepped(int position, int direction) const;
