@@ -8,6 +8,8 @@
 //
 // --durable writes each file the way the program stores a message (a temporary file, flushed
 // to disk, then renamed into place), to tell the cost of durable storing from the rest.
+#include "bench/baselineWriting.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -19,34 +21,6 @@
 #include <QTcpSocket>
 
 #include <cstdio>
-#include <unistd.h>
-
-namespace
-{
-
-bool writeMessage(const QDir &folder, quint64 number, const QByteArray &bytes, bool durable)
-{
-    const QString name = QStringLiteral("%1.mes").arg(number);
-    if (!durable) {
-        QFile file(folder.filePath(name));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return false;
-        return file.write(bytes) == bytes.size();
-    }
-    const QString temporary = folder.filePath(QStringLiteral(".%1.tmp").arg(number));
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
-    const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
-    file.close();
-    if (!written || !QFile::rename(temporary, folder.filePath(name))) {
-        QFile::remove(temporary);
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -75,7 +49,7 @@ int main(int argc, char *argv[])
                              [socket, received] { received->append(socket->readAll()); });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, [&, socket, received] {
                 received->append(socket->readAll());
-                if (!received->isEmpty() && !writeMessage(folder, next++, *received, durable))
+                if (!received->isEmpty() && !bench::writeBaselineMessage(folder, next++, *received, durable))
                     std::fprintf(stderr, "baselineServer: a message could not be written\n");
                 delete received;
                 socket->deleteLater();

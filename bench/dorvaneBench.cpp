@@ -9,9 +9,14 @@
 //
 // Every process runs in a network namespace of the benchmark's own, so port 9001 is free
 // whatever else runs on the machine, and no traffic leaves loopback.
+#include "bench/baselineWriting.h"
 #include "bench/benchSupport.h"
 #include "bench/printCase.h"
 #include "bench/programDir.h"
+#include "exchange/listenerProtocol.h"
+#include "exchange/messageFile.h"
+#include "platform/dates.h"
+#include "platform/legacyText.h"
 #include "settings/addressBook.h"
 
 #include <QCoreApplication>
@@ -254,6 +259,67 @@ QList<StoringFigures> measureStoring(const QList<Server> &servers, const Options
         }
     }
     return figures;
+}
+
+// Storing without the network, in this process: the program's own code that takes a request
+// apart and stores it (groups of `window` messages, written, synced together and placed, as a
+// serve pass stores them) against the baseline server's writing of the same requests, durable
+// and plain. What the file system's work alone leaves for the storing ratios.
+struct WritingFigures {
+    QList<double> ours, durable, plain; // messages/s, one per run
+    QString problem;
+};
+
+WritingFigures measureWritingAlone(const Options &o)
+{
+    WritingFigures f;
+    QList<QByteArray> requests;
+    for (int i = 0; i < o.messages; ++i)
+        requests << messageRequest(i, senderAddress(i, o.senders));
+    const auto rate = [&](int stored, double t0) { return stored / ((nowMs() - t0) / 1000.0); };
+    for (int run = 0; run < o.storingRuns && f.problem.isEmpty(); ++run) {
+        say(QStringLiteral("  storing without the network: run %1 of %2").arg(run + 1).arg(o.storingRuns));
+        const QString dir = freshDir(QStringLiteral("writing-dorvane"));
+        if (QString error; !prepareProgramDir(dir, &error)) {
+            f.problem = error;
+            break;
+        }
+        int stored = 0;
+        double t0 = nowMs();
+        for (qsizetype first = 0; first < requests.size(); first += o.window) {
+            messageFile::StoreGroup group;
+            for (qsizetype i = first; i < std::min(first + qsizetype(o.window), requests.size()); ++i) {
+                auto message = listener::receivedMessage(legacy::fromCp1252(requests.at(i)));
+                if (!message)
+                    continue;
+                const QDateTime now = dates::now();
+                message->messageDate = dates::shortDate(now.date());
+                message->messageTime = dates::longTime(now.time());
+                messageFile::addNewMessage(group, dir, *message, true, now);
+            }
+            for (const Result<QString> &result : group.commit())
+                stored += result.ok() ? 1 : 0;
+        }
+        f.ours << rate(stored, t0);
+        if (stored < o.messages) {
+            f.problem = QStringLiteral("the store code stored %1 of %2 messages").arg(stored).arg(o.messages);
+            break;
+        }
+        for (const bool durable : {true, false}) {
+            QDir folder(
+                freshDir(durable ? QStringLiteral("writing-durable") : QStringLiteral("writing-plain")));
+            int written = 0;
+            t0 = nowMs();
+            for (qsizetype i = 0; i < requests.size(); ++i)
+                written += writeBaselineMessage(folder, quint64(i) + 1, requests.at(i), durable) ? 1 : 0;
+            (durable ? f.durable : f.plain) << rate(written, t0);
+            if (written < o.messages)
+                f.problem = QStringLiteral("the baseline's writing stored %1 of %2 messages")
+                                .arg(written)
+                                .arg(o.messages);
+        }
+    }
+    return f;
 }
 
 // A figure of the table; nothing when the runs it comes from failed.
@@ -516,6 +582,10 @@ int main(int argc, char *argv[])
         storing = measureStoring({dorvane, baseline, durableBaseline}, o, o.senders, true);
     });
     const StoringFigures &ours = storing[0], &base = storing[1], &durable = storing[2];
+    WritingFigures writing;
+    runCase(QStringLiteral("Storing without the network"), [&] { writing = measureWritingAlone(o); });
+    if (!writing.problem.isEmpty())
+        problems << writing.problem;
     Options once = o;
     once.storingRuns = 1;
     StoringFigures oneSender;
@@ -577,6 +647,17 @@ int main(int argc, char *argv[])
                  "messages/s | %1 | %2 | %3 | ratio ≥ 2 | %4 |")
                  .arg(show(tOurs, 0), show(tDurable, 0), ratio(tOurs, tDurable),
                       met(tOurs && tDurable, [&] { return *tOurs >= 2 * *tDurable; }));
+    const Figure wOurs = medianOf(writing.ours), wDurable = medianOf(writing.durable),
+                 wPlain = medianOf(writing.plain);
+    table << QStringLiteral("| Storing without the network (%1 messages in this process): the program's code "
+                            "that takes a request apart and stores it, groups of %2, against the durable "
+                            "baseline's writing, messages/s | %3 | %4 | %5 | | |")
+                 .arg(o.messages)
+                 .arg(o.window)
+                 .arg(show(wOurs, 0), show(wDurable, 0), ratio(wOurs, wDurable));
+    table << QStringLiteral(
+                 "| The same against the plain baseline's writing, messages/s | %1 | %2 | %3 | | |")
+                 .arg(show(wOurs, 0), show(wPlain, 0), ratio(wOurs, wPlain));
     const Figure tPopUp = medianOf(popUp[0].throughputs), tPopUpBase = medianOf(popUp[1].throughputs);
     table << QStringLiteral("| Storing throughput, \"popUp\" style (a window shown for each), messages/s; "
                             "baseline: the durable one | %1 | %2 | %3 | ≥ 500 messages/s | %4 |")
@@ -756,6 +837,12 @@ int main(int argc, char *argv[])
       << "first connect to the last stored file; median of " << o.storingRuns
       << " runs of fresh processes, the program and its baselines in turns. In the \"popUp\" style every "
          "message gets a window of its own, shown on the offscreen platform.\n"
+      << "- Storing without the network: the same " << o.messages << " requests handed, in the benchmark's "
+      << "own process, to the program's code that takes a request apart and stores it, in groups of "
+      << o.window << " (written, synced together, placed, the folder synced: a serve pass's work), and to "
+      << "the baseline server's writing, durable and plain, each into a fresh folder; median of "
+      << o.storingRuns << " runs, the three in turns. It shows how far the file system's own work lets "
+      << "the storing ratios above go on this machine.\n"
       << "- " << o.burst << " in a row: the same in the \"popUp\" style with " << o.burst
       << " messages, one run; the rate of the first hundred is from the first connect to the hundredth "
          "file, that of the last hundred between the files "

@@ -1,0 +1,33 @@
+#include "bench/baselineWriting.h"
+
+#include <QFile>
+#include <QString>
+
+#include <unistd.h>
+
+namespace bench
+{
+
+bool writeBaselineMessage(const QDir &folder, quint64 number, const QByteArray &bytes, bool durable)
+{
+    const QString name = QStringLiteral("%1.mes").arg(number);
+    if (!durable) {
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return false;
+        return file.write(bytes) == bytes.size();
+    }
+    const QString temporary = folder.filePath(QStringLiteral(".%1.tmp").arg(number));
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
+    file.close();
+    if (!written || !QFile::rename(temporary, folder.filePath(name))) {
+        QFile::remove(temporary);
+        return false;
+    }
+    return true;
+}
+
+} // namespace bench
