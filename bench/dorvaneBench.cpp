@@ -289,13 +289,11 @@ WritingFigures measureWritingAlone(const Options &o)
         for (qsizetype first = 0; first < requests.size(); first += o.window) {
             messageFile::StoreGroup group;
             for (qsizetype i = first; i < std::min(first + qsizetype(o.window), requests.size()); ++i) {
-                auto message = listener::receivedMessage(legacy::fromCp1252(requests.at(i)));
+                const auto message = listener::receivedMessage(legacy::fromCp1252(requests.at(i)));
                 if (!message)
                     continue;
                 const QDateTime now = dates::now();
-                message->messageDate = dates::shortDate(now.date());
-                message->messageTime = dates::longTime(now.time());
-                messageFile::addNewMessage(group, dir, *message, true, now);
+                messageFile::addNewMessage(group, dir, messageFile::stampedNow(*message, now), true, now);
             }
             for (const Result<QString> &result : group.commit())
                 stored += result.ok() ? 1 : 0;

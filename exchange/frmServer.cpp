@@ -476,8 +476,7 @@ frmServer::Arrival frmServer::receiveMessage(const RequestGatherer::Request &req
     if (!message)
         return received; // no message: nothing is stored, shown or played
     const QDateTime now = dates::now();
-    message->messageDate = dates::shortDate(now.date());
-    message->messageTime = dates::longTime(now.time());
+    *message = messageFile::stampedNow(std::move(*message), now);
 
     WaitingMessage waiting;
     waiting.message = *message;

@@ -302,27 +302,31 @@ void frmServerWindow::ensureToolbarBoxes()
     imageToolbar->addFamily(ButtonFamily::but, {restLefts.begin() + 1, restLefts.end()});
     // The hover pictures are made at the first hover; the toolbar runs their press and release.
     for (int i = 1; i <= 6; ++i) {
-        const RestLook &look = restLooks[size_t(i)];
         imageToolbar->setHoverToolTip(ButtonFamily::but, i, QString::fromLatin1(toolbarTips[size_t(i)]));
-        PictureBox *box = imageToolbar->rest(ButtonFamily::but, i);
-        box->onMove = [this, i](Qt::MouseButtons held) { but_MouseMove(i, held); };
-        if (look.set) {
-            box->setPicture(look.picture);
-            imageToolbar->setHoverPicture(ButtonFamily::but, i, look.hover);
-            imageToolbar->setRestLeft(ButtonFamily::but, i, look.left);
-        }
+        imageToolbar->rest(ButtonFamily::but, i)->onMove = [this, i](Qt::MouseButtons held) {
+            but_MouseMove(i, held);
+        };
+        if (restLooks[size_t(i)].set)
+            putRestLook(i);
         restPictures[size_t(i)]->hide();
     }
     client->setMouseTracking(false);
+}
+
+// The button's look for the toolbar style on its picture boxes.
+void frmServerWindow::putRestLook(int i)
+{
+    const RestLook &look = restLooks[size_t(i)];
+    imageToolbar->rest(ButtonFamily::but, i)->setPicture(look.picture);
+    imageToolbar->setHoverPicture(ButtonFamily::but, i, look.hover);
+    imageToolbar->setRestLeft(ButtonFamily::but, i, look.left);
 }
 
 void frmServerWindow::setRestLook(int i, const QPixmap &picture, const QPixmap &hover, int left)
 {
     restLooks[size_t(i)] = RestLook{picture, hover, left, true};
     if (toolbarBoxesMade) {
-        imageToolbar->rest(ButtonFamily::but, i)->setPicture(picture);
-        imageToolbar->setHoverPicture(ButtonFamily::but, i, hover);
-        imageToolbar->setRestLeft(ButtonFamily::but, i, left);
+        putRestLook(i);
         return;
     }
     DrawnControl *drawn = restPictures[size_t(i)];

@@ -298,6 +298,7 @@ private:
     int restHeld = 0;
     int restPictureAt(const QPoint &at) const;
     void setRestLook(int i, const QPixmap &picture, const QPixmap &hover, int left);
+    void putRestLook(int i);
     bool restPictureEvent(QEvent *event);
 };
 

@@ -211,15 +211,14 @@ Message fromStoredLines(const QStringList &lines)
     return m;
 }
 
-// A message read from a peer or a sender's payload, stamped with the current date and time.
+} // namespace
+
 Message stampedNow(Message message, const QDateTime &now)
 {
     message.messageDate = dates::shortDate(now.date());
     message.messageTime = dates::longTime(now.time());
     return message;
 }
-
-} // namespace
 
 QString fileNameAddressPart(const QString &addresses)
 {

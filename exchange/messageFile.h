@@ -44,6 +44,10 @@ QString messageFileName(const QDateTime &when, const QString &addresses, bool un
 // the name does not have that form).
 std::optional<QDateTime> dateTimeOfFileName(const QString &fileName);
 
+// A message read from a peer or a sender's payload, stamped with the moment it came (its date
+// and time as shown).
+Message stampedNow(Message message, const QDateTime &now);
+
 // The one conversion between a message and a stored file: lines 1-20 (the peers' names and
 // addresses, the date and time as written, each flag's text, the subject and the caller's
 // details), the text following them. readMessageFile reads one back.
