@@ -31,6 +31,7 @@ class QMenuBar;
 class QPushButton;
 class QTextEdit;
 class QTimer;
+class PrintJob;
 class QueueStore;
 struct yourData;
 
@@ -139,12 +140,14 @@ public:
     // its schedule to its last text line. A message that is gone is not selected.
     void FindText();
     // File "Print Message...": one printer dialog, then one printed page per selected line, top
-    // line first. A line whose message is gone prints nothing; a message that cannot be read, or
-    // a failing printer, ends the command with what was printed.
+    // line first, all in one print job. A line whose message is gone prints nothing; a message
+    // that cannot be read ends the command with what was printed; a failing printer is reported
+    // and ends it.
     void mnuPrint_Click();
-    // Prints one message through the print form: Sent and Unsent messages from the own name to
-    // the message's names, all others the other way round. False when the printer failed.
-    bool PrintMessage(const listedMessage::PrintedMessage &printed);
+    // Prints one message through the print form into the job: Sent and Unsent messages from the
+    // own name to the message's names, all others the other way round. False when the printer
+    // failed.
+    bool PrintMessage(const listedMessage::PrintedMessage &printed, PrintJob &job);
     // What toolbar button i (1..7) runs: the command of its menu item; button 6 pops the
     // folders of "File Message into" up.
     void toolbarButton_Click(int i);
