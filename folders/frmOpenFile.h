@@ -128,6 +128,9 @@ public:
     void MakeUnsentList();
     // Runs when the list's selection changes (also when code selects a row).
     void lstMessages_Click();
+    // No one message shown (several selected, or none found): the folder's caption, an empty
+    // view, and the commands that need one message off.
+    void showNoSingleMessage();
     // Buttons 2..7 of the toolbar, in the family of the window's style.
     void enableButton(int k);
     void disableButton(int k);
@@ -137,7 +140,8 @@ public:
     void mnuFind_Click();
     // Selects the lines whose message holds the find dialog's text on one of its lines, letter
     // case ignored, and no other line: a stored file's every line, a queued message's lines from
-    // its schedule to its last text line. A message that is gone is not selected.
+    // its schedule to its last text line. A message that is gone is not selected. The first line
+    // found takes the focus (what the view and the commands act on).
     void FindText();
     // File "Print Message...": one printer dialog, then one printed page per selected line, top
     // line first, all in one print job. A line whose message is gone prints nothing; a message

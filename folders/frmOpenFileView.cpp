@@ -310,13 +310,7 @@ void frmOpenFile::lstMessages_Click()
     const QString folder = cboType->currentText();
     const bool unsent = folder == messageList::unsentEntry;
     if (lstMessages->selectedItems().size() > 1) {
-        mnuSendDateTime->setEnabled(false);
-        setWindowTitle(folder + captionTail);
-        txtMessage->clear();
-        for (QAction *a : {mnuOpenMessage, mnuForwardTo, mnuReplyTo})
-            a->setEnabled(false);
-        for (int k = 2; k <= 4; ++k)
-            disableButton(k);
+        showNoSingleMessage();
         return;
     }
     if (focus < 0 || size_t(focus) >= sortedRows.size())
@@ -345,6 +339,17 @@ void frmOpenFile::lstMessages_Click()
         return;
     }
     messageView::write(txtMessage->document(), *shown, messageView::labelFor(folder));
+}
+
+void frmOpenFile::showNoSingleMessage()
+{
+    mnuSendDateTime->setEnabled(false);
+    setWindowTitle(cboType->currentText() + captionTail);
+    txtMessage->clear();
+    for (QAction *a : {mnuOpenMessage, mnuForwardTo, mnuReplyTo})
+        a->setEnabled(false);
+    for (int k = 2; k <= 4; ++k)
+        disableButton(k);
 }
 
 void frmOpenFile::lstMessages_MouseDown(int Button, Qt::KeyboardModifiers Shift, int X, int Y)
