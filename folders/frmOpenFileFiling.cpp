@@ -2,7 +2,9 @@
 // Delete, Empty Trash Folder, and the user's own folders (Make a New Folder..., Remove Current
 // Folder). Each command does its work, then lists the folder again and selects a row near the
 // old selection. None asks for confirmation; a file that could not be copied, erased or moved
-// stays as it was, and the failures of one command are reported once.
+// stays as it was, and the failures of one command are reported once. Filing stops at the
+// first message it cannot move (one of the same name already in the target folder, above all)
+// and says which messages it left and why.
 #include "folders/frmOpenFile.h"
 
 #include "exchange/frmMessageBox.h"
@@ -15,6 +17,8 @@
 #include <QItemSelectionModel>
 #include <QListWidget>
 #include <QTextEdit>
+
+#include <algorithm>
 
 namespace
 {
@@ -49,6 +53,29 @@ private:
     int m_count = 0;
     QString m_first;
 };
+
+// What a File command tells when it stopped at a message: that message and why, and the
+// selected messages after it, which stay where they are too (the first few named).
+QString notFiledNotice(const QString &subject, const QString &targetFolder, const QString &reason,
+                       const QStringList &after)
+{
+    QString text =
+        QStringLiteral("The message \"%1\" was not filed into \"%2\": %3").arg(subject, targetFolder, reason);
+    if (after.isEmpty())
+        return text;
+    constexpr qsizetype named = 5;
+    QStringList quoted;
+    for (qsizetype k = 0; k < std::min(named, after.size()); ++k)
+        quoted.append(u'"' + after[k] + u'"');
+    QString list = quoted.join(QStringLiteral(", "));
+    if (after.size() > named)
+        list += QStringLiteral(" and %1 more").arg(after.size() - named);
+    if (after.size() == 1)
+        return text + QStringLiteral(" The message selected after it was not filed either: %1.").arg(list);
+    return text + QStringLiteral(" The %1 messages selected after it were not filed either: %2.")
+                      .arg(after.size())
+                      .arg(list);
+}
 
 } // namespace
 
@@ -108,6 +135,7 @@ void frmOpenFile::fileSelected(int Index, bool move)
     const QString from = messageList::folderPath(programDir(), folder);
     const QString to = messageList::folderPath(programDir(), targetFolder);
     failureReport failures;
+    QString notFiled; // why a File command stopped, naming the messages it left
     const int rows = std::min(lstMessages->count(), int(sortedRows.size()));
     for (int i = 0; i < rows; ++i) {
         if (!lstMessages->item(i)->isSelected())
@@ -124,13 +152,23 @@ void frmOpenFile::fileSelected(int Index, bool move)
         txtMessage->clear();
         // A message that cannot be filed stays, and so do the rows after it.
         const messageFiling::FilingResult moved = messageFiling::moveMessage(source, target);
-        failures.add(moved);
-        if (!moved.ok())
-            break;
+        if (moved.ok())
+            continue;
+        QStringList after;
+        for (int k = i + 1; k < rows; ++k)
+            if (lstMessages->item(k)->isSelected())
+                after.append(sortedRows[size_t(k)].subject);
+        const QString reason =
+            moved.status == messageFiling::FilingResult::Status::Taken
+                ? QStringLiteral("a file of the same name (%1) already exists in that folder.").arg(name)
+                : moved.error + u'.';
+        notFiled = notFiledNotice(sortedRows[size_t(i)].subject, targetFolder, reason, after);
+        break;
     }
     refillAfterFiling(back, false, move);
-    failures.show(move ? QStringLiteral("A message could not be filed")
-                       : QStringLiteral("Messages could not be copied"));
+    if (!notFiled.isEmpty())
+        frmMessageBox::Mes(notFiled);
+    failures.show(QStringLiteral("Messages could not be copied"));
 }
 
 // ---- Delete ----
