@@ -539,8 +539,24 @@ private slots:
         QTest::addColumn<QString>("notice"); // "" when the folder is made
         QTest::newRow("Clients") << "Clients"
                                  << "";
-        QTest::newRow("blanks kept") << " My Files "
-                                     << "";
+        QTest::newRow("leading blanks kept") << "  My Files"
+                                             << "";
+        QTest::newRow("a dot inside") << "v1.2 notes"
+                                      << "";
+        QTest::newRow("blanks only")
+            << "   "
+            << "\"   \" cannot be the name of a folder: it holds nothing but blanks.";
+        QTest::newRow("one blank") << " "
+                                   << "\" \" cannot be the name of a folder: it holds nothing but blanks.";
+        QTest::newRow("a blank at the end")
+            << " My Files "
+            << "\" My Files \" cannot be the name of a folder: a folder name cannot end in a blank or a dot.";
+        QTest::newRow("a dot at the end")
+            << "Notes."
+            << "\"Notes.\" cannot be the name of a folder: a folder name cannot end in a blank or a dot.";
+        QTest::newRow("dots only")
+            << "..."
+            << "\"...\" cannot be the name of a folder: a folder name cannot end in a blank or a dot.";
         QTest::newRow("cancelled") << "<cancel>"
                                    << "-";
         QTest::newRow("nothing typed") << ""
@@ -660,6 +676,8 @@ private slots:
         QTest::newRow("holding a folder")
             << "Nested"
             << "The folder \"Nested\" cannot be removed: Directory not empty" << false;
+        QTest::newRow("gone meanwhile") << "Vanished"
+                                        << "The folder \"Vanished\" no longer exists." << true;
         QTest::newRow("Sent") << "Sent"
                               << "You cannot remove this folder!" << false;
         QTest::newRow("Received") << "Received"
@@ -682,9 +700,12 @@ private slots:
         QVERIFY(QFile::link(path("keep"), path("OldMessages/Linked/keepLink")));
         writeMessages("OldMessages/Nested/inner", 1);
         writeMessages("OldMessages/Nested", 1);
+        writeMessages("OldMessages/Vanished", 1);
         frmOpenFile *m = open();
         const auto outside = snapshotOutsideMessages(dir->path());
         showFolder(m, folder);
+        if (folder == "Vanished") // removed while the manager shows it
+            QVERIFY(QDir(path("OldMessages/Vanished")).removeRecursively());
         m->mnuRemoveFolder->trigger();
         QCOMPARE(frmMessageBox::shownText(), notice);
         QCOMPARE(snapshotOutsideMessages(dir->path()), outside);
