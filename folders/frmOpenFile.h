@@ -128,6 +128,9 @@ public:
     void MakeUnsentList();
     // Runs when the list's selection changes (also when code selects a row).
     void lstMessages_Click();
+    // The selected lines in list order, read from the selection in one pass: what every
+    // command over the selection walks.
+    std::vector<int> selectedLines() const;
     // No one message shown (several selected, or none found): the folder's caption, an empty
     // view, and the commands that need one message off.
     void showNoSingleMessage();
@@ -293,8 +296,8 @@ public:
 
 private:
     void connectFilingCommands();
-    // The return row of a command starting now.
-    int filingReturnRow() const;
+    // The return row of a command starting now on these selected lines.
+    int filingReturnRow(const std::vector<int> &selected) const;
     // The list of the current folder (or of the queue) filled again, a row near returnRow
     // selected; when it is empty and captionWhenEmpty, the caption names the folder.
     void refillAfterFiling(int returnRow, bool unsentList, bool captionWhenEmpty);

@@ -93,10 +93,9 @@ void frmOpenFile::connectFilingCommands()
 
 // ---- The common ending ----
 
-int frmOpenFile::filingReturnRow() const
+int frmOpenFile::filingReturnRow(const std::vector<int> &selected) const
 {
-    return messageFiling::returnRow(lstMessages->currentRow(),
-                                    int(lstMessages->selectionModel()->selectedRows().size()));
+    return messageFiling::returnRow(lstMessages->currentRow(), int(selected.size()));
 }
 
 void frmOpenFile::refillAfterFiling(int returnRow, bool unsentList, bool captionWhenEmpty)
@@ -131,15 +130,15 @@ void frmOpenFile::fileSelected(int Index, bool move)
     if (Index < 0 || Index > 19 || Index == 3 || folder == messageList::unsentEntry)
         return;
     const QString targetFolder = (move ? mnuFileMes : mnuCopyMes)[size_t(Index)]->text();
-    const int back = filingReturnRow();
+    const std::vector<int> selected = selectedLines();
+    const int back = filingReturnRow(selected);
     const QString from = messageList::folderPath(programDir(), folder);
     const QString to = messageList::folderPath(programDir(), targetFolder);
     failureReport failures;
     QString notFiled; // why a File command stopped, naming the messages it left
-    const int rows = std::min(lstMessages->count(), int(sortedRows.size()));
-    for (int i = 0; i < rows; ++i) {
-        if (!lstMessages->item(i)->isSelected())
-            continue;
+    const size_t rows = sortedRows.size();
+    for (auto line = selected.begin(); line != selected.end() && size_t(*line) < rows; ++line) {
+        const int i = *line;
         const QString name = sortedRows[size_t(i)].key;
         const QString source = from + QLatin1Char('/') + name;
         const QString target = to + QLatin1Char('/') + name;
@@ -155,9 +154,8 @@ void frmOpenFile::fileSelected(int Index, bool move)
         if (moved.ok())
             continue;
         QStringList after;
-        for (int k = i + 1; k < rows; ++k)
-            if (lstMessages->item(k)->isSelected())
-                after.append(sortedRows[size_t(k)].subject);
+        for (auto k = line + 1; k != selected.end() && size_t(*k) < rows; ++k)
+            after.append(sortedRows[size_t(*k)].subject);
         const QString reason =
             moved.status == messageFiling::FilingResult::Status::Taken
                 ? QStringLiteral("a file of the same name (%1) already exists in that folder.").arg(name)
@@ -180,7 +178,8 @@ void frmOpenFile::mnuDeleteMessage_Click()
     // The focus on the first row without selecting it: nothing at all.
     if (lstMessages->currentRow() == 0 && !lstMessages->item(0)->isSelected())
         return;
-    const int back = filingReturnRow();
+    const std::vector<int> selected = selectedLines();
+    const int back = filingReturnRow(selected);
     txtMessage->clear();
     const QString folder = cboType->currentText();
     const bool unsent = folder == messageList::unsentEntry;
@@ -188,10 +187,9 @@ void frmOpenFile::mnuDeleteMessage_Click()
     const QString trash = messageList::folderPath(programDir(), messageList::trashEntry);
     const bool toTrash = deleteMode == DeleteMode::TrashFolder;
     failureReport failures;
-    const int rows = std::min(lstMessages->count(), int(sortedRows.size()));
-    for (int i = 0; i < rows; ++i) {
-        if (!lstMessages->item(i)->isSelected())
-            continue;
+    for (const int i : selected) {
+        if (size_t(i) >= sortedRows.size())
+            break;
         if (unsent) {
             loopIndex = i;
             failures.add(DeleteUnsentMessage());
@@ -232,7 +230,7 @@ QString frmOpenFile::DeleteUnsentMessage()
 
 void frmOpenFile::mnuEmptyTrashFolder_Click()
 {
-    const int back = filingReturnRow();
+    const int back = filingReturnRow(selectedLines());
     const messageFiling::FilingResult emptied =
         messageFiling::emptyTrash(messageList::folderPath(programDir(), messageList::trashEntry));
     txtMessage->clear();

@@ -26,11 +26,10 @@ void frmOpenFile::mnuPrint_Click()
             return;
         queued = queue->entries;
     }
-    const int n = std::min(lstMessages->count(), int(sortedRows.size()));
     // The lines to print, before anything prints.
     std::vector<messageList::Row> rows;
-    for (int k = 0; k < n; ++k)
-        if (lstMessages->item(k)->isSelected())
+    for (const int k : selectedLines())
+        if (size_t(k) < sortedRows.size())
             rows.push_back(sortedRows[size_t(k)]);
 
     // One document for them all: a PDF file holds every page.

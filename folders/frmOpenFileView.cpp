@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QBitmap>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -339,6 +340,20 @@ void frmOpenFile::lstMessages_Click()
         return;
     }
     messageView::write(txtMessage->document(), *shown, messageView::labelFor(folder));
+}
+
+std::vector<int> frmOpenFile::selectedLines() const
+{
+    const int n = lstMessages->count();
+    std::vector<char> selected(size_t(n), 0);
+    for (const QItemSelectionRange &range : lstMessages->selectionModel()->selection())
+        for (int row = std::max(range.top(), 0); row <= std::min(range.bottom(), n - 1); ++row)
+            selected[size_t(row)] = 1;
+    std::vector<int> lines;
+    for (int row = 0; row < n; ++row)
+        if (selected[size_t(row)])
+            lines.push_back(row);
+    return lines;
 }
 
 void frmOpenFile::showNoSingleMessage()

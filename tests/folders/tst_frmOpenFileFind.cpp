@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -204,6 +205,34 @@ private slots:
         QCOMPARE(subjects(m, true), selectedAfter.isEmpty() ? QStringList() : QStringList{selectedAfter});
         QCOMPARE(QDir(path("OldMessages")).entryList(QDir::Files).size(), left.size());
         QCOMPARE(frmMessageBox::shownText(), QString());
+    }
+
+    // Each run of adjacent found lines is selected as one range, and the commands take the
+    // selected lines from it in list order: the work on a selection grows with its ranges.
+    void adjacentFoundLinesAreOneRange_data()
+    {
+        QTest::addColumn<QList<int>>("holding"); // the lines whose message holds the text
+        QTest::addColumn<int>("ranges");
+        QTest::newRow("every line") << QList<int>{0, 1, 2, 3, 4, 5, 6, 7} << 1;
+        QTest::newRow("three runs") << QList<int>{0, 1, 2, 4, 5, 7} << 3;
+        QTest::newRow("lines apart") << QList<int>{1, 3, 6} << 3;
+        QTest::newRow("the last two") << QList<int>{6, 7} << 1;
+        QTest::newRow("none") << QList<int>{} << 0;
+    }
+    void adjacentFoundLinesAreOneRange()
+    {
+        QFETCH(QList<int>, holding);
+        QFETCH(int, ranges);
+        QStringList lines;
+        for (int k = 0; k < 8; ++k)
+            lines.append(holding.contains(k) ? QStringLiteral("Needle %1").arg(k)
+                                             : QStringLiteral("M%1").arg(k));
+        QVERIFY(ManagerFixture::writeReceived(lines));
+        frmOpenFile *m = open();
+        find(openDialog(m), "needle");
+        QCOMPARE(m->lstMessages->selectionModel()->selection().size(), ranges);
+        QCOMPARE(m->selectedLines(), std::vector<int>(holding.begin(), holding.end()));
+        QCOMPARE(subjects(m, true).size(), holding.size());
     }
 
     void aMessageGoneSinceTheListingIsNotSelected()
