@@ -265,127 +265,172 @@ void frmPrint::PrintText()
     m_overflow = lines.mid(i);
 }
 
+PrintJob::~PrintJob()
+{
+    if (m_painter.isActive())
+        m_painter.end();
+}
+
+bool PrintJob::finish()
+{
+    if (m_failed)
+        return false;
+    if (!m_painter.isActive())
+        return true;
+    if (m_painter.end())
+        return true;
+    m_failed = true;
+    frmPrint::reportFailure();
+    return false;
+}
+
+void frmPrint::reportFailure()
+{
+    const QPrinter *printer = Printer();
+    const bool toFile = printer->outputFormat() == QPrinter::PdfFormat;
+    frmMessageBox::Mes(QStringLiteral("Unable to print the message %1 %2!")
+                           .arg(toFile ? QStringLiteral("to") : QStringLiteral("on"),
+                                toFile ? printer->outputFileName() : printer->printerName()));
+}
+
 bool frmPrint::PrintMessage()
 {
+    PrintJob job;
+    return PrintMessage(job) && job.finish();
+}
+
+bool frmPrint::PrintMessage(PrintJob &job)
+{
     QPrinter *printer = Printer();
-    QPainter painter;
-    bool ok = painter.begin(printer);
+    QPainter &painter = job.m_painter;
+    bool ok = !job.m_failed;
+    const bool reported = !ok;
     if (ok) {
-        m_painter = &painter;
-        painter.setPen(QPen(Qt::black, 0));
-
-        useFont(10, true);
-        struct Label {
-            const char *text;
-            const char *at;
-        };
-        static const Label labels[] = {{"Urgent", "8.05,0.67"}, {"From:", "1,0.3"},      {"To:", "1,0.8"},
-                                       {"Date/Time:", "1,1.3"}, {"Subject:", "1,2.5"},   {"Name:", "1,3.0"},
-                                       {"Company:", "1,3.5"},   {"Account #:", "1,4.0"}, {"Phone:", "1,4.5"},
-                                       {"Fax:", "1,5.0"}};
-        for (const Label &label : labels) {
-            xy(QString::fromLatin1(label.at));
-            print(QString::fromLatin1(label.text));
+        // The first message begins the document; every further one starts on a new page.
+        ok = painter.isActive() ? printer->newPage() : painter.begin(printer);
+        if (ok) {
+            m_painter = &painter;
+            painter.save();
+            ok = printSheet();
+            painter.restore();
+            m_painter = nullptr;
         }
-        useFont(6, true);
-        xy(QStringLiteral("7.0,4.66"));
-        print(QStringLiteral("Ext."));
-
-        useFont(16, false);
-        xy(QStringLiteral("3.25,1.9"));
-        print(QStringLiteral("Dorvane"), false);
-        useFont(10, false);
-        print(QStringLiteral("\u2122"));
-
-        useFont(9, false);
-        struct Item {
-            const char *text;
-            const char *at;
-            const char *tick;
-        };
-        static const Item items[] = {
-            {"Telephoned", "2.2,5.75", "5.3,5.75"},         {"Came to see you", "2.2,6.15", "5.3,6.15"},
-            {"Returned your call", "2.2,6.55", "5.3,6.55"}, {"Please call", "6,5.75", "9.1,5.75"},
-            {"Wants to see you", "6,6.15", "9.1,6.15"},     {"Will call again", "6,6.55", "9.1,6.55"}};
-        for (const Item &item : items) {
-            xy(QString::fromLatin1(item.at));
-            print(QString::fromLatin1(item.text));
-        }
-
-        if (isSet(urgent))
-            check(QStringLiteral("7.4,0.65"));
-        for (size_t i = 0; i < chk.size(); ++i)
-            if (isSet(chk[i]))
-                check(QString::fromLatin1(items[i].tick));
-
-        painter.drawImage(QRectF(cmX(0.5), cmY(5.4), cmX(logoWidth), cmY(logoHeight)), logoPicture());
-
-        useFont(9, false);
-        const std::pair<const QString *, const char *> values[] = {
-            {&from, "2.2,0.35"},   {&toName, "2.2,0.85"},  {&dateTime, "3.0,1.35"},   {&subject, "2.6,2.55"},
-            {&person, "2.3,3.05"}, {&company, "2.9,3.55"}, {&accountNum, "3.0,4.05"}, {&phoneNum, "2.4,4.55"},
-            {&ext, "7.5,4.55"},    {&faxNum, "2.4,5.05"}};
-        for (const auto &[value, at] : values) {
-            xy(QString::fromLatin1(at));
-            print(*value);
-        }
-        if (isSet(manual)) {
-            xy(QStringLiteral("6,5.05"));
-            print(QStringLiteral("(manual fax)"));
-        }
-
-        static const double rules[][4] = {
-            {2.1, 0.7, 7.0, 0.7}, {2.1, 1.2, 7.0, 1.2}, {2.9, 1.7, 9.5, 1.7}, {2.5, 2.9, 9.5, 2.9},
-            {2.2, 3.4, 9.5, 3.4}, {2.8, 3.9, 9.5, 3.9}, {2.9, 4.4, 9.5, 4.4}, {2.3, 5.4, 9.5, 5.4},
-            {2.3, 4.9, 9.5, 4.9}, {7.8, 0.5, 7.8, 1.2}, {5.1, 5.7, 5.1, 6.9}, {5.13, 5.7, 5.13, 6.9},
-            {2.1, 6.1, 5.7, 6.1}, {2.1, 6.5, 5.7, 6.5}, {8.9, 5.7, 8.9, 6.9}, {8.93, 5.7, 8.93, 6.9},
-            {5.9, 6.1, 9.5, 6.1}, {5.9, 6.5, 9.5, 6.5}};
-        for (const auto &r : rules)
-            line(r[0], r[1], r[2], r[3]);
-
-        PrintText();
-
-        // The frame grows with the text, down to the end of the page at most.
-        const double y = m_pos.y();
-        const double b = std::min(y > 13.2 ? y + 0.5 : 13.5, pageHeight());
-        const double boxes[][4] = {
-            {0, 0, 10.5, 0},      {0, 0, 0, b},         {10.5, 0, 10.5, b},   {0, b, 10.5, b},
-            {7.2, 0.5, 9.5, 0.5}, {7.2, 0.5, 7.2, 1.2}, {9.5, 0.5, 9.5, 1.2}, {7.2, 1.2, 9.5, 1.2},
-            {2.1, 5.7, 5.7, 5.7}, {2.1, 5.7, 2.1, 6.9}, {2.1, 6.9, 5.7, 6.9}, {5.7, 5.7, 5.7, 6.9},
-            {5.9, 5.7, 9.5, 5.7}, {5.9, 5.7, 5.9, 6.9}, {5.9, 6.9, 9.5, 6.9}, {9.5, 5.7, 9.5, 6.9}};
-        for (const auto &r : boxes)
-            line(r[0], r[1], r[2], r[3]);
-
-        // Text that did not fit on the sheet's page runs on over further pages.
-        useFont(8, false);
-        const double height = lineHeight();
-        bool onSheetPage = true;
-        for (const QString &text : std::as_const(m_overflow)) {
-            if (onSheetPage || m_pos.y() + height > pageHeight()) {
-                if (!printer->newPage()) {
-                    ok = false;
-                    break;
-                }
-                onSheetPage = false;
-                m_pos.setY(continuationTop);
+        if (!ok) {
+            job.m_failed = true;
+            if (painter.isActive()) {
+                printer->abort();
+                painter.end();
             }
-            m_pos.setX(textLeft);
-            print(text);
         }
-
-        m_painter = nullptr;
-        if (ok)
-            ok = painter.end();
-        else
-            printer->abort();
     }
     m_overflow.clear();
     unload(CloseReason::Code);
-    if (!ok) {
-        const bool toFile = printer->outputFormat() == QPrinter::PdfFormat;
-        frmMessageBox::Mes(QStringLiteral("Unable to print the message %1 %2!")
-                               .arg(toFile ? QStringLiteral("to") : QStringLiteral("on"),
-                                    toFile ? printer->outputFileName() : printer->printerName()));
-    }
+    if (!ok && !reported)
+        reportFailure();
     return ok;
+}
+
+bool frmPrint::printSheet()
+{
+    QPrinter *printer = Printer();
+    QPainter &painter = *m_painter;
+    painter.setPen(QPen(Qt::black, 0));
+
+    useFont(10, true);
+    struct Label {
+        const char *text;
+        const char *at;
+    };
+    static const Label labels[] = {{"Urgent", "8.05,0.67"}, {"From:", "1,0.3"},      {"To:", "1,0.8"},
+                                   {"Date/Time:", "1,1.3"}, {"Subject:", "1,2.5"},   {"Name:", "1,3.0"},
+                                   {"Company:", "1,3.5"},   {"Account #:", "1,4.0"}, {"Phone:", "1,4.5"},
+                                   {"Fax:", "1,5.0"}};
+    for (const Label &label : labels) {
+        xy(QString::fromLatin1(label.at));
+        print(QString::fromLatin1(label.text));
+    }
+    useFont(6, true);
+    xy(QStringLiteral("7.0,4.66"));
+    print(QStringLiteral("Ext."));
+
+    useFont(16, false);
+    xy(QStringLiteral("3.25,1.9"));
+    print(QStringLiteral("Dorvane"), false);
+    useFont(10, false);
+    print(QStringLiteral("\u2122"));
+
+    useFont(9, false);
+    struct Item {
+        const char *text;
+        const char *at;
+        const char *tick;
+    };
+    static const Item items[] = {
+        {"Telephoned", "2.2,5.75", "5.3,5.75"},         {"Came to see you", "2.2,6.15", "5.3,6.15"},
+        {"Returned your call", "2.2,6.55", "5.3,6.55"}, {"Please call", "6,5.75", "9.1,5.75"},
+        {"Wants to see you", "6,6.15", "9.1,6.15"},     {"Will call again", "6,6.55", "9.1,6.55"}};
+    for (const Item &item : items) {
+        xy(QString::fromLatin1(item.at));
+        print(QString::fromLatin1(item.text));
+    }
+
+    if (isSet(urgent))
+        check(QStringLiteral("7.4,0.65"));
+    for (size_t i = 0; i < chk.size(); ++i)
+        if (isSet(chk[i]))
+            check(QString::fromLatin1(items[i].tick));
+
+    painter.drawImage(QRectF(cmX(0.5), cmY(5.4), cmX(logoWidth), cmY(logoHeight)), logoPicture());
+
+    useFont(9, false);
+    const std::pair<const QString *, const char *> values[] = {
+        {&from, "2.2,0.35"},   {&toName, "2.2,0.85"},  {&dateTime, "3.0,1.35"},   {&subject, "2.6,2.55"},
+        {&person, "2.3,3.05"}, {&company, "2.9,3.55"}, {&accountNum, "3.0,4.05"}, {&phoneNum, "2.4,4.55"},
+        {&ext, "7.5,4.55"},    {&faxNum, "2.4,5.05"}};
+    for (const auto &[value, at] : values) {
+        xy(QString::fromLatin1(at));
+        print(*value);
+    }
+    if (isSet(manual)) {
+        xy(QStringLiteral("6,5.05"));
+        print(QStringLiteral("(manual fax)"));
+    }
+
+    static const double rules[][4] = {{2.1, 0.7, 7.0, 0.7},   {2.1, 1.2, 7.0, 1.2}, {2.9, 1.7, 9.5, 1.7},
+                                      {2.5, 2.9, 9.5, 2.9},   {2.2, 3.4, 9.5, 3.4}, {2.8, 3.9, 9.5, 3.9},
+                                      {2.9, 4.4, 9.5, 4.4},   {2.3, 5.4, 9.5, 5.4}, {2.3, 4.9, 9.5, 4.9},
+                                      {7.8, 0.5, 7.8, 1.2},   {5.1, 5.7, 5.1, 6.9}, {5.13, 5.7, 5.13, 6.9},
+                                      {2.1, 6.1, 5.7, 6.1},   {2.1, 6.5, 5.7, 6.5}, {8.9, 5.7, 8.9, 6.9},
+                                      {8.93, 5.7, 8.93, 6.9}, {5.9, 6.1, 9.5, 6.1}, {5.9, 6.5, 9.5, 6.5}};
+    for (const auto &r : rules)
+        line(r[0], r[1], r[2], r[3]);
+
+    PrintText();
+
+    // The frame grows with the text, down to the end of the page at most.
+    const double y = m_pos.y();
+    const double b = std::min(y > 13.2 ? y + 0.5 : 13.5, pageHeight());
+    const double boxes[][4] = {
+        {0, 0, 10.5, 0},      {0, 0, 0, b},         {10.5, 0, 10.5, b},   {0, b, 10.5, b},
+        {7.2, 0.5, 9.5, 0.5}, {7.2, 0.5, 7.2, 1.2}, {9.5, 0.5, 9.5, 1.2}, {7.2, 1.2, 9.5, 1.2},
+        {2.1, 5.7, 5.7, 5.7}, {2.1, 5.7, 2.1, 6.9}, {2.1, 6.9, 5.7, 6.9}, {5.7, 5.7, 5.7, 6.9},
+        {5.9, 5.7, 9.5, 5.7}, {5.9, 5.7, 5.9, 6.9}, {5.9, 6.9, 9.5, 6.9}, {9.5, 5.7, 9.5, 6.9}};
+    for (const auto &r : boxes)
+        line(r[0], r[1], r[2], r[3]);
+
+    // Text that did not fit on the sheet's page runs on over further pages.
+    useFont(8, false);
+    const double height = lineHeight();
+    bool onSheetPage = true;
+    for (const QString &text : std::as_const(m_overflow)) {
+        if (onSheetPage || m_pos.y() + height > pageHeight()) {
+            if (!printer->newPage())
+                return false;
+            onSheetPage = false;
+            m_pos.setY(continuationTop);
+        }
+        m_pos.setX(textLeft);
+        print(text);
+    }
+    return true;
 }

@@ -2,7 +2,8 @@
 // The print form: never shown. A print command fills its fields with texts and calls
 // PrintMessage, which lays the message out as a framed sheet on one page of the program's
 // printer (in centimetres from the top-left corner of the printable area), ends the document
-// and unloads the form, so the next print starts again from empty fields.
+// and unloads the form, so the next print starts again from empty fields. A command that prints
+// several messages prints them into one PrintJob: one document, each message from a new page.
 #include "exchange/message.h"
 #include "platform/Form.h"
 
@@ -12,8 +13,30 @@
 #include <array>
 #include <functional>
 
-class QPainter;
+#include <QPainter>
+
 class QPrinter;
+
+// One document on the program's printer that several messages print into, one after the
+// other, each from a new page (so a PDF file holds them all). It begins when its first message
+// prints; finish() ends it. A job left unfinished keeps the pages printed so far.
+class PrintJob
+{
+public:
+    PrintJob() = default;
+    ~PrintJob();
+    PrintJob(const PrintJob &) = delete;
+    PrintJob &operator=(const PrintJob &) = delete;
+
+    // Ends the document (nothing to do when nothing printed). False when the printer failed,
+    // reported through frmMessageBox::Mes; a job that failed earlier returns false unreported.
+    bool finish();
+
+private:
+    friend class frmPrint;
+    QPainter m_painter;
+    bool m_failed = false;
+};
 
 class frmPrint : public Form
 {
@@ -62,6 +85,12 @@ public:
     // frmMessageBox::Mes, the unfinished document is discarded, and the form is unloaded all
     // the same.
     bool PrintMessage();
+    // The same into a job: the message's pages follow the job's earlier ones, and the document
+    // stays open for the next message. A failure is reported and discards the whole job.
+    bool PrintMessage(PrintJob &job);
+
+    // "Unable to print the message ...!" for the program's printer.
+    static void reportFailure();
 
     // The lines the message text prints as: CRs removed, one paragraph per LF, a paragraph
     // wider than limit wrapped after spaces. width measures a text in the units of limit.
@@ -72,6 +101,9 @@ public:
     static constexpr double textWidthCm = 9.5;
 
 private:
+    // Draws the sheet (and the pages its text runs on to) with the painter; false when the
+    // printer refused a further page.
+    bool printSheet();
     void PrintText();
     void xy(const QString &position);
     void check(const QString &position);

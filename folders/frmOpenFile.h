@@ -31,6 +31,7 @@ class QMenuBar;
 class QPushButton;
 class QTextEdit;
 class QTimer;
+class PrintJob;
 class QueueStore;
 struct yourData;
 
@@ -127,6 +128,12 @@ public:
     void MakeUnsentList();
     // Runs when the list's selection changes (also when code selects a row).
     void lstMessages_Click();
+    // The selected lines in list order, read from the selection in one pass: what every
+    // command over the selection walks.
+    std::vector<int> selectedLines() const;
+    // No one message shown (several selected, or none found): the folder's caption, an empty
+    // view, and the commands that need one message off.
+    void showNoSingleMessage();
     // Buttons 2..7 of the toolbar, in the family of the window's style.
     void enableButton(int k);
     void disableButton(int k);
@@ -136,15 +143,18 @@ public:
     void mnuFind_Click();
     // Selects the lines whose message holds the find dialog's text on one of its lines, letter
     // case ignored, and no other line: a stored file's every line, a queued message's lines from
-    // its schedule to its last text line. A message that is gone is not selected.
+    // its schedule to its last text line. A message that is gone is not selected. The first line
+    // found takes the focus (what the view and the commands act on).
     void FindText();
     // File "Print Message...": one printer dialog, then one printed page per selected line, top
-    // line first. A line whose message is gone prints nothing; a message that cannot be read, or
-    // a failing printer, ends the command with what was printed.
+    // line first, all in one print job. A line whose message is gone prints nothing; a message
+    // that cannot be read ends the command with what was printed; a failing printer is reported
+    // and ends it.
     void mnuPrint_Click();
-    // Prints one message through the print form: Sent and Unsent messages from the own name to
-    // the message's names, all others the other way round. False when the printer failed.
-    bool PrintMessage(const listedMessage::PrintedMessage &printed);
+    // Prints one message through the print form into the job: Sent and Unsent messages from the
+    // own name to the message's names, all others the other way round. False when the printer
+    // failed.
+    bool PrintMessage(const listedMessage::PrintedMessage &printed, PrintJob &job);
     // What toolbar button i (1..7) runs: the command of its menu item; button 6 pops the
     // folders of "File Message into" up.
     void toolbarButton_Click(int i);
@@ -286,8 +296,8 @@ public:
 
 private:
     void connectFilingCommands();
-    // The return row of a command starting now.
-    int filingReturnRow() const;
+    // The return row of a command starting now on these selected lines.
+    int filingReturnRow(const std::vector<int> &selected) const;
     // The list of the current folder (or of the queue) filled again, a row near returnRow
     // selected; when it is empty and captionWhenEmpty, the caption names the folder.
     void refillAfterFiling(int returnRow, bool unsentList, bool captionWhenEmpty);

@@ -2,7 +2,9 @@
 // Delete, Empty Trash Folder, and the user's own folders (Make a New Folder..., Remove Current
 // Folder). Each command does its work, then lists the folder again and selects a row near the
 // old selection. None asks for confirmation; a file that could not be copied, erased or moved
-// stays as it was, and the failures of one command are reported once.
+// stays as it was, and the failures of one command are reported once. Filing stops at the
+// first message it cannot move (one of the same name already in the target folder, above all)
+// and says which messages it left and why.
 #include "folders/frmOpenFile.h"
 
 #include "exchange/frmMessageBox.h"
@@ -15,6 +17,8 @@
 #include <QItemSelectionModel>
 #include <QListWidget>
 #include <QTextEdit>
+
+#include <algorithm>
 
 namespace
 {
@@ -50,6 +54,29 @@ private:
     QString m_first;
 };
 
+// What a File command tells when it stopped at a message: that message and why, and the
+// selected messages after it, which stay where they are too (the first few named).
+QString notFiledNotice(const QString &subject, const QString &targetFolder, const QString &reason,
+                       const QStringList &after)
+{
+    QString text =
+        QStringLiteral("The message \"%1\" was not filed into \"%2\": %3").arg(subject, targetFolder, reason);
+    if (after.isEmpty())
+        return text;
+    constexpr qsizetype named = 5;
+    QStringList quoted;
+    for (qsizetype k = 0; k < std::min(named, after.size()); ++k)
+        quoted.append(u'"' + after[k] + u'"');
+    QString list = quoted.join(QStringLiteral(", "));
+    if (after.size() > named)
+        list += QStringLiteral(" and %1 more").arg(after.size() - named);
+    if (after.size() == 1)
+        return text + QStringLiteral(" The message selected after it was not filed either: %1.").arg(list);
+    return text + QStringLiteral(" The %1 messages selected after it were not filed either: %2.")
+                      .arg(after.size())
+                      .arg(list);
+}
+
 } // namespace
 
 void frmOpenFile::connectFilingCommands()
@@ -66,10 +93,9 @@ void frmOpenFile::connectFilingCommands()
 
 // ---- The common ending ----
 
-int frmOpenFile::filingReturnRow() const
+int frmOpenFile::filingReturnRow(const std::vector<int> &selected) const
 {
-    return messageFiling::returnRow(lstMessages->currentRow(),
-                                    int(lstMessages->selectionModel()->selectedRows().size()));
+    return messageFiling::returnRow(lstMessages->currentRow(), int(selected.size()));
 }
 
 void frmOpenFile::refillAfterFiling(int returnRow, bool unsentList, bool captionWhenEmpty)
@@ -104,14 +130,15 @@ void frmOpenFile::fileSelected(int Index, bool move)
     if (Index < 0 || Index > 19 || Index == 3 || folder == messageList::unsentEntry)
         return;
     const QString targetFolder = (move ? mnuFileMes : mnuCopyMes)[size_t(Index)]->text();
-    const int back = filingReturnRow();
+    const std::vector<int> selected = selectedLines();
+    const int back = filingReturnRow(selected);
     const QString from = messageList::folderPath(programDir(), folder);
     const QString to = messageList::folderPath(programDir(), targetFolder);
     failureReport failures;
-    const int rows = std::min(lstMessages->count(), int(sortedRows.size()));
-    for (int i = 0; i < rows; ++i) {
-        if (!lstMessages->item(i)->isSelected())
-            continue;
+    QString notFiled; // why a File command stopped, naming the messages it left
+    const size_t rows = sortedRows.size();
+    for (auto line = selected.begin(); line != selected.end() && size_t(*line) < rows; ++line) {
+        const int i = *line;
         const QString name = sortedRows[size_t(i)].key;
         const QString source = from + QLatin1Char('/') + name;
         const QString target = to + QLatin1Char('/') + name;
@@ -124,13 +151,22 @@ void frmOpenFile::fileSelected(int Index, bool move)
         txtMessage->clear();
         // A message that cannot be filed stays, and so do the rows after it.
         const messageFiling::FilingResult moved = messageFiling::moveMessage(source, target);
-        failures.add(moved);
-        if (!moved.ok())
-            break;
+        if (moved.ok())
+            continue;
+        QStringList after;
+        for (auto k = line + 1; k != selected.end() && size_t(*k) < rows; ++k)
+            after.append(sortedRows[size_t(*k)].subject);
+        const QString reason =
+            moved.status == messageFiling::FilingResult::Status::Taken
+                ? QStringLiteral("a file of the same name (%1) already exists in that folder.").arg(name)
+                : moved.error + u'.';
+        notFiled = notFiledNotice(sortedRows[size_t(i)].subject, targetFolder, reason, after);
+        break;
     }
     refillAfterFiling(back, false, move);
-    failures.show(move ? QStringLiteral("A message could not be filed")
-                       : QStringLiteral("Messages could not be copied"));
+    if (!notFiled.isEmpty())
+        frmMessageBox::Mes(notFiled);
+    failures.show(QStringLiteral("Messages could not be copied"));
 }
 
 // ---- Delete ----
@@ -142,7 +178,8 @@ void frmOpenFile::mnuDeleteMessage_Click()
     // The focus on the first row without selecting it: nothing at all.
     if (lstMessages->currentRow() == 0 && !lstMessages->item(0)->isSelected())
         return;
-    const int back = filingReturnRow();
+    const std::vector<int> selected = selectedLines();
+    const int back = filingReturnRow(selected);
     txtMessage->clear();
     const QString folder = cboType->currentText();
     const bool unsent = folder == messageList::unsentEntry;
@@ -150,10 +187,9 @@ void frmOpenFile::mnuDeleteMessage_Click()
     const QString trash = messageList::folderPath(programDir(), messageList::trashEntry);
     const bool toTrash = deleteMode == DeleteMode::TrashFolder;
     failureReport failures;
-    const int rows = std::min(lstMessages->count(), int(sortedRows.size()));
-    for (int i = 0; i < rows; ++i) {
-        if (!lstMessages->item(i)->isSelected())
-            continue;
+    for (const int i : selected) {
+        if (size_t(i) >= sortedRows.size())
+            break;
         if (unsent) {
             loopIndex = i;
             failures.add(DeleteUnsentMessage());
@@ -194,7 +230,7 @@ QString frmOpenFile::DeleteUnsentMessage()
 
 void frmOpenFile::mnuEmptyTrashFolder_Click()
 {
-    const int back = filingReturnRow();
+    const int back = filingReturnRow(selectedLines());
     const messageFiling::FilingResult emptied =
         messageFiling::emptyTrash(messageList::folderPath(programDir(), messageList::trashEntry));
     txtMessage->clear();

@@ -38,16 +38,33 @@ void frmOpenFile::FindText()
                 listedMessage::storedPath(programDir(), folder, sortedRows[size_t(k)]), text);
     }
 
-    // The result is the selection alone: found lines selected, every other one not.
+    // The result is the selection: found lines selected, every other one not. The first found
+    // line takes the focus, so the caption, the view and every command act on what is shown
+    // selected; a search that finds nothing leaves no message shown.
+    // Each run of adjacent found lines is one range: the selection's work grows with its
+    // ranges, and a line each would make every later command on it quadratic.
     QItemSelection selection;
-    for (int k = 0; k < n; ++k)
-        if (found[size_t(k)]) {
-            const QModelIndex at = lstMessages->model()->index(k, 0);
-            selection.select(at, at);
-        }
+    int first = -1;
+    for (int k = 0; k < n; ++k) {
+        if (!found[size_t(k)])
+            continue;
+        int last = k;
+        while (last + 1 < n && found[size_t(last + 1)])
+            ++last;
+        selection.select(lstMessages->model()->index(k, 0), lstMessages->model()->index(last, 0));
+        if (first < 0)
+            first = k;
+        k = last;
+    }
     {
         const QSignalBlocker quiet(lstMessages);
         lstMessages->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        if (first >= 0)
+            lstMessages->selectionModel()->setCurrentIndex(lstMessages->model()->index(first, 0),
+                                                           QItemSelectionModel::NoUpdate);
     }
-    lstMessages_Click();
+    if (first < 0)
+        showNoSingleMessage();
+    else
+        lstMessages_Click();
 }

@@ -1,5 +1,5 @@
 // The message manager's Print command: the selected messages of the folder shown, one printed
-// page each, after one printer dialog.
+// page each, after one printer dialog, all in one print job.
 #include "folders/frmOpenFile.h"
 
 #include "compose/frmPrint.h"
@@ -26,13 +26,14 @@ void frmOpenFile::mnuPrint_Click()
             return;
         queued = queue->entries;
     }
-    const int n = std::min(lstMessages->count(), int(sortedRows.size()));
     // The lines to print, before anything prints.
     std::vector<messageList::Row> rows;
-    for (int k = 0; k < n; ++k)
-        if (lstMessages->item(k)->isSelected())
+    for (const int k : selectedLines())
+        if (size_t(k) < sortedRows.size())
             rows.push_back(sortedRows[size_t(k)]);
 
+    // One document for them all: a PDF file holds every page.
+    PrintJob job;
     for (const messageList::Row &r : rows) {
         listedMessage::PrintedMessage message;
         if (unsent) {
@@ -48,17 +49,22 @@ void frmOpenFile::mnuPrint_Click()
             // A message that was moved or deleted since the list was made prints nothing.
             if (!QFileInfo::exists(path))
                 continue;
+            // A message that cannot be read ends the command; what printed before it stays.
             const Result<Message> file = messageFile::readMessageFile(path);
             if (!file)
-                return;
+                break;
             message = listedMessage::printedFromFile(*file);
         }
-        if (!PrintMessage(message) || !self)
+        // A failing printer has been reported, and the job is discarded.
+        if (!PrintMessage(message, job))
             return;
+        if (!self)
+            break;
     }
+    job.finish();
 }
 
-bool frmOpenFile::PrintMessage(const listedMessage::PrintedMessage &printed)
+bool frmOpenFile::PrintMessage(const listedMessage::PrintedMessage &printed, PrintJob &job)
 {
     const QString folder = cboType->currentText();
     const bool fromHere = folder == messageList::sentEntry || folder == messageList::unsentEntry;
@@ -69,5 +75,5 @@ bool frmOpenFile::PrintMessage(const listedMessage::PrintedMessage &printed)
     form->dateTime = printed.dateTime;
     form->from = fromHere ? ownName : names;
     form->toName = fromHere ? names : ownName;
-    return form->PrintMessage();
+    return form->PrintMessage(job);
 }

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QBitmap>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -310,13 +311,7 @@ void frmOpenFile::lstMessages_Click()
     const QString folder = cboType->currentText();
     const bool unsent = folder == messageList::unsentEntry;
     if (lstMessages->selectedItems().size() > 1) {
-        mnuSendDateTime->setEnabled(false);
-        setWindowTitle(folder + captionTail);
-        txtMessage->clear();
-        for (QAction *a : {mnuOpenMessage, mnuForwardTo, mnuReplyTo})
-            a->setEnabled(false);
-        for (int k = 2; k <= 4; ++k)
-            disableButton(k);
+        showNoSingleMessage();
         return;
     }
     if (focus < 0 || size_t(focus) >= sortedRows.size())
@@ -345,6 +340,31 @@ void frmOpenFile::lstMessages_Click()
         return;
     }
     messageView::write(txtMessage->document(), *shown, messageView::labelFor(folder));
+}
+
+std::vector<int> frmOpenFile::selectedLines() const
+{
+    const int n = lstMessages->count();
+    std::vector<char> selected(size_t(n), 0);
+    for (const QItemSelectionRange &range : lstMessages->selectionModel()->selection())
+        for (int row = std::max(range.top(), 0); row <= std::min(range.bottom(), n - 1); ++row)
+            selected[size_t(row)] = 1;
+    std::vector<int> lines;
+    for (int row = 0; row < n; ++row)
+        if (selected[size_t(row)])
+            lines.push_back(row);
+    return lines;
+}
+
+void frmOpenFile::showNoSingleMessage()
+{
+    mnuSendDateTime->setEnabled(false);
+    setWindowTitle(cboType->currentText() + captionTail);
+    txtMessage->clear();
+    for (QAction *a : {mnuOpenMessage, mnuForwardTo, mnuReplyTo})
+        a->setEnabled(false);
+    for (int k = 2; k <= 4; ++k)
+        disableButton(k);
 }
 
 void frmOpenFile::lstMessages_MouseDown(int Button, Qt::KeyboardModifiers Shift, int X, int Y)

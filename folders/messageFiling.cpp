@@ -196,6 +196,15 @@ QString folderNameRefusal(const QString &mainDir, const QString &name)
 {
     if (!plainName(name))
         return QStringLiteral("\"%1\" cannot be the name of a folder.").arg(name);
+    // A name of blanks would be an empty entry in the folder list and the menus; one that
+    // ends in a blank or a dot reads as another name than the folder's.
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("\"%1\" cannot be the name of a folder: it holds nothing but blanks.")
+            .arg(name);
+    if (name.back().isSpace() || name.back() == u'.')
+        return QStringLiteral(
+                   "\"%1\" cannot be the name of a folder: a folder name cannot end in a blank or a dot.")
+            .arg(name);
     for (const QString &builtIn : {messageList::receivedEntry, messageList::sentEntry,
                                    messageList::unsentEntry, messageList::trashEntry})
         if (name.compare(builtIn, Qt::CaseInsensitive) == 0)
@@ -221,7 +230,9 @@ FilingResult removeFolder(const QString &mainDir, const QString &name)
         return failed(QStringLiteral("You cannot remove this folder!"));
     const QString path = userFolderPath(mainDir, name);
     const auto st = statOf(path);
-    if (!st || !S_ISDIR(st->st_mode))
+    if (!st)
+        return failed(QStringLiteral("The folder \"%1\" no longer exists.").arg(name));
+    if (!S_ISDIR(st->st_mode))
         return failed(QStringLiteral("The folder \"%1\" cannot be removed: it is no folder.").arg(name));
     const FilingResult erased = eraseFilesIn(path, [](const QByteArray &) { return true; });
     if (::rmdir(QFile::encodeName(path).constData()) != 0)

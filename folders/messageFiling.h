@@ -54,15 +54,16 @@ FilingResult emptyTrash(const QString &trashFolder);
 // ---- User folders ----
 
 // Why a name cannot become a new user folder under mainDir/OldMessages, in words for the user;
-// "" when it can. Refused: "", "." and "..", a "/", "\" or control character, the names of the
-// built-in folders in any letter case, and a name that already stands there.
+// "" when it can. Refused: "", "." and "..", a "/", "\" or control character, a name of blanks
+// only, one that ends in a blank or a dot, the names of the built-in folders in any letter
+// case, and a name that already stands there.
 QString folderNameRefusal(const QString &mainDir, const QString &name);
 // Makes mainDir/OldMessages/name after the checks above.
 FilingResult makeFolder(const QString &mainDir, const QString &name);
 // Removes the user folder mainDir/OldMessages/name: erases the regular files directly inside
 // it (nothing goes to Trash), then the folder itself. Acts only on a real folder directly
 // inside OldMessages that is neither Sent nor Trash; a folder that still holds anything else
-// afterwards stays, with the reason in the result.
+// afterwards stays, with the reason in the result (also when the folder no longer exists).
 FilingResult removeFolder(const QString &mainDir, const QString &name);
 
 } // namespace messageFiling

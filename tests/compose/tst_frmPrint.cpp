@@ -91,6 +91,15 @@ private:
         return ok;
     }
 
+    // No notice shown (one an earlier case left is closed).
+    static void closeNotice()
+    {
+        if (frmMessageBox *box = Form::existingSingle<frmMessageBox>())
+            box->unload(CloseReason::Code);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(frmMessageBox::shownText(), QString());
+    }
+
     static void expectAt(const QList<PdfWord> &words, const QString &text, double x, double y)
     {
         const QList<PdfWord> found = testSupport::pdfWordsNamed(words, text);
@@ -497,6 +506,94 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(form.isNull());
         QVERIFY(frmPrint::instance()->subject.isEmpty());
+    }
+
+    // Several messages into one job: one document, each message from a new page, its text
+    // running on over as many pages as when it prints alone.
+    void jobPrintsEachMessageFromANewPage_data()
+    {
+        QTest::addColumn<QList<int>>("textRows"); // the rows of text of each message
+        QTest::newRow("three short") << QList<int>{1, 1, 1};
+        QTest::newRow("a long one between") << QList<int>{1, 150, 2};
+        QTest::newRow("a long one last") << QList<int>{2, 150};
+    }
+    void jobPrintsEachMessageFromANewPage()
+    {
+        QFETCH(QList<int>, textRows);
+        closeNotice();
+        auto fill = [](qsizetype k, int rows) {
+            return [k, rows](frmPrint *f) {
+                f->subject = QStringLiteral("Message%1").arg(k);
+                QStringList text;
+                for (int i = 1; i <= rows; ++i)
+                    text.append(QStringLiteral("m%1row%2").arg(k).arg(i));
+                f->message = text.join(QStringLiteral("\r\n"));
+            };
+        };
+        QList<int> pagesAlone;
+        for (qsizetype k = 0; k < textRows.size(); ++k) {
+            QVERIFY(print(fill(k, textRows[k])));
+            pagesAlone.append(testSupport::pdfPageCount(pdf));
+        }
+        QFile::remove(pdf);
+        printTo(pdf);
+        {
+            PrintJob job;
+            for (qsizetype k = 0; k < textRows.size(); ++k) {
+                QPointer<frmPrint> form = frmPrint::instance();
+                fill(k, textRows[k])(form);
+                QVERIFY(form->PrintMessage(job));
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QVERIFY(form.isNull()); // the next message starts from empty fields
+            }
+            QVERIFY(job.finish());
+        }
+        int total = 0;
+        for (int pages : std::as_const(pagesAlone))
+            total += pages;
+        QCOMPARE(testSupport::pdfPageCount(pdf), total);
+        const QList<PdfWord> words = testSupport::pdfWords(pdf);
+        QCOMPARE(testSupport::pdfWordsNamed(words, QStringLiteral("Subject:")).size(), textRows.size());
+        int first = 1;
+        for (qsizetype k = 0; k < textRows.size(); ++k) {
+            const QList<PdfWord> subject =
+                testSupport::pdfWordsNamed(words, QStringLiteral("Message%1").arg(k));
+            QCOMPARE(subject.size(), 1);
+            QCOMPARE(subject.first().page, first);
+            for (int i = 1; i <= textRows[k]; ++i) {
+                const QList<PdfWord> row =
+                    testSupport::pdfWordsNamed(words, QStringLiteral("m%1row%2").arg(k).arg(i));
+                QCOMPARE(row.size(), 1);
+                QVERIFY(row.first().page >= first && row.first().page < first + pagesAlone[k]);
+            }
+            first += pagesAlone[k];
+        }
+        QCOMPARE(frmMessageBox::shownText(), QString());
+    }
+
+    void jobFailureReportedOnce()
+    {
+        // A job that printed nothing writes nothing.
+        QFile::remove(pdf);
+        printTo(pdf);
+        QVERIFY(PrintJob().finish());
+        QVERIFY(!QFile::exists(pdf));
+
+        const QString unwritable = dir.filePath(QStringLiteral("missing/folder/job.pdf"));
+        printTo(unwritable);
+        PrintJob job;
+        QPointer<frmPrint> form = frmPrint::instance();
+        form->subject = QStringLiteral("Lost");
+        QVERIFY(!form->PrintMessage(job));
+        QCOMPARE(frmMessageBox::shownText(),
+                 QStringLiteral("Unable to print the message to %1!").arg(unwritable));
+        closeNotice();
+        // The rest of the job prints nothing and says nothing more.
+        QVERIFY(!frmPrint::instance()->PrintMessage(job));
+        QVERIFY(!job.finish());
+        QCOMPARE(frmMessageBox::shownText(), QString());
+        QVERIFY(!QFile::exists(unwritable));
+        QVERIFY(!Form::existingSingle<frmPrint>() || !Form::existingSingle<frmPrint>()->isLoaded());
     }
 };
 

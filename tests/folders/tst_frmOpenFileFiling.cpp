@@ -334,19 +334,53 @@ private slots:
 
     // ---- File and Copy ----
 
+    // Filing stops at a message whose name the target folder holds already: it and the selected
+    // messages after it stay, and one notice names them and says why.
+    void fileStopsAtASameNamedFile_data()
+    {
+        QTest::addColumn<int>("count"); // messages M0..M<count-1>, all selected, newest (highest) first
+        QTest::addColumn<int>("taken"); // the message whose name Sent holds already
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<QString>("notice");
+        const QString taken1 = "The message \"M1\" was not filed into \"Sent\": a file of the same name (" +
+                               nameOf(1) + ") already exists in that folder.";
+        QTest::newRow("in the middle")
+            << 3 << 1 << QStringList{"M1", "M0"}
+            << taken1 + " The message selected after it was not filed either: \"M0\".";
+        QTest::newRow("the last one")
+            << 2 << 0 << QStringList{"M0"}
+            << "The message \"M0\" was not filed into \"Sent\": a file of the same name (" + nameOf(0) +
+                   ") already exists in that folder.";
+        QTest::newRow("the first of eight")
+            << 8 << 7 << QStringList{"M7", "M6", "M5", "M4", "M3", "M2", "M1", "M0"}
+            << "The message \"M7\" was not filed into \"Sent\": a file of the same name (" + nameOf(7) +
+                   ") already exists in that folder. The 7 messages selected after it were not filed either: "
+                   "\"M6\", \"M5\", \"M4\", \"M3\", \"M2\" and 2 more.";
+    }
     void fileStopsAtASameNamedFile()
     {
-        writeMessages("OldMessages", 3);
-        write("OldMessages/Sent/" + nameOf(1), stored("already filed"));
+        QFETCH(int, count);
+        QFETCH(int, taken);
+        QFETCH(QStringList, left);
+        QFETCH(QString, notice);
+        writeMessages("OldMessages", count);
+        write("OldMessages/Sent/" + nameOf(taken), stored("already filed"));
         frmOpenFile *m = open();
-        selectRows(m, {0, 1, 2}, 2); // M2 M1 M0
+        QList<int> all;
+        for (int r = 0; r < count; ++r)
+            all.append(r);
+        selectRows(m, all, count - 1);
         m->mnuFileMes_Click(1);
-        QCOMPARE(filesIn("OldMessages/Sent"), (QStringList{nameOf(1), nameOf(2)}));
-        QCOMPARE(testSupport::readAll(path("OldMessages/Sent/" + nameOf(1))), stored("already filed"));
-        QCOMPARE(testSupport::readAll(path("OldMessages/Sent/" + nameOf(2))), stored("M2"));
-        QCOMPARE(subjectsShown(m), (QStringList{"M1", "M0"}));
+        // Those above it filed; it and those after it where they were; the older file kept.
+        QCOMPARE(subjectsShown(m), left);
+        QCOMPARE(testSupport::readAll(path("OldMessages/Sent/" + nameOf(taken))), stored("already filed"));
+        for (int k = taken + 1; k < count; ++k)
+            QCOMPARE(testSupport::readAll(path("OldMessages/Sent/" + nameOf(k))),
+                     stored(QStringLiteral("M%1").arg(k)));
+        QCOMPARE(filesIn("OldMessages/Sent").size(), count - taken);
+        QCOMPARE(filesIn("OldMessages").size(), left.size());
         QCOMPARE(selectedRows(m), QList<int>{0});
-        QCOMPARE(frmMessageBox::shownText(), QString());
+        QCOMPARE(frmMessageBox::shownText(), notice);
     }
 
     void copyReplacesASameNamedFile()
@@ -505,8 +539,24 @@ private slots:
         QTest::addColumn<QString>("notice"); // "" when the folder is made
         QTest::newRow("Clients") << "Clients"
                                  << "";
-        QTest::newRow("blanks kept") << " My Files "
-                                     << "";
+        QTest::newRow("leading blanks kept") << "  My Files"
+                                             << "";
+        QTest::newRow("a dot inside") << "v1.2 notes"
+                                      << "";
+        QTest::newRow("blanks only")
+            << "   "
+            << "\"   \" cannot be the name of a folder: it holds nothing but blanks.";
+        QTest::newRow("one blank") << " "
+                                   << "\" \" cannot be the name of a folder: it holds nothing but blanks.";
+        QTest::newRow("a blank at the end")
+            << " My Files "
+            << "\" My Files \" cannot be the name of a folder: a folder name cannot end in a blank or a dot.";
+        QTest::newRow("a dot at the end")
+            << "Notes."
+            << "\"Notes.\" cannot be the name of a folder: a folder name cannot end in a blank or a dot.";
+        QTest::newRow("dots only")
+            << "..."
+            << "\"...\" cannot be the name of a folder: a folder name cannot end in a blank or a dot.";
         QTest::newRow("cancelled") << "<cancel>"
                                    << "-";
         QTest::newRow("nothing typed") << ""
@@ -626,6 +676,8 @@ private slots:
         QTest::newRow("holding a folder")
             << "Nested"
             << "The folder \"Nested\" cannot be removed: Directory not empty" << false;
+        QTest::newRow("gone meanwhile") << "Vanished"
+                                        << "The folder \"Vanished\" no longer exists." << true;
         QTest::newRow("Sent") << "Sent"
                               << "You cannot remove this folder!" << false;
         QTest::newRow("Received") << "Received"
@@ -648,9 +700,12 @@ private slots:
         QVERIFY(QFile::link(path("keep"), path("OldMessages/Linked/keepLink")));
         writeMessages("OldMessages/Nested/inner", 1);
         writeMessages("OldMessages/Nested", 1);
+        writeMessages("OldMessages/Vanished", 1);
         frmOpenFile *m = open();
         const auto outside = snapshotOutsideMessages(dir->path());
         showFolder(m, folder);
+        if (folder == "Vanished") // removed while the manager shows it
+            QVERIFY(QDir(path("OldMessages/Vanished")).removeRecursively());
         m->mnuRemoveFolder->trigger();
         QCOMPARE(frmMessageBox::shownText(), notice);
         QCOMPARE(snapshotOutsideMessages(dir->path()), outside);

@@ -16,13 +16,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 
 using testSupport::StoredMessage;
 
@@ -140,6 +143,96 @@ private slots:
         QCOMPARE(frmMessageBox::shownText(), QString());
         QVERIFY(dialog->isVisible());
         QCOMPARE(subjects(m).size(), 3);
+    }
+
+    // After Find, the first found line holds the focus: the caption, the view and Delete (its
+    // menu item and its toolbar button) act on the lines shown selected.
+    void theFirstFoundLineTakesTheFocus_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("button"); // 0: the menu item Delete Message; else the toolbar's
+        QTest::addColumn<QList<int>>("found");
+        QTest::addColumn<QString>("shown"); // in the caption and the view; "" none
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<QString>("selectedAfter");
+        const QStringList all{"M0", "M1", "M2", "Needle one", "M4", "Needle two"};
+        QTest::newRow("two lines, Delete Message")
+            << "needle" << 0 << QList<int>{3, 5} << "" << QStringList{"M0", "M1", "M2", "M4"} << "M2";
+        QTest::newRow("two lines, toolbar button")
+            << "NEEDLE" << 7 << QList<int>{3, 5} << "" << QStringList{"M0", "M1", "M2", "M4"} << "M2";
+        QTest::newRow("one line") << "needle one" << 0 << QList<int>{3} << "Needle one"
+                                  << QStringList{"M0", "M1", "M2", "M4", "Needle two"} << "M4";
+        QTest::newRow("the last line") << "two" << 7 << QList<int>{5} << "Needle two"
+                                       << QStringList{"M0", "M1", "M2", "Needle one", "M4"} << "M4";
+        QTest::newRow("nothing found: Delete does nothing")
+            << "zebra" << 0 << QList<int>{} << "" << all << "";
+    }
+    void theFirstFoundLineTakesTheFocus()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, button);
+        QFETCH(QList<int>, found);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, left);
+        QFETCH(QString, selectedAfter);
+        QVERIFY(ManagerFixture::writeReceived({"M0", "M1", "M2", "Needle one", "M4", "Needle two"}));
+        frmOpenFile *m = open();
+        QCOMPARE(m->lstMessages->currentRow(), 0);
+        QCOMPARE(m->windowTitle(), "M0 - Received - Messages - Dorvane(tm)");
+        find(openDialog(m), text);
+        QList<int> selected;
+        for (int i = 0; i < m->lstMessages->count(); ++i)
+            if (m->lstMessages->item(i)->isSelected())
+                selected.append(i);
+        QCOMPARE(selected, found);
+        QCOMPARE(m->lstMessages->currentRow(), found.isEmpty() ? 0 : found.first());
+        // One found message is shown; several, or none, show no message.
+        QCOMPARE(m->windowTitle(),
+                 (shown.isEmpty() ? QString() : shown + " - ") + "Received - Messages - Dorvane(tm)");
+        if (shown.isEmpty())
+            QCOMPARE(m->txtMessage->toPlainText(), QString());
+        else
+            QVERIFY(m->txtMessage->toPlainText().contains(shown));
+        for (const QString &other : QStringList{"M0", "Needle one", "Needle two"})
+            if (other != shown)
+                QVERIFY(!m->txtMessage->toPlainText().contains(other));
+
+        if (button)
+            m->toolbarButton_Click(button);
+        else
+            m->mnuDeleteMessage->trigger();
+        QCOMPARE(subjects(m), left);
+        QCOMPARE(subjects(m, true), selectedAfter.isEmpty() ? QStringList() : QStringList{selectedAfter});
+        QCOMPARE(QDir(path("OldMessages")).entryList(QDir::Files).size(), left.size());
+        QCOMPARE(frmMessageBox::shownText(), QString());
+    }
+
+    // Each run of adjacent found lines is selected as one range, and the commands take the
+    // selected lines from it in list order: the work on a selection grows with its ranges.
+    void adjacentFoundLinesAreOneRange_data()
+    {
+        QTest::addColumn<QList<int>>("holding"); // the lines whose message holds the text
+        QTest::addColumn<int>("ranges");
+        QTest::newRow("every line") << QList<int>{0, 1, 2, 3, 4, 5, 6, 7} << 1;
+        QTest::newRow("three runs") << QList<int>{0, 1, 2, 4, 5, 7} << 3;
+        QTest::newRow("lines apart") << QList<int>{1, 3, 6} << 3;
+        QTest::newRow("the last two") << QList<int>{6, 7} << 1;
+        QTest::newRow("none") << QList<int>{} << 0;
+    }
+    void adjacentFoundLinesAreOneRange()
+    {
+        QFETCH(QList<int>, holding);
+        QFETCH(int, ranges);
+        QStringList lines;
+        for (int k = 0; k < 8; ++k)
+            lines.append(holding.contains(k) ? QStringLiteral("Needle %1").arg(k)
+                                             : QStringLiteral("M%1").arg(k));
+        QVERIFY(ManagerFixture::writeReceived(lines));
+        frmOpenFile *m = open();
+        find(openDialog(m), "needle");
+        QCOMPARE(m->lstMessages->selectionModel()->selection().size(), ranges);
+        QCOMPARE(m->selectedLines(), std::vector<int>(holding.begin(), holding.end()));
+        QCOMPARE(subjects(m, true).size(), holding.size());
     }
 
     void aMessageGoneSinceTheListingIsNotSelected()

@@ -1,7 +1,7 @@
-// The message manager's Print command: one printer dialog, one print job per selected line in
-// list order, each read back from its own PDF with pdftotext; From and To by folder; queued
-// messages found again in a changed queue; lines whose message is gone, damaged files, Cancel
-// and a failing printer.
+// The message manager's Print command: one printer dialog and one print job for the selected
+// lines, one page each in list order, read back from the one PDF with pdftotext; From and To by
+// folder; queued messages found again in a changed queue; lines whose message is gone, damaged
+// files, Cancel and a failing printer.
 #include "common/managerFixture.h"
 #include "common/pdfReader.h"
 #include "common/printAnswers.h"
@@ -31,8 +31,8 @@ namespace
 {
 
 // Answers the printer dialog (the printer writes a PDF file, or the dialog is cancelled) and
-// keeps every print job's PDF under a name of its own: each page is printed by a print form
-// of its own, which unloads once its page is out.
+// counts the print forms that came and went: each message is printed by a print form of its
+// own, which unloads once its page is out.
 class PrintJobs : public DialogRunner
 {
 public:
@@ -49,11 +49,12 @@ public:
     }
 
     bool accept = true;
-    QString output; // where the printer writes (job-N.pdf when empty)
+    QString output; // where the printer writes (printed.pdf when empty)
     int asked = 0;
-    int jobs = 0;       // print forms that came and went
-    QStringList pdfs;   // the jobs' PDFs, in print order
+    int forms = 0;      // print forms that came and went
     QStringList others; // other dialogs asked for
+
+    QString pdf() const { return output.isEmpty() ? m_folder + QStringLiteral("/printed.pdf") : output; }
 
     int run(QDialog *dialog, const QString &purpose) override
     {
@@ -65,7 +66,7 @@ public:
         ++asked;
         if (!accept)
             return QDialog::Rejected;
-        testSupport::printToPdf(print->printer(), target());
+        testSupport::printToPdf(print->printer(), pdf());
         return QDialog::Accepted;
     }
     void runForm(Form *form, const QString &purpose) override
@@ -75,15 +76,11 @@ public:
     }
 
 private:
-    QString target() const { return output.isEmpty() ? m_folder + QStringLiteral("/printing.pdf") : output; }
     void watchNextForm()
     {
         m_watched = Form::single<frmPrint>();
         QObject::connect(m_watched, &Form::unloaded, m_watched, [this] {
-            ++jobs;
-            const QString kept = m_folder + QStringLiteral("/job-%1.pdf").arg(jobs);
-            if (QFile::rename(target(), kept))
-                pdfs.append(kept);
+            ++forms;
             watchNextForm();
         });
     }
@@ -110,11 +107,29 @@ QString valueOf(const QList<PdfWord> &words, const QString &label, double maxLef
 struct Sheet {
     QString from, to, dateTime, subject, company, text;
 };
-Sheet sheetOf(const QString &pdf)
+// The sheet of every page of the document, in page order.
+QList<Sheet> sheetsOf(const QString &pdf)
 {
-    const QList<PdfWord> words = testSupport::pdfWords(pdf);
-    return {valueOf(words, "From:"),        valueOf(words, "To:"),          valueOf(words, "Date/Time:", 11),
-            valueOf(words, "Subject:", 11), valueOf(words, "Company:", 11), testSupport::pdfText(pdf)};
+    const QList<PdfWord> all = testSupport::pdfWords(pdf);
+    const QStringList texts = testSupport::pdfText(pdf).split(u'\f');
+    QList<Sheet> sheets;
+    for (int page = 1; page <= testSupport::pdfPageCount(pdf); ++page) {
+        QList<PdfWord> words;
+        for (const PdfWord &w : all)
+            if (w.page == page)
+                words.append(w);
+        sheets.append({valueOf(words, "From:"), valueOf(words, "To:"), valueOf(words, "Date/Time:", 11),
+                       valueOf(words, "Subject:", 11), valueOf(words, "Company:", 11),
+                       page <= texts.size() ? texts[page - 1] : QString()});
+    }
+    return sheets;
+}
+QStringList subjectsOf(const QList<Sheet> &sheets)
+{
+    QStringList out;
+    for (const Sheet &sheet : sheets)
+        out.append(sheet.subject);
+    return out;
 }
 
 } // namespace
@@ -122,8 +137,6 @@ Sheet sheetOf(const QString &pdf)
 class tst_frmOpenFilePrint : public QObject, private testSupport::ManagerFixture
 {
     Q_OBJECT
-
-    QString job(int n) const { return path(QStringLiteral("job-%1.pdf").arg(n)); }
 
     // Received, newest first: Alpha (Acme), Beta, Gamma, Delta.
     void writeFour()
@@ -144,32 +157,48 @@ private slots:
     void init() { setUpDirectory(); }
     void cleanup() { tearDownDirectory(); }
 
-    void oneDialogOneJobPerSelectedLine()
+    void oneDocumentOnePagePerSelectedLine_data()
     {
+        QTest::addColumn<QList<int>>("lines"); // selected by clicks; empty: Select All
+        QTest::addColumn<QStringList>("printed");
+        QTest::newRow("three lines picked out of order")
+            << QList<int>{3, 0, 2} << QStringList{"Alpha", "Gamma", "Delta"};
+        QTest::newRow("Select All") << QList<int>{} << QStringList{"Alpha", "Beta", "Gamma", "Delta"};
+        QTest::newRow("one line") << QList<int>{1} << QStringList{"Beta"};
+    }
+    void oneDocumentOnePagePerSelectedLine()
+    {
+        QFETCH(QList<int>, lines);
+        QFETCH(QStringList, printed);
         writeFour();
         frmOpenFile *m = open();
         QCOMPARE(subjects(m), (QStringList{"Alpha", "Beta", "Gamma", "Delta"}));
-        selectLines(m, {3, 0, 2});
-        PrintJobs printed(dir->path());
+        if (lines.isEmpty())
+            m->mnuSelectAll->trigger();
+        else
+            selectLines(m, lines);
+        PrintJobs jobs(dir->path());
         m->mnuPrint->trigger();
-        QCOMPARE(printed.asked, 1);
-        QCOMPARE(printed.others, QStringList());
-        QCOMPARE(printed.pdfs, (QStringList{job(1), job(2), job(3)}));
-        const Sheet alpha = sheetOf(job(1)), gamma = sheetOf(job(2)), delta = sheetOf(job(3));
-        QCOMPARE(alpha.subject, "Alpha");
-        QCOMPARE(gamma.subject, "Gamma");
-        QCOMPARE(delta.subject, "Delta");
-        // A received message: from its sender, to the own name.
-        QCOMPARE(alpha.from, "Sender 1");
-        QCOMPARE(alpha.to, "Me");
-        QCOMPARE(alpha.dateTime, "9/4/2026 10:30:15 AM");
-        QCOMPARE(alpha.company, "Acme");
-        QVERIFY(alpha.text.contains("Alpha text"));
-        // Every page starts from empty fields: nothing of Alpha on Gamma's.
-        QCOMPARE(gamma.company, QString());
-        QVERIFY(!gamma.text.contains("Alpha"));
-        QVERIFY(gamma.text.contains("Gamma text"));
-        QCOMPARE(testSupport::pdfPageCount(job(3)), 1);
+        QCOMPARE(jobs.asked, 1);
+        QCOMPARE(jobs.others, QStringList());
+        QCOMPARE(jobs.forms, printed.size());
+        // Every selected message in the one file, a page each, top line first.
+        QCOMPARE(testSupport::pdfPageCount(jobs.pdf()), printed.size());
+        const QList<Sheet> sheets = sheetsOf(jobs.pdf());
+        QCOMPARE(subjectsOf(sheets), printed);
+        const QStringList four{"Alpha", "Beta", "Gamma", "Delta"};
+        for (qsizetype page = 0; page < sheets.size(); ++page) {
+            const Sheet &sheet = sheets[page];
+            const QString &subject = printed[page];
+            // A received message: from its sender, to the own name; its own text and nothing
+            // of the others' (every page starts from empty fields).
+            QCOMPARE(sheet.from, QStringLiteral("Sender %1").arg(four.indexOf(subject) + 1));
+            QCOMPARE(sheet.to, "Me");
+            QCOMPARE(sheet.dateTime, "9/4/2026 10:30:15 AM");
+            QCOMPARE(sheet.company, subject == "Alpha" ? "Acme" : "");
+            for (const QString &other : four)
+                QCOMPARE(sheet.text.contains(other + " text"), other == subject);
+        }
         QCOMPARE(frmMessageBox::shownText(), QString());
         QVERIFY(!Form::existingSingle<frmPrint>() || !Form::existingSingle<frmPrint>()->isLoaded());
     }
@@ -207,8 +236,9 @@ private slots:
         QCOMPARE(subjects(m), QStringList{"Quarterly figures"});
         PrintJobs printed(dir->path());
         m->mnuPrint_Click();
-        QCOMPARE(printed.pdfs.size(), 1);
-        const Sheet sheet = sheetOf(job(1));
+        const QList<Sheet> sheets = sheetsOf(printed.pdf());
+        QCOMPARE(sheets.size(), 1);
+        const Sheet &sheet = sheets.first();
         QCOMPARE(sheet.from, from);
         QCOMPARE(sheet.to, to);
         QCOMPARE(sheet.subject, "Quarterly figures");
@@ -234,12 +264,15 @@ private slots:
         QVERIFY(m->sortedRows[0].names.endsWith("..."));
         QCOMPARE(m->sortedRows[1].subject, "Alpha");
         selectLines(m, {0, 1}); // the fourth and the first entry
+        QList<Sheet> sheets;
         {
             PrintJobs printed(dir->path());
             m->mnuPrint_Click();
-            QCOMPARE(printed.pdfs.size(), 2);
+            sheets = sheetsOf(printed.pdf());
+            QCOMPARE(sheets.size(), 2);
+            QVERIFY(QFile::remove(printed.pdf()));
         }
-        const Sheet delta = sheetOf(job(1)), alpha = sheetOf(job(2));
+        const Sheet delta = sheets[0], alpha = sheets[1];
         QCOMPARE(delta.dateTime, "9/7/26,1:05:00 PM"); // as stored
         QCOMPARE(delta.from, "Me");
         QCOMPARE(delta.to, "Front Desk, Harriet Whitfield-Smythe"); // in full, not as the list cut it
@@ -255,13 +288,11 @@ private slots:
         // The scheduled sender takes Alpha out: its line prints nothing, Gamma's line (now the
         // second entry of the queue) prints Gamma.
         QVERIFY(frmServer::instance()->unsentQueue.takeOut(queueFile::EntryLocator::at(0)).ok());
-        for (const QString &pdf : {job(1), job(2)})
-            QVERIFY(QFile::remove(pdf));
         selectLines(m, {1, 2});
         PrintJobs printed(dir->path());
         m->mnuPrint_Click();
-        QCOMPARE(printed.pdfs, QStringList{job(1)});
-        QCOMPARE(sheetOf(job(1)).subject, "Gamma");
+        QCOMPARE(printed.forms, 1);
+        QCOMPARE(subjectsOf(sheetsOf(printed.pdf())), QStringList{"Gamma"});
         QCOMPARE(frmMessageBox::shownText(), QString());
     }
 
@@ -288,10 +319,8 @@ private slots:
             QVERIFY(write(beta, second));
         PrintJobs jobs(dir->path());
         m->mnuPrint_Click();
-        QStringList subjectsPrinted;
-        for (const QString &pdf : std::as_const(jobs.pdfs))
-            subjectsPrinted.append(sheetOf(pdf).subject);
-        QCOMPARE(subjectsPrinted, printed);
+        // What printed before a damaged file stays printed.
+        QCOMPARE(subjectsOf(sheetsOf(jobs.pdf())), printed);
         QCOMPARE(frmMessageBox::shownText(), QString());
     }
 
@@ -312,10 +341,10 @@ private slots:
         printed.output = path("no/such/folder/printed.pdf");
         m->mnuPrint_Click();
         QCOMPARE(printed.asked, 1);
-        QCOMPARE(printed.pdfs, QStringList());
+        QVERIFY(!QFile::exists(printed.pdf()));
         // Cancel ends the command without a word; a failing printer is reported once and ends
         // it.
-        QCOMPARE(printed.jobs, cancel ? 0 : 1);
+        QCOMPARE(printed.forms, cancel ? 0 : 1);
         QCOMPARE(frmMessageBox::shownText(),
                  cancel ? QString()
                         : QStringLiteral("Unable to print the message to %1!").arg(printed.output));
@@ -329,7 +358,8 @@ private slots:
         PrintJobs printed(dir->path());
         m->mnuPrint->trigger();
         QCOMPARE(printed.asked, 1);
-        QCOMPARE(printed.jobs, 0);
+        QCOMPARE(printed.forms, 0);
+        QVERIFY(!QFile::exists(printed.pdf()));
     }
 };
 
