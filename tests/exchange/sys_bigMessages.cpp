@@ -1,7 +1,9 @@
 // The real program shown a message as long as the listener takes (one line of a million
 // characters, a million line feeds, a mebibyte of separators): while such a message arrives, is
 // stored and shown, and again while it comes back at the next start, the program keeps serving:
-// every probe is answered within 200 ms and a message sent after it is stored within a second.
+// every probe is answered and a message sent after it is stored. A text laid out whole at once
+// holds the program up for more than a minute; the limits below sit far under that and far over
+// a healthy run on a busy machine.
 #include "common/netns.h"
 #include "common/programRunner.h"
 #include "common/sampleMessage.h"
@@ -30,8 +32,9 @@ namespace
 const QHostAddress loopback(QHostAddress::LocalHost);
 const QString S = QStringLiteral("`~`");
 constexpr qint64 requestLimit = 1024 * 1024;
-constexpr qint64 probeLimitMs = 200;
-constexpr qint64 storeLimitMs = 1000;
+constexpr qint64 probeLimitMs = 10000;
+constexpr qint64 storeLimitMs = 10000;
+constexpr int waitMs = 30000; // how long a probe or a message is waited for
 } // namespace
 
 class sys_bigMessages : public QObject
@@ -49,7 +52,7 @@ class sys_bigMessages : public QObject
             more = busy();
             QElapsedTimer timer;
             timer.start();
-            const auto probe = tcpExchange(net->here(), loopback, 9001, "searchNet", false, 10000);
+            const auto probe = tcpExchange(net->here(), loopback, 9001, "searchNet", false, waitMs);
             if (probe.answer != "Ann <127.0.0.1>")
                 return -1;
             longest = qMax(longest, timer.elapsed());
@@ -66,9 +69,10 @@ class sys_bigMessages : public QObject
         fields[1] = QStringLiteral("127.0.0.%1").arg(number);
         QElapsedTimer timer;
         timer.start();
-        std::thread sender(
-            [&] { tcpExchange(net->here(), loopback, 9001, legacy::toCp1252(fields.join(S)), true, 10000); });
-        while (unreadStored(dir).size() <= before && timer.elapsed() < 10000)
+        std::thread sender([&] {
+            tcpExchange(net->here(), loopback, 9001, legacy::toCp1252(fields.join(S)), true, waitMs);
+        });
+        while (unreadStored(dir).size() <= before && timer.elapsed() < waitMs)
             QTest::qWait(5);
         const qint64 took = timer.elapsed();
         sender.join();

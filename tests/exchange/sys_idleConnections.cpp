@@ -1,6 +1,8 @@
 // The real program while one computer holds 5,000 connections to it open without a word: they
-// are held (not refused), and another computer's probe is answered within 200 ms and its
-// messages are stored at once.
+// are held (not refused), and another computer's probe is answered and its messages are stored
+// at once. A silent connection that held up the others would hold them for the listener's idle
+// limit of 10 s; the limits below sit far under that and far over a healthy run on a busy
+// machine.
 #include "common/netns.h"
 #include "common/programRunner.h"
 #include "common/sampleMessage.h"
@@ -30,6 +32,8 @@ using testSupport::tcpExchange;
 namespace
 {
 constexpr int idleCount = 5000;
+constexpr qint64 probeLimitMs = 2000;
+constexpr qint64 storeLimitMs = 3000;
 const QHostAddress loopback(QHostAddress::LocalHost);
 
 // Connections of this process, closed on every way out of the test.
@@ -104,7 +108,7 @@ private slots:
             longest = qMax(longest, timer.elapsed());
         }
         qInfo("longest probe: %lld ms", longest);
-        QVERIFY2(longest < 200, qPrintable(QString::number(longest)));
+        QVERIFY2(longest < probeLimitMs, qPrintable(QString::number(longest)));
         for (int i = 0; i < 3; ++i) {
             QStringList fields = testSupport::sampleFields();
             fields[4] = QStringLiteral("meanwhile %1").arg(i);
@@ -113,7 +117,7 @@ private slots:
             const auto sent =
                 tcpExchange(net->here(), loopback, 9001, legacy::toCp1252(fields.join("`~`")), true);
             QVERIFY(sent.connected && sent.closedByPeer); // closed once stored
-            QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+            QVERIFY2(timer.elapsed() < storeLimitMs, qPrintable(QString::number(timer.elapsed())));
         }
         QCOMPARE(QDir(dir.filePath("OldMessages")).entryList({"*.unr"}, QDir::Files).size(), 3);
 

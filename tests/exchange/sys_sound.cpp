@@ -1,7 +1,9 @@
-// The real program playing a sound of 20 seconds through a device that takes real time (ALSA's
+// The real program playing a sound of two minutes through a device that takes real time (ALSA's
 // file device writing into a pipe that the test empties at the sound's own speed): the sound
 // starts once its message is stored, and while it plays, every sender gets through at once,
-// its message is stored and every probe is answered.
+// its message is stored and every probe is answered. A sound that held the listener would hold
+// it for the sound's whole length; the limit below sits far under that and far over a healthy
+// run on a busy machine.
 #include "common/netns.h"
 #include "common/programRunner.h"
 #include "common/sampleMessage.h"
@@ -38,7 +40,8 @@ namespace
 {
 const QHostAddress loopback(QHostAddress::LocalHost);
 constexpr int rate = 8000; // 8-bit mono: 8000 bytes a second
-constexpr int seconds = 20;
+constexpr int seconds = 120;
+constexpr qint64 serveLimitMs = 10000; // for each sender and each probe
 
 // A wave file of `seconds` seconds of a plain tone.
 QByteArray longWave()
@@ -154,9 +157,9 @@ private slots:
             longestProbe = qMax(longestProbe, timer.elapsed());
         }
         for (int i = 0; i < burst; ++i)
-            QVERIFY2(took[size_t(i)] >= 0 && took[size_t(i)] < 2000,
+            QVERIFY2(took[size_t(i)] >= 0 && took[size_t(i)] < serveLimitMs,
                      qPrintable(QStringLiteral("sender %1: %2 ms").arg(i).arg(took[size_t(i)])));
-        QVERIFY2(longestProbe < 200, qPrintable(QString::number(longestProbe)));
+        QVERIFY2(longestProbe < serveLimitMs, qPrintable(QString::number(longestProbe)));
         QCOMPARE(unreadStored(dir.path()).size(), burst + 1);
         // All that time the sound went on, at its own speed, and has not ended.
         QVERIFY(!ended);

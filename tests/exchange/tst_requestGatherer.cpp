@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -323,6 +324,57 @@ private slots:
         QCOMPARE(gatherer.gatheringCount(), 4);
         for (size_t i = 1; i < silent.size(); ++i)
             QCOMPARE(silent[i]->state(), QAbstractSocket::ConnectedState);
+    }
+
+    // A newcomer that finds every place taken costs a place only to an address that would still
+    // hold more connections than the newcomer's own address with it; an address at that share
+    // or below it keeps every connection, and the newcomer is closed instead.
+    void onlyAnAddressOverItsShareGivesUpAPlace_data()
+    {
+        // Silent connections held by 127.0.0.1 (the newcomer's address), 127.0.0.2 and
+        // 127.0.0.3 when the newcomer comes; every place is taken. loser: the address whose
+        // oldest connection is closed (1: the newcomer itself).
+        QTest::addColumn<QList<int>>("held");
+        QTest::addColumn<int>("loser");
+        QTest::newRow("another address over its share") << QList<int>{0, 2, 0} << 2;
+        QTest::newRow("another address at its share") << QList<int>{1, 2, 0} << 1;
+        QTest::newRow("another address below its share") << QList<int>{2, 2, 0} << 1;
+        QTest::newRow("one over its share, one at it") << QList<int>{1, 3, 2} << 2;
+        QTest::newRow("two at their share") << QList<int>{1, 2, 2} << 1;
+    }
+    void onlyAnAddressOverItsShareGivesUpAPlace()
+    {
+        QFETCH(QList<int>, held);
+        QFETCH(int, loser);
+        const int places = std::accumulate(held.cbegin(), held.cend(), 0);
+        RequestGatherer gatherer(0, limits(60000, 120000, 1024 * 1024, places));
+        QVERIFY(gatherer.Listen());
+        // Per address, its connections oldest first.
+        std::vector<std::vector<std::unique_ptr<QTcpSocket>>> byAddress(held.size());
+        for (qsizetype a = 0; a < held.size(); ++a) {
+            const QHostAddress from(QStringLiteral("127.0.0.%1").arg(a + 1));
+            for (int i = 0; i < held[a]; ++i) {
+                byAddress[size_t(a)].push_back(connectTo(gatherer, from));
+                QVERIFY(byAddress[size_t(a)].back());
+                // One at a time, so that the gatherer's order is the order above.
+                QTRY_COMPARE_WITH_TIMEOUT(gatherer.connectionCount(),
+                                          std::accumulate(held.cbegin(), held.cbegin() + a, 0) + i + 1,
+                                          10000);
+            }
+        }
+        byAddress[0].push_back(connectTo(gatherer, QHostAddress(QStringLiteral("127.0.0.1"))));
+        QVERIFY(byAddress[0].back());
+        QTcpSocket *closed =
+            loser == 1 ? byAddress[0].back().get() : byAddress[size_t(loser - 1)].front().get();
+        QTRY_COMPARE_WITH_TIMEOUT(closed->state(), QAbstractSocket::UnconnectedState, 10000);
+        idle(200);
+        QCOMPARE(gatherer.connectionCount(), places);
+        for (const auto &sockets : byAddress) {
+            for (const auto &socket : sockets) {
+                if (socket.get() != closed)
+                    QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+            }
+        }
     }
 
     // The bytes of requests still gathering stay bounded: connections beyond the bound wait
