@@ -61,7 +61,10 @@ void frmServerWindow::autoAddSender()
     QStringList &lstSort = *read;
     switch (keepSenderInBook(lstSort, fromName, fromAddress, setting.rename)) {
     case SenderChange::None:
-    case SenderChange::BookFull: // a full book takes no one more; nothing is said
+        return;
+    case SenderChange::BookFull: // a full book takes no one more; the user is told who was left out
+        frmMessageBox::Mes(addressBookFullNotice() + u'\n' +
+                           QStringLiteral("%1 (%2) was not added.").arg(fromName, fromAddress));
         return;
     case SenderChange::Added:
     case SenderChange::Renamed:

@@ -14,6 +14,12 @@ namespace {
 
 bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
+// A line that holds an entry: anything but an empty line or one of blanks only.
+bool isEmployeeLine(const QString &line)
+{
+    return !std::all_of(line.begin(), line.end(), isBlank);
+}
+
 // One comma-separated item as the item readers take it: blanks around it and a pair of
 // double quotes enclosing it dropped.
 QString item(QStringView text)
@@ -202,7 +208,7 @@ Result<QList<employeeRecord>> readEmployees(const QString &mainDir)
         return Failure(lines.error());
     QList<employeeRecord> book;
     for (const QString &line : *lines) {
-        if (std::all_of(line.begin(), line.end(), isBlank))
+        if (!isEmployeeLine(line))
             continue;
         book.append(parseEmployeeRecord(line));
     }
@@ -248,7 +254,7 @@ AddResult addEmployee(QList<employeeRecord> &book, const employeeRecord &record)
 
 AddResult addEmployeeLine(QStringList &lines, const QString &line)
 {
-    if (lines.size() >= maxEmployees)
+    if (std::count_if(lines.cbegin(), lines.cend(), isEmployeeLine) >= maxEmployees)
         return AddResult::BookFull;
     insertEmployeeLine(lines, line);
     return AddResult::Added;

@@ -87,7 +87,8 @@ QString employeeWriteFailedNotice();
 QString groupsWriteFailedNotice();
 // Appends the record unless the book already holds maxEmployees entries.
 AddResult addEmployee(QList<employeeRecord> &book, const employeeRecord &record);
-// Inserts the line at its sorted place unless the lines already hold maxEmployees entries.
+// Inserts the line at its sorted place unless the lines already hold maxEmployees entries
+// (lines that are empty or hold only blanks are no entries).
 AddResult addEmployeeLine(QStringList &lines, const QString &line);
 
 // --- The sender of a message shown --------------------------------------------------------
@@ -95,7 +96,8 @@ enum class SenderChange { None, Added, Renamed, BookFull };
 // Keeps the lines of employee.dat in step with a message's sender; the lines come back sorted
 // (as the book is written), each whole. When no line's address
 // field equals the address, the line name,address,X goes in at its sorted place (BookFull
-// instead when the lines already hold maxEmployees entries). Otherwise, with renameEntries,
+// instead when the lines already hold maxEmployees entries; empty lines are kept and count
+// for nothing). Otherwise, with renameEntries,
 // every line of that address that does not contain the name anywhere (letter case counting)
 // gets the name in place of the text before its first comma, address and group digits kept,
 // and moves to its sorted place. Name and address are cleaned as employeeLine does first.

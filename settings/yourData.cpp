@@ -35,13 +35,15 @@ const Word<ToolbarStyle> kToolbarStyles[] = {
     {ToolbarStyle::PicturesOnly, QStringLiteral("pictures only")},
     {ToolbarStyle::TextOnly, QStringLiteral("text only")}};
 
-// The value a word stands for (compared exactly); other when it is none of them.
-template <class T, size_t N> T wordOf(const Word<T> (&words)[N], const QString &text, T other)
+const Word<bool> kSaveSentWords[] = {{true, kSaveSent}, {false, kNoSave}};
+
+// The value a word stands for (compared exactly); nothing when it is none of them.
+template <class T, size_t N> std::optional<T> wordValue(const Word<T> (&words)[N], const QString &text)
 {
     for (const Word<T> &word : words)
         if (word.text == text)
             return word.value;
-    return other;
+    return std::nullopt;
 }
 template <class T, size_t N> QString textOf(const Word<T> (&words)[N], T value)
 {
@@ -64,6 +66,56 @@ QString withoutBlanks(const QString &line)
     while (end > start && line[end - 1] == u' ')
         --end;
     return line.mid(start, end - start);
+}
+
+// A whole number of decimal digits, with a sign when signed; nothing when the text is anything
+// else or the number needs more than 32 bits.
+std::optional<qint32> wholeNumber(QStringView text, bool signedNumber)
+{
+    bool negative = false;
+    if (signedNumber && !text.isEmpty() && (text.front() == u'-' || text.front() == u'+')) {
+        negative = text.front() == u'-';
+        text = text.sliced(1);
+    }
+    if (text.isEmpty())
+        return std::nullopt;
+    qint64 value = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+        if (value > qint64(std::numeric_limits<qint32>::max()) + 1)
+            return std::nullopt;
+    }
+    value = negative ? -value : value;
+    if (value > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return qint32(value);
+}
+
+// A colour line: red + 256 * green + 65536 * blue, or a system colour (the top bit set, its
+// index in the low byte, nothing between).
+std::optional<qint32> colorNumber(const QString &value)
+{
+    const std::optional<qint32> number = wholeNumber(value, true);
+    if (!number)
+        return std::nullopt;
+    const bool rgb = *number >= 0 && *number <= 0xFFFFFF;
+    const bool system = *number < 0 && (quint32(*number) & 0x7FFFFF00u) == 0;
+    if (!rgb && !system)
+        return std::nullopt;
+    return number;
+}
+
+// Line 14: digits for 0 to 999 days; an empty line is 0.
+std::optional<qint32> dayCount(const QString &value)
+{
+    if (value.isEmpty())
+        return 0;
+    const std::optional<qint32> days = wholeNumber(value, false);
+    if (!days || *days > 999)
+        return std::nullopt;
+    return days;
 }
 
 // A text value must not break the file's lines.
@@ -163,7 +215,7 @@ yourData yourData::firstSetupDefaults(const QString &name, const QString &addres
 
 ToolbarStyle toolbarStyleFromWord(const QString &word)
 {
-    return wordOf(kToolbarStyles, word, ToolbarStyle::Unset);
+    return wordValue(kToolbarStyles, word).value_or(ToolbarStyle::Unset);
 }
 
 QString yourDataPath(const QString &mainDir) { return QDir(mainDir).filePath(QStringLiteral("yourdata.dat")); }
@@ -176,6 +228,10 @@ struct LastRead {
     QString path;
     legacy::FileStamp stamp;
     std::optional<yourData> data; // the file's values as last read
+    // Who hears of damaged lines, and the file (and its state) last told of.
+    std::function<void(const QString &notice)> report;
+    QString toldPath;
+    std::optional<legacy::FileStamp> toldStamp;
 };
 LastRead &yourDataCache()
 {
@@ -186,9 +242,8 @@ LastRead &yourDataCache()
 // The file as last read is known by its stamp. A file changed very lately is read again every
 // time: a rewrite in place within the granularity of the file system's times could leave its
 // stamp the same.
-std::optional<legacy::FileStamp> stampOf(const QString &path)
+std::optional<legacy::FileStamp> settledStamp(const std::optional<legacy::FileStamp> &stamp)
 {
-    std::optional<legacy::FileStamp> stamp = legacy::fileStamp(path);
     if (stamp && stamp->changedLately())
         return std::nullopt;
     return stamp;
@@ -202,7 +257,8 @@ Result<yourData> readYourData(const QString &mainDir);
 Result<yourData> loadYourData(const QString &mainDir)
 {
     const QString path = yourDataPath(mainDir);
-    const std::optional<legacy::FileStamp> before = stampOf(path);
+    const std::optional<legacy::FileStamp> stamp = legacy::fileStamp(path);
+    const std::optional<legacy::FileStamp> before = settledStamp(stamp);
     LastRead &cache = yourDataCache();
     if (before) {
         const std::lock_guard lock(cache.mutex);
@@ -211,16 +267,49 @@ Result<yourData> loadYourData(const QString &mainDir)
     }
     Result<yourData> data = readYourData(mainDir);
     // Kept only when the file did not change while it was read.
-    const std::optional<legacy::FileStamp> after = stampOf(path);
-    const std::lock_guard lock(cache.mutex);
-    if (before && after && *before == *after && data) {
-        cache.path = path;
-        cache.stamp = *before;
-        cache.data = *data;
-    } else if (cache.path == path) {
-        cache.path.clear();
+    const std::optional<legacy::FileStamp> after = settledStamp(legacy::fileStamp(path));
+    std::function<void(const QString &)> report;
+    {
+        const std::lock_guard lock(cache.mutex);
+        if (before && after && *before == *after && data) {
+            cache.path = path;
+            cache.stamp = *before;
+            cache.data = *data;
+        } else if (cache.path == path) {
+            cache.path.clear();
+        }
+        // Damage is told once for each state of the file, however often that state is read.
+        const bool told = cache.toldPath == path && stamp && cache.toldStamp == stamp;
+        if (data && !data->damagedLines.isEmpty() && cache.report && !told) {
+            report = cache.report;
+            cache.toldPath = path;
+            cache.toldStamp = stamp;
+        }
     }
+    if (report)
+        report(yourDataDamagedNotice(*data));
     return data;
+}
+
+void setYourDataDamageReport(std::function<void(const QString &notice)> report)
+{
+    LastRead &cache = yourDataCache();
+    const std::lock_guard lock(cache.mutex);
+    cache.report = std::move(report);
+    cache.toldPath.clear();
+    cache.toldStamp.reset();
+}
+
+QString yourDataDamagedNotice(const yourData &data)
+{
+    QString notice = QStringLiteral("The settings file yourdata.dat is damaged.");
+    const bool passwordDamaged = data.damagedLines.contains(6) && data.linesRead >= 6;
+    if (data.damagedLines.size() > (passwordDamaged ? 1 : 0))
+        notice += QStringLiteral(" The settings that could not be read are used at their default values "
+                                 "until the settings are saved again.");
+    if (passwordDamaged)
+        notice += QStringLiteral(" Its password cannot be read, so no password is accepted.");
+    return notice;
 }
 
 namespace
@@ -232,27 +321,46 @@ Result<yourData> readYourData(const QString &mainDir)
     if (!read)
         return Failure(read.error());
     const QStringList &lines = *read;
-    auto at = [&](int line) { return line <= lines.size() ? withoutBlanks(lines[line - 1]) : QString(); };
-    auto number = [&](int line) { return legacy::leadingNumber(at(line)); };
+    auto present = [&](int line) { return line <= lines.size(); };
+    auto at = [&](int line) { return present(line) ? withoutBlanks(lines[line - 1]) : QString(); };
     auto sound = [&](int line, const QString &none) {
         const QString value = at(line);
         return value == none ? SoundSetting{} : SoundSetting{true, value};
     };
     yourData d;
+    // A typed line's value; the fallback when the line is missing or holds no value of its
+    // setting, which makes the line damaged.
+    auto typed = [&]<class T>(int line, std::optional<T> value, T fallback) {
+        if (present(line) && value)
+            return *value;
+        d.damagedLines.append(line);
+        return fallback;
+    };
+    for (int line = 1; line <= 4; ++line) {
+        if (!present(line))
+            d.damagedLines.append(line);
+    }
     d.ownName = at(1);
     d.ownAddress = at(2);
     d.normalSound = sound(3, kNoSound);
     d.urgentSound = sound(4, kNoUrgentSound);
-    d.notifyStyle = wordOf(kNotifyStyles, at(5), NotifyStyle::PopUp);
-    if (at(6) != kNoPassword)
+    // A keyword line that holds none of its words is read as the readers have always taken it.
+    d.notifyStyle = typed(5, wordValue(kNotifyStyles, at(5)), NotifyStyle::PopUp);
+    if (at(6) != kNoPassword) {
         d.passwordCode = at(6);
+        if (!present(6) || !(isSafePasswordForm(*d.passwordCode) || isDigitPasswordForm(*d.passwordCode)))
+            d.damagedLines.append(6);
+    }
+    // A colour that cannot be read is its first set-up colour, never black on black.
+    const yourData firstSetup = yourData::firstSetupDefaults(QString(), QString(), mainDir, false);
     for (int i = 0; i < 4; ++i)
-        d.windowColors[i] = number(7 + i);
-    d.deleteMode = wordOf(kDeleteModes, at(11), DeleteMode::KillMessage);
-    d.autoAddMode = wordOf(kAutoAddModes, at(12), AutoAddMode::Unset);
-    d.saveSentSetting = at(13) == kSaveSent;
-    d.trashDays = number(14);
-    d.toolbarStyle = toolbarStyleFromWord(at(15));
+        d.windowColors[i] = typed(7 + i, colorNumber(at(7 + i)), firstSetup.windowColors[i]);
+    d.deleteMode = typed(11, wordValue(kDeleteModes, at(11)), DeleteMode::KillMessage);
+    d.autoAddMode = typed(12, wordValue(kAutoAddModes, at(12)), AutoAddMode::Unset);
+    d.saveSentSetting = typed(13, wordValue(kSaveSentWords, at(13)), false);
+    // Days that cannot be read erase nothing from Trash.
+    d.trashDays = typed(14, dayCount(at(14)), 0);
+    d.toolbarStyle = typed(15, wordValue(kToolbarStyles, at(15)), ToolbarStyle::Unset);
     d.linesRead = int(qMin<qsizetype>(lines.size(), std::numeric_limits<int>::max()));
     return d;
 }
@@ -269,7 +377,7 @@ QStringList yourDataLines(const yourData &data)
     for (qint32 color : data.windowColors)
         lines << legacy::printedNumber(color);
     lines << textOf(kDeleteModes, data.deleteMode) << textOf(kAutoAddModes, data.autoAddMode)
-          << (data.saveSentSetting ? kSaveSent : kNoSave) << QString::number(data.trashDays)
+          << textOf(kSaveSentWords, data.saveSentSetting) << QString::number(data.trashDays)
           << textOf(kToolbarStyles, data.toolbarStyle);
     return lines;
 }

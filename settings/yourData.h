@@ -3,6 +3,7 @@
 #include "platform/result.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -45,9 +46,13 @@ struct yourData {
     qint32 trashDays = 0;                            // 14
     ToolbarStyle toolbarStyle = ToolbarStyle::Unset; // 15
     int linesRead = 0; // how many lines the file had (a reader checks what it needs)
+    // The lines (1 to 15, ascending) that the file lacks or that hold no value of their
+    // setting. A damaged keyword line reads as one without its words reads (see the enums); a
+    // damaged line 6 is kept as read and matches no password; a damaged colour line is its
+    // first set-up colour; a damaged line 14 is 0 (nothing is cleared out of Trash).
+    QList<int> damagedLines;
 
-    // True when the file had all fifteen lines (a shorter file leaves the missing values
-    // as an empty line reads).
+    // True when the file had all fifteen lines.
     bool complete() const { return linesRead >= yourDataLineCount; }
 
     // The values a first set-up writes when the user changes nothing but the name.
@@ -64,10 +69,18 @@ ToolbarStyle toolbarStyleFromWord(const QString &word);
 // The file's path in the program directory.
 QString yourDataPath(const QString &mainDir);
 // Reads the file as it is now and parses every value once: whole lines, blanks removed at both
-// ends, the words of lines 3-6, 11-13 and 15 into their types, lines 7 to 10 and 14 as signed
-// 32-bit numbers (an empty or damaged number is 0). Lines the file does not have read as empty
-// lines (see linesRead). Fails when the file is missing or cannot be read.
+// ends, the words of lines 3-6, 11-13 and 15 into their types, lines 7 to 10 as colour numbers
+// (signed 32-bit: red + 256 * green + 65536 * blue, or a system colour) and line 14 as a
+// number of days (digits, 999 at most; an empty line is 0). Lines the file does not have read
+// as empty lines, except the colours. A line that is missing or holds no value of its setting
+// is damaged (see damagedLines). Fails when the file is missing or cannot be read.
 Result<yourData> loadYourData(const QString &mainDir);
+// Told, with the notice for the user (yourDataDamagedNotice), when a load reads a file with
+// damaged lines: once for each state of the file (a load that finds the file as it was told
+// of tells nothing). Nothing is told while none is set.
+void setYourDataDamageReport(std::function<void(const QString &notice)> report);
+// The notice that names the file and says what became of its damaged lines.
+QString yourDataDamagedNotice(const yourData &data);
 // The fifteen lines the file holds for a record: the one place the words are written
 // (colours as printed numbers, line 14 as digits). A CR or LF inside a text value becomes a
 // blank so that every value keeps its line.

@@ -6,6 +6,7 @@
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServerWindow.h"
 #include "platform/ProgramContext.h"
+#include "settings/addressBook.h"
 
 #include <QDir>
 #include <QFile>
@@ -187,6 +188,41 @@ private slots:
         QVERIFY(second);
         second->show();
         QCOMPARE(testSupport::readAll(book()), QByteArray("Ann,10.0.0.1,X\r\nBea,10.0.0.2,X\r\n"));
+    }
+
+    // A book of 100 entries takes a new sender whatever empty lines it holds; a full one (101
+    // entries) is left as it was and the user is told that the sender was not added.
+    void fullBookCountsEntriesNotLines_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("emptyLines");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("100 entries, one empty line") << 100 << 1 << true;
+        QTest::newRow("100 entries, three empty lines") << 100 << 3 << true;
+        QTest::newRow("101 entries") << 101 << 0 << false;
+        QTest::newRow("101 entries, one empty line") << 101 << 1 << false;
+    }
+    void fullBookCountsEntriesNotLines()
+    {
+        QFETCH(int, entries);
+        QFETCH(int, emptyLines);
+        QFETCH(bool, added);
+        QStringList lines(emptyLines, QString()); // sorted first, as a rewrite keeps them
+        for (int i = 0; i < entries; ++i)
+            lines << QStringLiteral("n%1,10.0.1.%2,X").arg(i, 3, 10, QChar('0')).arg(i);
+        QVERIFY(testSupport::writeAll(book(), testSupport::crlfLines(lines)));
+        frmServerWindow *w = window("AutoAddLock", "Ann", "10.0.0.1");
+        QVERIFY(w);
+        w->show();
+        QVERIFY(w->isActivatedOnce());
+        if (added) {
+            lines.insert(emptyLines, "Ann,10.0.0.1,X");
+            QCOMPARE(testSupport::readAll(book()), testSupport::crlfLines(lines));
+            QCOMPARE(frmMessageBox::shownText(), QString());
+        } else {
+            QCOMPARE(testSupport::readAll(book()), testSupport::crlfLines(lines));
+            QCOMPARE(frmMessageBox::shownText(), addressBookFullNotice() + "\nAnn (10.0.0.1) was not added.");
+        }
     }
 
     void unreadableBookIsLeftAlone()

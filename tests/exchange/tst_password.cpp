@@ -177,6 +177,13 @@ private slots:
                                       << GateResult::Refused;
         QTest::newRow("digit form") << "083101099" << ignore << after << Answer::TypeAndOk << "sec"
                                     << GateResult::Passed;
+        // Every code of the single-byte code page is a character, the highest (255, y with
+        // diaeresis) too.
+        QTest::newRow("digit form, highest code") << "083255" << exact << always << Answer::TypeAndOk
+                                                  << QStringLiteral("S\u00ff") << GateResult::Passed;
+        QTest::newRow("digit form, highest code, other case")
+            << "083255" << ignore << after << Answer::TypeAndOk << QStringLiteral("s\u00ff")
+            << GateResult::Passed;
     }
     void passwordGate()
     {

@@ -76,6 +76,7 @@ private slots:
     void colours_data();
     void colours();
     void settingsChangeDoesNotReachOpenWindow();
+    void damagedColoursAreNamedOnce();
     void toolbarStyle_data();
     void toolbarStyle();
     void hoverPressRelease_data();
@@ -318,6 +319,31 @@ void tst_serverWindow::settingsChangeDoesNotReachOpenWindow()
     windows.append(w2);
     QCOMPARE(w2->settings.toolbarStyle, ToolbarStyle::TextOnly);
     QCOMPARE(w2->but(1)->geometry().size(), QSize(46, 21));
+}
+
+// Colour lines that are no colours give the first set-up colours, not black on black, and the
+// user hears once that yourdata.dat is damaged, not again from the next window.
+void tst_serverWindow::damagedColoursAreNamedOnce()
+{
+    QVERIFY(YourDataLines().set(7, QStringLiteral("\u0001\u00fe%z")).set(8, "").writeTo(dir->path()));
+    auto *w = new frmServerWindow;
+    windows.append(w);
+    ArrivingMessage().fill(w);
+    w->ShowMessage();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QCOMPARE(sharedCommands::backgroundOf(w->client), QColor(255, 176, 216));
+    QCOMPARE(w->subjectLabel->palette().color(QPalette::WindowText), legacy::systemColor(legacy::WindowText));
+    QCOMPARE(frmMessageBox::shownText(), yourDataDamagedNotice(w->settings));
+    QVERIFY(frmMessageBox::shownText().contains("yourdata.dat"));
+    Form::existingSingle<frmMessageBox>()->cmdOk_Click();
+
+    auto *next = new frmServerWindow;
+    windows.append(next);
+    ArrivingMessage().fill(next);
+    next->ShowMessage();
+    QVERIFY(QTest::qWaitForWindowExposed(next));
+    QCOMPARE(sharedCommands::backgroundOf(next->client), QColor(255, 176, 216));
+    QCOMPARE(frmMessageBox::shownText(), QString());
 }
 
 void tst_serverWindow::toolbarStyle_data()

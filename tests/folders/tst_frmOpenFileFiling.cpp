@@ -297,6 +297,11 @@ private slots:
         if (sameNameInTrash)
             write("OldMessages/Trash/" + nameOf(0), stored("older"));
         frmOpenFile *m = open();
+        // A delete mode that is none of the two words is named as damage when the manager loads.
+        if (deleteMode != "TrashFolder" && deleteMode != "KillMessage") {
+            QVERIFY(frmMessageBox::shownText().contains("yourdata.dat"));
+            Form::existingSingle<frmMessageBox>()->cmdOk_Click();
+        }
         showFolder(m, folder);
         QCOMPARE(subjectsShown(m), (QStringList{"M1", "M0"}));
         selectRows(m, {1}, 1);

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <sys/stat.h>
 
@@ -50,6 +52,36 @@ private slots:
         QFETCH(QStringList, lines);
         QCOMPARE(legacy::splitLines(text), lines);
     }
+    // Every break a text box can hold becomes CR LF in the text that is sent and stored: the
+    // line break typed with Shift+Enter (U+2028), the paragraph break (U+2029) and the rest.
+    void lineBreaksBecomeCrLf_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("crlf");
+        QTest::newRow("CR LF kept") << QStringLiteral("a\r\nb") << QStringLiteral("a\r\nb");
+        QTest::newRow("LF") << QStringLiteral("a\nb") << QStringLiteral("a\r\nb");
+        QTest::newRow("CR") << QStringLiteral("a\rb") << QStringLiteral("a\r\nb");
+        QTest::newRow("LF CR is two breaks") << QStringLiteral("a\n\rb") << QStringLiteral("a\r\n\r\nb");
+        QTest::newRow("line separator") << QStringLiteral("a\u2028b") << QStringLiteral("a\r\nb");
+        QTest::newRow("paragraph separator") << QStringLiteral("a\u2029b") << QStringLiteral("a\r\nb");
+        QTest::newRow("line separator at the end") << QStringLiteral("a\u2028") << QStringLiteral("a\r\n");
+        QTest::newRow("line separator before LF") << QStringLiteral("\u2028\n") << QStringLiteral("\r\n\r\n");
+        QTest::newRow("frame marks") << QStringLiteral("a\ufdd0b\ufdd1c") << QStringLiteral("a\r\nb\r\nc");
+        QTest::newRow("other characters kept")
+            << QStringLiteral("\t\u00a0\u0085\u000b") << QStringLiteral("\t\u00a0\u0085\u000b");
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void lineBreaksBecomeCrLf()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, crlf);
+        QCOMPARE(legacy::crLfBreaks(text), crlf);
+        // Typed into a text box's document: the same text comes out.
+        QTextDocument document;
+        QTextCursor(&document).insertText(text);
+        QCOMPARE(legacy::plainTextCrLf(&document), crlf);
+    }
+
     void printedNumbers_data()
     {
         QTest::addColumn<qint64>("value");

@@ -297,6 +297,50 @@ private slots:
         QCOMPARE(lines.size(), maxEmployees);
     }
 
+    // The limit counts entries: empty lines and lines of blanks only in employee.dat take no
+    // place, and a sender or a found user still goes into a book of 100 entries that has them.
+    void entriesNotLinesCountTowardTheLimit_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<QStringList>("emptyLines");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("100 entries, one empty line") << 100 << QStringList{""} << true;
+        QTest::newRow("100 entries, empty and blank lines")
+            << 100 << QStringList{"", " ", "\t", "", "  \t "} << true;
+        QTest::newRow("99 entries, 10 empty lines") << 99 << QStringList(10, QString()) << true;
+        QTest::newRow("101 entries") << 101 << QStringList{} << false;
+        QTest::newRow("101 entries, one empty line") << 101 << QStringList{""} << false;
+    }
+    void entriesNotLinesCountTowardTheLimit()
+    {
+        QFETCH(int, entries);
+        QFETCH(QStringList, emptyLines);
+        QFETCH(bool, added);
+        QStringList book;
+        for (int i = 0; i < entries; ++i)
+            book << QStringLiteral("n%1,10.0.1.%2,X").arg(i, 3, 10, QChar('0')).arg(i);
+        // Empty lines anywhere in the file, as an edit by hand leaves them.
+        for (int i = 0; i < emptyLines.size(); ++i)
+            book.insert((i * 37) % (book.size() + 1), emptyLines[i]);
+
+        QStringList sender = book;
+        QCOMPARE(keepSenderInBook(sender, "Ann", "10.0.0.1", true),
+                 added ? SenderChange::Added : SenderChange::BookFull);
+        QStringList found = book;
+        QCOMPARE(addEmployeeLine(found, "Ann,10.0.0.1,X"), added ? AddResult::Added : AddResult::BookFull);
+        for (const QStringList &after : {sender, found}) {
+            QCOMPARE(after.contains("Ann,10.0.0.1,X"), added);
+            QCOMPARE(after.size(), book.size() + (added ? 1 : 0)); // the empty lines are kept
+            for (const QString &line : emptyLines)
+                QCOMPARE(after.count(line), book.count(line));
+        }
+        if (added && entries + 1 == maxEmployees) {
+            // The book is full now.
+            QCOMPARE(keepSenderInBook(sender, "Bob", "10.0.0.2", true), SenderChange::BookFull);
+            QCOMPARE(addEmployeeLine(found, "Bob,10.0.0.2,X"), AddResult::BookFull);
+        }
+    }
+
     void sortsWithoutRegardToCase_data()
     {
         QTest::addColumn<QString>("locale");

@@ -4,7 +4,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -105,8 +107,8 @@ private slots:
         QTest::newRow("days") << full << 14 << QString() << qint64(3) << 15;
         QTest::newRow("empty days are 0") << testSupport::crlfLines(emptyDays) << 14 << QString() << qint64(0)
                                           << 15;
-        QTest::newRow("damaged colour is 0") << testSupport::crlfLines(badColour) << 7 << QString() << qint64(0)
-                                             << 15;
+        QTest::newRow("damaged colour is the first set-up colour")
+            << testSupport::crlfLines(badColour) << 7 << QString() << qint64(14201087) << 15;
         QTest::newRow("lone LF stays in the value") << testSupport::crlfLines(lf) << 1 << "Ann\nLee" << qint64(0)
                                                     << 15;
         QTest::newRow("CR line ends") << fifteen().join('\r').toLatin1() << 15 << "pictures and text"
@@ -118,8 +120,10 @@ private slots:
         // A missing keyword line reads as an empty line: none of the words.
         QTest::newRow("short file: missing line")
             << testSupport::crlfLines(fifteen().mid(0, 6)) << 11 << "KillMessage" << qint64(0) << 6;
-        QTest::newRow("short file: missing colour") << testSupport::crlfLines(fifteen().mid(0, 6)) << 10
-                                                    << QString() << qint64(0) << 6;
+        QTest::newRow("short file: missing colour is the first set-up colour")
+            << testSupport::crlfLines(fifteen().mid(0, 6)) << 10 << QString() << qint64(16777215) << 6;
+        QTest::newRow("short file: missing days are 0")
+            << testSupport::crlfLines(fifteen().mid(0, 6)) << 14 << QString() << qint64(0) << 6;
         QTest::newRow("empty file") << QByteArray() << 1 << QString() << qint64(0) << 0;
         QTest::newRow("Windows-1252 name") << QByteArray("Zo\xEB\r\n") << 1 << QStringLiteral("Zo\u00eb")
                                            << qint64(0) << 1;
@@ -160,6 +164,122 @@ private slots:
             QCOMPARE(qint64(data->trashDays), number);
         else
             QCOMPARE(texts[line - 1], text);
+    }
+
+    // A line that holds no value of its setting takes the value the program has for it and
+    // is named as damaged; the other lines are read as they are.
+    void damagedLinesTakeTheirDefaults_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QByteArray>("bytes"); // the line as stored
+        QTest::addColumn<QString>("written");  // the value as the writer gives it back
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("colour of random bytes")
+            << 7 << QByteArray("\x01\xfe\x9c k\x7f") << " 14201087 " << true;
+        QTest::newRow("colour word") << 7 << QByteArray("red") << " 14201087 " << true;
+        QTest::newRow("empty text colour") << 8 << QByteArray() << "-2147483640 " << true;
+        QTest::newRow("colour digits then text") << 10 << QByteArray(" 255x ") << " 16777215 " << true;
+        QTest::newRow("colour beyond 24 bits") << 9 << QByteArray(" 16777216 ") << " 255 " << true;
+        QTest::newRow("colour beyond 32 bits") << 10 << QByteArray(" 99999999999 ") << " 16777215 " << true;
+        QTest::newRow("negative, no system colour") << 8 << QByteArray("-1 ") << "-2147483640 " << true;
+        QTest::newRow("two signs") << 9 << QByteArray("--255") << " 255 " << true;
+        QTest::newRow("black") << 9 << QByteArray(" 0 ") << " 0 " << false;
+        QTest::newRow("highest system colour") << 8 << QByteArray("-2147483393 ") << "-2147483393 " << false;
+        QTest::newRow("lowest number") << 8 << QByteArray("-2147483648 ") << "-2147483648 " << false;
+        QTest::newRow("style in other case") << 5 << QByteArray("PopUp") << "popUp" << true;
+        QTest::newRow("style of random bytes") << 5 << QByteArray("\xc3\x28\xff") << "popUp" << true;
+        QTest::newRow("delete mode unknown") << 11 << QByteArray("Trash") << "KillMessage" << true;
+        QTest::newRow("auto-add unknown") << 12 << QByteArray("yes") << "" << true;
+        QTest::newRow("Sent copy unknown") << 13 << QByteArray("1") << "NoSave" << true;
+        QTest::newRow("days not a number") << 14 << QByteArray("three") << "0" << true;
+        QTest::newRow("days above 999") << 14 << QByteArray("1000") << "0" << true;
+        QTest::newRow("days negative") << 14 << QByteArray("-5") << "0" << true;
+        QTest::newRow("days then text") << 14 << QByteArray("7d") << "0" << true;
+        QTest::newRow("days empty") << 14 << QByteArray("") << "0" << false;
+        QTest::newRow("days with zeros") << 14 << QByteArray(" 007 ") << "7" << false;
+        QTest::newRow("toolbar style unknown") << 15 << QByteArray("Pictures only") << "" << true;
+        QTest::newRow("password line damaged")
+            << 6 << QByteArray("pbkdf2-sha256$0$00$00$00") << "pbkdf2-sha256$0$00$00$00" << true;
+        QTest::newRow("empty password") << 6 << QByteArray() << "" << false;
+        QTest::newRow("name of any bytes")
+            << 1 << QByteArray("\x01\xfe") << QStringLiteral("\u0001\u00fe") << false;
+    }
+    void damagedLinesTakeTheirDefaults()
+    {
+        QFETCH(int, line);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, written);
+        QFETCH(bool, damaged);
+        QTemporaryDir dir;
+        QByteArray file;
+        for (int k = 1; k <= 15; ++k)
+            file += (k == line ? bytes : fifteen()[k - 1].toLatin1()) + "\r\n";
+        QVERIFY(testSupport::writeAll(QDir(dir.path()).filePath("yourdata.dat"), file));
+        const auto data = loadYourData(dir.path());
+        QVERIFY(data.ok());
+        QCOMPARE(data->damagedLines, damaged ? QList<int>{line} : QList<int>{});
+        QStringList expected = fifteen();
+        expected[line - 1] = written;
+        const QStringList back = yourDataLines(*data);
+        for (int k = 1; k <= 15; ++k) {
+            if (k != 3 && k != 4) // the sound paths are as the fixture wrote them
+                QCOMPARE(back[k - 1], expected[k - 1]);
+        }
+        if (line == 6 && damaged)
+            QVERIFY(!::checkPassword(*data->passwordCode, "", PasswordMode::ignoreCase));
+    }
+
+    // A file of random bytes: its colours are the first set-up colours, never black on black.
+    void randomBytesGiveTheFirstSetupColours()
+    {
+        QRandomGenerator random(20260905);
+        QByteArray bytes(4000, Qt::Uninitialized);
+        for (char &c : bytes)
+            c = char(random.bounded(256));
+        QTemporaryDir dir;
+        QVERIFY(testSupport::writeAll(QDir(dir.path()).filePath("yourdata.dat"), bytes));
+        const auto data = loadYourData(dir.path());
+        QVERIFY(data.ok());
+        const yourData firstSetup = yourData::firstSetupDefaults("", "", dir.path(), false);
+        QCOMPARE(data->windowColors, firstSetup.windowColors);
+        for (int line : {7, 8, 9, 10})
+            QVERIFY(data->damagedLines.contains(line));
+    }
+
+    // The notice names the file, once for each state of it however often it is read; a file
+    // made whole again says nothing, and damage found later is told again.
+    void damageIsToldOnce()
+    {
+        QStringList notices;
+        setYourDataDamageReport([&](const QString &notice) { notices << notice; });
+        const auto stop = qScopeGuard([] { setYourDataDamageReport(nullptr); });
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath("yourdata.dat");
+        QStringList lines = fifteen();
+        lines[6] = "red";
+        QVERIFY(testSupport::writeAll(path, testSupport::crlfLines(lines)));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(loadYourData(dir.path())->windowColors[0], 14201087);
+        QCOMPARE(notices.size(), 1);
+        QVERIFY(notices[0].contains("yourdata.dat"));
+        QVERIFY(!notices[0].contains("password"));
+
+        // Made whole: nothing to tell.
+        QVERIFY(testSupport::writeAll(path, testSupport::crlfLines(fifteen())));
+        QVERIFY(loadYourData(dir.path())->damagedLines.isEmpty());
+        QCOMPARE(notices.size(), 1);
+
+        // Damaged again, now also its password line; and a file that ends early.
+        lines[5] = "not a password";
+        QVERIFY(testSupport::writeAll(path, testSupport::crlfLines(lines)));
+        QCOMPARE(loadYourData(dir.path())->damagedLines, (QList<int>{6, 7}));
+        QCOMPARE(loadYourData(dir.path())->damagedLines, (QList<int>{6, 7}));
+        QCOMPARE(notices.size(), 2);
+        QVERIFY(notices[1].contains("password"));
+        QVERIFY(testSupport::writeAll(path, testSupport::crlfLines(fifteen().mid(0, 13))));
+        QCOMPARE(loadYourData(dir.path())->damagedLines, (QList<int>{14, 15}));
+        QCOMPARE(notices.size(), 3);
+        QVERIFY(!notices[2].contains("password"));
     }
 
     void missingFileIsReported()
@@ -303,6 +423,10 @@ private slots:
         QTest::newRow("digits ZOE") << "090111235" << QStringLiteral("ZO\u00cb") << true << false;
         QTest::newRow("digits Zoe without diaeresis") << "090111235" << "Zoe" << false << false;
         QTest::newRow("digits euro") << "128" << QStringLiteral("\u20ac") << true << true;
+        QTest::newRow("digits with the highest code")
+            << "083255" << QStringLiteral("S\u00ff") << true << true;
+        QTest::newRow("highest code in capitals") << "083255" << QStringLiteral("S\u0178") << true << false;
+        QTest::newRow("highest code alone") << "255" << QStringLiteral("\u00ff") << true << true;
         QTest::newRow("empty line, empty text") << "" << "" << true << true;
         QTest::newRow("empty line, blank") << "" << " " << false << false;
         QTest::newRow("empty line, cancel") << "" << "cancel" << false << false;
@@ -379,6 +503,7 @@ private slots:
         QTest::newRow("Zoe") << "090111235" << QStringLiteral("Zo\u00eb") << true;
         QTest::newRow("two-digit code with its zero") << "065" << "A" << true;
         QTest::newRow("euro") << "128" << QStringLiteral("\u20ac") << true;
+        QTest::newRow("highest code") << "255" << QStringLiteral("\u00ff") << true;
         QTest::newRow("empty") << "" << "" << true;
         QTest::newRow("not threes") << "08310" << QString() << false;
         QTest::newRow("letters") << "08a" << QString() << false;
