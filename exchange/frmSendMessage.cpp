@@ -158,7 +158,7 @@ void frmSendMessage::winsock_Error(int number, const QString &description)
     const QString name = nameFor(sendAddress);
 
     // Give the message back: the compose window it came from, shown again as it was, or for
-    // a message taken out of the queue a new compose window. An acknowledgement gets neither.
+    // a message of the queue a new compose window. An acknowledgement gets neither.
     if (closeNewMessage) {
         if (originWindow && !originWindow->isVisible()) {
             m_originShown = true;

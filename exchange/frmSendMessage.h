@@ -39,7 +39,7 @@ public:
     QString txtData;         // the payload, sent unchanged
     QString toAddress;       // addresses still to serve, joined by ","; the first is being served
     QString sendAddress;     // the address being served (first entry of toAddress)
-    bool laterMessage = false;    // a message taken out of the queue
+    bool laterMessage = false;    // a message of the queue (queued until the chain ends)
     bool closeNewMessage = false; // a compose window handed the message over
     bool sendNow = false;    // option button: selecting it starts the chain
     // The compose window that handed the message over (with closeNewMessage set).

@@ -48,10 +48,11 @@ public:
 
     // Scheduled sending: the queue of messages to send later (every writer of fMessage.dat
     // goes through it), the scheduler with its cached look-ahead (nextDate, nextTime,
-    // lastQueueLen), and the entry taken out between the tick and SendQueuedMessage.
+    // lastQueueLen), and the due entry with its delivery between the tick and SendQueuedMessage.
     QueueStore unsentQueue; // on the program context's directory
     QueueScheduler scheduler{unsentQueue};
     queueFile::queueEntry queuedEntry;
+    int queuedDelivery = 0;
 
     // Controls.
     RequestGatherer *winsock = nullptr; // the listener

@@ -1,5 +1,7 @@
 // Scheduled sending: the tick of the start-up window's send timer, and the hand-over of the
-// entry it took out of the queue to the hidden sender.
+// due entry to the hidden sender. The entry stays in fMessage.dat until the sender's chain has
+// ended (every recipient delivered or the message given back in a compose window); a chain
+// that stops before (the program ends) leaves it queued.
 #include "exchange/frmServer.h"
 
 #include "exchange/frmMessageBox.h"
@@ -17,8 +19,9 @@ void frmServer::sendTimer_Timer()
         sendTimer->setInterval(*result.interval);
     if (!result.notice.isEmpty())
         frmMessageBox::Mes(result.notice);
-    if (result.taken) {
-        queuedEntry = *result.taken;
+    if (result.due) {
+        queuedEntry = *result.due;
+        queuedDelivery = result.delivery;
         SendQueuedMessage();
     }
 }
@@ -29,6 +32,7 @@ void frmServer::SendQueuedMessage()
     const Result<yourData> settings = loadYourData(mainDir);
     const QString queuedRecipient = queuedEntry.recipients();
     const QString queuedAddress = queuedEntry.firstRecipient();
+    const int delivery = queuedDelivery;
 
     frmSendMessage *sender = frmSendMessage::handOff();
     sender->load();
@@ -36,13 +40,24 @@ void frmServer::SendQueuedMessage()
     sender->txtData = payload::join(queueFile::toMessage(
         queuedEntry, settings ? settings->ownName : QString(), settings ? settings->ownAddress : QString()));
     if (!settings) {
-        // The entry has left the queue: without a sender's name it goes back to the user.
+        // Without a sender's name the message goes back to the user, and only then leaves the
+        // queue.
         sender->SendLaterOpen();
         sender->unload(CloseReason::Code);
-        frmMessageBox::Mes(QStringLiteral("A message due to be sent was not sent, because yourdata.dat "
-                                          "cannot be read. It is shown in a new message window."));
+        QString text = QStringLiteral("A message due to be sent was not sent, because yourdata.dat "
+                                      "cannot be read. It is shown in a new message window.");
+        if (const QString notice = scheduler.deliveryEnded(delivery); !notice.isEmpty())
+            text += QStringLiteral("\n\n") + notice;
+        frmMessageBox::Mes(text);
         return;
     }
+    // The chain's end takes the entry out of the queue; a sender unloaded before (the program
+    // ends) leaves it queued. A chain's end unloads its sender too, after the take-out.
+    connect(sender, &frmSendMessage::chainFinished, this, [this, delivery] {
+        if (const QString notice = scheduler.deliveryEnded(delivery); !notice.isEmpty())
+            frmMessageBox::Mes(notice);
+    });
+    connect(sender, &Form::unloaded, this, [this, delivery] { scheduler.deliveryStopped(delivery); });
     sender->toAddress = queuedRecipient;
     sender->sendAddress = queuedAddress;
     sender->setSendNow(true);

@@ -215,6 +215,17 @@ std::optional<int> findEntry(const QList<queueEntry> &entries, int remembered, c
 
 std::optional<int> EntryLocator::find(const QList<queueEntry> &entries) const
 {
+    if (entryLines && scheduleLine) {
+        auto meant = [&](qsizetype i) {
+            return entries[i].scheduleLine == *scheduleLine && entries[i].entryLines() == *entryLines;
+        };
+        if (entryNumber >= 0 && entryNumber < entries.size() && meant(entryNumber))
+            return entryNumber;
+        for (int i = 0; i < entries.size(); ++i)
+            if (meant(i))
+                return i;
+        return std::nullopt;
+    }
     if (entryLines)
         return findEntry(entries, entryNumber, *entryLines);
     if (entryNumber >= 0 && entryNumber < entries.size())

@@ -33,6 +33,10 @@ inline const QString newMessageDateTag = QStringLiteral("`~`NewMessageDate`~`");
 inline const QString endMessageTag = QStringLiteral("`~`EndMessage`~`");
 inline const QString queueFileName = QStringLiteral("fMessage.dat");
 inline const QString tempFileName = QStringLiteral("temp.dat");
+// The most fMessage.dat may hold, far above any real queue (a message travels in at most 1 MiB;
+// a queue holds a few messages of a few KiB). A longer file is damaged: it is not read, and no
+// change makes the queue longer than this.
+constexpr qint64 fileLimit = 4 * 1024 * 1024;
 
 // Lines 4 to 19 of an entry: payload fields 3 to 18.
 constexpr int fieldLineCount = Message::urgentToManualFaxCount;
@@ -107,13 +111,23 @@ QueueContent parse(const QByteArray &bytes);
 std::optional<int> findEntry(const QList<queueEntry> &entries, int remembered, const QStringList &lines);
 
 // Which entry a writer means: by its number alone, or by its number and the lines it read
-// then (found again by findEntry, so that a list that is out of date still meets its entry).
+// then (found again by findEntry, so that a list that is out of date still meets its entry),
+// or by its number and every line it read, the schedule line too (the entry exactly as it was:
+// one whose send time was changed since is another entry).
 struct EntryLocator {
     int entryNumber = -1;
     std::optional<QStringList> entryLines;
+    std::optional<QString> scheduleLine;
 
-    static EntryLocator at(int entryNumber) { return {entryNumber, std::nullopt}; }
-    static EntryLocator matching(int entryNumber, const QStringList &lines) { return {entryNumber, lines}; }
+    static EntryLocator at(int entryNumber) { return {entryNumber, std::nullopt, std::nullopt}; }
+    static EntryLocator matching(int entryNumber, const QStringList &lines)
+    {
+        return {entryNumber, lines, std::nullopt};
+    }
+    static EntryLocator exactly(int entryNumber, const queueEntry &entry)
+    {
+        return {entryNumber, entry.entryLines(), entry.scheduleLine};
+    }
     std::optional<int> find(const QList<queueEntry> &entries) const;
 };
 

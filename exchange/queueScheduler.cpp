@@ -41,6 +41,7 @@ void QueueScheduler::resetCache()
     nextDate = resetDate();
     nextTime = resetTime();
     lastQueueLen = 0;
+    m_nothingDueIn.reset();
 }
 
 bool QueueScheduler::firstReport(const QString &key)
@@ -54,7 +55,16 @@ bool QueueScheduler::firstReport(const QString &key)
 QueueScheduler::TickResult QueueScheduler::tick(const QDateTime &now)
 {
     TickResult result;
-    const qint64 length = m_store.length();
+    // Deliveries that ended while their entry could not be taken out: tried again (told once).
+    for (qsizetype i = 0; i < m_deliveries.size();) {
+        if (m_deliveries[i].ended && takeOut(m_deliveries[i], nullptr))
+            m_deliveries.removeAt(i);
+        else
+            ++i;
+    }
+
+    const QueueStore::Stamp stamp = m_store.stamp();
+    const qint64 length = stamp.size;
     if (length < 0)
         return result;
     if (length == 0) {
@@ -73,12 +83,19 @@ QueueScheduler::TickResult QueueScheduler::tick(const QDateTime &now)
         result.interval = longInterval;
         return result;
     }
+    // Nothing was due at the last reading, the file is as it was then and no entry seen then
+    // waits for its time: reading it again would find nothing either.
+    if (m_nothingDueIn == stamp && nextDate == resetDate())
+        return result;
 
     const Result<QueueContent> content = m_store.read();
     if (!content) {
         if (firstReport(QStringLiteral("read:") + content.error()))
             result.notice =
                 QStringLiteral("The messages waiting to be sent later cannot be read.\n") + content.error();
+        // A file beyond the limit is not read again before it changes.
+        if (length > queueFile::fileLimit)
+            m_nothingDueIn = stamp;
         return result;
     }
 
@@ -98,11 +115,19 @@ QueueScheduler::TickResult QueueScheduler::tick(const QDateTime &now)
                                        "They stay in fMessage.dat as they are.")
                             .arg(damaged);
 
+    QList<queueFile::queueEntry> inDelivery;
+    for (const Delivery &d : m_deliveries)
+        inDelivery << d.entry;
     for (int n = 0; n < content->entries.size(); ++n) {
         const queueFile::queueEntry &entry = content->entries[n];
         const std::optional<QDateTime> when = entry.scheduledAt();
         if (!when)
             continue;
+        // An entry in delivery is passed over (each delivery covers one of equal entries).
+        if (const qsizetype k = inDelivery.indexOf(entry); k >= 0) {
+            inDelivery.removeAt(k);
+            continue;
+        }
         const bool due = when->date() < today || (when->date() == today && when->time() <= time);
         if (!due) {
             if (when->date() < nextDate) {
@@ -113,20 +138,57 @@ QueueScheduler::TickResult QueueScheduler::tick(const QDateTime &now)
             }
             continue;
         }
-        // The first due entry leaves the queue before it is handed over.
-        const QueueStore::WriteResult taken =
-            m_store.takeOut(queueFile::EntryLocator::matching(n, entry.entryLines()));
-        if (taken.ok()) {
-            result.interval = shortInterval;
-            result.taken = taken.entry;
-        } else if (!taken.error.isEmpty() && firstReport(QStringLiteral("write:") + taken.error)) {
-            const QString text =
-                QStringLiteral(
-                    "A message due to be sent could not be taken out of the queue and waits there.\n") +
-                taken.error;
-            result.notice = result.notice.isEmpty() ? text : result.notice + QStringLiteral("\n\n") + text;
-        }
-        break;
+        // The first due entry is handed out and stays queued while it is delivered; the next
+        // tick reads the whole queue again.
+        m_deliveries.append({++m_lastDelivery, entry, n, false});
+        result.interval = shortInterval;
+        result.due = entry;
+        result.delivery = m_lastDelivery;
+        nextDate = resetDate();
+        nextTime = resetTime();
+        return result;
     }
+    m_nothingDueIn = stamp;
     return result;
+}
+
+bool QueueScheduler::takeOut(const Delivery &delivery, QString *notice)
+{
+    // The entry exactly as it was handed out: one the user has changed or taken out meanwhile
+    // is left as the user made it (NotFound).
+    const QueueStore::WriteResult taken =
+        m_store.takeOut(queueFile::EntryLocator::exactly(delivery.entryNumber, delivery.entry));
+    if (taken.status != QueueStore::WriteResult::Status::Failed)
+        return true;
+    if (notice && firstReport(QStringLiteral("takeOut:") + taken.error))
+        *notice = QStringLiteral("A message sent later could not be taken out of the queue and stays in "
+                                 "fMessage.dat; it may go out again when Dorvane starts next.\n") +
+                  taken.error;
+    return false;
+}
+
+QString QueueScheduler::deliveryEnded(int delivery)
+{
+    for (qsizetype i = 0; i < m_deliveries.size(); ++i) {
+        if (m_deliveries[i].number != delivery || m_deliveries[i].ended)
+            continue;
+        m_deliveries[i].ended = true;
+        QString notice;
+        if (takeOut(m_deliveries[i], &notice))
+            m_deliveries.removeAt(i);
+        return notice;
+    }
+    return QString();
+}
+
+void QueueScheduler::deliveryStopped(int delivery)
+{
+    for (qsizetype i = 0; i < m_deliveries.size(); ++i) {
+        if (m_deliveries[i].number != delivery || m_deliveries[i].ended)
+            continue;
+        m_deliveries.removeAt(i);
+        // The entry is due again: the next tick reads the queue.
+        resetCache();
+        return;
+    }
 }

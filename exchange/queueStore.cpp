@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using queueFile::QueueContent;
@@ -29,6 +30,14 @@ WriteResult failed(const QString &error)
 QString nativePath(const QString &path)
 {
     return QDir::toNativeSeparators(path);
+}
+
+Result<void> renameOver(const QString &temp, const QString &target)
+{
+    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
+        return Failure(QStringLiteral("%1 cannot be replaced: %2")
+                           .arg(nativePath(target), QString::fromLocal8Bit(std::strerror(errno))));
+    return {};
 }
 
 } // namespace
@@ -59,25 +68,28 @@ qint64 QueueStore::length() const
     return info.isFile() ? info.size() : -1;
 }
 
+QueueStore::Stamp QueueStore::stamp() const
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(queuePath()).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            quint64(st.st_dev), quint64(st.st_ino)};
+}
+
 Result<QueueContent> QueueStore::read() const
 {
     const QString path = queuePath();
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return QueueContent{};
-    QFile file(path);
-    QString reason;
     if (!info.isFile())
-        reason = QStringLiteral("it is no file");
-    else if (!file.open(QIODevice::ReadOnly))
-        reason = file.errorString();
-    if (reason.isEmpty()) {
-        const QByteArray bytes = file.readAll();
-        if (file.error() == QFileDevice::NoError)
-            return queueFile::parse(bytes);
-        reason = file.errorString();
-    }
-    return Failure(QStringLiteral("%1 cannot be read: %2").arg(nativePath(path), reason));
+        return Failure(QStringLiteral("%1 cannot be read: it is no file").arg(nativePath(path)));
+    // Never more than the limit (and one byte) is read, however long the file is.
+    const Result<QByteArray> bytes = legacy::readBytes(path, queueFile::fileLimit);
+    if (!bytes)
+        return Failure(bytes.error());
+    return queueFile::parse(*bytes);
 }
 
 WriteResult QueueStore::readForChange(QueueContent &content) const
@@ -105,6 +117,14 @@ WriteResult QueueStore::commit(const QByteArray &bytes, const queueEntry &entry,
 {
     const QString temp = tempPath();
     const QString target = queuePath();
+    if (bytes.size() > queueFile::fileLimit)
+        return {
+            Status::Refused,
+            QStringLiteral("The messages waiting to be sent later would take more than %1 bytes, the most "
+                           "%2 may hold.")
+                .arg(queueFile::fileLimit)
+                .arg(nativePath(target)),
+            std::nullopt};
     // A new file each time: whatever stands at the name (left by a stop, a link included) goes,
     // and nothing is written through a link.
     QFile::remove(temp);
@@ -125,10 +145,10 @@ WriteResult QueueStore::commit(const QByteArray &bytes, const queueEntry &entry,
         }
     }
     // One step: fMessage.dat is the old queue up to here and the new one after it.
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    if (const Result<void> replaced = m_replace ? m_replace(temp, target) : renameOver(temp, target);
+        !replaced) {
         QFile::remove(temp);
-        return failed(QStringLiteral("%1 cannot be replaced: %2").arg(nativePath(target), reason));
+        return failed(replaced.error());
     }
     // The rename is on disk once the folder that holds the names is.
     legacy::syncFolder(QFileInfo(target).absolutePath());

@@ -37,8 +37,18 @@ public:
 
     // The length of fMessage.dat in bytes; -1 when there is none (or it is no file).
     qint64 length() const;
+    // What tells one state of fMessage.dat from another without reading it: its length (-1 when
+    // there is none), modification time and file. Every rewrite (through a store: a new file
+    // renamed into place) or change by another program gives another stamp.
+    struct Stamp {
+        qint64 size = -1;
+        qint64 modifiedNs = 0;
+        quint64 device = 0, inode = 0;
+        bool operator==(const Stamp &) const = default;
+    };
+    Stamp stamp() const;
     // The queue as it is now. A missing fMessage.dat is an empty queue; fails, saying why, when
-    // it cannot be read.
+    // it cannot be read or is longer than queueFile::fileLimit.
     Result<queueFile::QueueContent> read() const;
 
     struct WriteResult {
@@ -55,7 +65,8 @@ public:
         bool ok() const { return status == Status::Done; }
     };
 
-    // Adds the entry at the end (fMessage.dat is created when missing).
+    // Adds the entry at the end (fMessage.dat is created when missing). A queue that would
+    // grow beyond queueFile::fileLimit is refused.
     WriteResult append(const queueFile::queueEntry &entry);
     // Gives the entry meant another schedule line. A number alone at or beyond the number of
     // entries, or lines that no entry holds any more, change nothing (NotFound).
@@ -71,6 +82,11 @@ public:
     // stays in Trash.
     WriteResult takeOutToTrash(const queueFile::EntryLocator &which, const QString &ownName);
 
+    // The last step of every change: temp.dat, complete on disk, replaces fMessage.dat in one
+    // step (rename). Tests put a step of their own here to make the replacement fail.
+    using ReplaceStep = std::function<Result<void>(const QString &temp, const QString &target)>;
+    void setReplaceStep(ReplaceStep step) { m_replace = std::move(step); }
+
 signals:
     // fMessage.dat was rewritten.
     void changed();
@@ -84,4 +100,5 @@ private:
                        const std::function<Result<void>()> &beforeReplace = {});
 
     std::function<QString()> m_directory;
+    ReplaceStep m_replace;
 };

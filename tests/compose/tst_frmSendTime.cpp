@@ -431,6 +431,9 @@ private slots:
             << friday << friday << QDate(2026, 9, 5) << QStringList{"1", "00", "AM"} << "9/5/2026,1:00:00 AM";
         QTest::newRow("today, next minute")
             << friday << friday << friday.date() << QStringList{"10", "31", "AM"} << "9/4/2026,10:31:00 AM";
+        QTest::newRow("today, a second before")
+            << friday << QDateTime(friday.date(), QTime(10, 30, 59, 999)) << friday.date()
+            << QStringList{"10", "31", "AM"} << "9/4/2026,10:31:00 AM";
         QTest::newRow("half past midnight") << friday << friday << QDate(2026, 9, 6)
                                             << QStringList{"12", "30", "AM"} << "9/6/2026,12:30:00 AM";
         QTest::newRow("left open past midnight")
@@ -464,6 +467,7 @@ private slots:
         QTest::addColumn<bool>("dialogStays");
         const QString future = QStringLiteral("The date and/or time must be in the future!");
         QTest::newRow("the current minute") << "now" << future << true;
+        QTest::newRow("the current second") << "second" << future << true;
         QTest::newRow("earlier today") << "earlier" << future << true;
         QTest::newRow("hour not a number")
             << "hour"
@@ -497,6 +501,10 @@ private slots:
         choose(dialog, QDate(2026, 9, 5), "9", "05", "AM");
         if (kind == "now")
             choose(dialog, friday.date(), "10", "30", "AM");
+        if (kind == "second") {
+            choose(dialog, friday.date(), "10", "31", "AM");
+            clock.at = QDateTime(friday.date(), QTime(10, 31, 0));
+        }
         if (kind == "earlier")
             choose(dialog, friday.date(), "12", "00", "AM");
         if (kind == "hour")
@@ -517,7 +525,9 @@ private slots:
         }
         if (dialogStays) {
             QCOMPARE(dialog->selectedDay,
-                     cellOf(dialog, kind == "now" || kind == "earlier" ? friday.date() : QDate(2026, 9, 5)));
+                     cellOf(dialog, kind == "now" || kind == "second" || kind == "earlier"
+                                        ? friday.date()
+                                        : QDate(2026, 9, 5)));
             QCOMPARE(dialog->txtToAddress, kind == "noAddress" ? QString() : QStringLiteral(",10.0.0.5"));
         }
     }

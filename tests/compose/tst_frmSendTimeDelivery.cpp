@@ -71,11 +71,12 @@ private slots:
         QCOMPARE(testSupport::readAll(harness.path("fMessage.dat")), queued);
         QCOMPARE(server->sendTimer->interval(), 60000);
 
-        // Its minute.
+        // Its minute: it stays queued until it has been delivered.
         harness.clock.at = QDateTime(QDate(2026, 9, 4), QTime(10, 31, 0));
         server->sendTimer_Timer();
-        QCOMPARE(testSupport::readAll(harness.path("fMessage.dat")), QByteArray());
+        QCOMPARE(testSupport::readAll(harness.path("fMessage.dat")), queued);
         QTRY_VERIFY(bob.finished(1));
+        QTRY_COMPARE(testSupport::readAll(harness.path("fMessage.dat")), QByteArray());
         const QString S = QStringLiteral("`~`");
         const QStringList fields{
             "Ann", "127.0.0.1", "0", "0", "Lunch",          "", "", "", "", "", "", "0", "0", "0",

@@ -88,7 +88,9 @@ private slots:
         bob->keepScreen(QStringLiteral("received"));
         verifyStoredMessage(*ann, waitForNewFile(*ann, QStringLiteral("OldMessages/Sent"), {}), *bob, due,
                             sentLines(slip));
-        QVERIFY(!fileLines(ann->path(QStringLiteral("fMessage.dat"))).contains(schedule));
+        // It leaves Ann's queue once its Sent copy is written.
+        QTRY_VERIFY_WITH_TIMEOUT(!fileLines(ann->path(QStringLiteral("fMessage.dat"))).contains(schedule),
+                                 10000);
     }
 };
 

@@ -217,8 +217,7 @@ private slots:
         int nextId = 200, kills = 0, changes = 0;
         QElapsedTimer clock;
         clock.start();
-        // At least 60 kills and 20 completed changes (a loaded machine may need more kills
-        // before the rewriter gets far enough), more while time allows.
+        // At least 60 kills and 20 completed changes, more while time allows.
         while (kills < 60 || (changes < 20 && clock.elapsed() < 60000) ||
                (clock.elapsed() < 3000 && kills < 300)) {
             const unsigned seed = random();
@@ -226,7 +225,20 @@ private slots:
             QVERIFY(rewriter >= 0);
             if (rewriter == 0)
                 _exit(rewriteQueue(dir.path(), nextId, seed));
-            usleep(random() % 100000);
+            // However busy the machine, the kill comes once the rewriter has noted one to three
+            // changes (so the ones before the last are complete), at a random moment after that.
+            const int notesBefore = 1 + int(random() % 3);
+            QElapsedTimer waiting;
+            waiting.start();
+            auto running = [rewriter] {
+                siginfo_t info{};
+                return waitid(P_PID, id_t(rewriter), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                       info.si_pid == 0;
+            };
+            while (testSupport::readAll(journalPath).count('\n') < notesBefore && waiting.elapsed() < 60000 &&
+                   running())
+                usleep(500);
+            usleep(random() % 20000);
             kill(rewriter, SIGKILL);
             int status = 0;
             QCOMPARE(waitpid(rewriter, &status, 0), rewriter);

@@ -1,7 +1,9 @@
-// The start-up window's scheduled sending end to end: its tick takes a due entry out of
-// fMessage.dat and the hidden sender delivers it to real listeners on port 9001 of addresses
-// inside the test's own network namespace; a failed hand-over or recipient gives the message
-// back in a compose window.
+// The start-up window's scheduled sending end to end: its tick hands a due entry of
+// fMessage.dat to the hidden sender, which delivers it to real listeners on port 9001 of
+// addresses inside the test's own network namespace; a failed hand-over or recipient gives the
+// message back in a compose window. The entry leaves the queue only when its delivery has ended;
+// a program closed meanwhile leaves it queued. A queue too long to be read never holds up the
+// listener.
 #include "common/privateNetwork.h"
 #include "common/queueSamples.h"
 #include "common/recipient.h"
@@ -13,12 +15,22 @@
 #include "exchange/frmServer.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 #include <memory>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using testSupport::crlfLines;
 using testSupport::queueEntryLines;
@@ -39,6 +51,47 @@ QList<frmNewMessage *> givenBack()
     return out;
 }
 
+QStringList sentCopies(const ServerHarness &harness)
+{
+    return QDir(harness.path("OldMessages/Sent")).entryList(QDir::Files);
+}
+
+// A computer that never answers: a listener on address:9001 whose queue of connections is full,
+// so that a further connection attempt gets no answer at all (it would end at the time-out).
+class SilentListener
+{
+public:
+    bool listen(const QString &address)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int reuse = 1; // earlier tests' connections to the address may linger
+        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(9001);
+        if (m_fd < 0 || ::inet_pton(AF_INET, address.toLatin1().constData(), &to.sin_addr) != 1 ||
+            ::bind(m_fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0 || ::listen(m_fd, 1) != 0)
+            return false;
+        for (int i = 0; i < 2; ++i) {
+            m_fillers.push_back(std::make_unique<QTcpSocket>());
+            m_fillers.back()->connectToHost(address, 9001);
+            if (!m_fillers.back()->waitForConnected(5000))
+                return false;
+        }
+        return true;
+    }
+    ~SilentListener()
+    {
+        m_fillers.clear();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+private:
+    int m_fd = -1;
+    std::vector<std::unique_ptr<QTcpSocket>> m_fillers;
+};
+
 } // namespace
 
 class tst_frmServerSchedule : public QObject
@@ -54,6 +107,8 @@ private slots:
     void unreachableRecipientGetsAComposeWindow();
     void unreadableSettingsGiveTheMessageBack();
     void damagedEntryBetweenGoodOnes();
+    void closingDuringDeliveryKeepsTheEntry();
+    void queueBeyondTheLimitKeepsTheListenerAnswering();
 
 private:
     // Starts the start-up window on a queue; its timer is stopped so that the test ticks.
@@ -87,21 +142,30 @@ frmServer *tst_frmServerSchedule::start(const QByteArray &queue)
 
 // The payload is built with the name and address the settings hold when the entry goes out,
 // the entry has left the queue, and once the queue is empty the timer slows down.
+// The entry stays queued while it is delivered and leaves the queue after its Sent copy is
+// written.
 void tst_frmServerSchedule::queuedMessageIsDelivered()
 {
-    frmServer *server = start(crlfLines(queueEntryLines("1/2/2020,9:05:00 AM")));
+    const QByteArray queued = crlfLines(queueEntryLines("1/2/2020,9:05:00 AM"));
+    frmServer *server = start(queued);
     QVERIFY(server);
     m_harness->writeSettings("Ann", "127.0.0.1");
     Recipient recipient;
     QVERIFY(recipient.listen("127.0.0.1"));
+    QStringList copiesAtTakeOut{"none yet"};
+    connect(&server->unsentQueue, &QueueStore::changed, this,
+            [&] { copiesAtTakeOut = sentCopies(*m_harness); });
 
     server->sendTimer_Timer();
     QCOMPARE(server->sendTimer->interval(), 5000);
-    QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), QByteArray());
-    QVERIFY(QFileInfo::exists(m_harness->path("fMessage.dat")));
-    QVERIFY(!QFileInfo::exists(m_harness->path("temp.dat")));
+    QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), queued);
     QTRY_VERIFY(recipient.finished(1));
     QCOMPARE(recipient.received(), QList<QByteArray>{queuePayload()});
+    QTRY_COMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), QByteArray());
+    QVERIFY(QFileInfo::exists(m_harness->path("fMessage.dat")));
+    QVERIFY(!QFileInfo::exists(m_harness->path("temp.dat")));
+    QCOMPARE(copiesAtTakeOut.size(), 1);
+    QCOMPARE(copiesAtTakeOut, sentCopies(*m_harness));
 
     server->sendTimer_Timer();
     QCOMPARE(server->sendTimer->interval(), 60000);
@@ -129,14 +193,20 @@ void tst_frmServerSchedule::everyRecipientOfTheLine()
     QCOMPARE(second.received(), QList<QByteArray>{queuePayload()});
 }
 
-// Nobody listens at the address: the entry is gone from the queue and comes back in a compose
-// window of its own, with its fields and text.
+// Nobody listens at the address: the message comes back in a compose window of its own, with
+// its fields and text, and only then leaves the queue.
 void tst_frmServerSchedule::unreachableRecipientGetsAComposeWindow()
 {
-    frmServer *server = start(crlfLines(queueEntryLines("9/4/2026,10:30:00 AM", ",10.0.0.9")));
+    const QByteArray queued = crlfLines(queueEntryLines("9/4/2026,10:30:00 AM", ",10.0.0.9"));
+    frmServer *server = start(queued);
     m_harness->writeSettings("Ann", "127.0.0.1");
+    int windowsAtTakeOut = -1;
+    connect(&server->unsentQueue, &QueueStore::changed, this,
+            [&] { windowsAtTakeOut = int(givenBack().size()); });
     server->sendTimer_Timer();
+    QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), queued);
     QTRY_COMPARE(givenBack().size(), 1);
+    QCOMPARE(windowsAtTakeOut, 1);
     frmNewMessage *window = givenBack().first();
     QVERIFY(window->isVisible());
     QCOMPARE(window->txtSubject->text(), QString("Hello"));
@@ -148,8 +218,8 @@ void tst_frmServerSchedule::unreachableRecipientGetsAComposeWindow()
     QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), QByteArray());
 }
 
-// The entry has left the queue when the settings turn out unreadable: the message is not
-// sent and not lost, it comes back in a compose window and the user is told.
+// The settings turn out unreadable: the message is not sent and not lost, it comes back in a
+// compose window, the user is told, and then it leaves the queue.
 void tst_frmServerSchedule::unreadableSettingsGiveTheMessageBack()
 {
     frmServer *server = start(crlfLines(queueEntryLines("9/4/2026,10:30:00 AM")));
@@ -190,6 +260,60 @@ void tst_frmServerSchedule::damagedEntryBetweenGoodOnes()
     QCOMPARE(recipient.received(), (QList<QByteArray>{queuePayload("First"), queuePayload("Second")}));
     QCOMPARE(frmMessageBox::shownText(), QString());
     QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), damaged);
+}
+
+// The program is closed ("Close Dorvane", Yes) while the sender waits for a computer that does
+// not answer: the entry stays queued, with no Sent copy and no compose window.
+void tst_frmServerSchedule::closingDuringDeliveryKeepsTheEntry()
+{
+    const QByteArray queued = crlfLines(queueEntryLines("9/4/2026,10:30:00 AM", ",10.0.0.7"));
+    frmServer *server = start(queued);
+    m_harness->writeSettings("Ann", "127.0.0.1");
+    SilentListener absent;
+    QVERIFY(absent.listen("10.0.0.7"));
+
+    server->sendTimer_Timer();
+    QPointer<frmSendMessage> sender = frmSendMessage::existingShared();
+    QVERIFY(sender && sender->isLoaded());
+    QTest::qWait(300);
+    QVERIFY(sender && !sender->chainEnded());
+    m_harness->runner.questionAnswer = QMessageBox::Yes;
+    server->mnuStopMessageServer_Click();
+    QTRY_VERIFY(!sender);
+    QTest::qWait(200);
+    QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), queued);
+    QCOMPARE(sentCopies(*m_harness), QStringList());
+    QVERIFY(givenBack().isEmpty());
+}
+
+// A queue file far beyond the limit: one notice that names the file, and the listener answers
+// probes while the timer ticks fast.
+void tst_frmServerSchedule::queueBeyondTheLimitKeepsTheListenerAnswering()
+{
+    frmServer *server = start(QByteArray());
+    QVERIFY(server);
+    {
+        QFile big(m_harness->path("fMessage.dat"));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        const QByteArray junk(1024 * 1024, 'x');
+        for (int i = 0; i < 24; ++i)
+            QVERIFY(big.write(junk) == junk.size());
+    }
+    server->sendTimer->start(10);
+    QTRY_VERIFY2(frmMessageBox::shownText().contains("fMessage.dat"), qPrintable(frmMessageBox::shownText()));
+    QVERIFY2(frmMessageBox::shownText().contains("larger than"), qPrintable(frmMessageBox::shownText()));
+    Form::single<frmMessageBox>()->cmdOk_Click();
+
+    QElapsedTimer running;
+    running.start();
+    while (running.elapsed() < 1500) {
+        QElapsedTimer probe;
+        probe.start();
+        QCOMPARE(m_harness->ask("searchNet"), QByteArray("Zed <10.0.0.9>"));
+        QVERIFY2(probe.elapsed() < 2000, qPrintable(QString::number(probe.elapsed())));
+    }
+    QCOMPARE(frmMessageBox::shownText(), QString());
+    QCOMPARE(QFileInfo(m_harness->path("fMessage.dat")).size(), qint64(24) * 1024 * 1024);
 }
 
 QTEST_MAIN(tst_frmServerSchedule)

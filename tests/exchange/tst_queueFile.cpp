@@ -107,6 +107,8 @@ private slots:
     // Finding an entry again.
     void findEntry_data();
     void findEntry();
+    void exactEntry_data();
+    void exactEntry();
 
     // The store.
     void readMissingAndUnreadable();
@@ -121,6 +123,9 @@ private slots:
     void replaceSchedule_data();
     void replaceSchedule();
     void failedWriteLeavesTheQueue();
+    void takeOutToTrash_data();
+    void takeOutToTrash();
+    void sizeLimit();
 
 private:
     QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
@@ -397,6 +402,34 @@ void tst_queueFile::findEntry()
     QCOMPARE(EntryLocator::matching(remembered, lookedFor.entryLines()).find(entries).value_or(-1), found);
 }
 
+// The entry exactly as it was read, its schedule line too: one whose send time has changed
+// since is not found.
+void tst_queueFile::exactEntry_data()
+{
+    QTest::addColumn<QStringList>("queued"); // subjects in file order; "B*": B at another time
+    QTest::addColumn<int>("remembered");
+    QTest::addColumn<int>("found"); // -1: none
+    QTest::newRow("still in its place") << QStringList{"A", "B", "C"} << 1 << 1;
+    QTest::newRow("moved down") << QStringList{"B", "C"} << 1 << 0;
+    QTest::newRow("send time changed") << QStringList{"A", "B*", "C"} << 1 << -1;
+    QTest::newRow("changed one and the same one") << QStringList{"B*", "A", "B"} << 0 << 2;
+    QTest::newRow("equal entries: the remembered one") << QStringList{"B", "A", "B"} << 2 << 2;
+}
+
+void tst_queueFile::exactEntry()
+{
+    QFETCH(QStringList, queued);
+    QFETCH(int, remembered);
+    QFETCH(int, found);
+    QList<queueEntry> entries;
+    for (const QString &subject : queued) {
+        entries << sampleEntry(subject.left(1));
+        if (subject.endsWith(u'*'))
+            entries.last().scheduleLine = "1/1/2030,1:00:00 PM";
+    }
+    QCOMPARE(EntryLocator::exactly(remembered, sampleEntry("B")).find(entries).value_or(-1), found);
+}
+
 void tst_queueFile::readMissingAndUnreadable()
 {
     QueueStore store(m_dir->path());
@@ -602,6 +635,91 @@ void tst_queueFile::failedWriteLeavesTheQueue()
     }
     QCOMPARE(queueBytes(), a);
     QCOMPARE(changed.size(), 0);
+}
+
+// A queued message deleted into Trash: its copy is in Trash exactly when it has left the queue.
+// A copy that cannot be written, or a queue that cannot be replaced after the copy was written,
+// keeps the entry queued and leaves no copy (the message would be there twice).
+void tst_queueFile::takeOutToTrash_data()
+{
+    QTest::addColumn<QString>("failing"); // "", "copy" or "replace"
+    QTest::newRow("taken out") << "";
+    QTest::newRow("copy cannot be written") << "copy";
+    QTest::newRow("queue cannot be replaced") << "replace";
+}
+
+void tst_queueFile::takeOutToTrash()
+{
+    QFETCH(QString, failing);
+    const QByteArray a = entryBytes("A"), b = entryBytes("B");
+    writeQueue(a + b);
+    const QString trash = path("OldMessages/Trash");
+    QVERIFY(QDir().mkpath(failing == "copy" ? path("OldMessages") : trash));
+    if (failing == "copy")
+        QVERIFY(testSupport::writeAll(trash, "a file where the folder should be"));
+    QueueStore store(m_dir->path());
+    QStringList copiesAtReplace;
+    if (failing == "replace")
+        store.setReplaceStep([&](const QString &, const QString &) -> Result<void> {
+            copiesAtReplace = QDir(trash).entryList(QDir::Files);
+            return Failure("no room left on the disk");
+        });
+    QSignalSpy changed(&store, &QueueStore::changed);
+
+    const auto result = store.takeOutToTrash(EntryLocator::matching(1, sampleEntry("B").entryLines()), "Me");
+    const QStringList copies = QDir(trash).entryList(QDir::Files);
+    if (failing.isEmpty()) {
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(queueBytes(), a);
+        QCOMPARE(copies.size(), 1);
+        const QStringList lines = legacy::readLines(QDir(trash).filePath(copies.first())).valueOr({});
+        QVERIFY(lines.size() > 6);
+        QCOMPARE(lines.mid(0, 2), (QStringList{"Me", "10.0.0.5"}));
+        QCOMPARE(lines[6], QString("B"));
+        QCOMPARE(changed.size(), 1);
+        return;
+    }
+    QCOMPARE(result.status, Status::Failed);
+    QVERIFY(!result.error.isEmpty());
+    if (failing == "replace") {
+        QCOMPARE(result.error, QString("no room left on the disk"));
+        QCOMPARE(copiesAtReplace.size(), 1); // the copy was there when the replacement failed
+    }
+    QCOMPARE(copies, QStringList());
+    QCOMPARE(queueBytes(), a + b);
+    QVERIFY(!QFileInfo::exists(path("temp.dat")));
+    QCOMPARE(changed.size(), 0);
+}
+
+// fMessage.dat holds at most queueFile::fileLimit bytes: a longer file is not read (the reason
+// names the file), and no change makes the queue longer than that.
+void tst_queueFile::sizeLimit()
+{
+    QueueStore store(m_dir->path());
+    const QByteArray a = entryBytes("A");
+    QByteArray full = a;
+    full.append(queueFile::fileLimit - a.size(), '\n');
+    writeQueue(full);
+    const auto atTheLimit = store.read();
+    QVERIFY2(atTheLimit, qPrintable(atTheLimit.error()));
+    QCOMPARE(atTheLimit->entries.size(), 1);
+    QCOMPARE(atTheLimit->bytes(), full);
+
+    // The queue would grow beyond the limit: refused, nothing written.
+    QSignalSpy changed(&store, &QueueStore::changed);
+    const auto grown = store.append(sampleEntry("B"));
+    QCOMPARE(grown.status, Status::Refused);
+    QVERIFY2(grown.error.contains("fMessage.dat"), qPrintable(grown.error));
+    QCOMPARE(queueBytes(), full);
+    QCOMPARE(changed.size(), 0);
+
+    writeQueue(full + "\n");
+    const auto beyond = store.read();
+    QVERIFY(!beyond);
+    QVERIFY2(beyond.error().contains("fMessage.dat") && beyond.error().contains("larger than"),
+             qPrintable(beyond.error()));
+    QCOMPARE(store.takeOut(EntryLocator::at(0)).status, Status::Failed);
+    QCOMPARE(queueBytes().size(), queueFile::fileLimit + 1);
 }
 
 QTEST_GUILESS_MAIN(tst_queueFile)

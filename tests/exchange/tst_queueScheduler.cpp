@@ -1,15 +1,20 @@
 // The scheduled sender's tick against a real queue file: when an entry is due, in which order
 // entries go out, the timer's interval, the cached look-ahead and its reset by every change
-// through the store, and damage that is passed over and reported once.
+// through the store, a queue that is not read again while it has not changed, damage that is
+// passed over and reported once, and an entry that stays queued until its delivery has ended.
 #include "common/queueSamples.h"
 #include "common/testSupport.h"
 #include "exchange/queueScheduler.h"
 #include "exchange/queueStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using queueFile::EntryLocator;
 using testSupport::crlfLines;
@@ -31,7 +36,24 @@ QByteArray entry(const QString &schedule, const QString &subject)
 
 QString subjectOf(const QueueScheduler::TickResult &r)
 {
-    return r.taken ? r.taken->subject() : QString();
+    return r.due ? r.due->subject() : QString();
+}
+
+// Writes bytes into the file in place (the same file) and gives it back the modification time
+// it had: a change that only the contents can tell. With laterBy, its modification time moves
+// on by that many seconds.
+bool overwriteKeepingTime(const QString &path, const QByteArray &bytes, int laterBy = 0)
+{
+    struct stat before;
+    if (::stat(QFile::encodeName(path).constData(), &before) != 0)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    timespec times[2] = {before.st_atim, before.st_mtim};
+    times[1].tv_sec += laterBy;
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 } // namespace
 
@@ -49,7 +71,12 @@ private slots:
     void earliestEntryIsCached();
     void changeThroughTheStoreIsSeen();
     void damageIsPassedOverAndReportedOnce();
+    void deliveryKeepsTheEntryQueued_data();
+    void deliveryKeepsTheEntryQueued();
     void failedTakeOutKeepsTheEntry();
+    void unchangedQueueIsNotReadAgain_data();
+    void unchangedQueueIsNotReadAgain();
+    void queueBeyondTheLimit();
 
 private:
     QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
@@ -92,29 +119,44 @@ void tst_queueScheduler::due()
     const QByteArray bytes = entry(schedule, "Lunch");
     writeQueue(bytes);
     const auto r = m_scheduler->tick(now);
-    QCOMPARE(r.taken.has_value(), due);
+    QCOMPARE(r.due.has_value(), due);
     QCOMPARE(r.interval.value_or(0), due ? 5000 : 0);
-    QCOMPARE(queueBytes(), due ? QByteArray() : bytes);
+    QCOMPARE(queueBytes(), bytes);
     QVERIFY(r.notice.isEmpty());
 }
 
-// One entry per tick in file order (not in order of their times), 5 s apart; the queue holds
-// neither afterwards, and the empty queue switches to 60 s one tick later.
+// One entry per tick in file order (not in order of their times), 5 s apart; an entry in
+// delivery is not handed out again. Both leave the queue when their deliveries have ended, and
+// the empty queue switches to 60 s.
 void tst_queueScheduler::dueEntriesGoInFileOrder()
 {
-    writeQueue(entry("9/4/2026,10:00:00 AM", "First") + entry("9/4/2026,9:00:00 AM", "Second"));
+    const QByteArray first = entry("9/4/2026,10:00:00 AM", "First"),
+                     second = entry("9/4/2026,9:00:00 AM", "Second");
+    writeQueue(first + second);
     const QDateTime now = at(4, 10, 30);
     auto r = m_scheduler->tick(now);
     QCOMPARE(subjectOf(r), QString("First"));
     QCOMPARE(r.interval.value_or(0), 5000);
+    const int firstDelivery = r.delivery;
     r = m_scheduler->tick(now);
     QCOMPARE(subjectOf(r), QString("Second"));
     QCOMPARE(r.interval.value_or(0), 5000);
+    QVERIFY(r.delivery != firstDelivery);
+    const int secondDelivery = r.delivery;
+    r = m_scheduler->tick(now);
+    QVERIFY(!r.due && !r.interval);
+    QCOMPARE(queueBytes(), first + second);
+
+    QCOMPARE(m_scheduler->deliveryEnded(firstDelivery), QString());
+    QCOMPARE(queueBytes(), second);
+    QVERIFY(!m_scheduler->tick(now).due);
+    QCOMPARE(m_scheduler->deliveryEnded(secondDelivery), QString());
     QCOMPARE(queueBytes(), QByteArray());
     r = m_scheduler->tick(now);
-    QVERIFY(!r.taken);
+    QVERIFY(!r.due);
     QCOMPARE(r.interval.value_or(0), 60000);
     QVERIFY(!QFileInfo::exists(path("temp.dat")));
+    QCOMPARE(m_scheduler->deliveriesOpen(), 0);
 }
 
 void tst_queueScheduler::emptyAndMissingQueue()
@@ -122,7 +164,7 @@ void tst_queueScheduler::emptyAndMissingQueue()
     // No file: nothing changes.
     m_scheduler->nextDate = today;
     auto r = m_scheduler->tick(at(4, 10, 0));
-    QVERIFY(!r.interval && !r.taken && r.notice.isEmpty());
+    QVERIFY(!r.interval && !r.due && r.notice.isEmpty());
     QCOMPARE(m_scheduler->nextDate, today);
 
     // An empty file: 60 s and the cache at its reset values.
@@ -143,7 +185,7 @@ void tst_queueScheduler::earliestEntryIsCached()
     writeQueue(entry("9/8/2026,2:00:00 PM", "Later") + entry("9/7/2026,3:00:00 PM", "Soon") +
                entry("9/7/2026,9:05:00 AM", "Soonest"));
     auto r = m_scheduler->tick(at(4, 10, 0));
-    QVERIFY(!r.taken && !r.interval);
+    QVERIFY(!r.due && !r.interval);
     QCOMPARE(m_scheduler->nextDate, QDate(2026, 9, 7));
     QCOMPARE(m_scheduler->nextTime, QTime(9, 5));
     QCOMPARE(m_scheduler->lastQueueLen, QFileInfo(path("fMessage.dat")).size());
@@ -155,10 +197,10 @@ void tst_queueScheduler::earliestEntryIsCached()
     behindTheBack.replace("9/8/2026", "9/1/2026");
     writeQueue(behindTheBack);
     r = m_scheduler->tick(at(6, 23, 0));
-    QVERIFY(!r.taken);
+    QVERIFY(!r.due);
     QCOMPARE(r.interval.value_or(0), 60000);
     r = m_scheduler->tick(at(7, 9, 4, 59)); // the cached day, before the cached time
-    QVERIFY(!r.taken);
+    QVERIFY(!r.due);
     QCOMPARE(r.interval.value_or(0), 60000);
     r = m_scheduler->tick(at(7, 9, 5)); // the cached entry is due: the queue is read again
     QCOMPARE(subjectOf(r), QString("Later"));
@@ -189,34 +231,157 @@ void tst_queueScheduler::damageIsPassedOverAndReportedOnce()
     auto r = m_scheduler->tick(at(4, 10, 0));
     QCOMPARE(subjectOf(r), QString("First"));
     QVERIFY2(r.notice.contains("2 messages") && r.notice.contains("fMessage.dat"), qPrintable(r.notice));
+    m_scheduler->deliveryEnded(r.delivery);
     r = m_scheduler->tick(at(4, 10, 0, 5));
     QCOMPARE(subjectOf(r), QString("Second"));
     QVERIFY(r.notice.isEmpty());
+    m_scheduler->deliveryEnded(r.delivery);
     for (int i = 0; i < 3; ++i) {
         r = m_scheduler->tick(at(4, 10, 1, i));
-        QVERIFY(!r.taken);
+        QVERIFY(!r.due);
         QVERIFY(r.notice.isEmpty());
     }
     QCOMPARE(queueBytes(), cut + noDate);
 }
 
-// The queue cannot be rewritten: the due entry stays queued, is not handed over, and the
-// failure is told once.
+// An entry handed out stays queued while it is delivered, is not handed out again meanwhile
+// (the next due entry goes out instead), and leaves the queue only when its delivery has ended.
+// A delivery that stops before its end leaves it queued, and it goes out again. An entry that
+// the user changed or took out meanwhile stays as the user left it.
+void tst_queueScheduler::deliveryKeepsTheEntryQueued_data()
+{
+    QTest::addColumn<QString>("meanwhile"); // what happens to the queue during the delivery
+    QTest::addColumn<bool>("ends");         // the delivery ends (else it stops)
+    QTest::addColumn<QStringList>("left");  // the subjects queued afterwards
+    QTest::newRow("delivered or given back") << "" << true << QStringList{"Next"};
+    QTest::newRow("stopped: goes out again") << "" << false << QStringList{"Sent", "Next"};
+    QTest::newRow("send time changed meanwhile") << "reschedule" << true << QStringList{"Sent", "Next"};
+    QTest::newRow("deleted meanwhile") << "delete" << true << QStringList{"Next"};
+    QTest::newRow("an equal entry") << "twin" << true << QStringList{"Next", "Sent"};
+}
+
+void tst_queueScheduler::deliveryKeepsTheEntryQueued()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, ends);
+    QFETCH(QStringList, left);
+    const QByteArray sent = entry("9/4/2026,9:00:00 AM", "Sent");
+    writeQueue(sent + entry("9/4/2026,9:30:00 AM", "Next"));
+    const QDateTime now = at(4, 10, 0);
+    auto handedOut = m_scheduler->tick(now);
+    QCOMPARE(subjectOf(handedOut), QString("Sent"));
+    QCOMPARE(queueBytes().left(sent.size()), sent);
+    QCOMPARE(m_scheduler->deliveriesOpen(), 1);
+
+    // The next tick passes over the entry in delivery to the next due one.
+    auto next = m_scheduler->tick(now);
+    QCOMPARE(subjectOf(next), QString("Next"));
+    m_scheduler->deliveryStopped(next.delivery);
+
+    const QStringList sentLines = handedOut.due->entryLines();
+    if (meanwhile == "reschedule")
+        QVERIFY(m_store->replaceSchedule(EntryLocator::matching(0, sentLines), "9/5/2026,9:00:00 AM").ok());
+    if (meanwhile == "delete")
+        QVERIFY(m_store->takeOut(EntryLocator::matching(0, sentLines)).ok());
+    if (meanwhile == "twin")
+        QVERIFY(m_store->append(*handedOut.due).ok());
+
+    if (ends) {
+        QCOMPARE(m_scheduler->deliveryEnded(handedOut.delivery), QString());
+    } else {
+        m_scheduler->deliveryStopped(handedOut.delivery);
+        QCOMPARE(subjectOf(m_scheduler->tick(now)), QString("Sent"));
+    }
+    auto queued = [this] {
+        const auto queue = m_store->read();
+        QStringList subjects;
+        for (const auto &e : queue->entries)
+            subjects << e.subject();
+        return subjects;
+    };
+    QCOMPARE(queued(), left);
+    // The end of a delivery is taken once: a second report changes nothing.
+    QCOMPARE(m_scheduler->deliveryEnded(handedOut.delivery), QString());
+    QCOMPARE(queued(), left);
+}
+
+// The queue cannot be rewritten when the delivery ends: the entry stays queued, the failure is
+// told once, the entry is not handed out again, and the take-out is made once it can be.
 void tst_queueScheduler::failedTakeOutKeepsTheEntry()
 {
     const QByteArray bytes = entry("9/4/2026,9:00:00 AM", "Stuck");
     writeQueue(bytes);
-    QVERIFY(QDir(m_dir->path()).mkpath("temp.dat/x"));
     auto r = m_scheduler->tick(at(4, 10, 0));
-    QVERIFY(!r.taken);
-    QVERIFY2(r.notice.contains("temp.dat"), qPrintable(r.notice));
-    r = m_scheduler->tick(at(4, 10, 0, 5));
-    QVERIFY(!r.taken);
-    QVERIFY(r.notice.isEmpty());
+    QCOMPARE(subjectOf(r), QString("Stuck"));
+    QVERIFY(QDir(m_dir->path()).mkpath("temp.dat/x"));
+    const QString notice = m_scheduler->deliveryEnded(r.delivery);
+    QVERIFY2(notice.contains("temp.dat") && notice.contains("fMessage.dat"), qPrintable(notice));
+    QCOMPARE(queueBytes(), bytes);
+    for (int i = 0; i < 3; ++i) {
+        r = m_scheduler->tick(at(4, 10, 0, 5 + i));
+        QVERIFY(!r.due);
+        QVERIFY2(r.notice.isEmpty(), qPrintable(r.notice));
+    }
     QCOMPARE(queueBytes(), bytes);
 
     QVERIFY(QDir(path("temp.dat")).removeRecursively());
-    QCOMPARE(subjectOf(m_scheduler->tick(at(4, 10, 0, 10))), QString("Stuck"));
+    r = m_scheduler->tick(at(4, 10, 1));
+    QVERIFY(!r.due);
+    QCOMPARE(queueBytes(), QByteArray());
+    QCOMPARE(m_scheduler->deliveriesOpen(), 0);
+}
+
+// Once a reading has found nothing due, a queue file that has not changed (length,
+// modification time, file) is not read again: a change of its contents that keeps all three is
+// not seen, any change of the time is. The queue holds only junk, or only an entry in delivery.
+void tst_queueScheduler::unchangedQueueIsNotReadAgain_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after"); // the same length, with a due entry "Hidden"
+    const QByteArray hidden = entry("9/4/2026,9:00:00 AM", "Hidden");
+    QTest::newRow("junk") << QByteArray(hidden.size() - 2, 'x') + "\r\n" << hidden;
+    QTest::newRow("an entry in delivery") << entry("9/4/2026,9:00:00 AM", "Sender") << hidden;
+}
+
+void tst_queueScheduler::unchangedQueueIsNotReadAgain()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QCOMPARE(before.size(), after.size());
+    writeQueue(before);
+    QueueScheduler::TickResult r = m_scheduler->tick(at(4, 10, 0));
+    if (r.due)
+        r = m_scheduler->tick(at(4, 10, 0, 5)); // nothing due but the entry in delivery
+    QVERIFY(!r.due);
+
+    QVERIFY(overwriteKeepingTime(path("fMessage.dat"), after));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(!m_scheduler->tick(at(4, 10, 1, i)).due);
+    QVERIFY(overwriteKeepingTime(path("fMessage.dat"), after, 1));
+    QCOMPARE(subjectOf(m_scheduler->tick(at(4, 10, 2))), QString("Hidden"));
+}
+
+// A queue file longer than the limit is not read: the notice names the file, comes once and
+// the file stays as it is; once the file is within the limit again its entries go out.
+void tst_queueScheduler::queueBeyondTheLimit()
+{
+    const QByteArray due = entry("9/4/2026,9:00:00 AM", "Due");
+    QByteArray big = due;
+    big.append(queueFile::fileLimit + 1 - due.size(), '\n');
+    writeQueue(big);
+    auto r = m_scheduler->tick(at(4, 10, 0));
+    QVERIFY(!r.due);
+    QVERIFY2(r.notice.contains("fMessage.dat") && r.notice.contains(QString::number(queueFile::fileLimit)),
+             qPrintable(r.notice));
+    for (int i = 0; i < 3; ++i) {
+        r = m_scheduler->tick(at(4, 10, 0, 5 + i));
+        QVERIFY(!r.due);
+        QVERIFY(r.notice.isEmpty());
+    }
+    QCOMPARE(queueBytes().size(), big.size());
+
+    writeQueue(big.chopped(1));
+    QCOMPARE(subjectOf(m_scheduler->tick(at(4, 10, 1))), QString("Due"));
 }
 
 QTEST_GUILESS_MAIN(tst_queueScheduler)

@@ -1,0 +1,227 @@
+// A queued message in the running program is never lost while it is being delivered: killed
+// (SIGKILL) at random moments of the delivery, the program leaves the message either with its
+// recipient or still in fMessage.dat (possibly both, never neither); closed while it waits for
+// a computer that does not answer, it leaves the message queued.
+//
+// The program runs in the "here" namespace of a pair; its recipient listens in "there". A
+// computer that does not answer: addresses routed to "there", which does not forward them and
+// drops every packet without a word.
+#include "common/netns.h"
+#include "common/programRunner.h"
+#include "common/queueSamples.h"
+#include "common/testSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+using testSupport::crlfLines;
+
+namespace
+{
+
+void writeSettings(const QString &dir, const QString &address)
+{
+    QVERIFY(testSupport::writeAll(
+        QDir(dir).filePath("yourdata.dat"),
+        crlfLines({"Ann", address, "noSound", "noUrgentSound", "popUp", "noPasswordForUser", "16777215", "0",
+                   "255", "16777215", "TrashFolder", "NoAdd", "SaveSent", "0", "pictures only"})));
+}
+
+// An entry due a minute ago.
+QByteArray dueEntry(const QString &recipient)
+{
+    const QString schedule = testSupport::scheduleLineAt(QDateTime::currentDateTime().addSecs(-60));
+    return crlfLines(testSupport::queueEntryLines(schedule, "," + recipient, "Scheduled", {"Due", "now"}));
+}
+
+// Whether the process (in its own network namespace) has a connection to address:port that
+// waits for the other side's answer (SYN_SENT).
+bool connectingTo(qint64 pid, const QHostAddress &address, quint16 port)
+{
+    // The kernel writes the address as the 32-bit word in memory order, in hex.
+    const QByteArray remote =
+        QString::asprintf("%08X:%04X", unsigned(qToBigEndian(address.toIPv4Address())), unsigned(port))
+            .toLatin1();
+    QFile tcp(QStringLiteral("/proc/%1/net/tcp").arg(pid));
+    if (!tcp.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : tcp.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 3 && fields[2] == remote && fields[3] == "02")
+            return true;
+    }
+    return false;
+}
+
+// The recipient: a listener whose queue of connections is full until release(), so that a
+// connection attempt gets no answer until then; it keeps what every connection brought.
+class HeldRecipient
+{
+public:
+    bool listen(const QString &ns, const QString &address)
+    {
+        bool ok = false;
+        testSupport::runInNamespace(ns, [&] {
+            m_server.setListenBacklogSize(1);
+            if (!m_server.listen(QHostAddress(address), 9001))
+                return;
+            m_server.pauseAccepting();
+            for (int i = 0; i < 2; ++i) {
+                m_fillers.push_back(std::make_unique<QTcpSocket>());
+                m_fillers.back()->connectToHost(address, 9001);
+                if (!m_fillers.back()->waitForConnected(5000))
+                    return;
+            }
+            ok = true;
+        });
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                auto bytes = std::make_shared<QByteArray>();
+                m_received.append(bytes);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [socket, bytes] { *bytes += socket->readAll(); });
+            }
+        });
+        return ok;
+    }
+    void release() { m_server.resumeAccepting(); }
+    QList<QByteArray> received() const
+    {
+        QList<QByteArray> out;
+        for (const auto &bytes : m_received)
+            out << *bytes;
+        return out;
+    }
+
+private:
+    QTcpServer m_server;
+    std::vector<std::unique_ptr<QTcpSocket>> m_fillers;
+    QList<std::shared_ptr<QByteArray>> m_received;
+};
+
+} // namespace
+
+class sys_queuedDelivery : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<testSupport::NetnsPair> net;
+
+private slots:
+    void initTestCase()
+    {
+        net = std::make_unique<testSupport::NetnsPair>();
+        QVERIFY2(net->ok(), qPrintable(net->error()));
+        QVERIFY2(net->run({"-n", net->here(), "route", "add", "10.203.9.0/24", "via",
+                           net->thereAddress().toString()}),
+                 qPrintable(net->error()));
+    }
+    void cleanupTestCase() { net.reset(); }
+
+    // Each round: the program starts with an entry that is due; its recipient's listener lets
+    // the first connection attempt go unanswered (the next one, a second later, gets through).
+    // Once the program is connecting, it is killed at a random moment within the next 1.3 s:
+    // while it waits for the recipient, sends, writes the Sent copy or takes the entry out, or
+    // after. The recipient then holds the whole message, or fMessage.dat still holds the entry
+    // as it was; fMessage.dat is never cut or lost.
+    void killedDeliveryLosesNothing()
+    {
+        QTemporaryDir dir;
+        writeSettings(dir.path(), net->hereAddress().toString());
+        const QString queuePath = dir.filePath("fMessage.dat");
+        const QByteArray payload =
+            testSupport::queuePayload("Scheduled", {"Due", "now"}, "Ann", net->hereAddress().toString());
+        std::mt19937 random(20260904);
+        int rounds = 0, delivered = 0, stillQueued = 0;
+        QElapsedTimer clock;
+        clock.start();
+        // A round lasts some 7 s (the first tick comes 5 s after the start); a busy machine gets
+        // fewer rounds within the time.
+        while (rounds < 12 && clock.elapsed() < 200000) {
+            const QByteArray entry = dueEntry(net->thereAddress().toString());
+            QVERIFY(testSupport::writeAll(queuePath, entry));
+            HeldRecipient recipient;
+            QVERIFY(recipient.listen(net->there(), net->thereAddress().toString()));
+
+            testSupport::ProgramRunner program(dir.path(), net->here());
+            QVERIFY2(program.start(), qPrintable(program.output()));
+            QElapsedTimer waiting;
+            waiting.start();
+            while (!connectingTo(program.processId(), net->thereAddress(), 9001) && waiting.elapsed() < 60000)
+                QTest::qWait(2);
+            QVERIFY2(waiting.elapsed() < 60000, "the delivery never began");
+            recipient.release();
+            QTest::qWait(int(random() % 1300));
+            program.kill();
+            ++rounds;
+
+            // Whatever the program had handed to the network arrives.
+            QElapsedTimer arriving;
+            arriving.start();
+            while (!recipient.received().contains(payload) && testSupport::readAll(queuePath) != entry &&
+                   arriving.elapsed() < 5000)
+                QTest::qWait(10);
+            QTest::qWait(50);
+            const bool got = recipient.received().contains(payload);
+            const QByteArray queued = testSupport::readAll(queuePath);
+            QVERIFY2(queued == entry || queued.isEmpty(),
+                     qPrintable("round " + QString::number(rounds) + ": fMessage.dat holds\n" + queued));
+            QVERIFY2(
+                got || queued == entry,
+                qPrintable(
+                    QStringLiteral("round %1: the message was neither delivered nor queued").arg(rounds)));
+            delivered += got;
+            stillQueued += queued == entry;
+        }
+        qInfo("%d rounds: delivered %d, still queued %d (both in %d)", rounds, delivered, stillQueued,
+              delivered + stillQueued - rounds);
+        QVERIFY2(rounds >= 3, "too few rounds within the time");
+    }
+
+    // "Close Dorvane" while the sender waits for a computer that does not answer (its connect
+    // time-out is 15 s): the program ends, the entry stays in fMessage.dat as it was, with no
+    // Sent copy.
+    void closedDuringConnectTimeOutKeepsTheEntry()
+    {
+        QTemporaryDir dir;
+        writeSettings(dir.path(), "127.0.0.1");
+        QFile update(dir.filePath("update.exe"));
+        QVERIFY(update.open(QIODevice::WriteOnly));
+        update.write("#!/bin/sh\nexit 0\n");
+        update.close();
+        QVERIFY(update.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QHostAddress absent("10.203.9.9");
+        const QByteArray entry = dueEntry(absent.toString());
+        QVERIFY(testSupport::writeAll(dir.filePath("fMessage.dat"), entry));
+
+        testSupport::ProgramRunner program(dir.path(), net->here());
+        QVERIFY2(program.start(), qPrintable(program.output()));
+        QElapsedTimer waiting;
+        waiting.start();
+        while (!connectingTo(program.processId(), absent, 9001) && waiting.elapsed() < 60000)
+            QTest::qWait(20);
+        QVERIFY2(connectingTo(program.processId(), absent, 9001), "the delivery never began");
+        QElapsedTimer connecting;
+        connecting.start();
+
+        testSupport::tcpExchange(net->here(), QHostAddress::LocalHost, 9001, "closeDorvane", false, 5000);
+        QVERIFY2(program.waitForEnd(), qPrintable(program.output()));
+        QVERIFY2(connecting.elapsed() < 15000, "the connect timed out before the program was closed");
+        QCOMPARE(testSupport::readAll(dir.filePath("fMessage.dat")), entry);
+        QCOMPARE(QDir(dir.filePath("OldMessages/Sent")).entryList(QDir::Files), QStringList());
+        QVERIFY(!QFileInfo::exists(dir.filePath("temp.dat")));
+    }
+};
+
+QTEST_GUILESS_MAIN(sys_queuedDelivery)
+#include "sys_queuedDelivery.moc"
