@@ -799,6 +799,8 @@ private slots:
         QSignalSpy ended(FormRegistry::instance(), &FormRegistry::lastFormUnloaded);
         harness.runner.questionAnswer = QMessageBox::Yes;
         int closes = 0;
+        // Closes the program's way; false when the session's end is refused, or the close request
+        // started no update.
         const auto closeProgram = [&]() -> bool {
             ++closes;
             if (close == "menu") {
@@ -814,8 +816,7 @@ private slots:
                                    10000);
         };
 
-        const bool ended1 = closeProgram();
-        QVERIFY(!ended1 || close != "session end");
+        QCOMPARE(closeProgram(), close != "session end");
         const auto windows = messageWindows();
         QPointer<frmServerWindow> must;
         for (frmServerWindow *w : windows) {
@@ -858,9 +859,8 @@ private slots:
         must->mnuAcknowledge_Click();
         QTRY_VERIFY_WITH_TIMEOUT(sender.finished(1), 10000);
         QVERIFY(!must->mustReply.isSet());
-        const bool ended2 = closeProgram();
+        QVERIFY(closeProgram());
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
-        QVERIFY(ended2);
         QVERIFY(Form::forms().isEmpty());
         QVERIFY(!trayIconShown());
         QTcpSocket late;
