@@ -44,6 +44,8 @@ frmCounterBox::frmCounterBox() : Form(QStringLiteral("CounterBox"))
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setWindowTitle(QStringLiteral("Dorvane"));
+    // It counts what waits until the program ends: a shut-down that a window refuses keeps it.
+    setGoesWithProgram(true);
     // Client area 1155 x 615 twips.
     setFixedSize(toPixels(1155), toPixels(615));
     const QString tip = QStringLiteral("Right Click for Menu");

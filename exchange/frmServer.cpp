@@ -279,24 +279,35 @@ void frmServer::programEnded()
     RemoveTrayIcon();
 }
 
-// Shut-down: every other window goes, newest first; windows that refuse stay, and the program
-// ends when the last of them has gone.
+// Shut-down: every other window goes, newest first. The program ends only once all of them
+// have gone: a window that refuses (a message still to be acknowledged, a minimised one whose
+// password has not been given) is brought before the user, and the program goes on as it was,
+// listening, with its icon and its counter box, until it is closed again.
+void frmServer::Form_QueryUnload(bool &cancel, CloseReason reason)
+{
+    QPointer<frmServer> self(this);
+    makeRefusingWindows();
+    if (!self || Form::unloadOthers(this, reason) || !self)
+        return;
+    cancel = true;
+    // A close request that asked for the update is over; a later "Close Dorvane" asks again.
+    closeFlag = false;
+}
+
+// Every other window has gone: the listener, the timers, the icon and what goes with the
+// program (the counter box) go now.
 void frmServer::Form_Unload()
 {
-    RemoveTrayIcon();
-    makeRefusingWindows();
-    QList<QPointer<Form>> others;
-    for (Form *form : Form::forms()) {
-        if (form != this)
-            others.prepend(form);
-    }
-    for (const QPointer<Form> &form : others) {
-        if (form && form->isLoaded() && !form->isUnloading())
-            form->unload(CloseReason::Code);
-    }
     sendTimer->stop();
+    m_reopenTimer->stop();
     if (winsock)
         winsock->Close();
+    RemoveTrayIcon();
+    const QList<Form *> rest = Form::forms();
+    for (auto it = rest.rbegin(); it != rest.rend(); ++it) {
+        if (QPointer<Form> form(*it); form && form != this && !form->isUnloading())
+            form->unload(CloseReason::Code);
+    }
 }
 
 // Notification-area icon and menus.

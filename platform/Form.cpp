@@ -217,23 +217,54 @@ QList<Form *> Form::formsWithTag(const QString &tag)
 
 Form *Form::activeForm() { return lastActive().data(); }
 
+bool Form::unloadOthers(Form *keeper, CloseReason reason)
+{
+    QList<QPointer<Form>> newestFirst;
+    for (Form *form : forms()) {
+        if (form != keeper && !form->goesWithProgram())
+            newestFirst.prepend(form);
+    }
+    QList<QPointer<Form>> refused;
+    for (const QPointer<Form> &form : std::as_const(newestFirst)) {
+        if (form && !form->isUnloading() && !form->unload(reason) && form)
+            refused.prepend(form);
+    }
+    // In the order they came, so the newest is in front.
+    for (const QPointer<Form> &form : std::as_const(refused)) {
+        if (form && !form->isUnloading())
+            form->showRefused();
+    }
+    // Also a window that came meanwhile (a notice) keeps the program.
+    for (Form *form : forms()) {
+        if (form != keeper && !form->goesWithProgram())
+            return false;
+    }
+    return true;
+}
+
+void Form::showRefused()
+{
+    if (m_unloaded || isMinimized())
+        return;
+    show();
+}
+
 bool Form::endSession()
 {
     const QList<Form *> loaded = forms();
     if (loaded.isEmpty())
         return true;
-    QList<QPointer<Form>> newestFirst;
-    for (Form *form : loaded)
-        newestFirst.prepend(form);
-    const QPointer<Form> first = newestFirst.takeLast();
-    bool everyOneWent = true;
-    for (const QPointer<Form> &form : std::as_const(newestFirst)) {
-        if (form && !form->isUnloading() && !form->unload(CloseReason::Session))
-            everyOneWent = false;
-    }
-    if (!everyOneWent)
+    const QPointer<Form> first = loaded.first();
+    if (!unloadOthers(first, CloseReason::Session))
         return false;
-    return !first || first->isUnloading() || first->unload(CloseReason::Session);
+    if (first && !first->isUnloading() && !first->unload(CloseReason::Session))
+        return false;
+    const QList<Form *> rest = forms();
+    for (auto it = rest.rbegin(); it != rest.rend(); ++it) {
+        if (QPointer<Form> form(*it); form && !form->isUnloading())
+            form->unload(CloseReason::Session);
+    }
+    return forms().isEmpty();
 }
 
 void Form::activated()

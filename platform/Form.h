@@ -45,14 +45,30 @@ public:
     bool unload(CloseReason reason = CloseReason::Code);
     bool isUnloading() const { return m_unloaded; }
 
+    // A form that goes only with the program (the counter box): the shut-down's walk passes it
+    // over, and the start-up window takes it away once every other window has gone.
+    void setGoesWithProgram(bool goes) { m_goesWithProgram = goes; }
+    bool goesWithProgram() const { return m_goesWithProgram; }
+    // The shut-down's walk: every loaded form but keeper and the forms that go with the
+    // program is asked to unload with the reason, newest first; a form that another one's
+    // unloading took away is not asked again. The forms that refuse are brought before the
+    // user (showRefused), so that nothing stays open out of sight. True when no other form
+    // is left.
+    static bool unloadOthers(Form *keeper, CloseReason reason);
+    // Brings a form that refused to close before the user: a hidden one is shown, a shown one
+    // raised and activated. A minimised one keeps its taskbar entry: restoring it may ask for
+    // a password, which is for the user to start.
+    void showRefused();
+
     // Loaded forms in load order.
     static QList<Form *> forms();
     static QList<Form *> formsWithTag(const QString &tag);
     // The form that last became the program's active form (nullptr when none).
     static Form *activeForm();
     // The desktop session ends: every form is asked to unload with CloseReason::Session,
-    // newest first, as the program's shut-down asks; the first form loaded (the start-up
-    // window) is asked last, and only when every other form went. False when a form stayed.
+    // newest first, by the shut-down's walk (unloadOthers); the first form loaded (the start-up
+    // window) is asked last, and only when every other form went, and the forms that go with
+    // the program go after it. False when a form stayed: the program goes on.
     // The forms run time does this when the desktop asks the program to save its data
     // (QGuiApplication::commitDataRequest) and cancels the session's end when a form stays.
     static bool endSession();
@@ -97,6 +113,7 @@ private:
     bool m_loaded = false;
     bool m_unloaded = false;
     bool m_inQueryUnload = false;
+    bool m_goesWithProgram = false;
 };
 
 // Notifies when the registry of loaded forms becomes empty (the program ends then).

@@ -78,6 +78,17 @@ bool ProgramRunner::waitForEnd(int timeoutMs)
     return m_process.waitForFinished(timeoutMs);
 }
 
+bool ProgramRunner::goneOrAnswering(int timeoutMs)
+{
+    if (!isRunning())
+        return true;
+    const auto probe =
+        tcpExchange(m_ns, QHostAddress(QHostAddress::LocalHost), 9001, "searchNet", false, timeoutMs);
+    if (!probe.answer.isEmpty())
+        return true;
+    return waitForEnd(timeoutMs);
+}
+
 void ProgramRunner::kill()
 {
     if (m_process.state() == QProcess::NotRunning)

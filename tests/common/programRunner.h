@@ -32,6 +32,10 @@ public:
     bool isRunning() const;
     // Waits until the program has ended by itself.
     bool waitForEnd(int timeoutMs = 20000);
+    // The program has either ended or still answers the probe on port 9001 (it needs its
+    // settings for that); one on its way out is given timeoutMs to end. A program that runs on
+    // without listening is neither.
+    bool goneOrAnswering(int timeoutMs = 10000);
     void stop();
     int exitCode() const { return m_process.exitCode(); }
     qint64 processId() const { return m_process.processId(); }

@@ -3,6 +3,7 @@
 // through the X server (xdotool). The program runs in a network namespace of the test's own.
 #include "common/netns.h"
 #include "common/programRunner.h"
+#include "common/recipient.h"
 #include "common/sampleMessage.h"
 #include "common/serverWindowFixture.h"
 #include "common/xDisplay.h"
@@ -230,6 +231,79 @@ private slots:
         question = waitForWindow(QStringLiteral("^Stop Dorvane$"));
         QVERIFY(!question.isEmpty());
         QVERIFY(typeInto(question, QString(), QStringLiteral("y")));
+        QVERIFY2(program.waitForEnd(), qPrintable(program.output()));
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    // "Close Dorvane" in the "countBox" style while a message to acknowledge waits in the box:
+    // its window refuses, comes onto the screen and is made active, with the notice above it; the
+    // program keeps listening, its stand-in and its counter box. Acknowledged, the next close
+    // ends the program. At no moment does it run on without listening.
+    void refusedCloseShowsTheMessageAndKeepsListening()
+    {
+        QTemporaryDir dir;
+        QVERIFY(YourDataLines().set(1, "Dora").set(2, hereAddress()).set(5, "countBox").writeTo(dir.path()));
+        testSupport::Recipient sender; // the acknowledgement goes to the sender's computer
+        bool listening = false;
+        QVERIFY(testSupport::runInNamespace(
+            net->there(), [&] { listening = sender.listen(net->thereAddress().toString()); }));
+        QVERIFY(listening);
+        ProgramRunner program(dir.path(), net->here());
+        program.setDisplay(XDisplay::current()->name());
+        QVERIFY2(program.start(), qPrintable(program.output()));
+        const QString standIn = waitForWindow(QStringLiteral("^Dorvane$"));
+        QVERIFY2(!standIn.isEmpty(), "the desktop shows no stand-in for the notification area");
+
+        QStringList fields = testSupport::sampleFields();
+        fields[0] = QStringLiteral("Ann");
+        fields[1] = net->thereAddress().toString();
+        fields[3] = QStringLiteral("1"); // to be acknowledged
+        const auto sent = testSupport::tcpExchange(net->there(), net->hereAddress(), 9001,
+                                                   fields.join(QStringLiteral("`~`")).toLatin1(), true);
+        QVERIFY(sent.connected);
+        // Counted: the counter box (also titled "Dorvane") beside the stand-in, no message window.
+        QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("^Dorvane$"), true).size(), 2, 15000);
+        QVERIFY(windowsNamed(QStringLiteral("^From: Ann"), false).isEmpty());
+
+        QVERIFY(clickCloseBox(standIn));
+        const QString question = waitForWindow(QStringLiteral("^Stop Dorvane$"));
+        QVERIFY2(!question.isEmpty(), "the close box asked nothing");
+        QVERIFY(typeInto(question, QString(), QStringLiteral("y")));
+        QVERIFY(waitForGone(QStringLiteral("^Stop Dorvane$")));
+
+        const QString message = waitForWindow(QStringLiteral("^From: Ann"));
+        QVERIFY2(!message.isEmpty(), qPrintable(program.output()));
+        const QString notice = waitForWindow(QStringLiteral("^Error$"));
+        QVERIFY(!notice.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), message, 5000);
+        for (int k = 0; k < 5; ++k) {
+            QVERIFY2(program.goneOrAnswering(), qPrintable(program.output()));
+            QTest::qWait(300);
+        }
+        QVERIFY(program.isRunning());
+        const auto probe =
+            testSupport::tcpExchange(net->there(), net->hereAddress(), 9001, "searchNet", false);
+        QCOMPARE(probe.answer, QString("Dora <%1>").arg(hereAddress()).toLatin1());
+        const QStringList named = windowsNamed(QStringLiteral("^Dorvane$"), true);
+        QCOMPARE(named.size(), 2);
+        QVERIFY(named.contains(standIn));
+        const QImage screen = XDisplay::current()->screenshot();
+        XDisplay::keep(screen, QStringLiteral("sys_desktop_refused_close"));
+        QVERIFY(drawnShare(screen, placement(message).client) > 0.9);
+
+        // The notice read, the message acknowledged from its window's keys: the close goes
+        // through.
+        QVERIFY(typeInto(notice, QString(), QStringLiteral("Return")));
+        QVERIFY(waitForGone(QStringLiteral("^Error$")));
+        QVERIFY(typeInto(message, QString(), QStringLiteral("ctrl+a")));
+        QTRY_VERIFY_WITH_TIMEOUT(sender.finished(1), 15000);
+        // The message window lies over the stand-in: brought to the front first, as a person would.
+        QVERIFY(XDisplay::current()->xdotool(
+            {QStringLiteral("windowactivate"), QStringLiteral("--sync"), standIn}));
+        QVERIFY(clickCloseBox(standIn));
+        const QString again = waitForWindow(QStringLiteral("^Stop Dorvane$"));
+        QVERIFY(!again.isEmpty());
+        QVERIFY(typeInto(again, QString(), QStringLiteral("y")));
         QVERIFY2(program.waitForEnd(), qPrintable(program.output()));
         QCOMPARE(program.exitCode(), 0);
     }

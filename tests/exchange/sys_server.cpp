@@ -30,10 +30,11 @@ namespace
 {
 const QHostAddress loopback(QHostAddress::LocalHost);
 
-void writeSettings(const QString &dir, const QString &name, const QString &address)
+void writeSettings(const QString &dir, const QString &name, const QString &address,
+                   const QString &style = QStringLiteral("popUp"))
 {
     testSupport::writeAll(QDir(dir).filePath("yourdata.dat"),
-                          testSupport::crlfLines({name, address, "noSound", "noUrgentSound", "popUp",
+                          testSupport::crlfLines({name, address, "noSound", "noUrgentSound", style,
                                                   "noPasswordForUser", "16777215", "0", "255", "16777215",
                                                   "TrashFolder", "NoAdd", "SaveSent", "0", "pictures only"}));
 }
@@ -173,6 +174,52 @@ private slots:
         QCOMPARE(tcpExchange(net->here(), loopback, 9001, "searchNet", false).answer,
                  QByteArray("Ann <127.0.0.1>"));
         QVERIFY(program.isRunning());
+    }
+
+    // A close request while messages wait in the counter box: the program ends, or, when one of
+    // them is still to be acknowledged and its window refuses, goes on listening. It never stays
+    // without listening.
+    void closeRequestWhileMessagesWait_data()
+    {
+        QTest::addColumn<bool>("mustAcknowledge");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("nothing to acknowledge") << false << true;
+        QTest::newRow("a message to acknowledge") << true << false;
+    }
+    void closeRequestWhileMessagesWait()
+    {
+        QFETCH(bool, mustAcknowledge);
+        QFETCH(bool, ends);
+        QTemporaryDir dir;
+        writeSettings(dir.path(), "Ann", "127.0.0.1", "countBox");
+        const QString mark = dir.filePath("updated");
+        writeUpdate(dir.path(), mark);
+        ProgramRunner program(dir.path(), net->here());
+        QVERIFY2(program.start(), qPrintable(program.output()));
+        QStringList fields = testSupport::sampleFields();
+        fields[3] = mustAcknowledge ? "1" : "0";
+        for (int k = 0; k < 2; ++k) {
+            const auto sent =
+                tcpExchange(net->here(), loopback, 9001, legacy::toCp1252(fields.join("`~`")), true);
+            QVERIFY(sent.connected && sent.closedByPeer);
+        }
+        tcpExchange(net->here(), loopback, 9001, "closeDorvane", false, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(testSupport::readAll(mark), QByteArray("0\n"), 10000);
+        // Samples over a few seconds: whatever the moment, ended or listening.
+        for (int k = 0; k < 10; ++k) {
+            QVERIFY2(program.goneOrAnswering(), qPrintable(program.output()));
+            QTest::qWait(300);
+        }
+        if (ends) {
+            QVERIFY2(program.waitForEnd(), qPrintable(program.output()));
+            QCOMPARE(program.exitCode(), 0);
+            return;
+        }
+        QVERIFY(program.isRunning());
+        QCOMPARE(tcpExchange(net->here(), loopback, 9001, "searchNet", false).answer,
+                 QByteArray("Ann <127.0.0.1>"));
+        // The messages are still there to be seen, unread.
+        QCOMPARE(QDir(dir.filePath("OldMessages")).entryList({"*.unr"}, QDir::Files).size(), 2);
     }
 
     void closeRequestFromAnotherComputerIsIgnored()

@@ -1,4 +1,5 @@
 #include "common/privateNetwork.h"
+#include "common/recipient.h"
 #include "common/serverHarness.h"
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
@@ -691,8 +692,18 @@ private slots:
         QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
     }
 
-    void closeAnsweredYesEndsTheProgram()
+    // Yes: every other window goes, newest first. The program ends only when all of them have
+    // gone; a window that refuses is shown, and the program goes on as it was, listening, with its
+    // icon, until a later close finds nothing that refuses.
+    void closeAnsweredYes_data()
     {
+        QTest::addColumn<bool>("oneRefuses");
+        QTest::newRow("every window goes") << false;
+        QTest::newRow("a hidden window refuses") << true;
+    }
+    void closeAnsweredYes()
+    {
+        QFETCH(bool, oneRefuses);
         ServerHarness harness;
         harness.writeSettings("Ann", "127.0.0.1");
         QPointer<frmServer> server = harness.start();
@@ -700,58 +711,161 @@ private slots:
         QStringList log;
         auto *a = new RecordingForm("a", &log);
         a->load();
-        auto *b = new RecordingForm("b", &log, true);
-        b->show();
+        QPointer<RecordingForm> b = new RecordingForm("b", &log, oneRefuses);
+        b->load(); // loaded, never shown
         auto *c = new RecordingForm("c", &log);
         c->show();
         QSignalSpy ended(FormRegistry::instance(), &FormRegistry::lastFormUnloaded);
         harness.runner.questionAnswer = QMessageBox::Yes;
         server->mnuStopMessageServer->trigger();
-        // Newest first; the refusing window stays and the walk goes on.
-        QCOMPARE(log, QStringList({"c", "b refused", "a"}));
+        if (oneRefuses) {
+            // Newest first; the refusing window stays, the walk goes on, and the refusing window
+            // is brought before the user.
+            QCOMPARE(log, QStringList({"c", "b refused", "a"}));
+            QVERIFY(b && b->isVisible());
+            QCOMPARE(Form::activeForm(), b.data());
+            QCOMPARE(Form::forms(), (QList<Form *>{server, b}));
+            QVERIFY(server && !server->isUnloading());
+            QVERIFY(trayIconShown());
+            QVERIFY(server->winsock->isListening());
+            QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
+            QVERIFY(server->sendTimer->isActive());
+            QCOMPARE(ended.count(), 0);
+            // Closed again once the window lets itself be closed: the program ends.
+            b->setRefuse(false);
+            server->mnuStopMessageServer->trigger();
+            QCOMPARE(harness.runner.count("question"), 2);
+            QCOMPARE(log, QStringList({"c", "b refused", "a", "b"}));
+        } else {
+            QCOMPARE(log, QStringList({"c", "b", "a"}));
+        }
+        QCOMPARE(ended.count(), 1);
         QVERIFY(!server || server->isUnloading());
+        QVERIFY(Form::forms().isEmpty());
         QVERIFY(!trayIconShown());
-        QCOMPARE(Form::forms(), QList<Form *>{b});
-        QCOMPARE(ended.count(), 0);
         QTcpSocket late;
         late.connectToHost(QHostAddress::LocalHost, port);
         QVERIFY(!late.waitForConnected(3000));
-        // The program ends when the last window is gone.
-        b->setRefuse(false);
-        b->unload(CloseReason::User);
-        QCOMPARE(ended.count(), 1);
     }
 
-    // A message still to be acknowledged stays open through the shut-down; the program ends
-    // when it has gone too.
-    void shutDownLeavesWindowsThatMustBeAcknowledged()
+    // A message to acknowledge waits while the program is closed from the icon's menu, by a close
+    // request from this computer (which starts the update) or by the end of the desktop session.
+    // Its window refuses: it is shown (in the "countBox" style it is made for it; a minimised one
+    // stays in the taskbar), and the program goes on listening with its icon and counter box.
+    // Once the message is acknowledged, the same close ends the program.
+    void refusedShutDownKeepsTheProgram_data()
     {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QString>("close");
+        QTest::newRow("popUp, menu") << "popUp" << QString("menu");
+        QTest::newRow("countBox, menu") << "countBox" << QString("menu");
+        QTest::newRow("countBox, close request") << "countBox" << QString("close request");
+        QTest::newRow("countBox, session end") << "countBox" << QString("session end");
+        QTest::newRow("popUp, session end") << "popUp" << QString("session end");
+        QTest::newRow("min, menu") << "min" << QString("menu");
+    }
+    void refusedShutDownKeepsTheProgram()
+    {
+        QFETCH(QString, style);
+        QFETCH(QString, close);
         ServerHarness harness;
-        harness.writeSettings("Ann", "127.0.0.1");
+        harness.writeSettings("Ann", "10.0.0.1", style);
+        const QString updates = harness.path("updates");
+        QFile update(harness.path("update.exe"));
+        QVERIFY(update.open(QIODevice::WriteOnly));
+        update.write(QStringLiteral("#!/bin/sh\necho started >> '%1'\n").arg(updates).toUtf8());
+        update.close();
+        update.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        testSupport::Recipient sender; // where the acknowledgement goes
+        QVERIFY(sender.listen("10.0.0.12"));
         QPointer<frmServer> server = harness.start();
+        const quint16 port = harness.port();
         QStringList fields = sampleFields("plain");
+        fields[1] = "10.0.0.12";
         fields[3] = "0";
         harness.send(payload(fields));
         fields[4] = "must";
         fields[3] = "1";
         harness.send(payload(fields));
-        QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 2, 10000);
-        QPointer<frmServerWindow> plain = messageWindows()[0];
-        QPointer<frmServerWindow> must = messageWindows()[1];
+        QPointer<frmCounterBox> box;
+        if (style == "countBox") {
+            QTRY_VERIFY_WITH_TIMEOUT((box = Form::existingSingle<frmCounterBox>()) &&
+                                         box->messages->text() == QString("2"),
+                                     10000);
+            QVERIFY(messageWindows().isEmpty());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 2, 10000);
+        }
         QSignalSpy ended(FormRegistry::instance(), &FormRegistry::lastFormUnloaded);
         harness.runner.questionAnswer = QMessageBox::Yes;
-        server->mnuStopMessageServer->trigger();
-        QVERIFY(!plain || plain->isUnloading());
+        int closes = 0;
+        // Closes the program's way; false when the session's end is refused, or the close request
+        // started no update.
+        const auto closeProgram = [&]() -> bool {
+            ++closes;
+            if (close == "menu") {
+                server->mnuStopMessageServer->trigger();
+                return true;
+            }
+            if (close == "session end")
+                return Form::endSession();
+            harness.send("closeDorvane");
+            // The update is started before the shut-down, which is over by the time the test
+            // sees it.
+            return QTest::qWaitFor([&] { return testSupport::readAll(updates).count('\n') == closes; },
+                                   10000);
+        };
+
+        QCOMPARE(closeProgram(), close != "session end");
+        const auto windows = messageWindows();
+        QPointer<frmServerWindow> must;
+        for (frmServerWindow *w : windows) {
+            if (w->lblSubject->text() == "must")
+                must = w;
+        }
         QVERIFY(must && !must->isUnloading());
-        QCOMPARE(frmMessageBox::shownText(), QString("You must acknowledge or reply to this message!"));
-        QVERIFY(!server || server->isUnloading());
+        if (style == "min") {
+            // Refused silently, both of them, and left in the taskbar.
+            QCOMPARE(windows.size(), 2);
+            QVERIFY(must->isMinimized());
+            QCOMPARE(frmMessageBox::shownText(), QString());
+        } else {
+            QCOMPARE(windows, QList<frmServerWindow *>{must});
+            QVERIFY(must->isVisible() && !must->isMinimized());
+            QCOMPARE(Form::activeForm(), must.data());
+            QCOMPARE(frmMessageBox::shownText(), QString("You must acknowledge or reply to this message!"));
+        }
+        QVERIFY(server && server->isLoaded() && !server->isUnloading());
+        QVERIFY(trayIconShown());
+        QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <10.0.0.1>"));
+        if (style == "countBox") {
+            // The box still counts the message that waits without a window.
+            QVERIFY(box && !box->isUnloading() && box->isVisible());
+            QCOMPARE(box->messages->text(), QString("2"));
+        }
+        QVERIFY(!server->closeFlag);
         QCOMPARE(ended.count(), 0);
-        must->mustReply = Flag(false); // as Acknowledge leaves it
-        must->unload(CloseReason::User);
-        if (frmMessageBox *box = Form::existingSingle<frmMessageBox>())
-            box->unload(CloseReason::User);
-        QCOMPARE(ended.count(), 1);
+        // Messages keep coming in meanwhile.
+        fields[4] = "later";
+        fields[3] = "0";
+        harness.send(payload(fields));
+        if (style == "countBox")
+            QTRY_COMPARE_WITH_TIMEOUT(box->messages->text(), QString("3"), 10000);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), windows.size() + 1, 10000);
+
+        if (style == "min")
+            server->pEntered = true; // the password given at a restore
+        must->mnuAcknowledge_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(sender.finished(1), 10000);
+        QVERIFY(!must->mustReply.isSet());
+        QVERIFY(closeProgram());
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
         QVERIFY(Form::forms().isEmpty());
+        QVERIFY(!trayIconShown());
+        QTcpSocket late;
+        late.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(!late.waitForConnected(3000));
     }
 
     void closeRequestFromThisComputer()

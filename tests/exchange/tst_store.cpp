@@ -1060,7 +1060,7 @@ private slots:
     }
 
     // The shut-down asks the messages that wait: one that must be acknowledged refuses, as its
-    // hidden window would, and the files stay unread.
+    // hidden window would, and is shown; the program goes on and the files stay unread.
     void shutDownAsksWaitingMessages()
     {
         Harness harness;
@@ -1083,7 +1083,8 @@ private slots:
         const auto windows = messageWindows();
         QCOMPARE(windows.size(), 1);
         QCOMPARE(windows[0]->lblSubject->text(), QString("acknowledge me"));
-        QVERIFY(!windows[0]->isVisible());
+        QVERIFY(windows[0]->isVisible());
+        QVERIFY(!server->isUnloading());
         QCOMPARE(receivedFiles(harness.dir()).filter(".unr").size(), 2);
     }
 

@@ -212,7 +212,8 @@ private slots:
     }
 
     // The desktop session's end reaches every form's closing rules with the session reason,
-    // newest first; the first form goes last, and only when every other form went.
+    // newest first; the first form goes next, only when every other form went, and a form that
+    // goes with the program goes last.
     void sessionEndAsksEveryForm_data()
     {
         QTest::addColumn<bool>("oneRefuses");
@@ -223,11 +224,17 @@ private slots:
     {
         QFETCH(bool, oneRefuses);
         QPointer<Probe> first = new Probe;
+        QPointer<Probe> staying = new Probe;
         QPointer<Probe> middle = new Probe;
         QPointer<Probe> last = new Probe;
-        for (Probe *p : {first.data(), middle.data(), last.data()})
+        staying->setGoesWithProgram(true);
+        for (Probe *p : {first.data(), staying.data(), middle.data(), last.data()})
             p->show();
         middle->refuse = oneRefuses;
+        QList<Probe *> order;
+        QObject watching; // the notes end with the test
+        for (Probe *p : {first.data(), staying.data(), middle.data(), last.data()})
+            connect(p, &Form::unloaded, &watching, [&order, p] { order.append(p); });
         QSessionManager *manager = qApp->findChild<QSessionManager *>();
         QVERIFY(manager);
         emit qApp->commitDataRequest(*manager);
@@ -238,11 +245,76 @@ private slots:
             QVERIFY(middle->isVisible() && !middle->isUnloading());
             QVERIFY(first->reasons.isEmpty());
             QVERIFY(!first->isUnloading());
-            QCOMPARE(Form::forms(), (QList<Form *>{first, middle}));
+            QVERIFY(staying->reasons.isEmpty());
+            QCOMPARE(Form::forms(), (QList<Form *>{first, staying, middle}));
         } else {
             QCOMPARE(first->reasons, QList<CloseReason>{CloseReason::Session});
+            QCOMPARE(order, (QList<Probe *>{last, middle, first, staying}));
             QVERIFY(Form::forms().isEmpty());
         }
+    }
+
+    // The shut-down's walk asks every form but the keeper and those that go with the program,
+    // newest first, and brings the forms that refuse before the user: a hidden one is shown and
+    // the newest of them is the active form; a minimised one stays in the taskbar.
+    void shutDownWalk_data()
+    {
+        QTest::addColumn<QString>("refusing"); // "", "hidden", "shown", "minimised", "two hidden"
+        QTest::newRow("every form goes") << "";
+        QTest::newRow("a hidden form refuses") << "hidden";
+        QTest::newRow("a shown form behind others refuses") << "shown";
+        QTest::newRow("a minimised form refuses") << "minimised";
+        QTest::newRow("two hidden forms refuse") << "two hidden";
+    }
+    void shutDownWalk()
+    {
+        QFETCH(QString, refusing);
+        QPointer<Probe> keeper = new Probe;
+        keeper->load();
+        QPointer<Probe> counter = new Probe;
+        counter->setGoesWithProgram(true);
+        counter->show();
+        QPointer<Probe> older = new Probe;
+        QPointer<Probe> newer = new Probe;
+        QPointer<Probe> front = new Probe;
+        older->load();
+        newer->load();
+        if (refusing == "shown")
+            newer->show();
+        if (refusing == "minimised")
+            newer->showMinimized();
+        newer->refuse = !refusing.isEmpty();
+        older->refuse = refusing == "two hidden";
+        front->show();
+        QList<Probe *> asked;
+        QObject watching; // the notes end with the test
+        for (Probe *p : {keeper.data(), counter.data(), older.data(), newer.data(), front.data()})
+            connect(p, &Form::unloaded, &watching, [&asked, p] { asked.append(p); });
+
+        const bool allWent = Form::unloadOthers(keeper, CloseReason::Code);
+
+        QCOMPARE(allWent, refusing.isEmpty());
+        QVERIFY(keeper->reasons.isEmpty() && counter->reasons.isEmpty());
+        QVERIFY(!keeper->isUnloading() && !counter->isUnloading());
+        QCOMPARE(front->reasons, QList<CloseReason>{CloseReason::Code});
+        QCOMPARE(newer->reasons, QList<CloseReason>{CloseReason::Code});
+        QCOMPARE(older->reasons, QList<CloseReason>{CloseReason::Code});
+        if (refusing.isEmpty()) {
+            QCOMPARE(asked, (QList<Probe *>{front, newer, older}));
+            QCOMPARE(Form::forms(), (QList<Form *>{keeper, counter}));
+            return;
+        }
+        QVERIFY(newer && !newer->isUnloading());
+        if (refusing == "minimised") {
+            QVERIFY(newer->isMinimized());
+            QVERIFY(Form::activeForm() != newer);
+        } else {
+            QVERIFY(newer->isVisible() && !newer->isMinimized());
+            QCOMPARE(Form::activeForm(), newer.data());
+        }
+        QCOMPARE(older && !older->isUnloading(), refusing == "two hidden");
+        if (refusing == "two hidden")
+            QVERIFY(older->isVisible());
     }
 
     void singleIsSharedUntilUnloaded()
