@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -300,26 +299,6 @@ qsizetype StoreGroup::add(const QString &folder, const QDateTime &when, const QS
     return qsizetype(m_files.size()) - 1;
 }
 
-namespace
-{
-
-std::atomic<int> syncFailureForTesting = 0;
-
-// Waits until the file's data is on the disk: 0, or the error number.
-int syncFileData(int fd)
-{
-    if (syncFailureForTesting != 0)
-        return syncFailureForTesting;
-    return ::fdatasync(fd) == 0 ? 0 : errno;
-}
-
-} // namespace
-
-void setSyncFailureForTesting(int errorNumber)
-{
-    syncFailureForTesting = errorNumber;
-}
-
 QList<Result<QString>> StoreGroup::commit()
 {
     // The data of every file first: each file's writing has been started when it was added, so
@@ -327,7 +306,7 @@ QList<Result<QString>> StoreGroup::commit()
     for (Pending &file : m_files) {
         if (file.fd < 0)
             continue;
-        if (const int error = syncFileData(file.fd); error != 0)
+        if (const int error = legacy::syncFile(file.fd, legacy::SyncKind::Data); error != 0)
             file.error = QStringLiteral("A message could not be written in %1: %2")
                              .arg(file.folder, systemError(error));
     }
@@ -344,6 +323,7 @@ QList<Result<QString>> StoreGroup::commit()
     // Then the names, in the order of the group, and one sync of each folder for them all.
     QList<Result<QString>> results;
     QStringList folders;
+    std::vector<qsizetype> placed; // the files moved into place
     NameHints &hints = processNameHints();
     const QDateTime now = wallClock(dates::now());
     for (const Pending &file : m_files) {
@@ -365,14 +345,27 @@ QList<Result<QString>> StoreGroup::commit()
             hints.remember(folderKey, file.addressPart, start.runFrom, placedAt, now);
             if (!folders.contains(file.folder))
                 folders << file.folder;
+            placed.push_back(results.size());
         } else {
             QFile::remove(file.tempPath);
         }
         results.append(std::move(result));
     }
+    // A folder whose names may not have reached the disk stores none of the files moved into it:
+    // each is taken out again and fails, as one whose data could not be written.
+    for (const QString &folder : std::as_const(folders)) {
+        const Result<void> synced = legacy::syncFolder(folder);
+        if (synced)
+            continue;
+        for (const qsizetype i : placed) {
+            if (m_files[size_t(i)].folder != folder)
+                continue;
+            QFile::remove(results[i].value());
+            results[i] = Failure(
+                QStringLiteral("A message could not be written in %1: %2").arg(folder, synced.error()));
+        }
+    }
     m_files.clear();
-    for (const QString &folder : std::as_const(folders))
-        legacy::syncFolder(folder);
     return results;
 }
 

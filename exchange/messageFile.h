@@ -96,7 +96,8 @@ Result<QString> storeMessage(const QString &folder, const QDateTime &when, const
 // file is on the disk, moves the files into place in the order they were added (never replacing
 // a stored file, as storeMessage does), and syncs each folder once, so that every file is on the
 // disk under its final name when commit() returns. One sync of the data and one of the folder
-// serve the whole group; a file whose data could not be written fails and leaves nothing behind.
+// serve the whole group; a file whose data could not be written, or whose folder could not be
+// synced, fails and leaves nothing behind.
 // A group dropped without commit() removes its temporary files.
 class StoreGroup
 {
@@ -133,10 +134,6 @@ private:
 // the message was stamped with), the clock's when there is none.
 qsizetype addNewMessage(StoreGroup &group, const QString &mainDir, const Message &message,
                         bool asRead = false, const std::optional<QDateTime> &when = std::nullopt);
-
-// Tests only: every sync of a stored message's data then fails with errorNumber, as a failing
-// disk makes it fail (0: the syncs are real again).
-void setSyncFailureForTesting(int errorNumber);
 
 // The name a writer gives a message file while it writes it: a random token, the length of the
 // complete file and the name it is meant to get (".dorvane-<token>-<length>-<name>.tmp").

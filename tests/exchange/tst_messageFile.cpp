@@ -24,6 +24,7 @@
 
 using Writer = std::function<Result<QString>(const QString &mainDir)>;
 Q_DECLARE_METATYPE(Writer)
+Q_DECLARE_METATYPE(legacy::SyncKind)
 
 namespace
 {
@@ -601,25 +602,27 @@ private slots:
         QCOMPARE(allFiles(mainDir).size(), 3);
     }
 
-    // A message whose data does not reach the disk is not stored: its writer is told why and
-    // nothing of it stays, alone or in a group; the name it was meant to get stays free for the
-    // next message.
+    // A message whose data or folder entry does not reach the disk is not stored: its writer is
+    // told why and nothing of it stays, alone or in a group; the next messages are stored.
     void failedSyncStoresNothing_data()
     {
         QTest::addColumn<int>("messages");
-        QTest::newRow("one message") << 1;
-        QTest::newRow("a group") << 3;
+        QTest::addColumn<legacy::SyncKind>("failing");
+        QTest::newRow("data, one message") << 1 << legacy::SyncKind::Data;
+        QTest::newRow("data, a group") << 3 << legacy::SyncKind::Data;
+        QTest::newRow("folder, one message") << 1 << legacy::SyncKind::Folder;
+        QTest::newRow("folder, a group") << 3 << legacy::SyncKind::Folder;
     }
     void failedSyncStoresNothing()
     {
         QFETCH(int, messages);
-        const auto realSyncsAgain = qScopeGuard([] { messageFile::setSyncFailureForTesting(0); });
+        QFETCH(legacy::SyncKind, failing);
         QList<Result<QString>> results;
         {
             messageFile::StoreGroup group;
             for (int i = 0; i < messages; ++i)
                 messageFile::addNewMessage(group, mainDir, fromAddress("10.0.0.5", QString::number(i)));
-            messageFile::setSyncFailureForTesting(EIO);
+            const testSupport::FailingSyncs failingSyncs(failing);
             results = group.commit();
         }
         QCOMPARE(results.size(), messages);
@@ -628,8 +631,17 @@ private slots:
             QVERIFY2(r.error().contains(QString::fromLocal8Bit(std::strerror(EIO))), qPrintable(r.error()));
         }
         QCOMPARE(allFiles(mainDir), QStringList());
+        // The writers that keep one file each (the Sent copy) fail the same way.
+        {
+            const testSupport::FailingSyncs failingSyncs(failing);
+            const Result<QString> sent =
+                messageFile::saveReplyCopy(mainDir, "Bob", "10.0.0.7", false, false, "Subject", "Text");
+            QVERIFY(!sent.ok());
+            QVERIFY2(sent.error().contains(QString::fromLocal8Bit(std::strerror(EIO))),
+                     qPrintable(sent.error()));
+        }
+        QCOMPARE(allFiles(mainDir), QStringList());
 
-        messageFile::setSyncFailureForTesting(0);
         messageFile::StoreGroup group;
         for (int i = 0; i < messages; ++i)
             messageFile::addNewMessage(group, mainDir, fromAddress("10.0.0.6", QString::number(i)));

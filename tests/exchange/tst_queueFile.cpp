@@ -14,12 +14,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
 using queueFile::EntryLocator;
 using queueFile::queueEntry;
 using queueFile::Segment;
 using testSupport::crlfLines;
 using testSupport::queueEntryLines;
 using Status = QueueStore::WriteResult::Status;
+Q_DECLARE_METATYPE(legacy::SyncKind)
 
 namespace
 {
@@ -121,6 +125,8 @@ private slots:
     void replaceSchedule_data();
     void replaceSchedule();
     void failedWriteLeavesTheQueue();
+    void failedSyncIsReported_data();
+    void failedSyncIsReported();
 
 private:
     QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
@@ -602,6 +608,37 @@ void tst_queueFile::failedWriteLeavesTheQueue()
     }
     QCOMPARE(queueBytes(), a);
     QCOMPARE(changed.size(), 0);
+}
+
+// A change whose data or folder entry may not have reached the disk is reported as failed.
+// When only the folder sync failed the new queue stands: its readers are told, and the result
+// names the entry taken out.
+void tst_queueFile::failedSyncIsReported_data()
+{
+    QTest::addColumn<legacy::SyncKind>("failing");
+    QTest::newRow("data") << legacy::SyncKind::Data;
+    QTest::newRow("folder") << legacy::SyncKind::Folder;
+}
+
+void tst_queueFile::failedSyncIsReported()
+{
+    QFETCH(legacy::SyncKind, failing);
+    const bool dataFails = failing == legacy::SyncKind::Data;
+    const QByteArray a = entryBytes("A");
+    writeQueue(a);
+    QueueStore store(m_dir->path());
+    QSignalSpy changed(&store, &QueueStore::changed);
+    QueueStore::WriteResult result;
+    {
+        const testSupport::FailingSyncs failingSyncs(failing);
+        result = store.takeOut(EntryLocator::at(0));
+    }
+    QCOMPARE(result.status, Status::Failed);
+    QVERIFY2(result.error.contains(dataFails ? "temp.dat" : "fMessage.dat"), qPrintable(result.error));
+    QVERIFY2(result.error.contains(QString::fromLocal8Bit(std::strerror(EIO))), qPrintable(result.error));
+    QCOMPARE(queueBytes(), dataFails ? a : QByteArray());
+    QCOMPARE(changed.size(), dataFails ? 0 : 1);
+    QCOMPARE(result.entry.has_value(), !dataFails);
 }
 
 QTEST_GUILESS_MAIN(tst_queueFile)
