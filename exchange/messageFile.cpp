@@ -389,17 +389,16 @@ QList<Result<QString>> StoreGroup::commit()
         if (!file.error.isEmpty())
             QFile::remove(file.tempPath);
     }
-    // Then the names, in the order of the group, and one sync of each folder for them all.
-    QList<Result<QString>> results;
+    // Then the names, in the order of the group, and one sync of each folder for them all. A file
+    // that fails keeps its error; one placed keeps its path.
     QStringList folders;
-    std::vector<qsizetype> placed; // the files moved into place
+    std::vector<QString> paths(m_files.size());
     NameHints &hints = processNameHints();
     const QDateTime now = wallClock(dates::now());
-    for (const Pending &file : m_files) {
-        if (!file.error.isEmpty()) {
-            results.append(Failure(file.error));
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        Pending &file = m_files[i];
+        if (!file.error.isEmpty())
             continue;
-        }
         const QDir dir(file.folder);
         const QString folderKey = QDir::cleanPath(dir.absolutePath());
         const NameHints::SearchStart start = file.own.isValid()
@@ -408,17 +407,17 @@ QList<Result<QString>> StoreGroup::commit()
         const QString firstName =
             dateTimePrefix(start.at.date(), start.at.time()) + QLatin1Char('-') + file.rest;
         QDateTime placedAt;
-        Result<QString> result =
+        const Result<QString> result =
             placeFile(file.tempPath, dir, firstName, NameParts{start.at, file.rest}, QString(), &placedAt);
         if (result.ok()) {
             hints.remember(folderKey, file.addressPart, start.runFrom, placedAt, now);
             if (!folders.contains(file.folder))
                 folders << file.folder;
-            placed.push_back(results.size());
+            paths[i] = result.value();
         } else {
             QFile::remove(file.tempPath);
+            file.error = result.error();
         }
-        results.append(std::move(result));
     }
     // A folder whose names may not have reached the disk stores none of the files moved into it:
     // each is taken out again and fails, as one whose data could not be written.
@@ -426,13 +425,22 @@ QList<Result<QString>> StoreGroup::commit()
         const Result<void> synced = legacy::syncFolder(folder);
         if (synced)
             continue;
-        for (const qsizetype i : placed) {
-            if (m_files[size_t(i)].folder != folder)
+        for (size_t i = 0; i < m_files.size(); ++i) {
+            if (m_files[i].folder != folder || paths[i].isEmpty())
                 continue;
-            QFile::remove(results[i].value());
-            results[i] = Failure(
-                QStringLiteral("A message could not be written in %1: %2").arg(folder, synced.error()));
+            QFile::remove(paths[i]);
+            paths[i].clear();
+            m_files[i].error =
+                QStringLiteral("A message could not be written in %1: %2").arg(folder, synced.error());
         }
+    }
+    QList<Result<QString>> results;
+    results.reserve(qsizetype(m_files.size()));
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        if (m_files[i].error.isEmpty())
+            results.append(paths[i]);
+        else
+            results.append(Failure(m_files[i].error));
     }
     m_files.clear();
     return results;
