@@ -1,64 +1,106 @@
 // The storing baseline of the benchmark: the least server that does the receiving copy's job.
-// It accepts every connection on the port, reads each one to its end and writes what it got
-// as one file per message into <folder>/OldMessages/. Nothing else: no parsing, no windows.
+// It accepts every connection on the port, reads each one to its end, writes what it got as one
+// file per message into <folder>/OldMessages/ and only then closes the connection, so that a
+// sender that sees the close knows its message is written (as with the program). Nothing else:
+// no parsing, no windows, one thread and poll().
 //
-//   baselineServer [<folder>] [--durable] [--port N]
+//   baselineServer [<folder>] [--durable | --durable-folder] [--port N]
 //
 // The folder is the current directory when none is given.
 //
-// --durable writes each file the way the program stores a message (a temporary file, flushed
-// to disk, then renamed into place), to tell the cost of durable storing from the rest.
+// --durable writes each file under a temporary name, flushed to disk, then renamed into place;
+// --durable-folder also syncs the folder after each rename, as durable as the program's storing.
 #include "bench/baselineWriting.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QHostAddress>
 #include <QString>
 #include <QStringList>
-#include <QTcpServer>
-#include <QTcpSocket>
 
+#include <cerrno>
 #include <cstdio>
+#include <map>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    const bool durable = args.removeAll(QStringLiteral("--durable")) > 0;
+    bench::Durability durability = bench::Durability::Plain;
+    if (args.removeAll(QStringLiteral("--durable")) > 0)
+        durability = bench::Durability::Durable;
+    if (args.removeAll(QStringLiteral("--durable-folder")) > 0)
+        durability = bench::Durability::DurableWithFolder;
     quint16 port = 9001;
     if (const qsizetype at = args.indexOf(QStringLiteral("--port")); at >= 0 && at + 1 < args.size()) {
         port = args.at(at + 1).toUShort();
         args.remove(at, 2);
     }
     if (args.size() > 1) {
-        std::fprintf(stderr, "usage: baselineServer [<folder>] [--durable] [--port N]\n");
+        std::fprintf(stderr, "usage: baselineServer [<folder>] [--durable | --durable-folder] [--port N]\n");
         return 2;
     }
     QDir folder(args.value(0, QStringLiteral(".")));
     if (!folder.mkpath(QStringLiteral("OldMessages")) || !folder.cd(QStringLiteral("OldMessages")))
         return 1;
 
-    QTcpServer server;
-    quint64 next = 1;
-    QObject::connect(&server, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket *socket = server.nextPendingConnection()) {
-            auto *received = new QByteArray;
-            QObject::connect(socket, &QTcpSocket::readyRead, socket,
-                             [socket, received] { received->append(socket->readAll()); });
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, [&, socket, received] {
-                received->append(socket->readAll());
-                if (!received->isEmpty() && !bench::writeBaselineMessage(folder, next++, *received, durable))
-                    std::fprintf(stderr, "baselineServer: a message could not be written\n");
-                delete received;
-                socket->deleteLater();
-            });
-        }
-    });
-    if (!server.listen(QHostAddress::AnyIPv4, port)) {
-        std::fprintf(stderr, "baselineServer: %s\n", qPrintable(server.errorString()));
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int yes = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (listener < 0 || ::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(listener, 128) != 0) {
+        std::perror("baselineServer");
         return 1;
     }
-    return app.exec();
+    quint64 next = 1;
+    std::map<int, QByteArray> received; // open connections and what they sent so far
+    std::vector<pollfd> polled;
+    char buffer[65536];
+    for (;;) {
+        polled.assign(1, pollfd{listener, POLLIN, 0});
+        for (const auto &[fd, bytes] : received)
+            polled.push_back(pollfd{fd, POLLIN, 0});
+        if (::poll(polled.data(), polled.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return 1;
+        }
+        if (polled[0].revents & POLLIN) {
+            for (int fd; (fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;)
+                received[fd];
+        }
+        for (size_t i = 1; i < polled.size(); ++i) {
+            if (polled[i].revents == 0)
+                continue;
+            const int fd = polled[i].fd;
+            QByteArray &bytes = received[fd];
+            for (;;) {
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n > 0) {
+                    bytes.append(buffer, n);
+                    continue;
+                }
+                if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                    break;
+                // The end (or a reset): the message is written, then the connection closed.
+                if (n == 0 && !bytes.isEmpty() &&
+                    !bench::writeBaselineMessage(folder, next++, bytes, durability))
+                    std::fprintf(stderr, "baselineServer: a message could not be written\n");
+                ::close(fd);
+                received.erase(fd);
+                break;
+            }
+        }
+    }
 }

@@ -3,15 +3,16 @@
 #include <QFile>
 #include <QString>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace bench
 {
 
-bool writeBaselineMessage(const QDir &folder, quint64 number, const QByteArray &bytes, bool durable)
+bool writeBaselineMessage(const QDir &folder, quint64 number, const QByteArray &bytes, Durability durability)
 {
     const QString name = QStringLiteral("%1.mes").arg(number);
-    if (!durable) {
+    if (durability == Durability::Plain) {
         QFile file(folder.filePath(name));
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return false;
@@ -26,6 +27,14 @@ bool writeBaselineMessage(const QDir &folder, quint64 number, const QByteArray &
     if (!written || !QFile::rename(temporary, folder.filePath(name))) {
         QFile::remove(temporary);
         return false;
+    }
+    if (durability == Durability::DurableWithFolder) {
+        const int fd =
+            ::open(QFile::encodeName(folder.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool synced = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return synced;
     }
     return true;
 }

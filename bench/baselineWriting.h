@@ -1,13 +1,17 @@
 #pragma once
 // How the baseline server writes a received message: one file per message in folder, named by
-// its number; durable writes it under a temporary name, flushes it to disk and renames it into
-// place. Shared by the baseline server and the benchmark's case without the network.
+// its number. Durable writes it under a temporary name, flushes it to disk and renames it into
+// place; DurableWithFolder also syncs the folder after the rename, so that the name is on the
+// disk too (as durable as the program's stored messages). Shared by the baseline server and the
+// benchmark's case without the network.
 #include <QByteArray>
 #include <QDir>
 
 namespace bench
 {
 
-bool writeBaselineMessage(const QDir &folder, quint64 number, const QByteArray &bytes, bool durable);
+enum class Durability { Plain, Durable, DurableWithFolder };
+
+bool writeBaselineMessage(const QDir &folder, quint64 number, const QByteArray &bytes, Durability durability);
 
 } // namespace bench

@@ -361,6 +361,99 @@ int sendWindowed(quint16 port, const QList<QByteArray> &requests, int window, Ar
     return failed;
 }
 
+namespace
+{
+
+// A connection that has sent its request and waits for the close; -1 when it could not be made.
+int sendAndEnd(quint16 port, const QByteArray &bytes)
+{
+    const sockaddr_in address = loopback(port);
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return -1;
+    bool ok = ::connect(s, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    for (qsizetype sent = 0; ok && sent < bytes.size();) {
+        const ssize_t n = ::send(s, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        sent += n;
+    }
+    if (!ok || ::shutdown(s, SHUT_WR) != 0) {
+        ::close(s);
+        return -1;
+    }
+    return s;
+}
+
+} // namespace
+
+ClosedSends sendAwaitingClose(quint16 port, const QList<QByteArray> &requests, int window, double timeoutMs)
+{
+    ClosedSends result;
+    std::vector<pollfd> open;
+    qsizetype next = 0;
+    double lastProgress = nowMs();
+    while (next < requests.size() || !open.empty()) {
+        while (next < requests.size() && int(open.size()) < window) {
+            const int s = sendAndEnd(port, requests.at(next++));
+            if (s < 0)
+                ++result.failed;
+            else
+                open.push_back(pollfd{s, POLLIN, 0});
+        }
+        if (open.empty())
+            continue;
+        const int ready = ::poll(open.data(), open.size(), 100);
+        if (ready < 0 && errno != EINTR)
+            break;
+        const double now = nowMs();
+        for (size_t i = 0; i < open.size();) {
+            if (open[i].revents == 0) {
+                ++i;
+                continue;
+            }
+            char byte;
+            const ssize_t n = ::recv(open[i].fd, &byte, 1, MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+                ++i;
+                continue;
+            }
+            // An orderly close (0) counts; a reset or any answer does not.
+            if (n == 0)
+                result.closedMs << now;
+            else
+                ++result.refused;
+            ::close(open[i].fd);
+            open[i] = open.back();
+            open.pop_back();
+            lastProgress = now;
+        }
+        if (now - lastProgress > timeoutMs) {
+            for (const pollfd &p : open)
+                ::close(p.fd);
+            result.refused += int(open.size()) + int(requests.size() - next);
+            break;
+        }
+    }
+    return result;
+}
+
+std::optional<double> processorMs(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = stat.readAll();
+    // The fields after the command's name (which may hold blanks) in brackets: utime and stime are
+    // the 12th and 13th of them.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return std::nullopt;
+    const double ticks = double(fields[11].toLongLong() + fields[12].toLongLong());
+    return ticks * 1000.0 / double(::sysconf(_SC_CLK_TCK));
+}
+
 double median(QList<double> values)
 {
     return percentile(std::move(values), 50);

@@ -99,6 +99,20 @@ bool sendRequest(quint16 port, const QByteArray &bytes);
 int sendWindowed(quint16 port, const QList<QByteArray> &requests, int window, ArrivalWatch &watch,
                  double timeoutMs);
 
+// Sends every request on a connection of its own, ends its sending side and waits for the
+// receiver to close the connection (a receiver closes it once the message is stored), keeping at
+// most `window` connections open at once. A connection that is reset, or not closed within
+// timeoutMs, does not count.
+struct ClosedSends {
+    QList<double> closedMs; // when each closed connection was seen closed, in order
+    int refused = 0;        // reset, or never closed
+    int failed = 0;         // could not be sent
+};
+ClosedSends sendAwaitingClose(quint16 port, const QList<QByteArray> &requests, int window, double timeoutMs);
+
+// Processor time (user and system, every thread) a process has used so far, in ms.
+std::optional<double> processorMs(pid_t pid);
+
 // Statistics over samples (nearest-rank percentile, p in 0..100). 0 for no samples.
 double median(QList<double> values);
 double percentile(QList<double> values, double p);

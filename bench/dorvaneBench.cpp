@@ -51,7 +51,7 @@ struct Options {
     QString out;
     QString commit;
     int messages = 1000;         // per storing run, and stored messages for the second start-up
-    int samples = 500;           // sequential messages per run for the connect-to-file time
+    int samples = 500;           // sequential messages per run for the connect-to-close time
     int runs = 7;                // start-ups per kind (after one warm-up)
     int storingRuns = 3;         // storing runs per server
     int window = 8;              // messages sent and not yet stored during the throughput run
@@ -162,6 +162,7 @@ struct StoringFigures {
     QList<double> latencies;   // connect-to-file, ms, all samples of all runs
     // Messages per second of the first and of the last hundred stored in each run.
     QList<double> firstRates, lastRates;
+    QList<double> processorPerMessage; // ms of the server's processor time per stored message, per run
     double residentAfterStart = 0; // MiB, of the run with the largest growth
     double residentAfterLoad = 0;
     double peak = 0;
@@ -187,9 +188,8 @@ void storingRun(const Server &server, const Options &o, int senders, bool withLa
     }
     settle(1000);
     const auto before = memoryOf(p.pid);
-    ArrivalWatch watch(QDir(dir).filePath(QStringLiteral("OldMessages")), server.suffix);
-    if (!watch.isValid() || !before) {
-        f.problem = QStringLiteral("cannot watch %1").arg(server.name);
+    if (!before) {
+        f.problem = QStringLiteral("cannot read the memory of %1").arg(server.name);
         stopProcess(p);
         return;
     }
@@ -197,12 +197,20 @@ void storingRun(const Server &server, const Options &o, int senders, bool withLa
     QList<QByteArray> requests;
     for (int i = 0; i < o.messages; ++i)
         requests << messageRequest(i, senderAddress(i, senders));
+    // A message counts as stored when its sender sees its connection closed: the program closes
+    // it once the message is stored and announced, the baselines once its file is written.
+    const auto cpuBefore = processorMs(p.pid);
     const double t0 = nowMs();
-    f.failedSends += sendWindowed(port, requests, o.window, watch, 30000);
-    const int stored = watch.waitFor(o.messages, 30000);
-    if (stored > 0)
-        f.throughputs << stored / ((watch.lastArrivalMs() - t0) / 1000.0);
-    const QList<double> &times = watch.arrivalTimes();
+    const ClosedSends sends = sendAwaitingClose(port, requests, o.window, 30000);
+    const auto cpuAfter = processorMs(p.pid);
+    const int stored = int(sends.closedMs.size());
+    f.failedSends += sends.failed;
+    if (stored > 0) {
+        f.throughputs << stored / ((sends.closedMs.last() - t0) / 1000.0);
+        if (cpuBefore && cpuAfter)
+            f.processorPerMessage << (*cpuAfter - *cpuBefore) / stored;
+    }
+    const QList<double> &times = sends.closedMs;
     if (times.size() >= 200) {
         f.firstRates << 100 / ((times[99] - t0) / 1000.0);
         f.lastRates << 100 / ((times.last() - times[times.size() - 101]) / 1000.0);
@@ -223,19 +231,15 @@ void storingRun(const Server &server, const Options &o, int senders, bool withLa
     if (withLatency && f.ok()) {
         for (int i = 0; i < o.samples; ++i) {
             const double start = nowMs();
-            if (!sendRequest(port, messageRequest(o.messages + i, senderAddress(i, senders)))) {
-                ++f.failedSends;
-                continue;
-            }
-            if (watch.waitFor(stored + i + 1, 30000) < stored + i + 1) {
+            const ClosedSends one = sendAwaitingClose(
+                port, {messageRequest(o.messages + i, senderAddress(i, senders))}, 1, 30000);
+            if (one.closedMs.isEmpty()) {
                 f.problem = QStringLiteral("%1 did not store message %2 within 30 s").arg(server.name).arg(i);
                 break;
             }
-            f.latencies << watch.lastArrivalMs() - start;
+            f.latencies << one.closedMs.first() - start;
         }
     }
-    if (watch.overflowed())
-        f.problem = QStringLiteral("the file watch overflowed");
     if (!isRunning(p))
         f.problem = QStringLiteral("%1 ended during the run").arg(server.name);
     stopProcess(p);
@@ -309,7 +313,10 @@ WritingFigures measureWritingAlone(const Options &o)
             int written = 0;
             t0 = nowMs();
             for (qsizetype i = 0; i < requests.size(); ++i)
-                written += writeBaselineMessage(folder, quint64(i) + 1, requests.at(i), durable) ? 1 : 0;
+                written += writeBaselineMessage(folder, quint64(i) + 1, requests.at(i),
+                                                durable ? Durability::Durable : Durability::Plain)
+                               ? 1
+                               : 0;
             (durable ? f.durable : f.plain) << rate(written, t0);
             if (written < o.messages)
                 f.problem = QStringLiteral("the baseline's writing stored %1 of %2 messages")
@@ -341,6 +348,28 @@ QString show(const Figure &value, int decimals = 1)
 QString ratio(const Figure &ours, const Figure &base)
 {
     return ours && base && *base > 0 ? QString::number(*ours / *base, 'f', 2) : QStringLiteral("-");
+}
+
+// A median with the spread of the runs: "2891 (2049–3288)".
+QString withSpread(const QList<double> &values, int decimals = 0)
+{
+    if (values.isEmpty())
+        return QStringLiteral("failed");
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return QStringLiteral("%1 (%2–%3)")
+        .arg(QString::number(median(values), 'f', decimals), QString::number(*low, 'f', decimals),
+             QString::number(*high, 'f', decimals));
+}
+
+// The ratios of the runs taken in the same turn, their median and spread.
+QList<double> runRatios(const QList<double> &ours, const QList<double> &base)
+{
+    QList<double> ratios;
+    for (qsizetype i = 0; i < std::min(ours.size(), base.size()); ++i) {
+        if (base[i] > 0)
+            ratios << ours[i] / base[i];
+    }
+    return ratios;
 }
 
 template <typename Test> QString met(bool measured, Test test)
@@ -507,6 +536,10 @@ int main(int argc, char *argv[])
                                  QStringLiteral(BASELINE_SERVER_BIN),
                                  {QStringLiteral("%DIR%"), QStringLiteral("--durable")},
                                  QStringLiteral(".mes")};
+    const Server durableFolderBaseline{QStringLiteral("durable baseline server syncing its folder"),
+                                       QStringLiteral(BASELINE_SERVER_BIN),
+                                       {QStringLiteral("%DIR%"), QStringLiteral("--durable-folder")},
+                                       QStringLiteral(".mes")};
     const Server bare{QStringLiteral("bare Qt listener"), QStringLiteral(BARE_LISTENER_BIN), {}, QString()};
     const Server bareCore{QStringLiteral("bare QtCore listener"),
                           QStringLiteral(BARE_LISTENER_BIN),
@@ -575,11 +608,30 @@ int main(int argc, char *argv[])
     if (!unreadStartups)
         problems << (error.isEmpty() ? QStringLiteral("the start-up with unread messages failed") : error);
 
-    QList<StoringFigures> storing;
+    // The "folder" style at several sender windows: one message at a time (the usual office),
+    // the window of the other cases, and a busy moment.
+    QList<int> windows{1, 8, 32};
+    if (!windows.contains(o.window))
+        windows << o.window;
+    std::sort(windows.begin(), windows.end());
+    QList<QList<StoringFigures>> byWindow;
     runCase(QStringLiteral("Storing, \"folder\" style"), [&] {
-        storing = measureStoring({dorvane, baseline, durableBaseline}, o, o.senders, true);
+        for (const int window : std::as_const(windows)) {
+            say(QStringLiteral("  sender window %1").arg(window));
+            Options ow = o;
+            ow.window = window;
+            byWindow << measureStoring({dorvane, baseline, durableBaseline, durableFolderBaseline}, ow,
+                                       o.senders, window == o.window);
+        }
     });
+    const QList<StoringFigures> &storing = byWindow[windows.indexOf(o.window)];
     const StoringFigures &ours = storing[0], &base = storing[1], &durable = storing[2];
+    for (const QList<StoringFigures> &row : std::as_const(byWindow)) {
+        for (const StoringFigures &f : row) {
+            if (!f.ok())
+                problems << f.problem;
+        }
+    }
     WritingFigures writing;
     runCase(QStringLiteral("Storing without the network"), [&] { writing = measureWritingAlone(o); });
     if (!writing.problem.isEmpty())
@@ -600,7 +652,7 @@ int main(int argc, char *argv[])
         inARow = measureStoring({dorvanePopUp, durableBaseline}, burst, o.senders, false);
     });
     for (const StoringFigures *f : std::initializer_list<const StoringFigures *>{
-             &ours, &base, &durable, &oneSender, &popUp[0], &popUp[1], &inARow[0], &inARow[1]}) {
+             &oneSender, &popUp[0], &popUp[1], &inARow[0], &inARow[1]}) {
         if (!f->ok())
             problems << f->problem;
     }
@@ -617,7 +669,6 @@ int main(int argc, char *argv[])
     if (!printing.ok())
         problems << printing.problem;
 
-    const Figure tOurs = medianOf(ours.throughputs), tBase = medianOf(base.throughputs);
     const Figure mOurs = medianOf(ours.latencies), mBase = medianOf(base.latencies);
     const Figure sEmpty = medianOf(column(startups->at(0), &Startup::listening)),
                  sFull = medianOf(column(startups->at(1), &Startup::listening)),
@@ -630,21 +681,55 @@ int main(int argc, char *argv[])
     QStringList table;
     table << QStringLiteral("| Figure | Dorvane | Baseline | Ratio | Target | Met |")
           << QStringLiteral("|---|---:|---:|---:|---|---|");
-    table << QStringLiteral("| Storing throughput, \"folder\" style, messages/s (%1 messages, window %2, %3 "
-                            "sender addresses) | %4 | %5 | %6 | ratio ≥ 0.3 (goal 0.5) | %7 |")
-                 .arg(o.messages)
-                 .arg(o.window)
-                 .arg(o.senders)
-                 .arg(show(tOurs, 0), show(tBase, 0), ratio(tOurs, tBase),
-                      met(tOurs && tBase, [&] { return *tOurs >= 0.3 * *tBase; }));
-    // The same figure against a baseline that stores each message as durably as Dorvane does (a
-    // temporary file, fsync, a rename into place): the cost of the program's own work.
-    const Figure tDurable = medianOf(durable.throughputs), mDurable = medianOf(durable.latencies);
-    table << QStringLiteral(
-                 "| Storing throughput against the durable baseline (temporary file, fsync, rename), "
-                 "messages/s | %1 | %2 | %3 | ratio ≥ 2 | %4 |")
-                 .arg(show(tOurs, 0), show(tDurable, 0), ratio(tOurs, tDurable),
-                      met(tOurs && tDurable, [&] { return *tOurs >= 2 * *tDurable; }));
+    // The "folder" style at each sender window: against the plain baseline, the durable one (its
+    // data synced, not its folder) and the one as durable as the program (its folder synced too).
+    // Each cell: the median of the runs and their spread; the ratio of the runs taken in turns.
+    const Figure mDurable = medianOf(durable.latencies);
+    for (qsizetype w = 0; w < windows.size(); ++w) {
+        const int window = windows[w];
+        const QList<StoringFigures> &row = byWindow[w];
+        const QList<double> &program = row[0].throughputs;
+        const struct {
+            QString against;
+            const QList<double> &rates;
+            double target; // 0: none
+        } rows[] = {
+            {QStringLiteral("the plain baseline"), row[1].throughputs, window == 8 ? 0.3 : 0},
+            {QStringLiteral("the durable baseline (temporary file, fsync, rename)"), row[2].throughputs,
+             window == 8    ? 2.5
+             : window == 32 ? 3
+                            : 0},
+            {QStringLiteral("the durable baseline that also syncs its folder (as durable as Dorvane)"),
+             row[3].throughputs, window == 1 ? 1.0 : 0.0},
+        };
+        for (const auto &r : rows) {
+            const QList<double> ratios = runRatios(program, r.rates);
+            const Figure middle = medianOf(ratios);
+            table << QStringLiteral(
+                         "| Storing throughput, \"folder\" style, sender window %1 (%2 messages, %3 "
+                         "sender addresses), against %4, messages/s, median (spread) of %5 runs "
+                         "| %6 | %7 | %8 | %9 | %10 |")
+                         .arg(window)
+                         .arg(o.messages)
+                         .arg(o.senders)
+                         .arg(r.against)
+                         .arg(program.size())
+                         .arg(withSpread(program), withSpread(r.rates), withSpread(ratios, 2),
+                              r.target > 0 ? QStringLiteral("ratio ≥ %1").arg(r.target) : QString(),
+                              r.target > 0 ? met(bool(middle), [&] { return *middle >= r.target; })
+                                           : QString());
+        }
+        const Figure cpu = medianOf(row[0].processorPerMessage);
+        table << QStringLiteral(
+                     "| Processor time per stored message, \"folder\" style, sender window %1, ms, "
+                     "median (spread); baseline: the one as durable as Dorvane | %2 | %3 | %4 | %5 | %6 |")
+                     .arg(window)
+                     .arg(withSpread(row[0].processorPerMessage, 3),
+                          withSpread(row[3].processorPerMessage, 3),
+                          ratio(cpu, medianOf(row[3].processorPerMessage)),
+                          window == 8 ? QStringLiteral("≤ 0.25 ms") : QString(),
+                          window == 8 ? met(bool(cpu), [&] { return *cpu <= 0.25; }) : QString());
+    }
     const Figure wOurs = medianOf(writing.ours), wDurable = medianOf(writing.durable),
                  wPlain = medianOf(writing.plain);
     table << QStringLiteral("| Storing without the network (%1 messages in this process): the program's code "
@@ -661,15 +746,15 @@ int main(int argc, char *argv[])
                             "baseline: the durable one | %1 | %2 | %3 | ≥ 500 messages/s | %4 |")
                  .arg(show(tPopUp, 0), show(tPopUpBase, 0), ratio(tPopUp, tPopUpBase),
                       met(bool(tPopUp), [&] { return *tPopUp >= 500; }));
-    table << QStringLiteral("| Connect-to-file time, median, ms | %1 | %2 | %3 | ratio ≤ 2 | %4 |")
+    table << QStringLiteral("| Connect-to-close time, median, ms | %1 | %2 | %3 | ratio ≤ 2 | %4 |")
                  .arg(show(mOurs, 2), show(mBase, 2), ratio(mOurs, mBase),
                       met(mOurs && mBase, [&] { return *mOurs <= 2 * *mBase; }));
     table << QStringLiteral(
-                 "| Connect-to-file time against the durable baseline, median, ms | %1 | %2 | %3 | "
+                 "| Connect-to-close time against the durable baseline, median, ms | %1 | %2 | %3 | "
                  "ratio ≤ 2 | %4 |")
                  .arg(show(mOurs, 2), show(mDurable, 2), ratio(mOurs, mDurable),
                       met(mOurs && mDurable, [&] { return *mOurs <= 2 * *mDurable; }));
-    table << QStringLiteral("| Connect-to-file time, 99th percentile, ms | %1 | %2 | %3 | | |")
+    table << QStringLiteral("| Connect-to-close time, 99th percentile, ms | %1 | %2 | %3 | | |")
                  .arg(show(percentileOf(ours.latencies, 99), 2), show(percentileOf(base.latencies, 99), 2),
                       ratio(percentileOf(ours.latencies, 99), percentileOf(base.latencies, 99)));
     // Start-up cells: the median, and the fastest start in brackets.
@@ -780,7 +865,7 @@ int main(int argc, char *argv[])
                 "| Dorvane storing throughput, all %1 messages from one sender address, messages/s | %2 |")
                 .arg(o.messages)
                 .arg(show(medianOf(oneSender.throughputs), 0));
-    more << QStringLiteral("| Durable baseline connect-to-file time, 99th percentile, ms | %1 |")
+    more << QStringLiteral("| Durable baseline connect-to-close time, 99th percentile, ms | %1 |")
                 .arg(show(percentileOf(durable.latencies, 99), 2));
     more << QStringLiteral("| Dorvane start-up to serving (first probe answered), 0 / %1 stored messages, ms "
                            "(fastest) | %2 / %3 |")
@@ -821,19 +906,27 @@ int main(int argc, char *argv[])
       << loadTable.join(u'\n') << "\n\n"
       << "How it was measured:\n\n"
       << "- Dorvane ran in a fresh program directory with no sounds, in the \"folder\" announcement style "
-         "unless a case names another; a message counts as stored when its read file (`.mes`) arrives in "
-         "`OldMessages/` (in the \"popUp\" style its unread file, `.unr`). The baseline is a Qt server of "
-         "our "
-         "own that accepts, reads each connection to its end and writes one file per message; the durable "
-         "baseline is the same server writing each file as a careful program would: under a temporary name, "
-         "fsync, then renamed into place. Dorvane stores every message durably (the data and the folder "
-         "entry) before it announces it, so that a message it has taken is not lost to a crash or a power "
-         "cut; the plain baseline's files may still be in the page cache when it counts them as stored.\n"
+         "unless a case names another. Every sender ends its sending side and waits for the connection's "
+         "close; a message counts as stored when its sender sees the orderly close (Dorvane closes it once "
+         "the message is stored and announced; a reset counts as lost), not when a file appears. The "
+         "baseline is a server of our own (one thread, poll()) that accepts, reads each connection to its "
+         "end, writes one file per message and then closes the connection; the durable baseline writes "
+         "each file as a careful program would (under a temporary name, fsync, renamed into place) and "
+         "does not sync its folder; the baseline \"as durable as Dorvane\" also syncs its folder after "
+         "each rename. Dorvane stores every message durably (the data and the folder entry) before it "
+         "announces it, so that a message it has taken is not lost to a crash or a power cut; the plain "
+         "baseline's files may still be in the page cache when it closes.\n"
       << "- Throughput: " << o.messages << " messages of about 400 bytes from a loopback sender, one "
-      << "connection per message closed after its send, with at most " << o.window << " messages sent and "
-      << "not yet stored at any time (a window that keeps the port's backlog from overflowing), from the "
-      << "first connect to the last stored file; median of " << o.storingRuns
-      << " runs of fresh processes, the program and its baselines in turns. In the \"popUp\" style every "
+      << "connection per message, with at most a sender window of 1, 8 or 32 connections open at once "
+         "(the next is opened when one is closed), from the first connect to the last close; median and "
+         "spread of "
+      << o.storingRuns
+      << " runs of fresh processes, the program and its baselines in turns (the ratio of each run is "
+         "taken against the baseline run of the same turn). Processor time per message: the server's "
+         "user and system time (every thread, /proc/PID/stat) over the run divided by the messages "
+         "stored. The other cases use the window of "
+      << o.window
+      << ". In the \"popUp\" style every "
          "message gets a window of its own, shown on the offscreen platform.\n"
       << "- Storing without the network: the same " << o.messages << " requests handed, in the benchmark's "
       << "own process, to the program's code that takes a request apart and stores it, in groups of "
@@ -843,10 +936,10 @@ int main(int argc, char *argv[])
       << "the storing ratios above go on this machine.\n"
       << "- " << o.burst << " in a row: the same in the \"popUp\" style with " << o.burst
       << " messages, one run; the rate of the first hundred is from the first connect to the hundredth "
-         "file, that of the last hundred between the files "
+         "close, that of the last hundred between the closes "
       << o.burst - 100 << " and " << o.burst << "; resident memory 1 s after the last.\n"
-      << "- Connect-to-file time: " << o.samples << " messages one after another per run (" << o.storingRuns
-      << " runs pooled), from the sender's connect to the file's arrival.\n"
+      << "- Connect-to-close time: " << o.samples << " messages one after another per run (" << o.storingRuns
+      << " runs pooled), from the sender's connect to the close it sees.\n"
       << "- Start-up: from the start of the process to the first accepted connection on port 9001 (and to "
          "the first answer to the probe \"searchNet\"), median of "
       << o.runs

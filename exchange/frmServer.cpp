@@ -28,6 +28,8 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <memory>
+
 namespace
 {
 
@@ -400,7 +402,9 @@ void frmServer::mnuSet_Click()
 // Listener. The requests ready in one pass are served in the order they arrived: a probe is
 // answered at once; the messages are written and then stored together, one sync for all of
 // them, and only then announced, each in its turn, and their connections closed, so that a
-// sender that sees its connection closed knows its message is stored.
+// sender that sees its connection closed knows its message is stored. While the data of one
+// group is on its way to the disk, the next group's requests are taken apart and written; the
+// groups are stored and announced in the order they were made.
 void frmServer::serveRequests()
 {
     if (m_serving || !m_startupDone)
@@ -408,36 +412,55 @@ void frmServer::serveRequests()
     QPointer<frmServer> self(this);
     const auto serving = [&] { return self && !isUnloading() && winsock && winsock->isListening(); };
     m_serving = true;
-    // Messages that have come while the first group was being written join it (once a pass, so
-    // that a stream of senders cannot keep the pass from ending).
-    bool tookIn = false;
-    while (serving() && winsock->hasRequest()) {
-        messageFile::StoreGroup group;
+    // Messages that have come meanwhile join the pass, a few times a pass, so that a stream of
+    // senders cannot keep the pass from ending.
+    constexpr int takeInLimit = 4;
+    int takeIns = 0;
+    const auto requestReady = [&] {
+        if (!winsock->hasRequest() && takeIns < takeInLimit) {
+            winsock->takeInArrived();
+            ++takeIns;
+        }
+        return winsock->hasRequest();
+    };
+    // The group whose data syncs run while the next one is made.
+    std::unique_ptr<messageFile::StoreGroup> inFlight;
+    QList<Arrival> inFlightArrivals;
+    const auto announceInFlight = [&] {
+        if (inFlight && self)
+            announceReceived(*inFlight, inFlightArrivals);
+        inFlight.reset();
+        inFlightArrivals.clear();
+    };
+    while (serving() && requestReady()) {
+        auto group = std::make_unique<messageFile::StoreGroup>();
         QList<Arrival> arrivals;
         // A group holds one open file per message: it is stored after at most groupLimit.
         constexpr qsizetype groupLimit = 64;
-        while (serving() && group.size() < groupLimit) {
-            if (!winsock->hasRequest() && !tookIn) {
-                winsock->takeInArrived();
-                tookIn = true;
-            }
-            if (!winsock->hasRequest())
-                break;
+        while (serving() && group->size() < groupLimit && requestReady()) {
             const RequestGatherer::Request request = winsock->takeRequest();
             const listener::RequestKind kind = listener::requestKind(request.bytes);
             if (kind == listener::RequestKind::Message) {
-                arrivals << receiveMessage(request, group);
+                arrivals << receiveMessage(request, *group);
                 continue;
             }
             // The close request may end the program: what came before it is stored first.
-            if (kind == listener::RequestKind::CloseRequest)
-                announceReceived(group, arrivals);
+            if (kind == listener::RequestKind::CloseRequest) {
+                announceInFlight();
+                if (self)
+                    announceReceived(*group, arrivals);
+            }
             if (self)
                 winsock_DataArrival(request);
         }
-        if (self)
-            announceReceived(group, arrivals);
+        if (!self)
+            return;
+        group->startSyncs();
+        announceInFlight();
+        inFlight = std::move(group);
+        inFlightArrivals = std::move(arrivals);
     }
+    announceInFlight();
     if (self)
         m_serving = false;
 }

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -95,8 +96,10 @@ Result<QString> storeMessage(const QString &folder, const QDateTime &when, const
 // temporaryName) and starts its way to the disk; commit() then waits until the data of every
 // file is on the disk, moves the files into place in the order they were added (never replacing
 // a stored file, as storeMessage does), and syncs each folder once, so that every file is on the
-// disk under its final name when commit() returns. One sync of the data and one of the folder
-// serve the whole group; a file whose data could not be written fails and leaves nothing behind.
+// disk under its final name when commit() returns. The data syncs of a group run at once, each on
+// a thread of the store (the disk merges them into a few flushes), and one sync of each folder
+// serves the whole group; a file whose data could not be written, or whose folder could not be
+// synced, fails and leaves nothing behind.
 // A group dropped without commit() removes its temporary files.
 class StoreGroup
 {
@@ -111,11 +114,18 @@ public:
                   const Message &message);
     qsizetype size() const { return qsizetype(m_files.size()); }
     bool isEmpty() const { return m_files.empty(); }
+    // Starts the syncs of the files' data on the store's threads and returns at once, so that the
+    // caller can go on (with the next group's messages, say) while the disk works; commit() waits
+    // for them. No file is added after it.
+    void startSyncs();
     // The outcome of every file (its final path), in the order added. The group is empty
     // afterwards.
     QList<Result<QString>> commit();
 
 private:
+    struct Syncs;
+    // Waits for the syncs started (if any); a file whose data could not be synced gets its error.
+    void waitForSyncs();
     struct Pending {
         QString folder;
         QString tempPath;
@@ -126,6 +136,7 @@ private:
         QString error;
     };
     std::vector<Pending> m_files;
+    std::shared_ptr<Syncs> m_syncs;
 };
 
 // SaveNewMessage into a group: written now, stored by the group's commit(); asRead stores it
@@ -133,10 +144,6 @@ private:
 // the message was stamped with), the clock's when there is none.
 qsizetype addNewMessage(StoreGroup &group, const QString &mainDir, const Message &message,
                         bool asRead = false, const std::optional<QDateTime> &when = std::nullopt);
-
-// Tests only: every sync of a stored message's data then fails with errorNumber, as a failing
-// disk makes it fail (0: the syncs are real again).
-void setSyncFailureForTesting(int errorNumber);
 
 // The name a writer gives a message file while it writes it: a random token, the length of the
 // complete file and the name it is meant to get (".dorvane-<token>-<length>-<name>.tmp").

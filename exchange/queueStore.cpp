@@ -131,8 +131,11 @@ WriteResult QueueStore::commit(const QByteArray &bytes, const queueEntry &entry,
     QFile file(temp);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return failed(QStringLiteral("%1 cannot be written: %2").arg(nativePath(temp), file.errorString()));
-    const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
-    const QString writeError = file.errorString();
+    const bool flushed = file.write(bytes) == bytes.size() && file.flush();
+    const int syncError = flushed ? legacy::syncFile(file.handle(), legacy::SyncKind::Data) : 0;
+    const bool written = flushed && syncError == 0;
+    const QString writeError =
+        syncError != 0 ? QString::fromLocal8Bit(std::strerror(syncError)) : file.errorString();
     file.close();
     if (!written || file.error() != QFileDevice::NoError) {
         QFile::remove(temp);
@@ -150,9 +153,13 @@ WriteResult QueueStore::commit(const QByteArray &bytes, const queueEntry &entry,
         QFile::remove(temp);
         return failed(replaced.error());
     }
-    // The rename is on disk once the folder that holds the names is.
-    legacy::syncFolder(QFileInfo(target).absolutePath());
+    // The rename is on disk once the folder that holds the names is. The new queue stands either
+    // way, so its readers are told of the change; the change itself is not known to be stored.
+    const Result<void> synced = legacy::syncFolder(QFileInfo(target).absolutePath());
     emit changed();
+    if (!synced)
+        return {Status::Failed,
+                QStringLiteral("%1 cannot be replaced: %2").arg(nativePath(target), synced.error()), entry};
     return {Status::Done, {}, entry};
 }
 
@@ -206,8 +213,9 @@ WriteResult QueueStore::takeOutToTrash(const queueFile::EntryLocator &which, con
         trashCopy = saved.value();
         return {};
     });
-    // The entry is still queued: a copy would make it twice.
-    if (!r.ok() && !trashCopy.isEmpty())
+    // The entry is still queued: a copy would make it twice. (When the new queue stands but may
+    // not be on the disk, the copy stays: the entry may be gone.)
+    if (!r.ok() && !r.entry && !trashCopy.isEmpty())
         QFile::remove(trashCopy);
     return r;
 }

@@ -56,7 +56,8 @@ public:
             Done,     // written
             NotFound, // no entry is the one meant; nothing written
             Refused,  // the entry cannot be held by the queue (queueFile::refusal); nothing written
-            Failed,   // the queue could not be read or written; it is as it was
+            Failed,   // the queue could not be read or written; it is as it was (unless entry is
+                      // set: the new queue stands, but its folder could not be synced)
         };
         Status status = Status::Failed;
         QString error; // Refused and Failed: the reason, in words

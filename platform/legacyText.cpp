@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTextDocument>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -225,8 +226,8 @@ Result<QString> writeTemporary(const QString &folder, const QByteArray &bytes,
             *openFd = fd;
             return path;
         }
-        const bool synced = writeErrno == 0 && ::fsync(fd) == 0;
-        const int syncErrno = errno;
+        const int syncErrno = writeErrno == 0 ? syncFile(fd, SyncKind::Data) : 0;
+        const bool synced = writeErrno == 0 && syncErrno == 0;
         ::close(fd);
         if (!synced) {
             ::unlink(temporary.constData());
@@ -257,13 +258,39 @@ std::optional<FileStamp> fileStamp(const QString &path)
     return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
-void syncFolder(const QString &folder)
+namespace
+{
+
+int systemSync(int fd, SyncKind kind)
+{
+    const int result = kind == SyncKind::Data ? ::fdatasync(fd) : ::fsync(fd);
+    return result == 0 ? 0 : errno;
+}
+
+std::atomic<SyncFunction> installedSync = systemSync;
+
+} // namespace
+
+void setSyncFunction(SyncFunction sync)
+{
+    installedSync = sync ? sync : systemSync;
+}
+
+int syncFile(int fd, SyncKind kind)
+{
+    return installedSync.load()(fd, kind);
+}
+
+Result<void> syncFolder(const QString &folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return;
-    ::fsync(fd);
+        return Failure(QString::fromLocal8Bit(std::strerror(errno)));
+    const int error = syncFile(fd, SyncKind::Folder);
     ::close(fd);
+    if (error != 0)
+        return Failure(QString::fromLocal8Bit(std::strerror(error)));
+    return {};
 }
 
 Result<QString> writeTemporaryFile(const QString &folder, const QByteArray &bytes,

@@ -71,9 +71,18 @@ Result<QString> writeTemporaryFile(const QString &folder, const QByteArray &byte
 // (fdatasync) and closes it. On failure no file is left and *openFd is -1.
 Result<QString> writeTemporaryFile(const QString &folder, const QByteArray &bytes,
                                    const std::function<QString(const QString &token)> &nameFor, int *openFd);
-// Makes the names in the folder (a rename, a new file) durable. A folder that cannot be opened
-// or synced is passed over: the files in it stand, as far as the system lets anything be.
-void syncFolder(const QString &folder);
+// Every sync of the program's files goes through one function: the data of a file
+// (fdatasync) or the names in a folder (fsync). Tests install one that fails, as a failing disk
+// makes a sync fail; it may be called from several threads at once.
+enum class SyncKind { Data, Folder };
+using SyncFunction = int (*)(int fd, SyncKind kind); // 0, or the error number
+// Installs the sync function (nullptr: the system's again).
+void setSyncFunction(SyncFunction sync);
+// Waits until the file's data (or the folder's names) are on the disk: 0, or the error number.
+int syncFile(int fd, SyncKind kind);
+// Makes the names in the folder (a rename, a new file) durable. Fails, saying why, when the
+// folder cannot be opened or synced: the names in it may then not be on the disk.
+Result<void> syncFolder(const QString &folder);
 // True when anything stands at the path: a file, a folder or a link (also one that leads
 // nowhere).
 bool entryExists(const QString &path);

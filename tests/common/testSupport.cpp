@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <cerrno>
+
 namespace testSupport {
 
 QByteArray readAll(const QString &path)
@@ -62,6 +64,28 @@ QImage shownOnScreen(QWidget *widget)
 QImage painted(QWidget *widget)
 {
     return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+namespace
+{
+int failDataSyncs(int, legacy::SyncKind kind)
+{
+    return kind == legacy::SyncKind::Data ? EIO : 0;
+}
+int failFolderSyncs(int, legacy::SyncKind kind)
+{
+    return kind == legacy::SyncKind::Folder ? EIO : 0;
+}
+} // namespace
+
+FailingSyncs::FailingSyncs(legacy::SyncKind failing)
+{
+    legacy::setSyncFunction(failing == legacy::SyncKind::Data ? failDataSyncs : failFolderSyncs);
+}
+
+FailingSyncs::~FailingSyncs()
+{
+    legacy::setSyncFunction(nullptr);
 }
 
 } // namespace testSupport

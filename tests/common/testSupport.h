@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/legacyText.h"
+
 class QWidget;
 
 namespace testSupport {
@@ -43,6 +45,17 @@ public:
 
 private:
     QEvent::Type m_type;
+};
+
+// While it lives, every sync of the program's files of one kind fails with EIO (as a failing disk
+// makes it fail); the other kind succeeds at once. The system's syncs come back after it.
+class FailingSyncs
+{
+public:
+    explicit FailingSyncs(legacy::SyncKind failing);
+    ~FailingSyncs();
+    FailingSyncs(const FailingSyncs &) = delete;
+    FailingSyncs &operator=(const FailingSyncs &) = delete;
 };
 
 } // namespace testSupport

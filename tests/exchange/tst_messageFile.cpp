@@ -6,6 +6,7 @@
 #include "platform/dates.h"
 #include "platform/legacyText.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -15,15 +16,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using Writer = std::function<Result<QString>(const QString &mainDir)>;
 Q_DECLARE_METATYPE(Writer)
+Q_DECLARE_METATYPE(legacy::SyncKind)
 
 namespace
 {
@@ -125,6 +130,34 @@ QStringList allFiles(const QString &root)
     files.sort();
     return files;
 }
+
+// A sync function that holds each data sync of a group until every one of them has begun (or
+// five seconds passed), and notes whether a message file of the watched folder had its name by
+// then.
+struct GroupSyncWatch {
+    static inline std::atomic<int> dataSyncsBegun{0};
+    static inline std::atomic<int> allTogether{0};
+    static inline std::atomic<bool> namedEarly{false};
+    static inline std::atomic<int> folderSyncs{0};
+    static inline int expected = 0;
+    static inline QString folder;
+    static int sync(int fd, legacy::SyncKind kind)
+    {
+        if (kind == legacy::SyncKind::Folder) {
+            ++folderSyncs;
+            return 0;
+        }
+        ++dataSyncsBegun;
+        QDeadlineTimer deadline(5000);
+        while (dataSyncsBegun < expected && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (dataSyncsBegun >= expected)
+            ++allTogether;
+        if (!QDir(folder).entryList({"*.unr", "*.mes"}, QDir::Files).isEmpty())
+            namedEarly = true;
+        return ::fdatasync(fd) == 0 ? 0 : errno;
+    }
+};
 
 } // namespace
 
@@ -601,25 +634,27 @@ private slots:
         QCOMPARE(allFiles(mainDir).size(), 3);
     }
 
-    // A message whose data does not reach the disk is not stored: its writer is told why and
-    // nothing of it stays, alone or in a group; the name it was meant to get stays free for the
-    // next message.
+    // A message whose data or folder entry does not reach the disk is not stored: its writer is
+    // told why and nothing of it stays, alone or in a group; the next messages are stored.
     void failedSyncStoresNothing_data()
     {
         QTest::addColumn<int>("messages");
-        QTest::newRow("one message") << 1;
-        QTest::newRow("a group") << 3;
+        QTest::addColumn<legacy::SyncKind>("failing");
+        QTest::newRow("data, one message") << 1 << legacy::SyncKind::Data;
+        QTest::newRow("data, a group") << 3 << legacy::SyncKind::Data;
+        QTest::newRow("folder, one message") << 1 << legacy::SyncKind::Folder;
+        QTest::newRow("folder, a group") << 3 << legacy::SyncKind::Folder;
     }
     void failedSyncStoresNothing()
     {
         QFETCH(int, messages);
-        const auto realSyncsAgain = qScopeGuard([] { messageFile::setSyncFailureForTesting(0); });
+        QFETCH(legacy::SyncKind, failing);
         QList<Result<QString>> results;
         {
             messageFile::StoreGroup group;
             for (int i = 0; i < messages; ++i)
                 messageFile::addNewMessage(group, mainDir, fromAddress("10.0.0.5", QString::number(i)));
-            messageFile::setSyncFailureForTesting(EIO);
+            const testSupport::FailingSyncs failingSyncs(failing);
             results = group.commit();
         }
         QCOMPARE(results.size(), messages);
@@ -628,8 +663,17 @@ private slots:
             QVERIFY2(r.error().contains(QString::fromLocal8Bit(std::strerror(EIO))), qPrintable(r.error()));
         }
         QCOMPARE(allFiles(mainDir), QStringList());
+        // The writers that keep one file each (the Sent copy) fail the same way.
+        {
+            const testSupport::FailingSyncs failingSyncs(failing);
+            const Result<QString> sent =
+                messageFile::saveReplyCopy(mainDir, "Bob", "10.0.0.7", false, false, "Subject", "Text");
+            QVERIFY(!sent.ok());
+            QVERIFY2(sent.error().contains(QString::fromLocal8Bit(std::strerror(EIO))),
+                     qPrintable(sent.error()));
+        }
+        QCOMPARE(allFiles(mainDir), QStringList());
 
-        messageFile::setSyncFailureForTesting(0);
         messageFile::StoreGroup group;
         for (int i = 0; i < messages; ++i)
             messageFile::addNewMessage(group, mainDir, fromAddress("10.0.0.6", QString::number(i)));
@@ -640,6 +684,57 @@ private slots:
             QCOMPARE(messageFile::readMessageFile(results[i].value())->txtMessage, QString::number(i));
         }
         QCOMPARE(results[0].value(), received(prefix + "10.0.0.6.unr"));
+        QCOMPARE(allFiles(mainDir).size(), messages);
+    }
+
+    // The data syncs of a group run at the same time, and no file of the group takes its name
+    // before all of them are over; then the folder is synced once. A group whose syncs were
+    // started before its commit, or that is dropped with its syncs in flight, keeps to the same.
+    void groupSyncsRunTogether_data()
+    {
+        QTest::addColumn<bool>("startedFirst");
+        QTest::addColumn<bool>("committed");
+        QTest::newRow("committed") << false << true;
+        QTest::newRow("started, then committed") << true << true;
+        QTest::newRow("started, then dropped") << true << false;
+    }
+    void groupSyncsRunTogether()
+    {
+        QFETCH(bool, startedFirst);
+        QFETCH(bool, committed);
+        constexpr int messages = 8;
+        GroupSyncWatch::dataSyncsBegun = 0;
+        GroupSyncWatch::allTogether = 0;
+        GroupSyncWatch::namedEarly = false;
+        GroupSyncWatch::folderSyncs = 0;
+        GroupSyncWatch::expected = messages;
+        GroupSyncWatch::folder = received("");
+        legacy::setSyncFunction(GroupSyncWatch::sync);
+        const auto realSyncsAgain = qScopeGuard([] { legacy::setSyncFunction(nullptr); });
+        QList<Result<QString>> results;
+        {
+            messageFile::StoreGroup group;
+            for (int i = 0; i < messages; ++i)
+                messageFile::addNewMessage(group, mainDir, fromAddress("10.0.0.5", QString::number(i)));
+            if (startedFirst)
+                group.startSyncs();
+            if (committed)
+                results = group.commit();
+        }
+        QCOMPARE(GroupSyncWatch::dataSyncsBegun.load(), messages);
+        QCOMPARE(GroupSyncWatch::allTogether.load(), messages);
+        QVERIFY(!GroupSyncWatch::namedEarly);
+        if (!committed) {
+            QCOMPARE(allFiles(mainDir), QStringList());
+            QCOMPARE(GroupSyncWatch::folderSyncs.load(), 0);
+            return;
+        }
+        QCOMPARE(GroupSyncWatch::folderSyncs.load(), 1);
+        QCOMPARE(results.size(), messages);
+        for (int i = 0; i < messages; ++i) {
+            QVERIFY2(results[i].ok(), qPrintable(results[i].error()));
+            QCOMPARE(messageFile::readMessageFile(results[i].value())->txtMessage, QString::number(i));
+        }
         QCOMPARE(allFiles(mainDir).size(), messages);
     }
 

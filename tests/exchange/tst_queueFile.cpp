@@ -14,12 +14,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
 using queueFile::EntryLocator;
 using queueFile::queueEntry;
 using queueFile::Segment;
 using testSupport::crlfLines;
 using testSupport::queueEntryLines;
 using Status = QueueStore::WriteResult::Status;
+Q_DECLARE_METATYPE(legacy::SyncKind)
 
 namespace
 {
@@ -126,6 +130,8 @@ private slots:
     void takeOutToTrash_data();
     void takeOutToTrash();
     void sizeLimit();
+    void failedSyncIsReported_data();
+    void failedSyncIsReported();
 
 private:
     QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
@@ -720,6 +726,35 @@ void tst_queueFile::sizeLimit()
              qPrintable(beyond.error()));
     QCOMPARE(store.takeOut(EntryLocator::at(0)).status, Status::Failed);
     QCOMPARE(queueBytes().size(), queueFile::fileLimit + 1);
+// A change whose data or folder entry may not have reached the disk is reported as failed.
+// When only the folder sync failed the new queue stands: its readers are told, and the result
+// names the entry taken out.
+void tst_queueFile::failedSyncIsReported_data()
+{
+    QTest::addColumn<legacy::SyncKind>("failing");
+    QTest::newRow("data") << legacy::SyncKind::Data;
+    QTest::newRow("folder") << legacy::SyncKind::Folder;
+}
+
+void tst_queueFile::failedSyncIsReported()
+{
+    QFETCH(legacy::SyncKind, failing);
+    const bool dataFails = failing == legacy::SyncKind::Data;
+    const QByteArray a = entryBytes("A");
+    writeQueue(a);
+    QueueStore store(m_dir->path());
+    QSignalSpy changed(&store, &QueueStore::changed);
+    QueueStore::WriteResult result;
+    {
+        const testSupport::FailingSyncs failingSyncs(failing);
+        result = store.takeOut(EntryLocator::at(0));
+    }
+    QCOMPARE(result.status, Status::Failed);
+    QVERIFY2(result.error.contains(dataFails ? "temp.dat" : "fMessage.dat"), qPrintable(result.error));
+    QVERIFY2(result.error.contains(QString::fromLocal8Bit(std::strerror(EIO))), qPrintable(result.error));
+    QCOMPARE(queueBytes(), dataFails ? a : QByteArray());
+    QCOMPARE(changed.size(), dataFails ? 0 : 1);
+    QCOMPARE(result.entry.has_value(), !dataFails);
 }
 
 QTEST_GUILESS_MAIN(tst_queueFile)

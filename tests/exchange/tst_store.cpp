@@ -26,12 +26,15 @@
 #include <QTextEdit>
 
 #include <cerrno>
+#include <optional>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+Q_DECLARE_METATYPE(std::optional<legacy::SyncKind>)
 
 namespace
 {
@@ -434,27 +437,31 @@ private slots:
         QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
     }
 
-    // Messages whose data does not reach the disk are not stored: each is shown in its window
-    // whatever the style (the only copy), not counted, and its sender, who waits for the end of
-    // the connection, sees it reset instead of closed, so that it does not take the message for
-    // stored. Messages that are stored end with an orderly close.
+    // Messages whose data or folder entry does not reach the disk are not stored: each is shown in
+    // its window whatever the style (the only copy), not counted, and its sender, who waits for
+    // the end of the connection, sees it reset instead of closed, so that it does not take the
+    // message for stored. Messages that are stored end with an orderly close.
     void failedSyncIsNotTakenForStored_data()
     {
         QTest::addColumn<QString>("style");
-        QTest::addColumn<bool>("syncFails");
-        QTest::newRow("folder, stored") << "folder" << false;
-        QTest::newRow("folder, sync fails") << "folder" << true;
-        QTest::newRow("popUp, sync fails") << "popUp" << true;
+        QTest::addColumn<std::optional<legacy::SyncKind>>("failing");
+        QTest::newRow("folder, stored") << "folder" << std::optional<legacy::SyncKind>();
+        QTest::newRow("folder, data sync fails") << "folder" << std::optional(legacy::SyncKind::Data);
+        QTest::newRow("popUp, data sync fails") << "popUp" << std::optional(legacy::SyncKind::Data);
+        QTest::newRow("folder, folder sync fails") << "folder" << std::optional(legacy::SyncKind::Folder);
+        QTest::newRow("countBox, folder sync fails") << "countBox" << std::optional(legacy::SyncKind::Folder);
     }
     void failedSyncIsNotTakenForStored()
     {
         QFETCH(QString, style);
-        QFETCH(bool, syncFails);
-        const auto realSyncsAgain = qScopeGuard([] { messageFile::setSyncFailureForTesting(0); });
+        QFETCH(std::optional<legacy::SyncKind>, failing);
+        const bool syncFails = failing.has_value();
         Harness harness;
         harness.writeSettings("Ann", "127.0.0.1", style);
         harness.start();
-        messageFile::setSyncFailureForTesting(syncFails ? EIO : 0);
+        std::optional<testSupport::FailingSyncs> failingSyncs;
+        if (failing)
+            failingSyncs.emplace(*failing);
         // Two senders at once: their messages are stored together.
         const QStringList first = sampleFields();
         QStringList second = sampleFields();
@@ -484,6 +491,7 @@ private slots:
         QCOMPARE(texts, (QStringList{"Line one\r\nLine two", "The second"}));
         QVERIFY2(frmMessageBox::shownText().startsWith("The message from Bob could not be saved.\n"),
                  qPrintable(frmMessageBox::shownText()));
+        QCOMPARE(messageBoxes(), 1);
         // The listener goes on.
         QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
     }
