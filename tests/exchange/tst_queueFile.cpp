@@ -726,6 +726,8 @@ void tst_queueFile::sizeLimit()
              qPrintable(beyond.error()));
     QCOMPARE(store.takeOut(EntryLocator::at(0)).status, Status::Failed);
     QCOMPARE(queueBytes().size(), queueFile::fileLimit + 1);
+}
+
 // A change whose data or folder entry may not have reached the disk is reported as failed.
 // When only the folder sync failed the new queue stands: its readers are told, and the result
 // names the entry taken out.
