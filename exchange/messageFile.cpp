@@ -508,6 +508,18 @@ Result<QString> saveTrashCopy(const QString &mainDir, const QString &ownName, co
                               const QString &scheduleDate, const QString &scheduleTime,
                               const QStringList &flagAndFieldLines, const QStringList &textLines)
 {
+    StoreGroup group;
+    if (const Result<void> added = addTrashCopy(group, mainDir, ownName, recipients, scheduleDate,
+                                                scheduleTime, flagAndFieldLines, textLines);
+        !added)
+        return Failure(added.error());
+    return group.commit().constFirst();
+}
+
+Result<void> addTrashCopy(StoreGroup &group, const QString &mainDir, const QString &ownName,
+                          const QString &recipients, const QString &scheduleDate, const QString &scheduleTime,
+                          const QStringList &flagAndFieldLines, const QStringList &textLines)
+{
     if (flagAndFieldLines.size() != Message::urgentToManualFaxCount)
         return Failure(QStringLiteral("The queued message is incomplete"));
     const auto date = dates::parseShortDate(scheduleDate);
@@ -516,7 +528,8 @@ Result<QString> saveTrashCopy(const QString &mainDir, const QString &ownName, co
     Message m =
         fromStoredLines(QStringList{ownName, recipients, scheduleDate, scheduleTime} + flagAndFieldLines);
     m.txtMessage = textLines.join(QStringLiteral("\r\n"));
-    return storeMessage(folderOf(mainDir, trashFolder), when, recipients, false, m);
+    group.add(folderOf(mainDir, trashFolder), when, recipients, false, m);
+    return {};
 }
 
 QString temporaryName(const QString &token, qint64 length, const QString &intendedName)

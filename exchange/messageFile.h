@@ -139,6 +139,12 @@ private:
     std::shared_ptr<Syncs> m_syncs;
 };
 
+// saveTrashCopy into a group: written now, stored by the group's commit(). Fails (adding
+// nothing) when the entry's lines are incomplete.
+Result<void> addTrashCopy(StoreGroup &group, const QString &mainDir, const QString &ownName,
+                          const QString &recipients, const QString &scheduleDate, const QString &scheduleTime,
+                          const QStringList &flagAndFieldLines, const QStringList &textLines);
+
 // SaveNewMessage into a group: written now, stored by the group's commit(); asRead stores it
 // as a read file at once (the "folder" style). The name takes its time from `when` (the moment
 // the message was stamped with), the clock's when there is none.

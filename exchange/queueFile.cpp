@@ -3,6 +3,9 @@
 #include "platform/dates.h"
 #include "platform/legacyText.h"
 
+#include <numeric>
+#include <vector>
+
 namespace queueFile
 {
 
@@ -233,6 +236,51 @@ std::optional<int> EntryLocator::find(const QList<queueEntry> &entries) const
     return std::nullopt;
 }
 
+QList<int> findInTurn(const QList<queueEntry> &entries, const QList<EntryLocator> &which)
+{
+    // The entries still queued, by their numbers, in file order.
+    std::vector<int> left(size_t(entries.size()));
+    std::iota(left.begin(), left.end(), 0);
+    // Each entry's lines once, with a hash that passes over most entries at a glance.
+    QList<QStringList> lines;
+    QList<size_t> hashes;
+    lines.reserve(entries.size());
+    hashes.reserve(entries.size());
+    for (const queueEntry &e : entries) {
+        lines.append(e.entryLines());
+        hashes.append(qHash(lines.last()));
+    }
+    QList<int> found;
+    found.reserve(which.size());
+    for (const EntryLocator &w : which) {
+        const qsizetype count = qsizetype(left.size());
+        qsizetype at = -1; // a place in left
+        if (!w.entryLines) {
+            if (w.entryNumber >= 0 && w.entryNumber < count)
+                at = w.entryNumber;
+        } else {
+            const size_t hash = qHash(*w.entryLines);
+            auto meant = [&](qsizetype p) {
+                const int n = left[size_t(p)];
+                return hashes[n] == hash && lines[n] == *w.entryLines &&
+                       (!w.scheduleLine || entries[n].scheduleLine == *w.scheduleLine);
+            };
+            if (w.entryNumber >= 0 && w.entryNumber < count && meant(w.entryNumber))
+                at = w.entryNumber;
+            for (qsizetype p = 0; at < 0 && p < count; ++p)
+                if (meant(p))
+                    at = p;
+        }
+        if (at < 0) {
+            found.append(-1);
+            continue;
+        }
+        found.append(left[size_t(at)]);
+        left.erase(left.begin() + at);
+    }
+    return found;
+}
+
 QByteArray withAppended(const QByteArray &bytes, const queueEntry &entry)
 {
     QByteArray out = bytes;
@@ -244,9 +292,14 @@ QByteArray withAppended(const QByteArray &bytes, const queueEntry &entry)
 
 QByteArray withoutEntry(const QueueContent &content, int n)
 {
+    return withoutEntries(content, {n});
+}
+
+QByteArray withoutEntries(const QueueContent &content, const QSet<int> &numbers)
+{
     QByteArray out;
     for (const Segment &s : content.segments)
-        if (s.kind != Segment::Kind::Entry || s.entryNumber != n)
+        if (s.kind != Segment::Kind::Entry || !numbers.contains(s.entryNumber))
             appendPiece(out, s.bytes);
     return out;
 }

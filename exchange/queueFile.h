@@ -21,6 +21,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -131,12 +132,21 @@ struct EntryLocator {
     std::optional<int> find(const QList<queueEntry> &entries) const;
 };
 
+// What several writers meet when each in turn takes its entry out of the queue that the ones
+// before it left: for each locator, the number (in entries) of the entry it finds as find()
+// would, or -1 when it finds none. Built for many locators: the lines of each entry are
+// gathered once, not again for every locator.
+QList<int> findInTurn(const QList<queueEntry> &entries, const QList<EntryLocator> &which);
+
 // The new content of the file after a change; everything else stays byte for byte.
 // The entry at the end (a last line without its line end first gets CR LF).
 QByteArray withAppended(const QByteArray &bytes, const queueEntry &entry);
 // Entry n without its lines. (Where a line ended by a lone CR comes to stand before a line
 // that starts with LF, the CR gets an LF, so that neither line changes.)
 QByteArray withoutEntry(const QueueContent &content, int n);
+// The entries numbered in numbers without their lines, in one pass: the same bytes as taking
+// them out one after another.
+QByteArray withoutEntries(const QueueContent &content, const QSet<int> &numbers);
 // Entry n with another schedule line (the line end it had stays).
 QByteArray withScheduleLine(const QueueContent &content, int n, const QString &scheduleLine);
 

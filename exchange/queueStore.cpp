@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -218,4 +220,60 @@ WriteResult QueueStore::takeOutToTrash(const queueFile::EntryLocator &which, con
     if (!r.ok() && !r.entry && !trashCopy.isEmpty())
         QFile::remove(trashCopy);
     return r;
+}
+
+QueueStore::TakeOutResult QueueStore::takeOutAllToTrash(const QList<queueFile::EntryLocator> &which,
+                                                        const QString &ownName)
+{
+    QueueContent content;
+    if (const WriteResult r = readForChange(content); !r.ok())
+        return {r.status, r.error, {}};
+    QList<queueEntry> taken;
+    QSet<int> numbers;
+    for (const int n : queueFile::findInTurn(content.entries, which)) {
+        if (n < 0)
+            continue;
+        taken.append(content.entries[n]);
+        numbers.insert(n);
+    }
+    if (taken.isEmpty())
+        return {Status::NotFound, {}, {}};
+
+    // The copies are stored in groups, in the order of the entries (so they get the names that
+    // one copy after another would get): one wait for the data and one folder sync per group,
+    // and never more files held open at once than a group.
+    constexpr qsizetype copiesPerGroup = 256;
+    QStringList copies;
+    auto writeCopies = [&]() -> Result<void> {
+        for (qsizetype from = 0; from < taken.size(); from += copiesPerGroup) {
+            messageFile::StoreGroup group;
+            QString error;
+            for (qsizetype k = from; k < std::min(taken.size(), from + copiesPerGroup); ++k) {
+                const queueEntry &entry = taken[k];
+                const QStringList fields(entry.fieldLines.begin(), entry.fieldLines.end());
+                if (const Result<void> added = messageFile::addTrashCopy(
+                        group, m_directory(), ownName, entry.recipients(), entry.scheduleDate(),
+                        entry.scheduleTime(), fields, entry.textLines);
+                    !added)
+                    return Failure(added.error()); // the group removes what it wrote
+            }
+            for (const Result<QString> &stored : group.commit()) {
+                if (stored.ok())
+                    copies.append(stored.value());
+                else if (error.isEmpty())
+                    error = stored.error();
+            }
+            if (!error.isEmpty())
+                return Failure(error);
+        }
+        return {};
+    };
+    const WriteResult r = commit(queueFile::withoutEntries(content, numbers), queueEntry(), writeCopies);
+    if (!r.ok()) {
+        // The entries are still queued: a copy would make them twice.
+        for (const QString &copy : std::as_const(copies))
+            QFile::remove(copy);
+        return {r.status, r.error, {}};
+    }
+    return {Status::Done, {}, taken};
 }

@@ -16,9 +16,11 @@
 //   store.replaceSchedule(queueFile::EntryLocator::matching(n, lines), "9/5/2026,9:00:00 AM");
 //   store.takeOut(queueFile::EntryLocator::matching(n, lines), writeTrashCopy);
 //   store.takeOutToTrash(queueFile::EntryLocator::matching(n, lines), ownName);
+//   store.takeOutAllToTrash({queueFile::EntryLocator::matching(n, lines), ...}, ownName);
 #include "exchange/queueFile.h"
 #include "platform/result.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -82,6 +84,20 @@ public:
     // temp.dat. When the copy or the replacement fails, the entry stays queued and no copy
     // stays in Trash.
     WriteResult takeOutToTrash(const queueFile::EntryLocator &which, const QString &ownName);
+
+    // Several entries taken out into Trash in one rewrite of the queue, as takeOutToTrash would
+    // take them out one after another: each locator finds its entry in the queue that the ones
+    // before it left (one that finds none takes nothing out), and each entry taken out gets the
+    // same Trash copy under the same name. The copies are written once the new queue stands
+    // complete in temp.dat; when a copy or the replacement fails, every entry stays queued and
+    // no copy stays in Trash. changed() fires once.
+    struct TakeOutResult {
+        WriteResult::Status status = WriteResult::Status::Failed; // NotFound: no locator found its entry
+        QString error;                                            // Failed: the reason, in words
+        QList<queueFile::queueEntry> entries;                     // the entries taken out, in turn
+        bool ok() const { return status == WriteResult::Status::Done; }
+    };
+    TakeOutResult takeOutAllToTrash(const QList<queueFile::EntryLocator> &which, const QString &ownName);
 
     // The last step of every change: temp.dat, complete on disk, replaces fMessage.dat in one
     // step (rename). Tests put a step of their own here to make the replacement fail.

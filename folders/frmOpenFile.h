@@ -293,6 +293,10 @@ public:
     // Returns why that failed, or "" (also when the message is no longer queued: nothing then).
     QString DeleteUnsentMessage();
     int loopIndex = 0; // the row DeleteUnsentMessage works on
+    // The queued messages of these rows of the Unsent list (in this order) out of the queue
+    // into Trash, in one rewrite of fMessage.dat. Returns why that failed (then every one stays
+    // queued), or "" (also when none of them is queued any more).
+    QString DeleteUnsentMessages(const std::vector<int> &rows);
 
 private:
     void connectFilingCommands();

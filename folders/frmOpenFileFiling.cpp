@@ -187,42 +187,51 @@ void frmOpenFile::mnuDeleteMessage_Click()
     const QString trash = messageList::folderPath(programDir(), messageList::trashEntry);
     const bool toTrash = deleteMode == DeleteMode::TrashFolder;
     failureReport failures;
-    for (const int i : selected) {
-        if (size_t(i) >= sortedRows.size())
-            break;
-        if (unsent) {
-            loopIndex = i;
-            failures.add(DeleteUnsentMessage());
-            continue;
+    // The queue is rewritten once for all the selected queued messages.
+    if (unsent)
+        failures.add(DeleteUnsentMessages(selected));
+    else
+        for (const int i : selected) {
+            if (size_t(i) >= sortedRows.size())
+                break;
+            const QString name = sortedRows[size_t(i)].key;
+            const QString source = from + QLatin1Char('/') + name;
+            if (folder == messageList::trashEntry)
+                failures.add(messageFiling::eraseMessage(source));
+            else
+                failures.add(messageFiling::deleteMessage(source, trash + QLatin1Char('/') + name, toTrash));
         }
-        const QString name = sortedRows[size_t(i)].key;
-        const QString source = from + QLatin1Char('/') + name;
-        if (folder == messageList::trashEntry)
-            failures.add(messageFiling::eraseMessage(source));
-        else
-            failures.add(messageFiling::deleteMessage(source, trash + QLatin1Char('/') + name, toTrash));
-    }
     refillAfterFiling(back, unsent, true);
     failures.show(QStringLiteral("Messages could not be deleted"));
 }
 
 QString frmOpenFile::DeleteUnsentMessage()
 {
-    if (loopIndex < 0 || size_t(loopIndex) >= sortedRows.size())
+    return DeleteUnsentMessages({loopIndex});
+}
+
+QString frmOpenFile::DeleteUnsentMessages(const std::vector<int> &rows)
+{
+    // Each row's entry is found again by its lines: the queue may have changed since the list
+    // was made, and each entry is looked for in the queue that the ones before it leave. An
+    // entry sent or taken out meanwhile changes nothing.
+    QList<queueFile::EntryLocator> which;
+    for (const int row : rows) {
+        if (row < 0 || size_t(row) >= sortedRows.size())
+            break;
+        const messageList::Row &r = sortedRows[size_t(row)];
+        bool numbered = false;
+        const int entryNumber = r.key.toInt(&numbered);
+        if (numbered)
+            which.append(queueFile::EntryLocator::matching(entryNumber, r.entryLines));
+    }
+    if (which.isEmpty())
         return {};
-    const messageList::Row &r = sortedRows[size_t(loopIndex)];
-    bool numbered = false;
-    const int entryNumber = r.key.toInt(&numbered);
-    if (!numbered)
-        return {};
-    QueueStore &queue = unsentQueue();
     // A queue that cannot be read changes nothing, and says nothing.
+    QueueStore &queue = unsentQueue();
     if (!queue.read())
         return {};
-    // Found again by its lines: the queue may have changed since the list was made. An entry
-    // sent or taken out meanwhile changes nothing.
-    const QueueStore::WriteResult taken =
-        queue.takeOutToTrash(queueFile::EntryLocator::matching(entryNumber, r.entryLines), ownName);
+    const QueueStore::TakeOutResult taken = queue.takeOutAllToTrash(which, ownName);
     return taken.status == QueueStore::WriteResult::Status::Failed ? taken.error : QString();
 }
 

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -113,6 +114,8 @@ private slots:
     void findEntry();
     void exactEntry_data();
     void exactEntry();
+    void findInTurn_data();
+    void findInTurn();
 
     // The store.
     void readMissingAndUnreadable();
@@ -129,6 +132,8 @@ private slots:
     void failedWriteLeavesTheQueue();
     void takeOutToTrash_data();
     void takeOutToTrash();
+    void takeOutAllToTrash_data();
+    void takeOutAllToTrash();
     void sizeLimit();
     void failedSyncIsReported_data();
     void failedSyncIsReported();
@@ -436,6 +441,51 @@ void tst_queueFile::exactEntry()
     QCOMPARE(EntryLocator::exactly(remembered, sampleEntry("B")).find(entries).value_or(-1), found);
 }
 
+// Several writers in turn, each finding its entry in the queue the ones before it left.
+void tst_queueFile::findInTurn_data()
+{
+    QTest::addColumn<QStringList>("queued");   // subjects in file order; "B*": B at another time
+    QTest::addColumn<QStringList>("locators"); // "<number><how><subject>": = matching, ! exactly, @ at
+    QTest::addColumn<QList<int>>("found");     // numbers in queued; -1: none
+    QTest::newRow("numbers moved down")
+        << QStringList{"A", "B", "C"} << QStringList{"0=A", "1=B", "2=C"} << QList<int>{0, 1, 2};
+    QTest::newRow("last first") << QStringList{"A", "B", "C"} << QStringList{"2=C", "0=A", "1=B"}
+                                << QList<int>{2, 0, 1};
+    QTest::newRow("equal entries, the remembered one first")
+        << QStringList{"B", "A", "B"} << QStringList{"2=B", "0=B"} << QList<int>{2, 0};
+    QTest::newRow("equal entries, the remembered one gone")
+        << QStringList{"B", "A", "B"} << QStringList{"0=B", "2=B", "2=B"} << QList<int>{0, 2, -1};
+    QTest::newRow("one gone among them")
+        << QStringList{"A", "B", "C"} << QStringList{"0=A", "1=X", "1=C"} << QList<int>{0, -1, 2};
+    QTest::newRow("numbers alone") << QStringList{"A", "B", "C"} << QStringList{"0@", "0@", "1@"}
+                                   << QList<int>{0, 1, -1};
+    QTest::newRow("exactly: a changed send time is another entry")
+        << QStringList{"B*", "A", "B"} << QStringList{"0!B", "0!B"} << QList<int>{2, -1};
+}
+
+void tst_queueFile::findInTurn()
+{
+    QFETCH(QStringList, queued);
+    QFETCH(QStringList, locators);
+    QFETCH(QList<int>, found);
+    QList<queueEntry> entries;
+    for (const QString &subject : queued) {
+        entries << sampleEntry(subject.left(1));
+        if (subject.endsWith(u'*'))
+            entries.last().scheduleLine = "1/1/2030,1:00:00 PM";
+    }
+    QList<EntryLocator> which;
+    for (const QString &l : locators) {
+        const int number = l.left(1).toInt();
+        const QChar how = l[1];
+        const queueEntry meant = sampleEntry(l.mid(2));
+        which << (how == u'='   ? EntryLocator::matching(number, meant.entryLines())
+                  : how == u'!' ? EntryLocator::exactly(number, meant)
+                                : EntryLocator::at(number));
+    }
+    QCOMPARE(queueFile::findInTurn(entries, which), found);
+}
+
 void tst_queueFile::readMissingAndUnreadable()
 {
     QueueStore store(m_dir->path());
@@ -695,6 +745,108 @@ void tst_queueFile::takeOutToTrash()
     QCOMPARE(queueBytes(), a + b);
     QVERIFY(!QFileInfo::exists(path("temp.dat")));
     QCOMPARE(changed.size(), 0);
+}
+
+// Several queued messages deleted into Trash at once: fMessage.dat and Trash hold exactly the
+// bytes and names that deleting them one after another gives, with one rewrite. A copy that
+// cannot be written, or a queue that cannot be replaced, keeps every entry queued and leaves
+// no copy.
+void tst_queueFile::takeOutAllToTrash_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QStringList>("locators"); // "<number>=<subject>": the entry meant, as a list row has it
+    QTest::addColumn<QStringList>("taken");    // subjects of the entries taken out, in turn
+    QTest::addColumn<QString>("failing");      // "", "copy" or "replace"
+    const QByteArray a = entryBytes("A"), b = entryBytes("B"), c = entryBytes("C"), d = entryBytes("D");
+    const QByteArray laterA = entryBytes("A", "9/5/2026,8:00:00 AM");
+    const QByteArray damaged = crlfLines(queueEntryLines("9/4/2026,10:30:00 AM").mid(0, 6));
+    const QByteArray tail = "`~`NewMessageDate`~`\r\n9/4/2026,10:3";
+    QTest::newRow("several entries") << a + b + c + d << QStringList{"1=B", "3=D", "0=A"}
+                                     << QStringList{"B", "D", "A"} << "";
+    // Equal lines and equal times: the second copy's name is a second later, as one by one.
+    QTest::newRow("entries with equal lines")
+        << a + b + a + laterA + b + a << QStringList{"5=A", "2=A", "0=A", "4=B"}
+        << QStringList{"A", "A", "A", "B"} << "";
+    QTest::newRow("a missing entry among them")
+        << a + b + c << QStringList{"0=A", "1=X", "2=C"} << QStringList{"A", "C"} << "";
+    QTest::newRow("stray and damaged lines stay") << "junk\r" + a + damaged + b + "\r\n" + c + tail
+                                                  << QStringList{"1=B", "0=A"} << QStringList{"B", "A"} << "";
+    QTest::newRow("lines around them stay apart") << "x\r" + a + "\nfoo\r" + b + "\nbar\r\n"
+                                                  << QStringList{"0=A", "1=B"} << QStringList{"A", "B"} << "";
+    QTest::newRow("none of them queued") << a + b << QStringList{"0=X", "1=Y"} << QStringList{} << "";
+    QTest::newRow("copies cannot be written")
+        << a + b + c << QStringList{"0=A", "2=C"} << QStringList{"A", "C"} << "copy";
+    QTest::newRow("queue cannot be replaced")
+        << a + b + a + c << QStringList{"0=A", "2=A", "3=C"} << QStringList{"A", "A", "C"} << "replace";
+}
+
+void tst_queueFile::takeOutAllToTrash()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, locators);
+    QFETCH(QStringList, taken);
+    QFETCH(QString, failing);
+    QList<EntryLocator> which;
+    for (const QString &l : locators)
+        which << EntryLocator::matching(l.section(u'=', 0, 0).toInt(),
+                                        sampleEntry(l.section(u'=', 1)).entryLines());
+
+    // Files (name and bytes) in a folder.
+    auto filesOf = [](const QString &folder) {
+        QMap<QString, QByteArray> files;
+        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            files.insert(name, testSupport::readAll(QDir(folder).filePath(name)));
+        return files;
+    };
+
+    // One after another, in a program directory of its own.
+    QTemporaryDir oneByOne;
+    QVERIFY(oneByOne.isValid());
+    QVERIFY(QDir(oneByOne.path()).mkpath("OldMessages/Trash"));
+    QVERIFY(testSupport::writeAll(QDir(oneByOne.path()).filePath("fMessage.dat"), before));
+    QueueStore reference(oneByOne.path());
+    for (const EntryLocator &w : which)
+        QVERIFY(reference.takeOutToTrash(w, "Me").status != Status::Failed);
+    const QByteArray queueAfter = testSupport::readAll(reference.queuePath());
+    const QMap<QString, QByteArray> trashAfter = filesOf(QDir(oneByOne.path()).filePath("OldMessages/Trash"));
+    QCOMPARE(trashAfter.size(), taken.size());
+
+    writeQueue(before);
+    const QString trash = path("OldMessages/Trash");
+    QVERIFY(QDir().mkpath(failing == "copy" ? path("OldMessages") : trash));
+    if (failing == "copy")
+        QVERIFY(testSupport::writeAll(trash, "a file where the folder should be"));
+    QueueStore store(m_dir->path());
+    QStringList copiesAtReplace;
+    if (failing == "replace")
+        store.setReplaceStep([&](const QString &, const QString &) -> Result<void> {
+            copiesAtReplace = QDir(trash).entryList(QDir::Files);
+            return Failure("no room left on the disk");
+        });
+    QSignalSpy changed(&store, &QueueStore::changed);
+    const auto result = store.takeOutAllToTrash(which, "Me");
+
+    if (failing.isEmpty()) {
+        QCOMPARE(result.status, taken.isEmpty() ? Status::NotFound : Status::Done);
+        QCOMPARE(subjects(result.entries), taken);
+        QCOMPARE(queueBytes(), queueAfter);
+        QCOMPARE(filesOf(trash), trashAfter);
+        QCOMPARE(changed.size(), taken.isEmpty() ? 0 : 1);
+    } else {
+        QCOMPARE(result.status, Status::Failed);
+        QVERIFY(!result.error.isEmpty());
+        if (failing == "replace") {
+            QCOMPARE(result.error, QString("no room left on the disk"));
+            QCOMPARE(copiesAtReplace, trashAfter.keys()); // every copy was there when the replacement failed
+        }
+        QCOMPARE(queueBytes(), before);
+        if (failing == "replace")
+            QCOMPARE(filesOf(trash), (QMap<QString, QByteArray>()));
+        QCOMPARE(changed.size(), 0);
+    }
+    QVERIFY(!QFileInfo::exists(path("temp.dat")));
+    // Nothing is left behind under a temporary (hidden) name.
+    QCOMPARE(QDir(trash).entryList(QDir::Files | QDir::Hidden), QDir(trash).entryList(QDir::Files));
 }
 
 // fMessage.dat holds at most queueFile::fileLimit bytes: a longer file is not read (the reason

@@ -2,10 +2,12 @@
 // in the queue of messages to be sent later), Empty Trash Folder, the row selected after each,
 // and the user's own folders. Fixtures are hand-written files in a temporary program directory.
 #include "common/queueSamples.h"
+#include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
+#include "exchange/queueStore.h"
 #include "folders/frmOpenFile.h"
 #include "platform/DialogRunner.h"
 #include "platform/ProgramContext.h"
@@ -23,6 +25,7 @@
 #include <QListWidget>
 #include <QMap>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -498,6 +501,81 @@ private slots:
         QCOMPARE(subjectsShown(m), (QStringList{"Q4", "Q2", "Q0"}));
         QCOMPARE(selectedRows(m), QList<int>{2});
         QCOMPARE(frmMessageBox::shownText(), QString());
+    }
+
+    // Several queued messages deleted at once: the queue is rewritten once, each selected row's
+    // own entry goes (an equal entry too, its Trash copy named a second later), the rows and the
+    // selection afterwards are those of any Delete, and a failure keeps every one queued.
+    void deleteSeveralQueuedMessages_data()
+    {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<int>("focus");
+        QTest::addColumn<QString>("meanwhile"); // "", "sent" (entry 4 taken out) or "no Trash"
+        QTest::addColumn<QList<int>>("kept");   // the entries left in fMessage.dat
+        QTest::addColumn<QStringList>("trash");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<int>("selectedAfter");
+        // Listed newest first: Q4, Q2, Same, Same, Q0 (entries 4, 2, 1 and 3, 0; the two Same
+        // entries are equal). Trash lists its files by name.
+        const QString same0 = "9_4_2026-2_00_00_AM-10.0.0.5.mes", same1 = "9_4_2026-2_00_01_AM-10.0.0.5.mes";
+        const QString q4 = "9_4_2026-5_00_00_AM-10.0.0.5.mes", q0 = "9_4_2026-1_00_00_AM-10.0.0.5.mes";
+        QTest::newRow("equal entries and another")
+            << QList<int>{0, 2, 3} << 3 << "" << QList<int>{0, 2} << QStringList{same0, same1, q4}
+            << QStringList{"Q2", "Q0"} << 1;
+        QTest::newRow("every row") << QList<int>{0, 1, 2, 3, 4} << 4 << "" << QList<int>{}
+                                   << QStringList{q0, same0, same1, "9_4_2026-3_00_00_AM-10.0.0.5.mes", q4}
+                                   << QStringList{} << -1;
+        QTest::newRow("one sent meanwhile")
+            << QList<int>{0, 1, 4} << 0 << "sent" << QList<int>{1, 3}
+            << QStringList{q0, "9_4_2026-3_00_00_AM-10.0.0.5.mes"} << QStringList{"Same", "Same"} << 0;
+        QTest::newRow("Trash cannot be written")
+            << QList<int>{1, 2} << 2 << "no Trash" << QList<int>{0, 1, 2, 3, 4} << QStringList{}
+            << QStringList{"Q4", "Q2", "Same", "Same", "Q0"} << 1;
+    }
+    void deleteSeveralQueuedMessages()
+    {
+        QFETCH(QList<int>, selected);
+        QFETCH(int, focus);
+        QFETCH(QString, meanwhile);
+        QFETCH(QList<int>, kept);
+        QFETCH(QStringList, trash);
+        QFETCH(QStringList, left);
+        QFETCH(int, selectedAfter);
+        const QStringList times{"1", "2", "3", "2", "5"};
+        QList<QByteArray> entries;
+        for (int k = 0; k < 5; ++k)
+            entries << testSupport::crlfLines(testSupport::queueEntryLines(
+                QStringLiteral("9/4/2026,%1:00:00 AM").arg(times[k]), ",10.0.0.5",
+                times[k] == "2" ? QStringLiteral("Same") : QStringLiteral("Q%1").arg(k)));
+        write("fMessage.dat", entries.join());
+        frmOpenFile *m = open();
+        showFolder(m, "Unsent Messages");
+        QCOMPARE(subjectsShown(m), (QStringList{"Q4", "Q2", "Same", "Same", "Q0"}));
+        QSignalSpy rewritten(&testSupport::startupWindow()->unsentQueue, &QueueStore::changed);
+        if (meanwhile == "sent")
+            write("fMessage.dat", entries.mid(0, 4).join());
+        if (meanwhile == "no Trash")
+            QVERIFY(QDir(path("OldMessages/Trash")).removeRecursively());
+        selectRows(m, selected, focus);
+        m->mnuDeleteMessage->trigger();
+
+        QByteArray queue;
+        for (int k : kept)
+            queue += entries[k];
+        QCOMPARE(testSupport::readAll(path("fMessage.dat")), queue);
+        QVERIFY(!QFileInfo::exists(path("temp.dat")));
+        QCOMPARE(filesIn("OldMessages/Trash"), trash);
+        QCOMPARE(rewritten.size(), trash.isEmpty() ? 0 : 1);
+        QCOMPARE(subjectsShown(m), left);
+        QCOMPARE(selectedRows(m), selectedAfter < 0 ? QList<int>{} : QList<int>{selectedAfter});
+        if (selectedAfter >= 0)
+            QCOMPARE(m->lstMessages->currentRow(), selectedAfter);
+        if (meanwhile == "no Trash") {
+            QVERIFY(frmMessageBox::shownText().startsWith("Messages could not be deleted: "));
+            QVERIFY(!frmMessageBox::shownText().contains("more)"));
+        } else {
+            QCOMPARE(frmMessageBox::shownText(), QString());
+        }
     }
 
     void deleteAQueuedMessageSentMeanwhile()
