@@ -45,6 +45,17 @@ public:
     bool unload(CloseReason reason = CloseReason::Code);
     bool isUnloading() const { return m_unloaded; }
 
+    // Moves the window, when its frame reaches past the available area of the screen that
+    // holds it, just far enough that the frame lies wholly within that area (a frame larger
+    // than the area keeps its top left corner in view). Before the window manager has framed
+    // the window, its frame is taken to be as wide as the active window's (or another framed
+    // window's of the program). A window that the program places itself (moved before it is
+    // shown) is kept on its screen this way each time it opens, and once more when the window
+    // manager has framed it.
+    void keepOnScreen();
+    // Where keepOnScreen puts the top left corner of a frame for the available area.
+    static QPoint onScreen(const QRect &frame, const QRect &area);
+
     // Loaded forms in load order.
     static QList<Form *> forms();
     static QList<Form *> formsWithTag(const QString &tag);
@@ -90,6 +101,8 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // A window the program placed, about to open: kept on its screen.
+    void keepOnScreenWhenOpening();
     void activated();
     static QHash<std::type_index, QPointer<QObject>> &singles();
 
@@ -97,6 +110,7 @@ private:
     bool m_loaded = false;
     bool m_unloaded = false;
     bool m_inQueryUnload = false;
+    bool m_keepOnScreenWhenFramed = false;
 };
 
 // Notifies when the registry of loaded forms becomes empty (the program ends then).
