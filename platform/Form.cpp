@@ -159,9 +159,15 @@ void Form::setVisible(bool visible)
         if (m_unloaded)
             return;
     }
-    if (visible && isWindow() && !isVisible() && testAttribute(Qt::WA_Moved))
+    // A window the program placed opens on its screen: measured before it opens, or, when the
+    // window system framed it before, once it has its opening size.
+    const bool placedOpening = visible && isWindow() && !isVisible() && testAttribute(Qt::WA_Moved);
+    const bool framedBefore = frameGeometry() != geometry();
+    if (placedOpening && !framedBefore)
         keepOnScreenWhenOpening();
     QWidget::setVisible(visible);
+    if (placedOpening && framedBefore)
+        keepOnScreenWhenOpening();
     if (!visible) {
         awaitingEcho().removeAll(QPointer<Form>(this));
         if (lastActive() == this)
@@ -221,9 +227,25 @@ void Form::keepOnScreenWhenOpening()
         adjustSize();
         setAttribute(Qt::WA_Resized, false);
     }
-    keepOnScreen();
-    // Once framed, again with the frame the window manager really gave it.
+    // Once framed, the place asked for is kept on the screen again with the frame the window
+    // manager really gave it (the frame taken before may have been larger).
+    m_placeAskedFor = pos();
     m_keepOnScreenWhenFramed = true;
+    keepOnScreen();
+}
+
+void Form::keepOnScreenWhenFramed()
+{
+    m_keepOnScreenWhenFramed = false;
+    const QRect frame = frameGeometry();
+    QScreen *screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = this->screen();
+    if (!screen)
+        return;
+    const QPoint at = onScreen(QRect(m_placeAskedFor, frame.size()), screen->availableGeometry());
+    if (at != frame.topLeft())
+        move(at);
 }
 
 bool Form::unload(CloseReason reason)
@@ -313,10 +335,8 @@ void Form::closeEvent(QCloseEvent *event)
 
 bool Form::event(QEvent *event)
 {
-    if (event->type() == QEvent::Move && m_keepOnScreenWhenFramed && frameGeometry() != geometry()) {
-        m_keepOnScreenWhenFramed = false;
-        keepOnScreen();
-    }
+    if (event->type() == QEvent::Move && m_keepOnScreenWhenFramed && frameGeometry() != geometry())
+        keepOnScreenWhenFramed();
     if (event->type() == QEvent::WindowActivate && m_loaded && isVisible()) {
         auto &echoes = awaitingEcho();
         const qsizetype at = echoes.indexOf(QPointer<Form>(this));

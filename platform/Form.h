@@ -103,6 +103,7 @@ protected:
 private:
     // A window the program placed, about to open: kept on its screen.
     void keepOnScreenWhenOpening();
+    void keepOnScreenWhenFramed();
     void activated();
     static QHash<std::type_index, QPointer<QObject>> &singles();
 
@@ -111,6 +112,7 @@ private:
     bool m_unloaded = false;
     bool m_inQueryUnload = false;
     bool m_keepOnScreenWhenFramed = false;
+    QPoint m_placeAskedFor;
 };
 
 // Notifies when the registry of loaded forms becomes empty (the program ends then).
