@@ -227,10 +227,10 @@ void Form::keepOnScreenWhenOpening()
         adjustSize();
         setAttribute(Qt::WA_Resized, false);
     }
-    // Once framed, the place asked for is kept on the screen again with the frame the window
-    // manager really gave it (the frame taken before may have been larger).
+    // Not framed yet: once framed, the place asked for is kept on the screen again with the
+    // frame the window manager really gave it (the frame taken before may have been larger).
     m_placeAskedFor = pos();
-    m_keepOnScreenWhenFramed = true;
+    m_keepOnScreenWhenFramed = frameGeometry() == geometry();
     keepOnScreen();
 }
 
