@@ -13,6 +13,7 @@
 #include "toolbar/frmImages.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFont>
@@ -22,6 +23,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QResizeEvent>
 #include <QTabBar>
 #include <QTabWidget>
@@ -46,6 +48,22 @@ constexpr int frameHeightTwips = 690;
 constexpr int expandShift = 11; // 32-pixel pictures against 21-pixel ones
 
 constexpr qint32 designTextNumber = qint32(0x80000008u); // system colour: window text
+
+// The recipient tabs: the style's own tabs, with room beside each caption for the tab's frame
+// and a clear margin but no more, so that "To:" and "Groups" stand side by side in the
+// 82-pixel control.
+class NarrowTabStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_TabBarTabHSpace)
+            return 12;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 } // namespace
 
@@ -73,6 +91,7 @@ frmNewMessage::frmNewMessage() : Form(QStringLiteral("NewMessage"))
     // The window opens with its client area 480 twips from the left and 900 from the top.
     const QSize size = clientSizeForHeight(m_heightTwips);
     setGeometry(legacy::twipsToPixels(480), legacy::twipsToPixels(900), size.width(), size.height());
+    setFixedSize(size);
 }
 
 frmNewMessage::~frmNewMessage() = default;
@@ -243,8 +262,9 @@ void frmNewMessage::buildControls()
     tabs = new QTabWidget(client);
     tabs->setGeometry(4, 30, 82, 184);
     tabs->setUsesScrollButtons(false);
-    // Narrow tabs, so that "To:" and "Groups" both fit the 82-pixel control.
-    tabs->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 4px; min-width: 0px; }"));
+    auto *tabStyle = new NarrowTabStyle(QApplication::style()->name());
+    tabStyle->setParent(tabs->tabBar());
+    tabs->tabBar()->setStyle(tabStyle);
     auto listPage = [this](const QString &title) {
         auto *page = new QWidget();
         auto *layout = new QVBoxLayout(page);
@@ -303,9 +323,10 @@ void frmNewMessage::setHeight(int twips)
     if (windowState() & Qt::WindowMinimized)
         return;
     m_heightTwips = twips;
+    // A fixed size: the window manager offers neither a border to drag nor a maximise button.
     const QSize wanted = clientSizeForHeight(m_heightTwips);
-    if (size() != wanted)
-        resize(wanted);
+    if (size() != wanted || minimumSize() != wanted || maximumSize() != wanted)
+        setFixedSize(wanted);
 }
 
 void frmNewMessage::Form_Resize()
@@ -331,7 +352,15 @@ void frmNewMessage::resizeEvent(QResizeEvent *event)
 void frmNewMessage::changeEvent(QEvent *event)
 {
     Form::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized))
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    // The window keeps its size: a maximise asked for from outside is undone.
+    const Qt::WindowStates grown = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (windowState() & grown) {
+        setWindowState(windowState() & ~grown);
+        return;
+    }
+    if (!(windowState() & Qt::WindowMinimized))
         Form_Resize();
 }
 

@@ -1,12 +1,64 @@
 #include "exchange/frmMessageBox.h"
 
+#include "platform/DialogKeys.h"
+
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
+
+namespace
+{
+// The widest a line of the text runs before it wraps.
+constexpr int widestLine = 420;
+
+// The text with a break opportunity (an invisible zero-width space) between the characters of
+// every word wider than width, so that the word wrap can break it anywhere.
+QString breakableText(const QString &text, const QFontMetrics &metrics, int width)
+{
+    static const QRegularExpression word(QStringLiteral("\\S+"));
+    QString out;
+    qsizetype done = 0;
+    for (auto words = word.globalMatch(text); words.hasNext();) {
+        const QRegularExpressionMatch found = words.next();
+        out += text.mid(done, found.capturedStart() - done);
+        done = found.capturedEnd();
+        const QString w = found.captured();
+        if (metrics.horizontalAdvance(w) <= width) {
+            out += w;
+            continue;
+        }
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, w);
+        qsizetype from = 0;
+        for (qsizetype to = characters.toNextBoundary(); to > 0; to = characters.toNextBoundary()) {
+            out += w.mid(from, to - from);
+            if (to < w.size())
+                out += QChar(0x200B);
+            from = to;
+        }
+    }
+    out += text.mid(done);
+    return out;
+}
+
+// The screen a window lies on (the primary screen for nullptr).
+QScreen *screenOf(const QWidget *window)
+{
+    if (window) {
+        if (QScreen *screen = QGuiApplication::screenAt(window->frameGeometry().center()))
+            return screen;
+        if (window->screen())
+            return window->screen();
+    }
+    return QGuiApplication::primaryScreen();
+}
+} // namespace
 
 frmMessageBox::frmMessageBox()
 {
@@ -40,6 +92,8 @@ frmMessageBox::frmMessageBox()
     layout->addLayout(text);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    DialogKeys::install(this, cmdOk);
 }
 
 void frmMessageBox::Form_Load()
@@ -59,16 +113,34 @@ void frmMessageBox::Mes(const QString &text)
         owner = nullptr;
     const bool opening = !box->isVisible();
     box->load();
-    box->lblMessage->setText(text);
+    box->setText(text, opening ? owner : box);
     if (opening)
         box->placeOver(owner);
+    else
+        box->keepOnScreen(); // a longer text may have made it larger
     box->show();
     box->cmdOk->setFocus();
 }
 
+void frmMessageBox::setText(const QString &text, QWidget *near)
+{
+    m_text = text;
+    // The room beside the text: the icon, the margins and the window manager's frame (taken to
+    // be as wide as near's).
+    adjustSize();
+    int beside = width() - lblMessage->width();
+    if (near && near->isVisible())
+        beside += near->frameGeometry().width() - near->width();
+    const QScreen *screen = screenOf(near);
+    const int screenWidth = screen ? screen->availableGeometry().width() : widestLine;
+    const int lineWidth = qMax(lblMessage->minimumWidth(), qMin(widestLine, screenWidth - beside));
+    lblMessage->setMaximumWidth(lineWidth);
+    lblMessage->setText(breakableText(text, lblMessage->fontMetrics(), lineWidth));
+    adjustSize();
+}
+
 void frmMessageBox::placeOver(QWidget *owner)
 {
-    adjustSize();
     // Centred over the owner's frame, or over the screen when there is none; the box's own
     // frame is taken to be as wide as the owner's.
     QRect area;
@@ -76,7 +148,7 @@ void frmMessageBox::placeOver(QWidget *owner)
     if (owner && owner->isVisible()) {
         area = owner->frameGeometry();
         frame += owner->frameGeometry().size() - owner->size();
-    } else if (QScreen *screen = QGuiApplication::primaryScreen()) {
+    } else if (QScreen *screen = screenOf(nullptr)) {
         area = screen->availableGeometry();
     }
     if (area.isValid())
@@ -88,5 +160,5 @@ QString frmMessageBox::shownText()
     frmMessageBox *box = Form::existingSingle<frmMessageBox>();
     if (!box || !box->isLoaded() || !box->isVisible())
         return QString();
-    return box->lblMessage->text();
+    return box->m_text;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The program's one message box: non-modal, above all windows, titled "Error", with an OK
-// button, opening centred over the window the user works in (or the screen). The caller does
-// not wait; a later notice replaces the text shown.
+// button (Esc and Enter press it), opening centred over the window the user works in (or the
+// screen) and kept wholly on that screen. Long texts wrap, long words too, so the box is never
+// wider than the screen. The caller does not wait; a later notice replaces the text shown.
 #include "platform/Form.h"
 
 class QLabel;
@@ -24,6 +25,11 @@ protected:
     void Form_Load() override;
 
 private:
+    // Shows the text, wrapped for the screen that near lies on (the primary screen when
+    // nullptr), and sizes the box for it.
+    void setText(const QString &text, QWidget *near);
     // Places the box, before it opens, centred over owner (the screen when nullptr).
     void placeOver(QWidget *owner);
+
+    QString m_text;
 };

@@ -199,7 +199,8 @@ void frmServerWindow::buildControls()
     companyLabel = caption("companyLabel", "Company:", QRect(30, 68, 49, 17), right);
     accountNumLabel = caption("accountNumLabel", "Account #:", QRect(22, 87, 57, 17), right);
     phoneNumLabel = caption("phoneNumLabel", "Phone #:", QRect(30, 106, 49, 17), right);
-    extLabel = caption("extLabel", "Ext.:", QRect(171, 106, 25, 17), right);
+    // Ends four pixels before its value box, as the captions of the first column do.
+    extLabel = caption("extLabel", "Ext.:", QRect(166, 106, 25, 17), right);
     faxNumLabel = caption("faxNumLabel", "Fax #:", QRect(46, 125, 33, 17), right);
     manualFaxLabel = caption("manualFaxLabel", "Manual Fax", QRect(184, 128, 57, 17), left);
     telephonedLabel = caption("telephonedLabel", "Telephoned", QRect(24, 147, 57, 17), left);

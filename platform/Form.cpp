@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QSessionManager>
 
 namespace {
@@ -158,12 +159,93 @@ void Form::setVisible(bool visible)
         if (m_unloaded)
             return;
     }
+    // A window the program placed opens on its screen: measured before it opens, or, when the
+    // window system framed it before, once it has its opening size.
+    const bool placedOpening = visible && isWindow() && !isVisible() && testAttribute(Qt::WA_Moved);
+    const bool framedBefore = frameGeometry() != geometry();
+    if (placedOpening && !framedBefore)
+        keepOnScreenWhenOpening();
     QWidget::setVisible(visible);
+    if (placedOpening && framedBefore)
+        keepOnScreenWhenOpening();
     if (!visible) {
         awaitingEcho().removeAll(QPointer<Form>(this));
         if (lastActive() == this)
             lastActive() = nullptr;
     }
+}
+
+QPoint Form::onScreen(const QRect &frame, const QRect &area)
+{
+    QPoint at = frame.topLeft();
+    at.setX(qMax(area.left(), qMin(at.x(), area.right() + 1 - frame.width())));
+    at.setY(qMax(area.top(), qMin(at.y(), area.bottom() + 1 - frame.height())));
+    return at;
+}
+
+void Form::keepOnScreen()
+{
+    if (!isWindow())
+        return;
+    QRect frame = frameGeometry();
+    // What move() places: the frame's top left, or, for a window the window system has but has
+    // not framed yet, the client area's.
+    QPoint toMoved;
+    const bool framedByManager = windowType() == Qt::Window || windowType() == Qt::Dialog;
+    if (frame == geometry() && framedByManager && !(windowFlags() & Qt::FramelessWindowHint)) {
+        // Not framed yet: the window manager will frame it as it framed the active window (or
+        // another window of the program).
+        QWidget *framed = QApplication::activeWindow();
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (auto it = windows.cbegin(); (!framed || framed == this) && it != windows.cend(); ++it)
+            if ((*it)->isVisible() && (*it)->frameGeometry() != (*it)->geometry())
+                framed = *it;
+        if (framed && framed != this) {
+            const QRect itsFrame = framed->frameGeometry();
+            const QPoint clientOffset = framed->geometry().topLeft() - itsFrame.topLeft();
+            frame.setSize(frame.size() + itsFrame.size() - framed->size());
+            if (testAttribute(Qt::WA_WState_Created)) {
+                frame.translate(-clientOffset);
+                toMoved = clientOffset;
+            }
+        }
+    }
+    QScreen *screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QPoint at = onScreen(frame, screen->availableGeometry());
+    if (at != frame.topLeft())
+        move(at + toMoved);
+}
+
+void Form::keepOnScreenWhenOpening()
+{
+    // At the size it opens at: a window never resized is given its layout's size on showing.
+    if (!testAttribute(Qt::WA_Resized)) {
+        adjustSize();
+        setAttribute(Qt::WA_Resized, false);
+    }
+    // Not framed yet: once framed, the place asked for is kept on the screen again with the
+    // frame the window manager really gave it (the frame taken before may have been larger).
+    m_placeAskedFor = pos();
+    m_keepOnScreenWhenFramed = frameGeometry() == geometry();
+    keepOnScreen();
+}
+
+void Form::keepOnScreenWhenFramed()
+{
+    m_keepOnScreenWhenFramed = false;
+    const QRect frame = frameGeometry();
+    QScreen *screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = this->screen();
+    if (!screen)
+        return;
+    const QPoint at = onScreen(QRect(m_placeAskedFor, frame.size()), screen->availableGeometry());
+    if (at != frame.topLeft())
+        move(at);
 }
 
 bool Form::unload(CloseReason reason)
@@ -284,6 +366,8 @@ void Form::closeEvent(QCloseEvent *event)
 
 bool Form::event(QEvent *event)
 {
+    if (event->type() == QEvent::Move && m_keepOnScreenWhenFramed && frameGeometry() != geometry())
+        keepOnScreenWhenFramed();
     if (event->type() == QEvent::WindowActivate && m_loaded && isVisible()) {
         auto &echoes = awaitingEcho();
         const qsizetype at = echoes.indexOf(QPointer<Form>(this));

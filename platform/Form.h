@@ -59,6 +59,16 @@ public:
     // raised and activated. A minimised one keeps its taskbar entry: restoring it may ask for
     // a password, which is for the user to start.
     void showRefused();
+    // Moves the window, when its frame reaches past the available area of the screen that
+    // holds it, just far enough that the frame lies wholly within that area (a frame larger
+    // than the area keeps its top left corner in view). Before the window manager has framed
+    // the window, its frame is taken to be as wide as the active window's (or another framed
+    // window's of the program). A window that the program places itself (moved before it is
+    // shown) is kept on its screen this way each time it opens, and once more when the window
+    // manager has framed it.
+    void keepOnScreen();
+    // Where keepOnScreen puts the top left corner of a frame for the available area.
+    static QPoint onScreen(const QRect &frame, const QRect &area);
 
     // Loaded forms in load order.
     static QList<Form *> forms();
@@ -106,6 +116,9 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // A window the program placed, about to open: kept on its screen.
+    void keepOnScreenWhenOpening();
+    void keepOnScreenWhenFramed();
     void activated();
     static QHash<std::type_index, QPointer<QObject>> &singles();
 
@@ -114,6 +127,8 @@ private:
     bool m_unloaded = false;
     bool m_inQueryUnload = false;
     bool m_goesWithProgram = false;
+    bool m_keepOnScreenWhenFramed = false;
+    QPoint m_placeAskedFor;
 };
 
 // Notifies when the registry of loaded forms becomes empty (the program ends then).

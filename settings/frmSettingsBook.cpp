@@ -156,13 +156,19 @@ void frmSettings::cmdViewGroups_Click()
     if (frmGroups *old = Form::existingSingle<frmGroups>())
         old->unload(CloseReason::Code);
     frmGroups *viewer = Form::single<frmGroups>();
-    viewer->show();
     for (int k = 1; k <= 10; ++k) {
         viewer->setGroupCaption(k, txtGroup[k]->text());
         for (int i = 0; i < employeeNames.size(); ++i)
             if (employeeGroups[i][k - 1] != -1)
                 viewer->addMember(k, employeeNames[i]);
     }
+    // Filled first, so that it opens at its full size: centred over this window and wholly on
+    // the screen.
+    viewer->adjustSize();
+    const QRect over = frameGeometry();
+    const QSize frame = viewer->size() + (frameGeometry().size() - size());
+    viewer->move(over.center() - QPoint(frame.width() / 2, frame.height() / 2));
+    viewer->show();
     emptyUserFields();
 }
 

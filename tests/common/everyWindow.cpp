@@ -22,17 +22,23 @@
 #include "settings/frmGroups.h"
 #include "settings/frmSearchNetwork.h"
 #include "settings/frmSettings.h"
+#include "toolbar/ImageToolbar.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
@@ -40,6 +46,7 @@
 #include <QSet>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -265,18 +272,27 @@ QString withoutMnemonics(QString text)
     return text.replace(mark, QStringLiteral("\\1"));
 }
 
-Room labelRoom(const QLabel *label)
+// The rectangle a label lays its text out in (the label's pixels).
+QRect labelTextArea(const QLabel *label)
 {
-    Room room;
-    room.text = label->text();
-    room.wraps = label->wordWrap();
     QRect r =
         label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
     int indent = label->indent();
     if (indent < 0 && label->frameWidth() > 0)
         indent = label->fontMetrics().horizontalAdvance(u'x') / 2;
-    if (indent > 0 && (label->alignment() & (Qt::AlignLeft | Qt::AlignRight)))
-        r.setWidth(r.width() - indent);
+    if (indent > 0 && (label->alignment() & Qt::AlignLeft))
+        r.setLeft(r.left() + indent);
+    else if (indent > 0 && (label->alignment() & Qt::AlignRight))
+        r.setRight(r.right() - indent);
+    return r;
+}
+
+Room labelRoom(const QLabel *label)
+{
+    Room room;
+    room.text = label->text();
+    room.wraps = label->wordWrap();
+    const QRect r = labelTextArea(label);
     room.width = r.width();
     room.height = r.height();
     return room;
@@ -373,7 +389,247 @@ void collect(QWidget *window, QSet<QWidget *> &seen, QStringList &cutOff)
     }
 }
 
+// Where a caption's text lies, in the window's pixels.
+struct Ink {
+    QString name;
+    QString text;
+    QRect rect;
+    const QWidget *widget = nullptr;       // the control that draws it
+    const DrawnControl *drawnBy = nullptr; // or the drawn control
+};
+
+// Another control of the window, a caption's neighbour.
+struct Neighbour {
+    QString name;
+    QRect rect;
+    const QWidget *widget = nullptr;
+    const DrawnControl *drawn = nullptr;
+};
+
+// Where a text laid out in the area shows: its glyphs' own extent on one line, its lines'
+// extent when it has several.
+QRect inkOf(const QRect &area, int flags, const QString &text, const QFont &font)
+{
+    const QFontMetrics metrics(font);
+    const QRect laidOut = metrics.boundingRect(area, flags, text);
+    if ((flags & Qt::TextWordWrap) || text.contains(u'\n'))
+        return laidOut;
+    const QRect glyphs = metrics.tightBoundingRect(text); // from the pen on the base line
+    return QRect(laidOut.left() + glyphs.left(), laidOut.top() + metrics.ascent() + glyphs.top(),
+                 glyphs.width(), glyphs.height());
+}
+
+// The extent of what differs between two pictures within the rectangle.
+QRect differing(const QImage &a, const QImage &b, const QRect &within)
+{
+    QRect found;
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                found |= QRect(x, y, 1, 1);
+    return found;
+}
+
+// The width of a text's glyphs painted on their own: the least over the places between two
+// pixels that the text may start at.
+int paintedWidth(const QString &text, const QFont &font)
+{
+    const QFontMetrics metrics(font);
+    QImage blank(metrics.horizontalAdvance(text) + 20, metrics.height() + 4, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    int least = blank.width();
+    for (const qreal start : {10.0, 10.25, 10.5, 10.75}) {
+        QImage picture = blank;
+        QPainter painter(&picture);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(start, 2 + metrics.ascent()), text);
+        painter.end();
+        least = qMin(least, differing(picture, blank, picture.rect()).width());
+    }
+    return least;
+}
+
+// The tabs of a bar whose caption, as the bar paints it, is cut off or lies within two pixels
+// of its tab's frame (or of the bar's edge). The caption's pixels are those that change with
+// its colour; in each of its rows the two pixels at either side must be the tab's own fill.
+void checkTabCaptions(QTabBar *bar, QStringList &faults)
+{
+    auto paintedIn = [bar](const QColor &colour) {
+        for (int tab = 0; tab < bar->count(); ++tab)
+            bar->setTabTextColor(tab, colour);
+        return bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage red = paintedIn(Qt::red);
+    const QImage blue = paintedIn(Qt::blue);
+    paintedIn(QColor()); // the style's colour again
+    const QRect shown = red.rect();
+    for (int tab = 0; tab < bar->count(); ++tab) {
+        const QString text = withoutMnemonics(bar->tabText(tab));
+        const QString name = QStringLiteral("%1 tab \"%2\"").arg(nameOf(bar), text);
+        const QRect room = bar->tabRect(tab) & shown;
+        const QRect ink = differing(red, blue, room);
+        if (ink.isEmpty()) {
+            faults << name + QStringLiteral(": not shown");
+            continue;
+        }
+        const int whole = paintedWidth(text, bar->font());
+        if (ink.width() < whole)
+            faults << name + QStringLiteral(": %1 of its %2 px shown").arg(ink.width()).arg(whole);
+        QStringList sides;
+        for (int y = ink.top(); y <= ink.bottom(); ++y) {
+            // The tab's fill in this row: its commonest colour off the caption.
+            QHash<QRgb, int> counts;
+            for (int x = room.left(); x <= room.right(); ++x)
+                if (x < ink.left() || x > ink.right())
+                    ++counts[red.pixel(x, y)];
+            QRgb fill = 0;
+            int most = 0;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                if (it.value() > most) {
+                    most = it.value();
+                    fill = it.key();
+                }
+            for (const int x : {ink.left() - 2, ink.left() - 1, ink.right() + 1, ink.right() + 2}) {
+                const QString side = x < ink.left() ? QStringLiteral("left") : QStringLiteral("right");
+                if ((!room.contains(x, y) || red.pixel(x, y) != fill) && !sides.contains(side))
+                    sides << side;
+            }
+        }
+        if (!sides.isEmpty())
+            faults << name + QStringLiteral(
+                                 ": touches the tab's edge on the %1 (caption at %2 to %3 in %4 to %5)")
+                                 .arg(sides.join(QStringLiteral(" and ")))
+                                 .arg(ink.left())
+                                 .arg(ink.right())
+                                 .arg(room.left())
+                                 .arg(room.right());
+    }
+}
+
+QRect inWindow(const QWidget *control, const QRect &r, const QWidget *window)
+{
+    return r.translated(control->mapTo(window, QPoint(0, 0)));
+}
+
+// The captions whose text shows in the window now (the tab in front's page among them), and
+// the controls beside them.
+void gather(QWidget *window, QList<Ink> &inks, QList<Neighbour> &neighbours)
+{
+    for (QWidget *control : window->findChildren<QWidget *>()) {
+        if (control->window() != window || !control->isVisibleTo(window))
+            continue;
+        const QRect whole = inWindow(control, control->rect(), window);
+        if (auto *label = qobject_cast<QLabel *>(control)) {
+            if (!label->text().isEmpty()) {
+                const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+                const QRect ink =
+                    inWindow(label, inkOf(labelTextArea(label), flags, label->text(), label->font()), window);
+                inks.append({nameOf(label), label->text(), ink, label});
+                neighbours.append({nameOf(label), ink, label});
+            } else if (!label->pixmap().isNull()) {
+                neighbours.append({nameOf(label), whole, label});
+            }
+        } else if (auto *button = qobject_cast<QAbstractButton *>(control)) {
+            const bool check = qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button);
+            if (check && !button->text().isEmpty()) {
+                QStyleOptionButton option;
+                option.initFrom(button);
+                option.text = button->text();
+                const QRect area = button->style()->subElementRect(qobject_cast<QCheckBox *>(button)
+                                                                       ? QStyle::SE_CheckBoxContents
+                                                                       : QStyle::SE_RadioButtonContents,
+                                                                   &option, button);
+                const QString text = withoutMnemonics(button->text());
+                inks.append(
+                    {nameOf(button), text,
+                     inWindow(button, inkOf(area, Qt::AlignLeft | Qt::AlignVCenter, text, button->font()),
+                              window),
+                     button});
+            }
+            neighbours.append({nameOf(button), whole, button});
+        } else if (auto *edit = qobject_cast<QLineEdit *>(control); edit && !edit->hasFrame()) {
+            continue; // shows no edge of its own: a frame around it and its neighbours does
+        } else if (qobject_cast<QLineEdit *>(control) || qobject_cast<QAbstractSpinBox *>(control) ||
+                   qobject_cast<QComboBox *>(control) || qobject_cast<QAbstractScrollArea *>(control) ||
+                   qobject_cast<PictureBox *>(control)) {
+            neighbours.append({nameOf(control), whole, control});
+        }
+    }
+    for (DrawnArea *area : window->findChildren<DrawnArea *>()) {
+        if (area->window() != window || !area->isVisibleTo(window))
+            continue;
+        for (const DrawnControl *drawn : area->controls()) {
+            if (!drawn->isVisibleTo(window) || drawn->kind() == DrawnControl::Kind::Fill)
+                continue;
+            if (drawn->kind() == DrawnControl::Kind::Caption) {
+                if (drawn->text().isEmpty())
+                    continue;
+                const QRect ink =
+                    inkOf(drawn->textRect(), int(drawn->alignment()), drawn->text(), drawn->font());
+                inks.append(
+                    {drawn->objectName(), drawn->text(), inWindow(area, ink, window), nullptr, drawn});
+                neighbours.append({drawn->objectName(), inWindow(area, ink, window), nullptr, drawn});
+            } else {
+                neighbours.append(
+                    {drawn->objectName(), inWindow(area, drawn->geometry(), window), nullptr, drawn});
+            }
+        }
+    }
+}
+
+// True when one is the other or holds it.
+bool related(const QWidget *a, const QWidget *b)
+{
+    return a && b && (a == b || a->isAncestorOf(b) || b->isAncestorOf(a));
+}
+
 } // namespace
+
+QStringList captionsOverNeighbours(QWidget *window)
+{
+    QStringList faults;
+    auto look = [&] {
+        QList<Ink> inks;
+        QList<Neighbour> neighbours;
+        gather(window, inks, neighbours);
+        for (const Ink &ink : std::as_const(inks)) {
+            // Touching counts: a caption needs a clear pixel between it and the next control.
+            const QRect near = ink.rect.adjusted(-1, -1, 1, 1);
+            for (const Neighbour &other : std::as_const(neighbours)) {
+                if ((ink.drawnBy && ink.drawnBy == other.drawn) || related(ink.widget, other.widget) ||
+                    !near.intersects(other.rect))
+                    continue;
+                faults << QStringLiteral("%1 \"%2\" (%3,%4 %5 x %6) touches %7 (%8,%9 %10 x %11)")
+                              .arg(ink.name, ink.text)
+                              .arg(ink.rect.x())
+                              .arg(ink.rect.y())
+                              .arg(ink.rect.width())
+                              .arg(ink.rect.height())
+                              .arg(other.name)
+                              .arg(other.rect.x())
+                              .arg(other.rect.y())
+                              .arg(other.rect.width())
+                              .arg(other.rect.height());
+            }
+        }
+    };
+    look();
+    // Each page of a tab control shows its captions only while it is in front.
+    for (QTabWidget *tabs : window->findChildren<QTabWidget *>()) {
+        if (tabs->window() != window || !tabs->isVisibleTo(window))
+            continue;
+        const int current = tabs->currentIndex();
+        for (int page = 0; page < tabs->count(); ++page) {
+            tabs->setCurrentIndex(page);
+            QCoreApplication::processEvents();
+            look();
+        }
+        tabs->setCurrentIndex(current);
+    }
+    faults.removeDuplicates();
+    return faults;
+}
 
 struct WindowLookFixture::Parts {
     QTemporaryDir dir;
@@ -565,7 +821,8 @@ QStringList captionsCutOff(QWidget *window)
     QSet<QWidget *> seen;
     QStringList cutOff;
     collect(window, seen, cutOff);
-    // The pages of tab controls lay out when they are shown: look at each in turn.
+    // The pages of tab controls lay out when they are shown: look at each in turn, and at the
+    // tabs' captions with each tab in front.
     for (QTabWidget *tabs : window->findChildren<QTabWidget *>()) {
         if (tabs->window() != window || !tabs->isVisibleTo(window))
             continue;
@@ -574,9 +831,11 @@ QStringList captionsCutOff(QWidget *window)
             tabs->setCurrentIndex(page);
             QCoreApplication::processEvents();
             collect(window, seen, cutOff);
+            checkTabCaptions(tabs->tabBar(), cutOff);
         }
         tabs->setCurrentIndex(current);
     }
+    cutOff.removeDuplicates();
     return cutOff;
 }
 

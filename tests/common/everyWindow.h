@@ -83,11 +83,18 @@ QStringList colouredWindowNames();
 // its box; the background in a kept control or on the menu bar.
 QStringList colourFaults(const QImage &picture, const ColouredWindow &coloured);
 
-// The labels, check boxes, option buttons and buttons of a window (of every page of its tab
-// controls too) whose caption is cut off: wider or taller than the room the control gives its
-// text (a caption that wraps: a word wider than the room, or lines taller). One line per
-// control, naming it, its caption and the sizes. Controls that show no text (pictures, empty
-// value boxes) are left out.
+// The labels, check boxes, option buttons, buttons and tabs of a window (of every page of its
+// tab controls too) whose caption is cut off: wider or taller than the room the control gives its
+// text (a caption that wraps: a word wider than the room, or lines taller); a tab's caption as
+// its bar paints it, with each tab in front: fewer of its pixels shown than the text has, or
+// less than two clear pixels between it and its tab's frame. One line per control, naming it,
+// its caption and the sizes. Controls that show no text (pictures, empty value boxes) are left
+// out.
 QStringList captionsCutOff(QWidget *window);
+
+// The captions (labels, check boxes, option buttons, tabs, captions an area draws) whose text
+// reaches onto another control of the window or touches it, with no clear pixel between: one
+// line per caption and control.
+QStringList captionsOverNeighbours(QWidget *window);
 
 } // namespace testSupport

@@ -2,7 +2,8 @@
 // real pointer and key events: the four picture buttons in each toolbar style (their pictures,
 // the greyed Send and Send Later while nobody is chosen and after every activation, hover and
 // release running the commands), a right click on a list, Enter in the one-line boxes, typing
-// into a full subject box, Send Later from the File menu and Ctrl+P printing the draft.
+// into a full subject box, Send Later from the File menu and Ctrl+P printing the draft; the
+// window's fixed size, which the window manager offers no way to maximise.
 #include "common/pdfReader.h"
 #include "common/printAnswers.h"
 #include "common/serverHarness.h"
@@ -313,6 +314,54 @@ private slots:
         QCOMPARE(Form::existingSingle<frmSendTime>()->txtToAddress, QStringLiteral(",10.0.0.1"));
         QCOMPARE(frmMessageBox::shownText(), QString());
         QVERIFY(m_handOffs.isEmpty());
+    }
+
+    // The window keeps its size and place: the window manager offers no maximise (no button,
+    // no action), and neither a double click on the title bar nor a maximise asked of the
+    // window manager changes it.
+    void keepsItsSize_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<bool>("byTitleBar"); // else through the window manager's window state
+        QTest::newRow("compact, double click on the title bar") << "pictures only" << true;
+        QTest::newRow("expanded, double click on the title bar") << "pictures and text" << true;
+        QTest::newRow("compact, maximised through the window state") << "pictures only" << false;
+    }
+    void keepsItsSize()
+    {
+        QFETCH(QString, style);
+        QFETCH(bool, byTitleBar);
+        writeStyle(style);
+        frmNewMessage *w = openWindow();
+        QVERIFY(w);
+        const QRect frame = w->frameGeometry();
+        const QSize size = w->size();
+
+        QByteArray allowed;
+        QVERIFY(x().runTool(
+            QStringLiteral("xprop"),
+            {QStringLiteral("-id"), QString::number(w->winId()), QStringLiteral("_NET_WM_ALLOWED_ACTIONS")},
+            &allowed));
+        QVERIFY2(allowed.contains("_NET_WM_ACTION_MINIMIZE") && allowed.contains("_NET_WM_ACTION_CLOSE"),
+                 allowed.constData());
+        QVERIFY2(!allowed.contains("MAXIMIZE") && !allowed.contains("_NET_WM_ACTION_RESIZE"),
+                 allowed.constData());
+
+        if (byTitleBar) {
+            const QPoint title(frame.left() + 60, (frame.top() + w->geometry().top()) / 2);
+            QVERIFY(x().pointerTo(title));
+            QVERIFY(x().xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                                 QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}));
+        } else {
+            w->setWindowState(w->windowState() | Qt::WindowMaximized);
+        }
+        QTest::qWait(500); // what the window manager does with it comes in the meantime
+        XDisplay::keep(x().screenshot(),
+                       QStringLiteral("newMessage-keepsItsSize-") +
+                           QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+        QVERIFY(!(w->windowState() & Qt::WindowMaximized));
+        QCOMPARE(w->size(), size);
+        QCOMPARE(w->frameGeometry(), frame);
     }
 };
 

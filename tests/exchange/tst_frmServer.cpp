@@ -23,11 +23,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -1166,8 +1168,16 @@ private slots:
             frmServerWindow *w = messageWindows().last();
             QCOMPARE(w->t, offsets[i].first + SH * 0.3);
             QCOMPARE(w->l, offsets[i].second + SW * 0.56);
-            QCOMPARE(w->pos(),
-                     QPoint(int(offsets[i].second + SW * 0.56) / 15, int(offsets[i].first + SH * 0.3) / 15));
+            // At the cascade's place, kept wholly on the screen: the fourth window's frame would
+            // reach past the 800-pixel screen's right edge, and it opens as far left as the frame
+            // it is taken to have before it is framed asks (no more than a frame's width).
+            const QPoint place(int(offsets[i].second + SW * 0.56) / 15,
+                               int(offsets[i].first + SH * 0.3) / 15);
+            QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(w->frameGeometry()));
+            QCOMPARE(w->pos().y(), place.y());
+            QVERIFY2(w->pos().x() <= place.x() &&
+                         place.x() - w->pos().x() <= w->frameGeometry().width() - w->width(),
+                     qPrintable(QStringLiteral("at x %1 for %2").arg(w->pos().x()).arg(place.x())));
         }
         QCOMPARE(server->h, 300.0);
         QCOMPARE(server->w, 130.0);

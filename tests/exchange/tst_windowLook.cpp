@@ -1,6 +1,6 @@
-// The look every window shares: one window font in which no caption is cut off at the
-// windows' design sizes, the agreement's paragraphs wrapped by its box, and the user's colours on
-// exactly the window and the captions its settings name.
+// The look every window shares: one window font in which no caption is cut off or runs into a
+// neighbouring control at the windows' design sizes, the agreement's paragraphs wrapped by its
+// box, and the user's colours on exactly the window and the captions its settings name.
 #include "common/everyWindow.h"
 #include "common/serverWindowFixture.h"
 #include "platform/Form.h"
@@ -59,7 +59,8 @@ void tst_windowLook::captionsFit()
     QPointer<QWidget> window = testSupport::everyWindow()[row].show();
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    const QStringList cutOff = testSupport::captionsCutOff(window);
+    const QStringList cutOff =
+        testSupport::captionsCutOff(window) + testSupport::captionsOverNeighbours(window);
     QVERIFY2(cutOff.isEmpty(), qPrintable(cutOff.join(QStringLiteral("\n"))));
 }
 

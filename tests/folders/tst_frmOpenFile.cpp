@@ -560,20 +560,21 @@ private slots:
                                          QStringLiteral(" %1 ").arg(outer.width()), " 675 ", " 450 "}));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-        // A saved height below the minimum opens at the minimum; the place is taken as it is.
+        // A saved height below the minimum opens at the minimum; the place is taken as it is,
+        // kept on the screen (ten pixels above its top come down).
         write("position.dat", testSupport::crlfLines({" 1 ", " 2 ", " 2000 ", " 9000 ", "-150 ", " 300 "}));
         m = open();
-        QCOMPARE(m->pos(), QPoint(20, -10));
+        QCOMPARE(m->pos(), QPoint(20, 0));
         QCOMPARE(m->frameGeometry().size(), QSize(600, 267));
         // A file that became unreadable meanwhile is written whole: the counter box's
-        // defaults and the manager's place.
+        // defaults and the manager's place (where it stands on the screen).
         write("position.dat", "damaged\r\n");
         const QSize outerNow = m->frameGeometry().size() * 15;
         m->unload(CloseReason::User);
         QCOMPARE(testSupport::readAll(path("position.dat")),
                  testSupport::crlfLines({" 700 ", QStringLiteral(" %1 ").arg(sw - 1500),
                                          QStringLiteral(" %1 ").arg(outerNow.height()),
-                                         QStringLiteral(" %1 ").arg(outerNow.width()), "-150 ", " 300 "}));
+                                         QStringLiteral(" %1 ").arg(outerNow.width()), " 0 ", " 300 "}));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         // Closing a minimised window leaves the file as it is.

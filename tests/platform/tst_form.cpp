@@ -1,6 +1,7 @@
 #include "platform/Form.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QSessionManager>
 #include <QSignalSpy>
 #include <QTest>
@@ -328,6 +329,48 @@ private slots:
         Shared *second = Form::single<Shared>();
         QVERIFY(second != first);
         second->unload();
+    }
+
+    // A frame is moved just far enough to lie wholly in the area; one larger than the area
+    // keeps its top left corner in view.
+    void frameMovedIntoTheArea_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QPoint>("placed");
+        QTest::newRow("inside") << QRect(100, 100, 300, 200) << QPoint(100, 100);
+        QTest::newRow("filling it exactly") << QRect(0, 30, 1024, 738) << QPoint(0, 30);
+        QTest::newRow("off the left") << QRect(-50, 300, 300, 120) << QPoint(0, 300);
+        QTest::newRow("below, bottom left corner") << QRect(-50, 700, 300, 120) << QPoint(0, 648);
+        QTest::newRow("off the right by one") << QRect(725, 100, 300, 120) << QPoint(724, 100);
+        QTest::newRow("above the work area") << QRect(500, 0, 300, 120) << QPoint(500, 30);
+        QTest::newRow("wider than the area") << QRect(200, 100, 1569, 120) << QPoint(0, 100);
+        QTest::newRow("taller than the area") << QRect(200, 100, 300, 900) << QPoint(200, 30);
+    }
+    void frameMovedIntoTheArea()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QPoint, placed);
+        // A screen of 1024 x 768 with a panel of 30 pixels along its top.
+        QCOMPARE(Form::onScreen(frame, QRect(0, 30, 1024, 738)), placed);
+    }
+
+    // A window the program places opens wholly on its screen; one the user has moved since
+    // stays where the user put it when it is shown again.
+    void placedWindowOpensOnScreen()
+    {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        auto *form = new Probe;
+        form->resize(300, 120);
+        form->move(area.left() - 50, area.bottom() - 40);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QVERIFY2(area.contains(form->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2").arg(form->x()).arg(form->y())));
+
+        const QPoint moved = QPoint(area.right() - 100, area.top() + 10);
+        form->move(moved);
+        form->show();
+        QCOMPARE(form->pos(), moved);
     }
 };
 

@@ -23,10 +23,34 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 
+#include <functional>
+
 using testSupport::messageBoxText;
+
+namespace
+{
+// Hands every event of the objects it is installed on to a function.
+class FunctionFilter : public QObject
+{
+public:
+    explicit FunctionFilter(std::function<void(QObject *, QEvent *)> function)
+        : m_function(std::move(function))
+    {
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        m_function(watched, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject *, QEvent *)> m_function;
+};
+} // namespace
 
 class tst_frmSettingsBook : public QObject
 {
@@ -545,6 +569,52 @@ private slots:
         s->cmdOk->click();
         QCOMPARE(lines("employee.dat"),
                  (QStringList{"Alice,10.0.0.1,1", "Ann,10.0.0.5,0", "bob,10.0.0.6,01", "Zed,10.0.0.9,X"}));
+    }
+
+    // The viewer opens filled, at its full size (a window that grows after the window manager
+    // placed it may grow off the screen), centred over the settings window and wholly on the
+    // screen wherever that window stands.
+    void viewAllGroupsOpensOnScreen_data()
+    {
+        QTest::addColumn<QPoint>("corner"); // of the settings window: 0 or 1 for each side
+        QTest::newRow("top left") << QPoint(0, 0);
+        QTest::newRow("bottom left") << QPoint(0, 1);
+        QTest::newRow("bottom right") << QPoint(1, 1);
+    }
+    void viewAllGroupsOpensOnScreen()
+    {
+        QFETCH(QPoint, corner);
+        QStringList groups;
+        for (int k = 1; k <= 10; ++k)
+            groups << QStringLiteral("Group number %1 of the office").arg(k);
+        frmSettings *s = openWithBook({"Ann,10.0.0.5,0123456789", "Bob,10.0.0.6,13579"}, groups);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        s->move(corner.x() ? area.right() + 1 - s->frameGeometry().width() : area.left(),
+                corner.y() ? area.bottom() + 1 - s->frameGeometry().height() : area.top());
+
+        // The size of the viewer at the moment it shows.
+        QSize shownAt;
+        auto watcher = [&shownAt](QObject *watched, QEvent *event) {
+            if (event->type() == QEvent::Show && qobject_cast<frmGroups *>(watched))
+                shownAt = static_cast<QWidget *>(watched)->size();
+        };
+        FunctionFilter filter(watcher);
+        qApp->installEventFilter(&filter);
+        s->cmdViewGroups->click();
+        qApp->removeEventFilter(&filter);
+        frmGroups *viewer = Form::existingSingle<frmGroups>();
+        QVERIFY(viewer && viewer->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(viewer));
+        QTest::qWait(50); // any growth after the showing
+        QCOMPARE(shownAt, viewer->size());
+        const QRect placed = viewer->frameGeometry();
+        QVERIFY2(area.contains(placed), qPrintable(QStringLiteral("at %1,%2, %3 x %4")
+                                                       .arg(placed.x())
+                                                       .arg(placed.y())
+                                                       .arg(placed.width())
+                                                       .arg(placed.height())));
+        // Over the settings window where the screen leaves room.
+        QVERIFY(placed.intersects(s->frameGeometry()));
     }
 
     void searchNetworkKeepsSelectedEntry()
