@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -182,29 +183,84 @@ std::optional<double> waitListening(const Process &process, quint16 port, double
     return std::nullopt;
 }
 
-std::optional<double> waitAnswered(const Process &process, quint16 port, double timeoutMs)
+std::optional<double> probe(quint16 port, double timeoutMs)
 {
     const sockaddr_in address = loopback(port);
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return std::nullopt;
+    timeval limit{int(timeoutMs / 1000) + 1, 0};
+    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    bool answered = false;
+    if (::connect(s, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
+        ::send(s, "searchNet", 9, MSG_NOSIGNAL) == 9) {
+        char byte = 0;
+        answered = ::recv(s, &byte, 1, 0) == 1;
+    }
+    const double at = nowMs();
+    ::close(s);
+    return answered ? std::optional<double>(at) : std::nullopt;
+}
+
+std::optional<double> waitAnswered(const Process &process, quint16 port, double timeoutMs)
+{
     const double until = nowMs() + timeoutMs;
     while (nowMs() < until && isRunning(process)) {
-        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (s < 0)
-            return std::nullopt;
-        timeval limit{int(timeoutMs / 1000) + 1, 0};
-        ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        bool answered = false;
-        if (::connect(s, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
-            ::send(s, "searchNet", 9, MSG_NOSIGNAL) == 9) {
-            char byte = 0;
-            answered = ::recv(s, &byte, 1, 0) == 1;
-        }
-        const double at = nowMs();
-        ::close(s);
-        if (answered)
+        if (const auto at = probe(port, timeoutMs))
             return at;
         ::usleep(1000);
     }
     return std::nullopt;
+}
+
+bool allowOpenFiles(int count)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    if (limit.rlim_cur < rlim_t(count)) {
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, rlim_t(count));
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return limit.rlim_cur >= rlim_t(count);
+}
+
+SilentConnections::SilentConnections(const char *fromAddress, quint16 port, int count)
+{
+    if (!allowOpenFiles(count + 256))
+        return;
+    const sockaddr_in to = loopback(port);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    if (::inet_pton(AF_INET, fromAddress, &from.sin_addr) != 1)
+        return;
+    m_fds.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (s < 0)
+            return;
+        if (::bind(s, reinterpret_cast<const sockaddr *>(&from), sizeof from) != 0 ||
+            ::connect(s, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0) {
+            ::close(s);
+            return;
+        }
+        m_fds.push_back(s);
+    }
+}
+
+SilentConnections::~SilentConnections()
+{
+    for (const int s : m_fds)
+        ::close(s);
+}
+
+int SilentConnections::ended() const
+{
+    std::vector<pollfd> polls;
+    for (const int s : m_fds)
+        polls.push_back(pollfd{s, POLLIN, 0});
+    return std::max(0, ::poll(polls.data(), polls.size(), 0));
 }
 
 namespace

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <sys/types.h>
+#include <vector>
 
 namespace bench
 {
@@ -38,6 +39,10 @@ void stopProcess(Process &process);
 // The time of the accepted connection, or nothing when the process ended or timeoutMs passed.
 std::optional<double> waitListening(const Process &process, quint16 port, double timeoutMs);
 
+// Sends the probe "searchNet" once. The time its answer arrived, or nothing when no answer came
+// within timeoutMs.
+std::optional<double> probe(quint16 port, double timeoutMs);
+
 // Sends the probe "searchNet" until an answer comes back (a copy answers it once its start-up
 // is over). The time the first answer arrived, or nothing when the process ended or timeoutMs
 // passed.
@@ -47,6 +52,27 @@ std::optional<double> waitAnswered(const Process &process, quint16 port, double 
 // opening windows, is over). The time its last work was seen, or nothing when the process ended
 // or timeoutMs passed first.
 std::optional<double> waitIdle(const Process &process, double quietMs, double timeoutMs);
+
+// Connections to 127.0.0.1:port from the given loopback address that say nothing and stay
+// open until the object goes. Raises this process's limit of open files as far as needed (its
+// children inherit the raised limit).
+class SilentConnections
+{
+public:
+    SilentConnections(const char *fromAddress, quint16 port, int count);
+    ~SilentConnections();
+    SilentConnections(const SilentConnections &) = delete;
+    SilentConnections &operator=(const SilentConnections &) = delete;
+    // How many are open.
+    int open() const { return int(m_fds.size()); }
+    // How many of them the other side has answered or closed.
+    int ended() const;
+
+private:
+    std::vector<int> m_fds;
+};
+// Raises this process's limit of open files to at least count; false when it may not.
+bool allowOpenFiles(int count);
 
 // Resident memory of a process (/proc/PID/status VmRSS) and its peak (VmHWM), in MiB.
 struct Memory {

@@ -4,7 +4,9 @@
 //   dorvaneBench [--out FILE] [--commit TEXT] [--messages N] [--samples N] [--runs N]
 //                [--storing-runs N] [--window N] [--senders N] [--program PATH]
 //                [--manager-messages N] [--manager-runs N] [--unread-runs N] [--burst N]
+//                [--busy-runs N] [--case busy]
 //
+// --case busy measures only serving while busy and prints its rows (nothing is written).
 // --program measures another build of the program in place of the one built with the benchmark.
 //
 // Every process runs in a network namespace of the benchmark's own, so port 9001 is free
@@ -13,17 +15,21 @@
 #include "bench/benchSupport.h"
 #include "bench/printCase.h"
 #include "bench/programDir.h"
+#include "common/sampleMessage.h"
+#include "common/waveBuilder.h"
 #include "exchange/listenerProtocol.h"
 #include "exchange/messageFile.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
 #include "settings/addressBook.h"
+#include "settings/yourData.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QScopeGuard>
 #include <QString>
 #include <QStringList>
 #include <QSysInfo>
@@ -32,11 +38,16 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <thread>
 #include <utility>
+#include <variant>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +71,7 @@ struct Options {
     int managerRuns = 5;
     int unreadRuns = 3; // start-ups per kind with unread messages (after one warm-up)
     int burst = 3000;   // messages received in a row in the "popUp" style
+    int busyRuns = 3;   // runs of each situation of serving while busy
 };
 
 // How one kind of server is started in a program directory.
@@ -457,6 +469,258 @@ ManagerFigures measureManager(const Options &o)
     return f;
 }
 
+// Serving while busy: the longest time the probe "searchNet" waits for its answer while the
+// program has something heavy on its hands. A healthy program answers at once; a listener held
+// up by the heavy work answers late, or only when that work is over.
+enum class Busy { OneLineText, Separators, SilentConnections, Sound };
+constexpr Busy busySituations[] = {Busy::OneLineText, Busy::Separators, Busy::SilentConnections, Busy::Sound};
+constexpr int silentCount = 5000;    // connections held open from one other address
+constexpr int soundRate = 8000;      // 8-bit mono: bytes a second
+constexpr int soundSeconds = 120;    // far longer than the probing
+constexpr double busyTargetMs = 200; // the longest probe answer we accept
+
+struct BusyFigures {
+    QList<double> longest[std::size(busySituations)]; // ms, one per run
+    QString problem;
+};
+
+// Probes every 20 ms while `busy` holds, and once more afterwards. The longest time a probe
+// took to be answered, or nothing when one went unanswered within 30 s.
+std::optional<double> longestProbe(const std::function<bool()> &busy)
+{
+    double longest = 0;
+    for (bool more = true; more;) {
+        more = busy();
+        const double start = nowMs();
+        const auto answered = probe(port, 30000);
+        if (!answered)
+            return std::nullopt;
+        longest = std::max(longest, *answered - start);
+        settle(20);
+    }
+    return longest;
+}
+
+// The sound card: takes the samples out of the pipe at the sound's own speed, from the first one
+// on, on a thread of its own, as long as the object lives.
+class PacedDevice
+{
+public:
+    explicit PacedDevice(int reader) : m_thread([this, reader] { run(reader); }) {}
+    ~PacedDevice()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    qint64 played() const { return m_played; }
+    bool ended() const { return m_ended; } // the program closed its device
+
+private:
+    void run(int reader)
+    {
+        double firstMs = 0;
+        char buffer[1024];
+        while (!m_stop) {
+            const qint64 due = firstMs > 0 ? qint64((nowMs() - firstMs) * soundRate / 1000) + 512 : 512;
+            if (m_played < due) {
+                const ssize_t n =
+                    ::read(reader, buffer, size_t(std::min<qint64>(sizeof buffer, due - m_played)));
+                if (n > 0 && firstMs == 0)
+                    firstMs = nowMs();
+                if (n > 0)
+                    m_played += n;
+                else if (n == 0 && m_played > 0)
+                    m_ended = true;
+            }
+            settle(5);
+        }
+    }
+    std::atomic<qint64> m_played{0};
+    std::atomic_bool m_stop{false}, m_ended{false};
+    std::thread m_thread;
+};
+
+// One run of one situation in a fresh program directory ("popUp" style, so each message is also
+// shown). The longest probe answer, or the problem.
+std::variant<double, QString> busyRun(const Server &server, Busy situation)
+{
+    const QString dir = freshDir(QStringLiteral("busy"));
+    QString error;
+    if (!prepareProgramDir(dir, &error, NotifyStyle::PopUp))
+        return error;
+    QStringList environment = childEnvironment;
+    int reader = -1;
+    const auto closeReader = qScopeGuard([&] {
+        if (reader >= 0)
+            ::close(reader);
+    });
+    if (situation == Busy::Sound) {
+        // A sound of two minutes for every message, played through the program's "default"
+        // device, which its own HOME makes ALSA's file device writing into a pipe.
+        QByteArray samples(soundRate * soundSeconds, '\0');
+        for (qsizetype i = 0; i < samples.size(); ++i)
+            samples[i] = char(128 + ((i / 10) % 2 ? 40 : -40));
+        const QString wave = QDir(dir).filePath(QStringLiteral("long.wav"));
+        const QString pipe = QDir(dir).filePath(QStringLiteral("device"));
+        const QString home = QDir(dir).filePath(QStringLiteral(".home"));
+        QFile waveFile(wave), asoundrc(QDir(home).filePath(QStringLiteral(".asoundrc")));
+        auto data = loadYourData(dir);
+        if (!data.ok())
+            return data.error();
+        data.value().normalSound = data.value().urgentSound = SoundSetting{true, wave};
+        const bool made =
+            QDir().mkpath(home) && waveFile.open(QIODevice::WriteOnly) &&
+            waveFile.write(
+                testSupport::riff(testSupport::chunk("fmt ", testSupport::fmtBody(1, 1, soundRate, 8)) +
+                                  testSupport::chunk("data", samples))) > 0 &&
+            waveFile.flush() && asoundrc.open(QIODevice::WriteOnly) &&
+            asoundrc.write(QStringLiteral("pcm.!default {\n type file\n slave.pcm \"null\"\n file \"%1\"\n"
+                                          " format \"raw\"\n}\n")
+                               .arg(pipe)
+                               .toUtf8()) > 0 &&
+            asoundrc.flush() && saveYourData(dir, data.value()).ok() &&
+            ::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0;
+        reader = made ? ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        if (reader < 0 || ::fcntl(reader, F_SETPIPE_SZ, 4096) <= 0)
+            return QStringLiteral("cannot make the sound device in %1").arg(dir);
+        environment.removeIf([](const QString &e) { return e.startsWith(QLatin1String("HOME=")); });
+        environment << QStringLiteral("HOME=") + home;
+    }
+    std::optional<PacedDevice> device;
+    if (reader >= 0)
+        device.emplace(reader);
+
+    Process p = startProcess(server.program, {}, dir, environment);
+    const auto stop = qScopeGuard([&] { stopProcess(p); });
+    if (!waitAnswered(p, port, 60000))
+        return QStringLiteral("%1 did not answer the probe").arg(server.name);
+    // A short message first: what the first message of a run costs once (its window, the
+    // sound device opened) is not counted against the situation.
+    const auto storeOne = [&](const QByteArray &request, double timeoutMs) {
+        return !sendAwaitingClose(port, {request}, 1, timeoutMs).closedMs.isEmpty();
+    };
+    if (!storeOne(messageRequest(1, QStringLiteral("10.0.1.1")), 30000))
+        return QStringLiteral("%1 did not store the first message").arg(server.name);
+
+    std::optional<double> longest;
+    switch (situation) {
+    case Busy::OneLineText:
+    case Busy::Separators: {
+        const QString separator = QStringLiteral("`~`");
+        QStringList fields = testSupport::sampleFields();
+        const qsizetype head = legacy::toCp1252(fields.mid(0, 18).join(separator) + separator).size();
+        fields[18] = situation == Busy::OneLineText ? QString(1000000, u'x')
+                                                    : separator.repeated((1024 * 1024 - head) / 3);
+        const QByteArray request = legacy::toCp1252(fields.join(separator));
+        std::atomic_bool delivered{false}, sent{false};
+        std::thread sender([&] {
+            delivered = storeOne(request, 60000);
+            sent = true;
+        });
+        // While it arrives, is stored and shown, and for a second after.
+        double sentAt = 0;
+        longest = longestProbe([&] {
+            if (!sent)
+                return true;
+            if (sentAt == 0)
+                sentAt = nowMs();
+            return nowMs() - sentAt < 1000;
+        });
+        sender.join();
+        if (!delivered)
+            return QStringLiteral("%1 did not store the big message").arg(server.name);
+        break;
+    }
+    case Busy::SilentConnections: {
+        // Another computer of the office (here another loopback address) holds many connections
+        // open and says nothing; the probe comes from this computer.
+        SilentConnections silent("127.0.0.2", port, silentCount);
+        if (silent.open() < silentCount)
+            return QStringLiteral("only %1 of %2 silent connections could be opened")
+                .arg(silent.open())
+                .arg(silentCount);
+        const double from = nowMs();
+        longest = longestProbe([&] { return nowMs() - from < 1000; });
+        if (silent.ended() > 0)
+            return QStringLiteral("%1 ended %2 silent connections").arg(server.name).arg(silent.ended());
+        break;
+    }
+    case Busy::Sound: {
+        const double until = nowMs() + 10000;
+        while (device->played() == 0 && nowMs() < until)
+            settle(10);
+        if (device->played() == 0)
+            return QStringLiteral("%1 did not play its sound").arg(server.name);
+        const double from = nowMs();
+        longest = longestProbe([&] { return nowMs() - from < 2000; });
+        if (device->ended())
+            return QStringLiteral("the sound of %1 ended early").arg(server.name);
+        break;
+    }
+    }
+    if (!longest)
+        return QStringLiteral("%1 left a probe unanswered").arg(server.name);
+    if (!isRunning(p))
+        return QStringLiteral("%1 ended during the run").arg(server.name);
+    return *longest;
+}
+
+BusyFigures measureBusy(const Server &server, int runs)
+{
+    BusyFigures f;
+    for (int run = 0; run < runs && f.problem.isEmpty(); ++run) {
+        for (size_t k = 0; k < std::size(busySituations) && f.problem.isEmpty(); ++k) {
+            say(QStringLiteral("  serving while busy: situation %1, run %2 of %3")
+                    .arg(k + 1)
+                    .arg(run + 1)
+                    .arg(runs));
+            const auto result = busyRun(server, busySituations[k]);
+            if (const double *ms = std::get_if<double>(&result))
+                f.longest[k] << *ms;
+            else
+                f.problem = std::get<QString>(result);
+        }
+    }
+    return f;
+}
+
+// The rows of the results table.
+QStringList busyRows(const BusyFigures &f)
+{
+    const QString situations[] = {
+        QStringLiteral("while a one-line text of 1,000,000 characters arrives, is stored and shown"),
+        QStringLiteral("while a mebibyte of field separators arrives, is stored and shown"),
+        QStringLiteral("while another address holds %1 silent connections").arg(silentCount),
+        QStringLiteral("while a sound of %1 s plays").arg(soundSeconds),
+    };
+    QStringList rows;
+    for (size_t k = 0; k < std::size(busySituations); ++k) {
+        const Figure longest = medianOf(f.longest[k]);
+        rows << QStringLiteral("| Serving while busy: longest probe answer (\"searchNet\") %1, ms, median "
+                               "(spread) of %2 runs | %3 | — | — | ≤ %4 ms | %5 |")
+                    .arg(situations[k])
+                    .arg(f.longest[k].size())
+                    .arg(withSpread(f.longest[k], 1))
+                    .arg(busyTargetMs)
+                    .arg(met(bool(longest), [&] { return *longest <= busyTargetMs; }));
+    }
+    return rows;
+}
+
+const QString busyNote =
+    QStringLiteral(
+        "- Serving while busy: Dorvane in the \"popUp\" style, one short message stored first; then the "
+        "probe "
+        "\"searchNet\" every 20 ms from the sender's connect to its answer, the longest of the situation: "
+        "while a request of 1 MiB (a one-line text of 1,000,000 characters; a mebibyte of field separators) "
+        "arrives, is stored and shown, and for 1 s after; for 1 s while 127.0.0.2 holds %1 connections "
+        "open without a word (the probe comes from 127.0.0.1); for 2 s while the sound of a message (%2 s, "
+        "8-bit mono at %3 Hz) plays through ALSA's file device into a pipe that is emptied at the sound's "
+        "own speed. Each situation in a fresh process; median and spread of the runs.")
+        .arg(silentCount)
+        .arg(soundSeconds)
+        .arg(soundRate);
+
 int argValue(const QStringList &args, const QString &name, int fallback)
 {
     const qsizetype at = args.indexOf(name);
@@ -498,6 +762,12 @@ int main(int argc, char *argv[])
     o.managerRuns = std::max(1, argValue(args, QStringLiteral("--manager-runs"), o.managerRuns));
     o.unreadRuns = std::max(1, argValue(args, QStringLiteral("--unread-runs"), o.unreadRuns));
     o.burst = std::max(200, argValue(args, QStringLiteral("--burst"), o.burst));
+    o.busyRuns = std::max(1, argValue(args, QStringLiteral("--busy-runs"), o.busyRuns));
+    const QString onlyCase = argText(args, QStringLiteral("--case"), QString());
+    if (!onlyCase.isEmpty() && onlyCase != QLatin1String("busy")) {
+        say(QStringLiteral("unknown case %1 (known: busy)").arg(onlyCase));
+        return 1;
+    }
 
     if (!networkError.isEmpty()) {
         if (sendRequest(port, QByteArray())) {
@@ -571,6 +841,23 @@ int main(int argc, char *argv[])
         s.reopens = true;
         return s;
     }();
+
+    BusyFigures busy;
+    const auto measureServingWhileBusy = [&] {
+        runCase(QStringLiteral("Serving while busy"), [&] { busy = measureBusy(dorvanePopUp, o.busyRuns); });
+        if (!busy.problem.isEmpty())
+            problems << busy.problem;
+    };
+    if (onlyCase == QLatin1String("busy")) {
+        measureServingWhileBusy();
+        std::printf("Load average (1 min) %s before, %s after.\n\n| Figure | Dorvane | Baseline | Ratio | "
+                    "Target | Met |\n|---|---:|---:|---:|---|---|\n%s\n\n%s\n",
+                    qPrintable(loadBefore), qPrintable(loadAverage()), qPrintable(busyRows(busy).join(u'\n')),
+                    qPrintable(busyNote));
+        for (const QString &problem : std::as_const(problems))
+            say(QStringLiteral("problem: ") + problem);
+        return problems.isEmpty() ? 0 : 1;
+    }
 
     std::optional<QList<QList<Startup>>> startups;
     runCase(QStringLiteral("Start-up"), [&] {
@@ -668,6 +955,7 @@ int main(int argc, char *argv[])
             [&] { printing = measurePrinting(QStringLiteral(PRINT_BENCH_BIN), 3, childEnvironment); });
     if (!printing.ok())
         problems << printing.problem;
+    measureServingWhileBusy();
 
     const Figure mOurs = medianOf(ours.latencies), mBase = medianOf(base.latencies);
     const Figure sEmpty = medianOf(column(startups->at(0), &Startup::listening)),
@@ -856,6 +1144,8 @@ int main(int argc, char *argv[])
                  .arg(show(pOurs), show(pSmall), ratio(pOurs, pSmall),
                       met(pOurs && pSmall, [&] { return *pOurs <= 5 * *pSmall; }));
 
+    table << busyRows(busy);
+
     QStringList more;
     more << QStringLiteral("| Figure | Value |") << QStringLiteral("|---|---:|");
     more << QStringLiteral("| Print form's wrap of the %1 KiB text alone (no drawing), ms | %2 |")
@@ -968,6 +1258,7 @@ int main(int argc, char *argv[])
       << "same printer; and the same print of its first " << printing.smallKib
       << " KiB; median of 3 runs, in "
       << "a program of its own (printBench).\n"
+      << busyNote << "\n"
       << "- " << networkNote << "\n";
     if (!problems.isEmpty())
         s << "\nProblems:\n\n- " << problems.join(QStringLiteral("\n- ")) << "\n";

@@ -3,6 +3,7 @@
 # baselines of our own in one run, prints the table and writes it to bench/results.md.
 # Needs root for a network namespace of its own (otherwise port 9001 must be free).
 #   bench/run.sh [dorvaneBench options, e.g. --runs 11 --messages 1000]
+#   bench/run.sh --case busy   (one case only: printed, bench/results.md is left as it is)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
@@ -15,5 +16,8 @@ cmake --build build-bench -j "$JOBS" --target dorvaneBench
 
 COMMIT=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
 if [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then COMMIT="$COMMIT (with local changes)"; fi
+case " $* " in
+*" --case "*) exec build-bench/bench/dorvaneBench --commit "$COMMIT" "$@" ;;
+esac
 build-bench/bench/dorvaneBench --out bench/results.md --commit "$COMMIT" "$@"
 echo "Written to bench/results.md"
