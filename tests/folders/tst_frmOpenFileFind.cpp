@@ -7,6 +7,7 @@
 #include "common/queueSamples.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
+#include "exchange/ProgramState.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
 #include "folders/frmFind.h"
@@ -288,7 +289,7 @@ private slots:
 
         // The scheduled sender takes Alpha out: the list still shows it, Find no longer does,
         // and Gamma is found at its new place in the queue.
-        QVERIFY(frmServer::instance()->unsentQueue.takeOut(queueFile::EntryLocator::at(0)).ok());
+        QVERIFY(programState().sendQueue.store().takeOut(queueFile::EntryLocator::at(0)).ok());
         QCOMPARE(subjects(m).size(), 3);
         find(dialog, "acme");
         QCOMPARE(subjects(m, true), (QStringList{"Beta", "Gamma"}));
