@@ -9,7 +9,6 @@
 #include "common/testSupport.h"
 #include "exchange/ProgramState.h"
 #include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
 #include "folders/frmFind.h"
 #include "folders/frmOpenFile.h"
 #include "settings/yourData.h"

@@ -10,7 +10,6 @@
 #include "compose/frmPrint.h"
 #include "exchange/ProgramState.h"
 #include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
 #include "folders/frmOpenFile.h"
 #include "platform/DialogRunner.h"
 #include "platform/ProgramContext.h"
