@@ -1,8 +1,8 @@
 #include "compose/frmSendTime.h"
 
 #include "compose/frmNewMessage.h"
+#include "exchange/ProgramState.h"
 #include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
 #include "exchange/queueMessage.h"
 #include "platform/DialogKeys.h"
 #include "platform/UpDown.h"
@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QTimer>
 
 namespace
 {
@@ -104,11 +103,6 @@ frmSendTime::frmSendTime() : Form(QStringLiteral("SendTime"))
 }
 
 frmSendTime::~frmSendTime() = default;
-
-frmServer *frmSendTime::programState()
-{
-    return frmServer::instance();
-}
 
 void frmSendTime::buildControls()
 {
@@ -524,7 +518,7 @@ void frmSendTime::appendEntry(const QString &scheduleLine)
         frmMessageBox::Mes(QStringLiteral("There are no employees in that group!"));
         return;
     }
-    const QueueStore::WriteResult result = programState()->unsentQueue.append(
+    const QueueStore::WriteResult result = programState().sendQueue.store().append(
         queueFile::fromMessage(served->message(), scheduleLine, txtToAddress));
     if (result.status == QueueStore::WriteResult::Status::Refused) {
         frmMessageBox::Mes(result.error);
@@ -544,7 +538,7 @@ void frmSendTime::changeEntry(const QString &scheduleLine)
     result.status = QueueStore::WriteResult::Status::NotFound;
     if (wholeNumber.match(txtToAddress).hasMatch()) {
         const auto which = queueFile::EntryLocator::matching(txtToAddress.toInt(), changeEntryLines);
-        result = programState()->unsentQueue.replaceSchedule(which, scheduleLine);
+        result = programState().sendQueue.store().replaceSchedule(which, scheduleLine);
     }
     if (result.status == QueueStore::WriteResult::Status::NotFound) {
         frmMessageBox::Mes(QStringLiteral("The message is no longer waiting to be sent (it has been sent or "
@@ -561,10 +555,8 @@ void frmSendTime::changeEntry(const QString &scheduleLine)
 
 void frmSendTime::finish(frmNewMessage *served)
 {
-    QTimer *timer = programState()->sendTimer;
-    timer->stop();
-    timer->setInterval(5000);
-    timer->start();
+    // The queue changed: the send timer looks at it again within the short interval.
+    programState().sendQueue.restartTimer();
     if (served)
         served->unload(CloseReason::Code);
     unload(CloseReason::Code);

@@ -28,7 +28,6 @@ class QLineEdit;
 class QPushButton;
 class UpDown;
 class frmNewMessage;
-class frmServer;
 
 class frmSendTime : public Form
 {
@@ -120,8 +119,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The program-wide state the dialog uses (the queue store and the scheduled-send timer).
-    static frmServer *programState();
     void buildControls();
     void setMonth(int month);
     void drawDay(int k, bool selected);

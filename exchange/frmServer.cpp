@@ -1,6 +1,7 @@
 #include "exchange/frmServer.h"
 
 #include "compose/frmNewMessage.h"
+#include "exchange/ProgramState.h"
 #include "exchange/SharedCommands.h"
 #include "exchange/TrayIcon.h"
 #include "exchange/frmCounterBox.h"
@@ -67,15 +68,15 @@ frmServer *frmServer::instance()
     return startupWindow().data();
 }
 
-frmServer::frmServer() : Form(QStringLiteral("Server")), unsentQueue([] { return program().mainDir(); })
+frmServer::frmServer() : Form(QStringLiteral("Server"))
 {
     startupWindow() = this;
     mainDir = program().mainDir();
     connect(&program(), &ProgramContext::ended, this, &frmServer::programEnded);
     setWindowTitle(QStringLiteral("Dorvane"));
-    sendTimer = new QTimer(this);
-    sendTimer->setInterval(5000);
-    connect(sendTimer, &QTimer::timeout, this, &frmServer::sendTimer_Timer);
+    QTimer &sendTimer = programState().sendQueue.timer();
+    sendTimer.setInterval(QueueScheduler::shortInterval);
+    connect(&sendTimer, &QTimer::timeout, this, &frmServer::sendTimer_Timer);
     // A timer of no interval runs when the events that wait (the listener's among them) have been
     // handled.
     m_reopenTimer = new QTimer(this);
@@ -169,9 +170,8 @@ void frmServer::Form_Load()
             return;
     }
 
-    h = 0;
-    w = 0;
-    scheduler.resetCache();
+    programState().cascade.reset();
+    programState().sendQueue.scheduler().resetCache();
 
     checkStoredFiles();
     // Messages left unread at the last stop, oldest first, then by name, so the windows come
@@ -211,7 +211,7 @@ void frmServer::Form_Load()
         listenerFailure();
         return;
     }
-    sendTimer->start();
+    programState().sendQueue.timer().start();
     m_startupDone = true;
     if (!m_unreadToReopen.isEmpty())
         m_reopenTimer->start();
@@ -273,8 +273,7 @@ void frmServer::startupFailure(const QString &text)
 
 void frmServer::programEnded()
 {
-    if (sendTimer)
-        sendTimer->stop();
+    programState().sendQueue.timer().stop();
     m_reopenTimer->stop();
     if (winsock)
         winsock->Close();
@@ -300,7 +299,10 @@ void frmServer::Form_QueryUnload(bool &cancel, CloseReason reason)
 // program (the counter box) go now.
 void frmServer::Form_Unload()
 {
-    sendTimer->stop();
+    // The send timer stops and ticks for this window no more.
+    QTimer &sendTimer = programState().sendQueue.timer();
+    sendTimer.stop();
+    disconnect(&sendTimer, nullptr, this, nullptr);
     m_reopenTimer->stop();
     if (winsock)
         winsock->Close();
@@ -505,7 +507,7 @@ frmServer::Arrival frmServer::receiveMessage(const RequestGatherer::Request &req
     Arrival received;
     received.id = request.id;
     const QString payload = legacy::fromCp1252(request.bytes);
-    pEntered = false;
+    programState().pEntered = false;
     auto message = listener::receivedMessage(payload);
     if (!message)
         return received; // no message: nothing is stored, shown or played
@@ -575,20 +577,5 @@ void frmServer::announceReceived(messageFile::StoreGroup &group, QList<Arrival> 
 
 CascadePlace frmServer::takeCascadePlace()
 {
-    const CascadePlace place = cascadePlace(h, w, legacy::screenWidthTwips(), legacy::screenHeightTwips());
-    h = place.h;
-    w = place.w;
-    return place;
-}
-
-void frmServer::placeByCascade(frmServerWindow *window)
-{
-    placeAt(window, takeCascadePlace());
-}
-
-void frmServer::placeAt(frmServerWindow *window, const CascadePlace &place)
-{
-    window->t = place.top;
-    window->l = place.left;
-    window->move(legacy::twipsToPixels(int(place.left)), legacy::twipsToPixels(int(place.top)));
+    return programState().cascade.take(legacy::screenWidthTwips(), legacy::screenHeightTwips());
 }

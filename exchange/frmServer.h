@@ -1,12 +1,11 @@
 #pragma once
 // The start-up window: never shown; the first window loaded and the last to go. Its loading
-// starts the program; it holds the program-wide state that the other windows read and write,
-// the listener on port 9001, the scheduled-send timer, and the notification-area icon's menu and the counter
-// box's File menu. What the program takes from its surroundings (program directory, port, clock, wave player
-// ...) is the program context's (platform/ProgramContext.h).
+// starts the program; it holds the listener on port 9001, the tick of the send timer, and the
+// notification-area icon's menu and the counter box's File menu. What the program keeps while it
+// runs (the send queue, the password state, the cascade) is the program state's
+// (exchange/ProgramState.h); what it takes from its surroundings (program directory, port, clock,
+// wave player ...) is the program context's (platform/ProgramContext.h).
 #include "exchange/messageFile.h"
-#include "exchange/queueScheduler.h"
-#include "exchange/queueStore.h"
 #include "exchange/requestGatherer.h"
 #include "exchange/windowCascade.h"
 #include "platform/Form.h"
@@ -36,27 +35,15 @@ public:
     // it and once it is deleted). Never makes one.
     static frmServer *instance();
 
-    // Program-wide state.
     QString mainDir;            // the program context's program directory, from the loading on
-    double h = 0, w = 0;        // cascade offsets, twips
     bool startSettings = false; // false ("no") while start-up loads the settings window; true ("yes") after
-    bool pEntered = false;
-    bool closeFlag = false; // a close request came over the network
+    bool closeFlag = false;     // a close request came over the network
     QString curFile;   // the unread file that openMessage reopens
     // Files that start-up had to leave as they are (one notice names them).
     QStringList damagedFiles;
 
-    // Scheduled sending: the queue of messages to send later (every writer of fMessage.dat
-    // goes through it), the scheduler with its cached look-ahead (nextDate, nextTime,
-    // lastQueueLen), and the due entry with its delivery between the tick and SendQueuedMessage.
-    QueueStore unsentQueue; // on the program context's directory
-    QueueScheduler scheduler{unsentQueue};
-    queueFile::queueEntry queuedEntry;
-    int queuedDelivery = 0;
-
     // Controls.
     RequestGatherer *winsock = nullptr; // the listener
-    QTimer *sendTimer = nullptr;
 
     QMenu *mnuTray = nullptr;
     QAction *mnuNewMessage = nullptr;
@@ -92,11 +79,6 @@ public:
     // Listener: serves one complete request; SendComplete closes a probe's connection.
     void winsock_DataArrival(const RequestGatherer::Request &request);
     void winsock_SendComplete(quint64 id);
-    // Places a message window by the cascade and moves the offsets on.
-    void placeByCascade(frmServerWindow *window);
-    // Plays a message's sound as the settings choose it (nothing for "noSound",
-    // "noUrgentSound" or no settings file).
-    static void playMessageSound(const yourData &settings, bool urgent);
 
     // A message announced in the "countBox" or "folder" style: stored and counted, with no window
     // until the user asks to see it (the counter box's reveal) or the shut-down must ask it.
@@ -123,7 +105,8 @@ public:
     void checkStoredFiles();
     void noteDamaged(const QString &description);
 
-    // Scheduled sending.
+    // Scheduled sending: the tick of the program's send timer (programState().sendQueue), and
+    // the hand-over of its due entry to the hidden sender.
     void sendTimer_Timer();
     void SendQueuedMessage();
 
@@ -167,7 +150,6 @@ private:
     std::optional<yourData> windowlessSettings() const;
     // The cascade place of the next message window; the offsets move on.
     CascadePlace takeCascadePlace();
-    static void placeAt(frmServerWindow *window, const CascadePlace &place);
     bool haveSettingsFile() const;
     // The settings window of the icon's commands while no settings file exists.
     void showSettingsWindow();

@@ -1,9 +1,9 @@
-// Scheduled sending: the tick of the start-up window's send timer, and the hand-over of the
-// due entry to the hidden sender. The entry stays in fMessage.dat until the sender's chain has
-// ended (every recipient delivered or the message given back in a compose window); a chain
-// that stops before (the program ends) leaves it queued.
+// Scheduled sending: the tick of the program's send timer, and the hand-over of the due entry to the hidden
+// sender. The entry stays in fMessage.dat until the sender's chain has ended (every recipient delivered or
+// the message given back in a compose window); a chain that stops before (the program ends) leaves it queued.
 #include "exchange/frmServer.h"
 
+#include "exchange/ProgramState.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmSendMessage.h"
 #include "exchange/queueMessage.h"
@@ -14,25 +14,22 @@
 
 void frmServer::sendTimer_Timer()
 {
-    const QueueScheduler::TickResult result = scheduler.tick(dates::now());
-    if (result.interval)
-        sendTimer->setInterval(*result.interval);
+    const QueueScheduler::TickResult result = programState().sendQueue.tick(dates::now());
     if (!result.notice.isEmpty())
         frmMessageBox::Mes(result.notice);
-    if (result.due) {
-        queuedEntry = *result.due;
-        queuedDelivery = result.delivery;
+    if (result.due)
         SendQueuedMessage();
-    }
 }
 
 void frmServer::SendQueuedMessage()
 {
     // The message goes out under the name and address the settings hold now.
     const Result<yourData> settings = loadYourData(mainDir);
+    SendQueue *queue = &programState().sendQueue;
+    const queueFile::queueEntry queuedEntry = queue->queuedEntry;
     const QString queuedRecipient = queuedEntry.recipients();
     const QString queuedAddress = queuedEntry.firstRecipient();
-    const int delivery = queuedDelivery;
+    const int delivery = queue->queuedDelivery;
 
     frmSendMessage *sender = frmSendMessage::handOff();
     sender->load();
@@ -46,18 +43,19 @@ void frmServer::SendQueuedMessage()
         sender->unload(CloseReason::Code);
         QString text = QStringLiteral("A message due to be sent was not sent, because yourdata.dat "
                                       "cannot be read. It is shown in a new message window.");
-        if (const QString notice = scheduler.deliveryEnded(delivery); !notice.isEmpty())
+        if (const QString notice = queue->scheduler().deliveryEnded(delivery); !notice.isEmpty())
             text += QStringLiteral("\n\n") + notice;
         frmMessageBox::Mes(text);
         return;
     }
     // The chain's end takes the entry out of the queue; a sender unloaded before (the program
     // ends) leaves it queued. A chain's end unloads its sender too, after the take-out.
-    connect(sender, &frmSendMessage::chainFinished, this, [this, delivery] {
-        if (const QString notice = scheduler.deliveryEnded(delivery); !notice.isEmpty())
+    connect(sender, &frmSendMessage::chainFinished, queue, [queue, delivery] {
+        if (const QString notice = queue->scheduler().deliveryEnded(delivery); !notice.isEmpty())
             frmMessageBox::Mes(notice);
     });
-    connect(sender, &Form::unloaded, this, [this, delivery] { scheduler.deliveryStopped(delivery); });
+    connect(sender, &Form::unloaded, queue,
+            [queue, delivery] { queue->scheduler().deliveryStopped(delivery); });
     sender->toAddress = queuedRecipient;
     sender->sendAddress = queuedAddress;
     sender->setSendNow(true);

@@ -34,7 +34,7 @@ frmServerWindow *frmServer::makeWindow(const WaitingMessage &message)
     window->fillMessage(message.message);
     if (!message.outfile.isEmpty())
         window->outfile = message.outfile;
-    placeAt(window, message.place ? *message.place : takeCascadePlace());
+    window->placeAt(message.place ? *message.place : takeCascadePlace());
     return window;
 }
 
@@ -60,15 +60,7 @@ void frmServer::announceWaiting(WaitingMessage message, bool arrived)
     const yourData settings = *message.settings;
     m_waiting.append(std::move(message));
     if (arrived)
-        playMessageSound(settings, urgent);
-}
-
-void frmServer::playMessageSound(const yourData &settings, bool urgent)
-{
-    const SoundSetting &sound = urgent ? settings.urgentSound : settings.normalSound;
-    if (!sound.play || sound.file.isEmpty()) // no settings file: nothing to play
-        return;
-    program().wavePlayer().PlayWav(sound.file);
+        frmServerWindow::playMessageSound(settings, urgent);
 }
 
 void frmServer::makeWaitingWindows()

@@ -5,6 +5,7 @@
 // draws the fixed contents (band, captions, value boxes, check-box pictures, logo) itself; the
 // toolbar, the maker's logo and the message text are widgets of their own.
 #include "exchange/message.h"
+#include "exchange/windowCascade.h"
 #include "platform/DrawnArea.h"
 #include "platform/Form.h"
 #include "settings/yourData.h"
@@ -66,6 +67,13 @@ public:
     QString outfile;                  // full path of the unread file
     bool openMessage = false;         // opened from the message manager
     double t = 0, l = 0;              // cascade top and left, twips
+    // Puts the window at the place (t and l, and there on the screen).
+    void placeAt(const CascadePlace &place);
+    // Puts the window at the program's next cascade place; the offsets move on.
+    void placeByCascade();
+    // Plays a message's sound as the settings choose it (nothing for "noSound",
+    // "noUrgentSound" or no settings file).
+    static void playMessageSound(const yourData &settings, bool urgent);
     // The window could not be set up (the system had no resources left for it): the caller
     // stores the message without it and unloads it.
     bool lowMemory = false;

@@ -1,12 +1,13 @@
 // Announcing a message window: style, sound and closing rules, and the fixed size.
 #include "exchange/frmServerWindow.h"
 
+#include "exchange/ProgramState.h"
 #include "exchange/frmCounterBox.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmPassword.h"
-#include "exchange/frmServer.h"
 #include "exchange/messageFile.h"
 #include "platform/ProgramContext.h"
+#include "platform/legacyText.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -15,14 +16,32 @@
 
 namespace
 {
-// Whether the password was given since the last incoming message (the start-up window's
-// pEntered; not given when there is no start-up window).
+// Whether the password was given since the last incoming message.
 bool passwordEntered()
 {
-    const frmServer *server = frmServer::instance();
-    return server && server->pEntered;
+    return programState().pEntered;
 }
 } // namespace
+
+void frmServerWindow::placeAt(const CascadePlace &place)
+{
+    t = place.top;
+    l = place.left;
+    move(legacy::twipsToPixels(int(place.left)), legacy::twipsToPixels(int(place.top)));
+}
+
+void frmServerWindow::playMessageSound(const yourData &settings, bool urgent)
+{
+    const SoundSetting &sound = urgent ? settings.urgentSound : settings.normalSound;
+    if (!sound.play || sound.file.isEmpty()) // no settings file: nothing to play
+        return;
+    program().wavePlayer().PlayWav(sound.file);
+}
+
+void frmServerWindow::placeByCascade()
+{
+    placeAt(programState().cascade.take(legacy::screenWidthTwips(), legacy::screenHeightTwips()));
+}
 
 void frmServerWindow::ShowMessage()
 {
@@ -53,7 +72,7 @@ void frmServerWindow::PlayWav()
             unload(CloseReason::Code);
         return;
     }
-    frmServer::playMessageSound(settings, urgent);
+    playMessageSound(settings, urgent);
 }
 
 void frmServerWindow::turnIntoReadFile()
@@ -128,8 +147,7 @@ void frmServerWindow::Form_Resize()
         if (!self)
             return;
         if (result == GateResult::Passed || result == GateResult::NoGate) {
-            if (frmServer *server = frmServer::instance())
-                server->pEntered = true;
+            programState().pEntered = true;
             setWindowState(windowState() & ~Qt::WindowMinimized);
             show();
         }

@@ -18,3 +18,11 @@ CascadePlace cascadePlace(double h, double w, int screenWidth, int screenHeight)
     place.w = w + 130;
     return place;
 }
+
+CascadePlace WindowCascade::take(int screenWidth, int screenHeight)
+{
+    const CascadePlace place = cascadePlace(h, w, screenWidth, screenHeight);
+    h = place.h;
+    w = place.w;
+    return place;
+}

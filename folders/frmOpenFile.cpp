@@ -1,8 +1,8 @@
 #include "folders/frmOpenFile.h"
 
+#include "exchange/ProgramState.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmPassword.h"
-#include "exchange/frmServer.h"
 #include "folders/positionFile.h"
 #include "platform/ProgramContext.h"
 #include "platform/dates.h"
@@ -120,10 +120,7 @@ Result<yourData> frmOpenFile::settingsNow()
 
 QueueStore &frmOpenFile::unsentQueue()
 {
-    // The start-up window's queue; without a start-up window, one over the program directory.
-    static QueueStore ownQueue{[] { return program().mainDir(); }};
-    frmServer *server = frmServer::instance();
-    return server ? server->unsentQueue : ownQueue;
+    return programState().sendQueue.store();
 }
 
 // ---- Design ----

@@ -9,7 +9,6 @@
 #include "compose/frmReply.h"
 #include "compose/frmSendTime.h"
 #include "exchange/SharedCommands.h"
-#include "exchange/frmServer.h"
 #include "exchange/frmServerWindow.h"
 #include "exchange/messageFile.h"
 #include "exchange/queueStore.h"
@@ -401,8 +400,7 @@ void frmOpenFile::mnuOpenMessage_Click()
         message->chkMustReply = Flag(false, QString());
         message->txtMessage += u'\n';
         window->fillMessage(*message);
-        if (frmServer *server = frmServer::instance())
-            server->placeByCascade(window);
+        window->placeByCascade();
         window->show();
     }
     if (self)

@@ -98,8 +98,8 @@ public:
 // reason) and lets deferred deletions happen.
 void unloadEveryForm();
 
-// The start-up window for tests of other windows that read its fields (pEntered,
-// startSettings, mnuFile): the one that exists, else a new one, not loaded.
+// The start-up window for tests of other windows that use it (its menu,
+// startSettings): the one that exists, else a new one, not loaded.
 frmServer *startupWindow();
 
 // An opener for ProgramOptions::openUrl that notes each web page or file in *opened instead of

@@ -12,6 +12,7 @@
 #include "common/xDisplay.h"
 #include "compose/frmNewMessage.h"
 #include "compose/frmSendTime.h"
+#include "exchange/ProgramState.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
 #include "folders/frmOpenFile.h"
@@ -132,7 +133,7 @@ private slots:
     }
     void cleanup()
     {
-        frmServer::instance()->sendTimer->stop();
+        programState().sendQueue.timer().stop();
         for (Form *f : Form::forms())
             if (f != frmServer::instance())
                 f->unload();

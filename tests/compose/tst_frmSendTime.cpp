@@ -7,6 +7,7 @@
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
 #include "compose/frmSendTime.h"
+#include "exchange/ProgramState.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
 #include "platform/ProgramContext.h"
@@ -80,7 +81,7 @@ class tst_frmSendTime : public QObject
 
     QString queuePath() const { return dir.filePath("fMessage.dat"); }
     QByteArray queue() const { return testSupport::readAll(queuePath()); }
-    QTimer *sendTimer() const { return testSupport::startupWindow()->sendTimer; }
+    QTimer *sendTimer() const { return &programState().sendQueue.timer(); }
 
     // A shown new-message window with these colleagues and groups chosen and its fields filled.
     frmNewMessage *draft(const QList<int> &colleagues, const QList<int> &chosenGroups = {},
@@ -602,7 +603,7 @@ private slots:
         QCOMPARE(dialog->txtToAddress, QStringLiteral("2"));
         choose(dialog, QDate(2026, 9, 5), "9", "05", "AM");
         if (takenOutWhileOpen >= 0) {
-            const auto taken = testSupport::startupWindow()->unsentQueue.takeOut(
+            const auto taken = programState().sendQueue.store().takeOut(
                 queueFile::EntryLocator::matching(takenOutWhileOpen, entryLinesOf(takenOutWhileOpen)));
             QVERIFY(taken.ok());
             queued.removeOne(takenOutWhileOpen);

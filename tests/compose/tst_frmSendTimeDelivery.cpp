@@ -8,6 +8,7 @@
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
 #include "compose/frmSendTime.h"
+#include "exchange/ProgramState.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
 
@@ -40,7 +41,7 @@ private slots:
             testSupport::writeAll(harness.path("employee.dat"), testSupport::crlfLines({"Bob,127.0.0.1,X"})));
         frmServer *server = harness.start();
         QVERIFY(server);
-        server->sendTimer->stop();
+        programState().sendQueue.timer().stop();
         testSupport::Recipient bob;
         QVERIFY(bob.listen("127.0.0.1"));
 
@@ -57,9 +58,9 @@ private slots:
         dialog->cmdOk->click();
         QCOMPARE(frmMessageBox::shownText(), QString());
         QVERIFY(!draft || draft->isUnloading());
-        QVERIFY(server->sendTimer->isActive());
-        QCOMPARE(server->sendTimer->interval(), 5000);
-        server->sendTimer->stop();
+        QVERIFY(programState().sendQueue.timer().isActive());
+        QCOMPARE(programState().sendQueue.timer().interval(), 5000);
+        programState().sendQueue.timer().stop();
         const QByteArray queued = testSupport::readAll(harness.path("fMessage.dat"));
         QVERIFY(queued.contains("9/4/2026,10:31:00 AM\r\n,127.0.0.1\r\n"));
 
@@ -69,7 +70,7 @@ private slots:
         harness.clock.at = QDateTime(QDate(2026, 9, 4), QTime(10, 30, 25));
         server->sendTimer_Timer();
         QCOMPARE(testSupport::readAll(harness.path("fMessage.dat")), queued);
-        QCOMPARE(server->sendTimer->interval(), 60000);
+        QCOMPARE(programState().sendQueue.timer().interval(), 60000);
 
         // Its minute: it stays queued until it has been delivered.
         harness.clock.at = QDateTime(QDate(2026, 9, 4), QTime(10, 31, 0));

@@ -7,6 +7,7 @@
 #include "common/xDisplay.h"
 #include "compose/frmNewMessage.h"
 #include "compose/frmSendTime.h"
+#include "exchange/ProgramState.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
 #include "platform/ProgramContext.h"
@@ -81,7 +82,7 @@ private slots:
     }
     void cleanup()
     {
-        testSupport::startupWindow()->sendTimer->stop();
+        programState().sendQueue.timer().stop();
         for (Form *f : Form::forms())
             if (f != frmServer::instance())
                 f->unload();

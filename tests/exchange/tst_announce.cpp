@@ -5,6 +5,7 @@
 #include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
+#include "exchange/ProgramState.h"
 #include "exchange/frmCounterBox.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmPassword.h"
@@ -117,13 +118,14 @@ void tst_announce::init()
     options.waveDevice = QStringLiteral("file:FILE=%1,FORMAT=wav").arg(played());
     context = std::make_unique<ProgramContext>(options);
     QCOMPARE(program().wavePlayer().device(), options.waveDevice);
-    testSupport::startupWindow()->pEntered = false;
+    testSupport::startupWindow();
+    programState().pEntered = false;
     QFile::remove(played());
 }
 
 void tst_announce::cleanup()
 {
-    testSupport::startupWindow()->pEntered = true;
+    programState().pEntered = true;
     for (const auto &w : windows)
         if (w) {
             w->mustReply = Flag(false);
@@ -134,7 +136,7 @@ void tst_announce::cleanup()
         if (f != testSupport::startupWindow())
             f->unload(CloseReason::Code);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    testSupport::startupWindow()->pEntered = false;
+    programState().pEntered = false;
     context.reset();
     delete dir;
     dir = nullptr;
@@ -475,7 +477,7 @@ void tst_announce::closing()
         w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w) || minimised);
     QCOMPARE(w->isMinimized(), minimised);
-    testSupport::startupWindow()->pEntered = pEntered;
+    programState().pEntered = pEntered;
     w->lowMemory = lowMemory == QLatin1String("lowMem");
     bool closed;
     if (reason == int(CloseReason::User)) {
@@ -539,7 +541,7 @@ void tst_announce::restoreAsksPassword()
         QVERIFY(w);
         QVERIFY(w->isMinimized());
         QVERIFY(w->isVisible());
-        QVERIFY(!testSupport::startupWindow()->pEntered);
+        QVERIFY(!programState().pEntered);
     }
     QCOMPARE(answers.shown, 3);
     QCOMPARE(frmMessageBox::shownText(), QString());
@@ -553,7 +555,7 @@ void tst_announce::restoreAsksPassword()
     w->setWindowState(Qt::WindowNoState);
     QVERIFY(!w->isMinimized());
     QVERIFY(w->isVisible());
-    QVERIFY(testSupport::startupWindow()->pEntered);
+    QVERIFY(programState().pEntered);
     other->setWindowState(Qt::WindowNoState);
     QVERIFY(!other->isMinimized());
     QCOMPARE(answers.shown, 4);
@@ -573,7 +575,7 @@ void tst_announce::restoreWithoutPassword()
     w->setWindowState(Qt::WindowNoState);
     QVERIFY(!w->isMinimized());
     QCOMPARE(answers.shown, 0);
-    QVERIFY(!testSupport::startupWindow()->pEntered);
+    QVERIFY(!programState().pEntered);
     w->close();
     QVERIFY(!w || w->isUnloading());
     QVERIFY(QFile::exists(unread.left(unread.size() - 4) + ".mes"));

@@ -4,6 +4,7 @@
 #include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
+#include "exchange/ProgramState.h"
 #include "exchange/frmCounterBox.h"
 #include "exchange/frmPassword.h"
 #include "exchange/frmServer.h"
@@ -69,7 +70,7 @@ void tst_counterBox::init()
 
 void tst_counterBox::cleanup()
 {
-    testSupport::startupWindow()->pEntered = true;
+    programState().pEntered = true;
     for (Form *f : Form::forms())
         if (f != testSupport::startupWindow()) {
             if (auto *w = qobject_cast<frmServerWindow *>(f))
@@ -77,7 +78,7 @@ void tst_counterBox::cleanup()
             f->unload(CloseReason::Code);
         }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    testSupport::startupWindow()->pEntered = false;
+    programState().pEntered = false;
     context.reset();
     delete dir;
     dir = nullptr;

@@ -3,6 +3,7 @@
 #include "common/serverHarness.h"
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
+#include "exchange/ProgramState.h"
 #include "exchange/TrayIcon.h"
 #include "exchange/frmCounterBox.h"
 #include "exchange/frmMessageBox.h"
@@ -163,12 +164,12 @@ private slots:
         QVERIFY(probe.waitForConnected(5000));
         QVERIFY(trayIconShown());
         QVERIFY(server->startSettings);
-        QCOMPARE(server->h, 0.0);
-        QCOMPARE(server->w, 0.0);
-        QVERIFY(server->sendTimer->isActive());
-        QCOMPARE(server->sendTimer->interval(), 5000);
-        QCOMPARE(server->scheduler.nextDate, QDate(2099, 12, 31));
-        QCOMPARE(server->scheduler.nextTime, QTime(12, 59, 59));
+        QCOMPARE(programState().cascade.h, 0.0);
+        QCOMPARE(programState().cascade.w, 0.0);
+        QVERIFY(programState().sendQueue.timer().isActive());
+        QCOMPARE(programState().sendQueue.timer().interval(), 5000);
+        QCOMPARE(programState().sendQueue.scheduler().nextDate, QDate(2099, 12, 31));
+        QCOMPARE(programState().sendQueue.scheduler().nextTime, QTime(12, 59, 59));
         QVERIFY(!server->isVisible());
         // The settings window comes up for the first set-up; the new-message window is made when
         // first asked for.
@@ -355,7 +356,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(harness.path("OldMessages")));
         QVERIFY(!QFileInfo::exists(harness.path("Sounds")));
         QVERIFY(!QFileInfo::exists(harness.options.autostartDir + "/dorvane.desktop"));
-        QVERIFY(!server->sendTimer->isActive());
+        QVERIFY(!programState().sendQueue.timer().isActive());
         QVERIFY(!server->startSettings);
     }
 
@@ -731,7 +732,7 @@ private slots:
             QVERIFY(trayIconShown());
             QVERIFY(server->winsock->isListening());
             QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
-            QVERIFY(server->sendTimer->isActive());
+            QVERIFY(programState().sendQueue.timer().isActive());
             QCOMPARE(ended.count(), 0);
             // Closed again once the window lets itself be closed: the program ends.
             b->setRefuse(false);
@@ -857,7 +858,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), windows.size() + 1, 10000);
 
         if (style == "min")
-            server->pEntered = true; // the password given at a restore
+            programState().pEntered = true; // the password given at a restore
         must->mnuAcknowledge_Click();
         QTRY_VERIFY_WITH_TIMEOUT(sender.finished(1), 10000);
         QVERIFY(!must->mustReply.isSet());
@@ -975,7 +976,7 @@ private slots:
         ServerHarness harness;
         harness.writeSettings("Ann", "127.0.0.1");
         frmServer *server = harness.start();
-        server->pEntered = true;
+        programState().pEntered = true;
         harness.send(payload(sampleFields()));
         QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 1, 10000);
         frmServerWindow *w = messageWindows().first();
@@ -1002,7 +1003,7 @@ private slots:
         QCOMPARE(w->txtMessage->toPlainText(), QString("Line one\r\nLine two"));
         QCOMPARE(w->lblDateReceived->text(), QString("9/4/2026"));
         QCOMPARE(w->lblTimeReceived->text(), QString("10:30:15 AM"));
-        QVERIFY(!server->pEntered);
+        QVERIFY(!programState().pEntered);
         QVERIFY(w->isVisible());
     }
 
@@ -1134,8 +1135,8 @@ private slots:
             QCOMPARE(windows[i]->lblSubject->text(), subjects[i]);
             QCOMPARE(windows[i]->t, 300 * i + SH * topFactor);
         }
-        QCOMPARE(server->h, 900.0);
-        QCOMPARE(server->w, 390.0);
+        QCOMPARE(programState().cascade.h, 900.0);
+        QCOMPARE(programState().cascade.w, 390.0);
     }
 
     void silentPeerDoesNotBlockOthers()
@@ -1179,8 +1180,8 @@ private slots:
                          place.x() - w->pos().x() <= w->frameGeometry().width() - w->width(),
                      qPrintable(QStringLiteral("at x %1 for %2").arg(w->pos().x()).arg(place.x())));
         }
-        QCOMPARE(server->h, 300.0);
-        QCOMPARE(server->w, 130.0);
+        QCOMPARE(programState().cascade.h, 300.0);
+        QCOMPARE(programState().cascade.w, 130.0);
     }
 
     void lowMemoryRoad()
@@ -1194,7 +1195,7 @@ private slots:
         harness.send(payload(sampleFields()));
         QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
         QCOMPARE(messageWindows().size(), 0);
-        QCOMPARE(server->h, 0.0);
+        QCOMPARE(programState().cascade.h, 0.0);
         QCOMPARE(received.entryList({"*.mes"}, QDir::Files).size(), 1);
         // Each failure is the failing window's own: the next message after it gets a window.
         program().failNextWindowSetUps(1);

@@ -10,6 +10,7 @@
 #include "common/serverHarness.h"
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
+#include "exchange/ProgramState.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmSendMessage.h"
 #include "exchange/frmServer.h"
@@ -136,7 +137,7 @@ frmServer *tst_frmServerSchedule::start(const QByteArray &queue)
     m_harness->writeSettings("Zed", "10.0.0.9");
     testSupport::writeAll(m_harness->path("fMessage.dat"), queue);
     frmServer *server = m_harness->start();
-    server->sendTimer->stop();
+    programState().sendQueue.timer().stop();
     return server;
 }
 
@@ -153,11 +154,11 @@ void tst_frmServerSchedule::queuedMessageIsDelivered()
     Recipient recipient;
     QVERIFY(recipient.listen("127.0.0.1"));
     QStringList copiesAtTakeOut{"none yet"};
-    connect(&server->unsentQueue, &QueueStore::changed, this,
+    connect(&programState().sendQueue.store(), &QueueStore::changed, this,
             [&] { copiesAtTakeOut = sentCopies(*m_harness); });
 
     server->sendTimer_Timer();
-    QCOMPARE(server->sendTimer->interval(), 5000);
+    QCOMPARE(programState().sendQueue.timer().interval(), 5000);
     QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), queued);
     QTRY_VERIFY(recipient.finished(1));
     QCOMPARE(recipient.received(), QList<QByteArray>{queuePayload()});
@@ -168,7 +169,7 @@ void tst_frmServerSchedule::queuedMessageIsDelivered()
     QCOMPARE(copiesAtTakeOut, sentCopies(*m_harness));
 
     server->sendTimer_Timer();
-    QCOMPARE(server->sendTimer->interval(), 60000);
+    QCOMPARE(programState().sendQueue.timer().interval(), 60000);
     QVERIFY(givenBack().isEmpty());
 }
 
@@ -201,7 +202,7 @@ void tst_frmServerSchedule::unreachableRecipientGetsAComposeWindow()
     frmServer *server = start(queued);
     m_harness->writeSettings("Ann", "127.0.0.1");
     int windowsAtTakeOut = -1;
-    connect(&server->unsentQueue, &QueueStore::changed, this,
+    connect(&programState().sendQueue.store(), &QueueStore::changed, this,
             [&] { windowsAtTakeOut = int(givenBack().size()); });
     server->sendTimer_Timer();
     QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), queued);
@@ -299,7 +300,7 @@ void tst_frmServerSchedule::queueBeyondTheLimitKeepsTheListenerAnswering()
         for (int i = 0; i < 24; ++i)
             QVERIFY(big.write(junk) == junk.size());
     }
-    server->sendTimer->start(10);
+    programState().sendQueue.timer().start(10);
     QTRY_VERIFY2(frmMessageBox::shownText().contains("fMessage.dat"), qPrintable(frmMessageBox::shownText()));
     QVERIFY2(frmMessageBox::shownText().contains("larger than"), qPrintable(frmMessageBox::shownText()));
     Form::single<frmMessageBox>()->cmdOk_Click();

@@ -4,6 +4,7 @@
 #include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
+#include "exchange/ProgramState.h"
 #include "exchange/SharedCommands.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
@@ -116,7 +117,7 @@ void tst_serverWindow::init()
 void tst_serverWindow::cleanup()
 {
     // Every window goes, also one still to be acknowledged.
-    testSupport::startupWindow()->pEntered = true;
+    programState().pEntered = true;
     for (const auto &w : windows)
         if (w) {
             w->mustReply = Flag(false);
@@ -124,7 +125,7 @@ void tst_serverWindow::cleanup()
         }
     if (frmMessageBox *box = Form::existingSingle<frmMessageBox>())
         box->unload(CloseReason::Code);
-    testSupport::startupWindow()->pEntered = false;
+    programState().pEntered = false;
     windows.clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     context.reset();

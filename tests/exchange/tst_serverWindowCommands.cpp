@@ -10,6 +10,7 @@
 #include "compose/frmNewMessage.h"
 #include "compose/frmPrint.h"
 #include "compose/frmReply.h"
+#include "exchange/ProgramState.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmSendMessage.h"
 #include "exchange/frmServer.h"
@@ -197,7 +198,7 @@ void tst_serverWindowCommands::init()
 
 void tst_serverWindowCommands::cleanup()
 {
-    testSupport::startupWindow()->pEntered = true;
+    programState().pEntered = true;
     for (const auto &w : std::as_const(windows))
         if (w) {
             w->mustReply = Flag(false);
@@ -207,7 +208,7 @@ void tst_serverWindowCommands::cleanup()
     for (Form *f : Form::forms())
         if (f != testSupport::startupWindow())
             f->unload(CloseReason::Code);
-    testSupport::startupWindow()->pEntered = false;
+    programState().pEntered = false;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     context.reset();
     delete dir;

@@ -2,6 +2,7 @@
 #include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
+#include "exchange/ProgramState.h"
 #include "exchange/frmCounterBox.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
@@ -639,7 +640,7 @@ private slots:
         const int SW = legacy::screenWidthTwips(), SH = legacy::screenHeightTwips();
         QCOMPARE(window->t, SH * (SW < 12000 ? 0.14 : 0.3));
         QCOMPARE(window->l, SW * (SW < 12000 ? 0.445 : 0.56));
-        QCOMPARE(server->h, 300.0);
+        QCOMPARE(programState().cascade.h, 300.0);
         QCOMPARE(testSupport::readAll(path), file);
         QCOMPARE(receivedFiles(harness.dir()), QStringList{QFileInfo(path).fileName()});
     }
@@ -794,7 +795,7 @@ private slots:
         const double topFactor = SW < 12000 ? 0.14 : 0.3;
         for (int i = 0; i < 3; ++i)
             QCOMPARE(windows[i]->t, 300 * i + SH * topFactor);
-        QCOMPARE(server->h, 900.0);
+        QCOMPARE(programState().cascade.h, 900.0);
         harness.send(payload(sampleFields()));
         QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 4, 10000);
         QCOMPARE(messageWindows().last()->t, 900 + SH * topFactor);
@@ -862,7 +863,7 @@ private slots:
         QCOMPARE(windows.size(), 2);
         QCOMPARE(windows[0]->lblSubject->text(), QString("good one"));
         QCOMPARE(windows[1]->lblSubject->text(), QString("good two"));
-        QCOMPARE(server->h, 600.0);
+        QCOMPARE(programState().cascade.h, 600.0);
         QTRY_COMPARE_WITH_TIMEOUT(messageBoxes(), 1, 5000);
         const QString notice = frmMessageBox::shownText();
         QVERIFY2(notice.contains(names[1]) && notice.contains(names[2]), qPrintable(notice));
@@ -954,7 +955,7 @@ private slots:
         QVERIFY(!program().programEnded());
         QCOMPARE(messageWindows().size(), 1);
         QCOMPARE(messageWindows().first()->lblSubject->text(), QString("second"));
-        QCOMPARE(server->h, 300.0);
+        QCOMPARE(programState().cascade.h, 300.0);
         QCOMPARE(receivedFiles(harness.dir()),
                  (QStringList{QFileInfo(first).fileName(), QFileInfo(second).fileName()}));
     }
@@ -1020,7 +1021,7 @@ private slots:
             QCOMPARE(lines->value(6), subjects[i]);
             files << w->outfile;
         }
-        QCOMPARE(server->h, 900.0);
+        QCOMPARE(programState().cascade.h, 900.0);
         // Their closing rules hold: the must-acknowledge message refuses, the others are read
         // when the user closes them.
         QVERIFY(!windows[1]->unload(CloseReason::User));

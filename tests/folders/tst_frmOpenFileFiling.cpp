@@ -5,6 +5,7 @@
 #include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
+#include "exchange/ProgramState.h"
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmServer.h"
 #include "exchange/queueStore.h"
@@ -551,7 +552,7 @@ private slots:
         frmOpenFile *m = open();
         showFolder(m, "Unsent Messages");
         QCOMPARE(subjectsShown(m), (QStringList{"Q4", "Q2", "Same", "Same", "Q0"}));
-        QSignalSpy rewritten(&testSupport::startupWindow()->unsentQueue, &QueueStore::changed);
+        QSignalSpy rewritten(&programState().sendQueue.store(), &QueueStore::changed);
         if (meanwhile == "sent")
             write("fMessage.dat", entries.mid(0, 4).join());
         if (meanwhile == "no Trash")

@@ -7,8 +7,8 @@
 #include "common/queueSamples.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
+#include "exchange/ProgramState.h"
 #include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
 #include "folders/frmFind.h"
 #include "folders/frmOpenFile.h"
 #include "settings/yourData.h"
@@ -288,7 +288,7 @@ private slots:
 
         // The scheduled sender takes Alpha out: the list still shows it, Find no longer does,
         // and Gamma is found at its new place in the queue.
-        QVERIFY(frmServer::instance()->unsentQueue.takeOut(queueFile::EntryLocator::at(0)).ok());
+        QVERIFY(programState().sendQueue.store().takeOut(queueFile::EntryLocator::at(0)).ok());
         QCOMPARE(subjects(m).size(), 3);
         find(dialog, "acme");
         QCOMPARE(subjects(m, true), (QStringList{"Beta", "Gamma"}));

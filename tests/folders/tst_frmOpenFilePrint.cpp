@@ -8,8 +8,8 @@
 #include "common/queueSamples.h"
 #include "common/testSupport.h"
 #include "compose/frmPrint.h"
+#include "exchange/ProgramState.h"
 #include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
 #include "folders/frmOpenFile.h"
 #include "platform/DialogRunner.h"
 #include "platform/ProgramContext.h"
@@ -287,7 +287,7 @@ private slots:
 
         // The scheduled sender takes Alpha out: its line prints nothing, Gamma's line (now the
         // second entry of the queue) prints Gamma.
-        QVERIFY(frmServer::instance()->unsentQueue.takeOut(queueFile::EntryLocator::at(0)).ok());
+        QVERIFY(programState().sendQueue.store().takeOut(queueFile::EntryLocator::at(0)).ok());
         selectLines(m, {1, 2});
         PrintJobs printed(dir->path());
         m->mnuPrint_Click();

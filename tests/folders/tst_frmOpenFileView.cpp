@@ -9,6 +9,7 @@
 #include "compose/frmNewMessage.h"
 #include "compose/frmReply.h"
 #include "compose/frmSendTime.h"
+#include "exchange/ProgramState.h"
 #include "exchange/frmServer.h"
 #include "exchange/frmServerWindow.h"
 #include "folders/frmOpenFile.h"
@@ -189,8 +190,8 @@ private slots:
         context = std::make_unique<ProgramContext>(options);
         // The start-up window keeps the cascade's offsets.
         frmServer *server = testSupport::startupWindow();
-        server->h = 0;
-        server->w = 0;
+        programState().cascade.h = 0;
+        programState().cascade.w = 0;
         QVERIFY(QDir(dir->path()).mkpath("OldMessages/Sent"));
         QVERIFY(QDir(dir->path()).mkpath("OldMessages/Trash"));
         QVERIFY(YourDataLines().set(12, "AutoAdd").set(15, "pictures only").writeTo(dir->path()));
@@ -396,8 +397,8 @@ private slots:
             QVERIFY(w->mustReply.text().isEmpty());
         }
         QTRY_VERIFY(messageWindows().first()->isActivatedOnce());
-        QCOMPARE(frmServer::instance()->h, 300.0);
-        QCOMPARE(frmServer::instance()->w, 130.0);
+        QCOMPARE(programState().cascade.h, 300.0);
+        QCOMPARE(programState().cascade.w, 130.0);
 
         frmServerWindow *w = messageWindows().first();
         QVERIFY(w->windowTitle().startsWith("From: Ann - 10:30:15 AM"));
@@ -442,7 +443,7 @@ private slots:
         m->mnuForwardTo_Click();
         QVERIFY(messageWindows().isEmpty());
         QVERIFY(!frmNewMessage::instance()->isVisible());
-        QCOMPARE(frmServer::instance()->h, 0.0);
+        QCOMPARE(programState().cascade.h, 0.0);
         QCOMPARE(m->cursor().shape(), Qt::ArrowCursor);
     }
 
