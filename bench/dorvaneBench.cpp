@@ -175,7 +175,7 @@ struct StoringFigures {
     // Messages per second of the first and of the last hundred stored in each run.
     QList<double> firstRates, lastRates;
     QList<double> processorPerMessage; // ms of the server's processor time per stored message, per run
-    double residentAfterStart = 0; // MiB, of the run with the largest growth
+    double residentAfterStart = 0;     // MiB, of the run with the largest growth
     double residentAfterLoad = 0;
     double peak = 0;
     int lost = 0; // messages sent but never stored

@@ -76,8 +76,8 @@ int main(int argc, char *argv[])
     QPrinter *printer = frmPrint::Printer();
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(dir.filePath(QStringLiteral("message.pdf")));
-    printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
-                                       QPageLayout::Millimeter));
+    printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                       QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
     const QFont font = textFont();
     const double columnUnits = frmPrint::textWidthCm / 2.54 * printer->logicalDpiX();
 

@@ -15,7 +15,7 @@ struct PrintFigures {
     QList<double> printSmall; // the print form printing a quarter of the text, ms
     int kib = 1024;           // the long text's size
     int smallKib = 256;
-    QString problem;          // why figures are missing
+    QString problem; // why figures are missing
     bool ok() const { return problem.isEmpty(); }
 };
 

@@ -176,7 +176,9 @@ void wrapParagraph(QStringView paragraph, double limit, const std::function<doub
     qsizetype pos = 0;
     qsizetype end = paragraph.size();
     qsizetype lastLine = 0;
-    const auto fits = [&](qsizetype length) { return width(paragraph.sliced(pos, length).toString()) <= limit; };
+    const auto fits = [&](qsizetype length) {
+        return width(paragraph.sliced(pos, length).toString()) <= limit;
+    };
     // The length of a prefix of the rest that is wider than the limit, or -1 when the whole
     // rest fits.
     const auto widerPrefix = [&]() -> qsizetype {

@@ -102,7 +102,10 @@ void frmMessageBox::Form_Load()
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
 }
 
-void frmMessageBox::cmdOk_Click() { unload(CloseReason::Code); }
+void frmMessageBox::cmdOk_Click()
+{
+    unload(CloseReason::Code);
+}
 
 void frmMessageBox::Mes(const QString &text)
 {

@@ -8,7 +8,8 @@
 class QLabel;
 class QPushButton;
 
-class frmMessageBox : public Form {
+class frmMessageBox : public Form
+{
     Q_OBJECT
 public:
     frmMessageBox();

@@ -13,7 +13,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 const QString kCancelText = QStringLiteral("cancel");
 }
 

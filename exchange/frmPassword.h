@@ -7,7 +7,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class frmPassword : public Form {
+class frmPassword : public Form
+{
     Q_OBJECT
 public:
     frmPassword();

@@ -36,12 +36,12 @@ public:
     static frmSendMessage *existingShared();
 
     // Hidden fields filled by the driver.
-    QString txtData;         // the payload, sent unchanged
-    QString toAddress;       // addresses still to serve, joined by ","; the first is being served
-    QString sendAddress;     // the address being served (first entry of toAddress)
+    QString txtData;              // the payload, sent unchanged
+    QString toAddress;            // addresses still to serve, joined by ","; the first is being served
+    QString sendAddress;          // the address being served (first entry of toAddress)
     bool laterMessage = false;    // a message of the queue (queued until the chain ends)
     bool closeNewMessage = false; // a compose window handed the message over
-    bool sendNow = false;    // option button: selecting it starts the chain
+    bool sendNow = false;         // option button: selecting it starts the chain
     // The compose window that handed the message over (with closeNewMessage set).
     QPointer<frmNewMessage> originWindow;
 
@@ -53,11 +53,11 @@ public:
     SocketControl *winsock = nullptr;
 
     // Form-level state.
-    QString deliveredAddresses; // "," + address per delivered recipient (leading comma removed at the end)
-    QString deliveredNames;     // "," + name per delivered recipient, parallel to deliveredAddresses
-    QString currentName;        // address-book name of the recipient just served
+    QString deliveredAddresses;   // "," + address per delivered recipient (leading comma removed at the end)
+    QString deliveredNames;       // "," + name per delivered recipient, parallel to deliveredAddresses
+    QString currentName;          // address-book name of the recipient just served
     bool saveSentSetting = false; // yourdata.dat line 13
-    QStringList employeeNames;  // the sender's copy of the address book, row i = record i
+    QStringList employeeNames;    // the sender's copy of the address book, row i = record i
     QStringList employeeAddresses;
 
     // The report of a recipient that could not be reached: the socket error with the

@@ -38,7 +38,7 @@ public:
     QString mainDir;            // the program context's program directory, from the loading on
     bool startSettings = false; // false ("no") while start-up loads the settings window; true ("yes") after
     bool closeFlag = false;     // a close request came over the network
-    QString curFile;   // the unread file that openMessage reopens
+    QString curFile;            // the unread file that openMessage reopens
     // Files that start-up had to leave as they are (one notice names them).
     QStringList damagedFiles;
 

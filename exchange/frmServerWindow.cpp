@@ -267,8 +267,9 @@ void frmServerWindow::buildControls()
 
     // The toolbar's rest pictures, above everything drawn, until their boxes are made.
     for (int i = 1; i <= 6; ++i)
-        restPictures[size_t(i)] = client->add(Kind::Picture, QStringLiteral("restPicture%1").arg(i),
-                                              QRect(QPoint(restLefts[size_t(i)], 3), restSize(ButtonFamily::but)));
+        restPictures[size_t(i)] =
+            client->add(Kind::Picture, QStringLiteral("restPicture%1").arg(i),
+                        QRect(QPoint(restLefts[size_t(i)], 3), restSize(ButtonFamily::but)));
     // The pointer's moves over them tell when the boxes are wanted (restPictureEvent).
     client->setMouseTracking(true);
 

@@ -28,8 +28,7 @@ class frmServerWindow;
 // uses one of them or when the window is first shown, so a window that is only stored and
 // counted (and never shown) costs no controls. A control with a maker of its own is made only
 // when it is first used itself. Reads like a plain pointer.
-template <class T>
-class Control
+template <class T> class Control
 {
 public:
     using Maker = T *(frmServerWindow::*)();
@@ -310,8 +309,7 @@ private:
     bool restPictureEvent(QEvent *event);
 };
 
-template <class T>
-T *Control<T>::get() const
+template <class T> T *Control<T>::get() const
 {
     m_owner->ensureControls();
     if (!m_control && m_maker)
@@ -320,8 +318,7 @@ T *Control<T>::get() const
 }
 
 // The menus are made on their own first use, after the other controls.
-template <>
-inline QMenu *Control<QMenu>::get() const
+template <> inline QMenu *Control<QMenu>::get() const
 {
     m_owner->ensureMenus();
     return m_control;

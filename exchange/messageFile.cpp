@@ -456,8 +456,8 @@ qsizetype addNewMessage(StoreGroup &group, const QString &mainDir, const Message
         Flag(message.chkUrgent.isSet(), message.chkUrgent.isSet() ? QStringLiteral("1") : QString());
     for (Flag &check : stored.checks)
         check = Flag(check.isSet(), legacy::printedNumber(check.isSet() ? 1 : 0));
-    return group.add(folderOf(mainDir, receivedFolder), when ? *when : dates::now(), message.fromAddress, !asRead,
-                     stored);
+    return group.add(folderOf(mainDir, receivedFolder), when ? *when : dates::now(), message.fromAddress,
+                     !asRead, stored);
 }
 
 Result<QString> saveNewMessage(const QString &mainDir, const Message &message)

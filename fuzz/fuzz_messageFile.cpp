@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!lines || stored != lines->mid(0, 20))
             abort();
     }
-    messageFile::dateTimeOfFileName(QString::fromLatin1(reinterpret_cast<const char *>(data), qsizetype(size)));
+    messageFile::dateTimeOfFileName(
+        QString::fromLatin1(reinterpret_cast<const char *>(data), qsizetype(size)));
     return 0;
 }

@@ -6,7 +6,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString request = legacy::fromCp1252(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    const QString request =
+        legacy::fromCp1252(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     if (auto message = payload::split(request)) {
         // Joining the message again gives the request back, byte for byte.
         if (legacy::toCp1252(payload::join(*message)) !=

@@ -11,7 +11,8 @@
 namespace
 {
 // Ends a modal showing when its form hides.
-class HideWatcher : public QObject {
+class HideWatcher : public QObject
+{
 public:
     HideWatcher(QWidget *watched, QEventLoop *loop) : m_loop(loop) { watched->installEventFilter(this); }
 

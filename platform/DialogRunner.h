@@ -7,7 +7,8 @@
 class QDialog;
 class Form;
 
-class DialogRunner {
+class DialogRunner
+{
 public:
     virtual ~DialogRunner() = default;
     // Runs the dialog modally and returns its result code (QDialog::exec()). purpose names

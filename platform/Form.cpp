@@ -9,7 +9,8 @@
 #include <QScreen>
 #include <QSessionManager>
 
-namespace {
+namespace
+{
 QList<QPointer<Form>> &registry()
 {
     static QList<QPointer<Form>> list;
@@ -297,7 +298,10 @@ QList<Form *> Form::formsWithTag(const QString &tag)
     return out;
 }
 
-Form *Form::activeForm() { return lastActive().data(); }
+Form *Form::activeForm()
+{
+    return lastActive().data();
+}
 
 bool Form::unloadOthers(Form *keeper, CloseReason reason)
 {

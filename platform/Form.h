@@ -17,7 +17,8 @@ enum class CloseReason {
     Session, // the desktop session ends
 };
 
-class Form : public QWidget {
+class Form : public QWidget
+{
     Q_OBJECT
 public:
     explicit Form(const QString &tag = QString(), QWidget *parent = nullptr);
@@ -109,7 +110,11 @@ protected:
     virtual void Form_Load() {}
     virtual void Form_Activate() {}
     // Set cancel to true to refuse the unload.
-    virtual void Form_QueryUnload(bool &cancel, CloseReason reason) { Q_UNUSED(cancel); Q_UNUSED(reason); }
+    virtual void Form_QueryUnload(bool &cancel, CloseReason reason)
+    {
+        Q_UNUSED(cancel);
+        Q_UNUSED(reason);
+    }
     virtual void Form_Unload() {}
 
     void closeEvent(QCloseEvent *event) override;
@@ -132,7 +137,8 @@ private:
 };
 
 // Notifies when the registry of loaded forms becomes empty (the program ends then).
-class FormRegistry : public QObject {
+class FormRegistry : public QObject
+{
     Q_OBJECT
 public:
     static FormRegistry *instance();

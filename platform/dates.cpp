@@ -2,10 +2,13 @@
 
 #include <QRegularExpression>
 
-namespace dates {
+namespace dates
+{
 
-namespace {
-class SystemClock : public Clock {
+namespace
+{
+class SystemClock : public Clock
+{
 public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
 };
@@ -13,13 +16,25 @@ const SystemClock systemClockInstance;
 const Clock *installed = nullptr;
 } // namespace
 
-const Clock &clock() { return installed ? *installed : systemClockInstance; }
-void setClock(const Clock *c) { installed = c; }
-QDateTime now() { return clock().now(); }
+const Clock &clock()
+{
+    return installed ? *installed : systemClockInstance;
+}
+void setClock(const Clock *c)
+{
+    installed = c;
+}
+QDateTime now()
+{
+    return clock().now();
+}
 
 QString shortDate(const QDate &date)
 {
-    return QStringLiteral("%1/%2/%3").arg(date.month()).arg(date.day()).arg(date.year(), 4, 10, QLatin1Char('0'));
+    return QStringLiteral("%1/%2/%3")
+        .arg(date.month())
+        .arg(date.day())
+        .arg(date.year(), 4, 10, QLatin1Char('0'));
 }
 
 QString longTime(const QTime &time)
@@ -53,8 +68,7 @@ std::optional<QDate> parseShortDate(const QString &text)
 
 std::optional<QTime> parseTime(const QString &text)
 {
-    static const QRegularExpression re(
-        QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2}))?\\s*([AaPp][Mm])$"));
+    static const QRegularExpression re(QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2}))?\\s*([AaPp][Mm])$"));
     const auto m = re.match(text.trimmed());
     if (!m.hasMatch())
         return std::nullopt;

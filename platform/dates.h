@@ -7,11 +7,13 @@
 #include <QTime>
 #include <optional>
 
-namespace dates {
+namespace dates
+{
 
 // The program's clock. The program context installs the clock it is given (tests give it one
 // of their own).
-class Clock {
+class Clock
+{
 public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
@@ -22,8 +24,8 @@ const Clock &clock();
 void setClock(const Clock *clock);
 QDateTime now();
 
-QString shortDate(const QDate &date);  // "9/4/2026"
-QString longTime(const QTime &time);   // "10:30:15 AM", "12:05:00 PM"
+QString shortDate(const QDate &date); // "9/4/2026"
+QString longTime(const QTime &time);  // "10:30:15 AM", "12:05:00 PM"
 // Accepts "M/d/yyyy" and "M/d/yy" (two-digit years are 1930..2029); blanks around the text
 // are ignored. std::nullopt when the text is no valid date.
 std::optional<QDate> parseShortDate(const QString &text);

@@ -24,10 +24,9 @@ namespace
 // Windows-1252 bytes 0x80..0x9F. Undefined bytes keep their C1 control character so that
 // every byte round-trips.
 const char16_t kHigh[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 } // namespace
 
@@ -247,7 +246,8 @@ bool FileStamp::changedLately() const
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     const qint64 window = modified.tv_nsec != 0 || changed.tv_nsec != 0 ? second / 10 : 2 * second;
-    return nanoseconds(now) - nanoseconds(modified) < window || nanoseconds(now) - nanoseconds(changed) < window;
+    return nanoseconds(now) - nanoseconds(modified) < window ||
+           nanoseconds(now) - nanoseconds(changed) < window;
 }
 
 std::optional<FileStamp> fileStamp(const QString &path)
@@ -395,20 +395,34 @@ QColor systemColor(SystemColor index)
     const bool havePalette = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
     const QPalette pal = havePalette ? QGuiApplication::palette() : QPalette();
     switch (index) {
-    case ScrollBars: return pal.color(QPalette::Button);
-    case Desktop: return QColor(0, 128, 128);
-    case ActiveCaption: return pal.color(QPalette::Highlight);
-    case InactiveCaption: return pal.color(QPalette::Inactive, QPalette::Highlight);
-    case Menu: return pal.color(QPalette::Window);
-    case WindowBackground: return pal.color(QPalette::Base);
-    case WindowFrame: return pal.color(QPalette::Shadow);
-    case MenuText: return pal.color(QPalette::WindowText);
-    case WindowText: return pal.color(QPalette::Text);
-    case CaptionText: return pal.color(QPalette::HighlightedText);
-    case ButtonFace: return pal.color(QPalette::Button);
-    case ButtonShadow: return pal.color(QPalette::Dark);
-    case GrayText: return pal.color(QPalette::Disabled, QPalette::Text);
-    case ButtonText: return pal.color(QPalette::ButtonText);
+    case ScrollBars:
+        return pal.color(QPalette::Button);
+    case Desktop:
+        return QColor(0, 128, 128);
+    case ActiveCaption:
+        return pal.color(QPalette::Highlight);
+    case InactiveCaption:
+        return pal.color(QPalette::Inactive, QPalette::Highlight);
+    case Menu:
+        return pal.color(QPalette::Window);
+    case WindowBackground:
+        return pal.color(QPalette::Base);
+    case WindowFrame:
+        return pal.color(QPalette::Shadow);
+    case MenuText:
+        return pal.color(QPalette::WindowText);
+    case WindowText:
+        return pal.color(QPalette::Text);
+    case CaptionText:
+        return pal.color(QPalette::HighlightedText);
+    case ButtonFace:
+        return pal.color(QPalette::Button);
+    case ButtonShadow:
+        return pal.color(QPalette::Dark);
+    case GrayText:
+        return pal.color(QPalette::Disabled, QPalette::Text);
+    case ButtonText:
+        return pal.color(QPalette::ButtonText);
     }
     return pal.color(QPalette::Text);
 }
@@ -434,7 +448,13 @@ static QSize screenPixels()
     return QSize(800, 600);
 }
 
-int screenWidthTwips() { return pixelsToTwips(screenPixels().width()); }
-int screenHeightTwips() { return pixelsToTwips(screenPixels().height()); }
+int screenWidthTwips()
+{
+    return pixelsToTwips(screenPixels().width());
+}
+int screenHeightTwips()
+{
+    return pixelsToTwips(screenPixels().height());
+}
 
 } // namespace legacy

@@ -17,7 +17,8 @@
 
 class QTextDocument;
 
-namespace legacy {
+namespace legacy
+{
 
 // Windows-1252. Every byte maps to one character and back (the five bytes the code
 // page leaves undefined map to U+0081, U+008D, U+008F, U+0090, U+009D); a character
@@ -125,17 +126,34 @@ QColor colorFromLegacy(qint32 value);
 qint32 legacyFromColor(const QColor &color);
 // The system colour indexes the program uses.
 enum SystemColor {
-    ScrollBars = 0, Desktop = 1, ActiveCaption = 2, InactiveCaption = 3, Menu = 4,
-    WindowBackground = 5, WindowFrame = 6, MenuText = 7, WindowText = 8, CaptionText = 9,
-    ButtonFace = 15, ButtonShadow = 16, GrayText = 17, ButtonText = 18,
+    ScrollBars = 0,
+    Desktop = 1,
+    ActiveCaption = 2,
+    InactiveCaption = 3,
+    Menu = 4,
+    WindowBackground = 5,
+    WindowFrame = 6,
+    MenuText = 7,
+    WindowText = 8,
+    CaptionText = 9,
+    ButtonFace = 15,
+    ButtonShadow = 16,
+    GrayText = 17,
+    ButtonText = 18,
 };
 qint32 systemColorNumber(SystemColor index); // 0x80000000 | index
 QColor systemColor(SystemColor index);
 
 // Twips: 15 twips to a pixel.
 constexpr int TwipsPerPixel = 15;
-constexpr int twipsToPixels(int twips) { return twips / TwipsPerPixel; }
-constexpr int pixelsToTwips(int pixels) { return pixels * TwipsPerPixel; }
+constexpr int twipsToPixels(int twips)
+{
+    return twips / TwipsPerPixel;
+}
+constexpr int pixelsToTwips(int pixels)
+{
+    return pixels * TwipsPerPixel;
+}
 // Size of the primary screen in twips.
 int screenWidthTwips();
 int screenHeightTwips();

@@ -29,22 +29,38 @@ class QTcpSocket;
 // address unchanged.
 QHostAddress plainAddress(const QHostAddress &address);
 
-class SocketControl : public QObject {
+class SocketControl : public QObject
+{
     Q_OBJECT
 public:
     // Winsock-style states; only 0 (closed) is relied upon by callers.
     enum StateValue {
-        sckClosed = 0, sckOpen = 1, sckListening = 2, sckConnectionPending = 3,
-        sckResolvingHost = 4, sckHostResolved = 5, sckConnecting = 6, sckConnected = 7,
-        sckClosing = 8, sckError = 9
+        sckClosed = 0,
+        sckOpen = 1,
+        sckListening = 2,
+        sckConnectionPending = 3,
+        sckResolvingHost = 4,
+        sckHostResolved = 5,
+        sckConnecting = 6,
+        sckConnected = 7,
+        sckClosing = 8,
+        sckError = 9
     };
     // Error numbers reported through Error() (and by a failed Listen, see lastErrorNumber()).
     enum ErrorNumber {
-        errAddressInUse = 10048, errConnectionReset = 10054, errNotConnected = 10057,
-        errTimedOut = 10060, errConnectionRefused = 10061, errHostNotFound = 11004,
+        errAddressInUse = 10048,
+        errConnectionReset = 10054,
+        errNotConnected = 10057,
+        errTimedOut = 10060,
+        errConnectionRefused = 10061,
+        errHostNotFound = 11004,
         errOther = 10050, // network down / anything Qt cannot name more closely
-        errAccess = 10013, errInProgress = 10036, errMessageSize = 10040,
-        errNotSupported = 10045, errAddressNotAvailable = 10049, errNoBuffers = 10055,
+        errAccess = 10013,
+        errInProgress = 10036,
+        errMessageSize = 10040,
+        errNotSupported = 10045,
+        errAddressNotAvailable = 10049,
+        errNoBuffers = 10055,
         errInvalidState = 40020, // an operation the control's state does not allow
     };
 
@@ -54,22 +70,22 @@ public:
 
     quint16 LocalPort;
     quint16 RemotePort;
-    QString RemoteHost;          // host name or dotted address for the next Connect
+    QString RemoteHost;           // host name or dotted address for the next Connect
     int connectTimeoutMs = 15000; // a connect that takes longer fails with 10060
 
     int State() const;
-    void Close();                 // ends the connection or the listening
+    void Close(); // ends the connection or the listening
     // Listens on LocalPort on every IPv4 address. Returns false when that fails (10048 when the
     // port is taken; the number and Qt's description in lastErrorNumber/lastErrorDescription);
     // a failed Listen raises no Error event, so a caller decides at once.
     bool Listen();
-    void Accept(qintptr requestID); // takes a pending connection (from any listening control)
-    void Connect();               // to RemoteHost:RemotePort; Connect or Error follows
+    void Accept(qintptr requestID);          // takes a pending connection (from any listening control)
+    void Connect();                          // to RemoteHost:RemotePort; Connect or Error follows
     void SendData(const QString &text);      // Windows-1252 bytes; SendComplete follows
     void SendBytes(const QByteArray &bytes); // the same for raw bytes
-    void GetData(QString &text);  // everything that has arrived so far, as one string
-    QByteArray GetBytes();        // the same as raw bytes
-    QString RemoteHostIP() const; // dotted address of the connected peer ("" when none)
+    void GetData(QString &text);             // everything that has arrived so far, as one string
+    QByteArray GetBytes();                   // the same as raw bytes
+    QString RemoteHostIP() const;            // dotted address of the connected peer ("" when none)
 
     // A listener that wants no more connections for a while leaves them waiting in the
     // system's backlog; they are announced once accepting resumes.
@@ -91,10 +107,10 @@ public:
 signals:
     void ConnectionRequest(qintptr requestID);
     void DataArrival(qint64 bytesTotal);
-    void Connect_();              // the "Connect" event: the connection is made
+    void Connect_(); // the "Connect" event: the connection is made
     void SendComplete();
     void Error(int number, const QString &description);
-    void PeerClosed();            // the peer closed the connection
+    void PeerClosed(); // the peer closed the connection
 
 private:
     struct Private;

@@ -10,9 +10,13 @@
 #include <algorithm>
 #include <memory>
 
-namespace {
+namespace
+{
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
 
 // A line that holds an entry: anything but an empty line or one of blanks only.
 bool isEmployeeLine(const QString &line)
@@ -69,8 +73,14 @@ Result<QStringList> readWholeFile(const QString &path, bool *present = nullptr)
 
 } // namespace
 
-QString employeePath(const QString &mainDir) { return QDir(mainDir).filePath(QStringLiteral("employee.dat")); }
-QString groupsPath(const QString &mainDir) { return QDir(mainDir).filePath(QStringLiteral("groups.dat")); }
+QString employeePath(const QString &mainDir)
+{
+    return QDir(mainDir).filePath(QStringLiteral("employee.dat"));
+}
+QString groupsPath(const QString &mainDir)
+{
+    return QDir(mainDir).filePath(QStringLiteral("groups.dat"));
+}
 
 // ---------------------------------------------------------------------------------------
 // Fields and lines
@@ -85,7 +95,10 @@ QString cleanEmployeeField(const QString &text)
     return out;
 }
 
-QString cleanGroupName(const QString &text) { return cleanEmployeeField(text); }
+QString cleanGroupName(const QString &text)
+{
+    return cleanEmployeeField(text);
+}
 
 std::array<bool, groupCount> groupsFromDigits(const QString &digits)
 {
@@ -112,9 +125,15 @@ QString employeeLine(const QString &name, const QString &address, const QString 
     return cleanEmployeeField(name) + u',' + cleanEmployeeField(address) + u',' + digits;
 }
 
-QString employeeRecord::groupDigits() const { return digitsFromGroups(groups); }
+QString employeeRecord::groupDigits() const
+{
+    return digitsFromGroups(groups);
+}
 
-QString employeeRecord::line() const { return employeeLine(employeeName, employeeAddress, groupDigits()); }
+QString employeeRecord::line() const
+{
+    return employeeLine(employeeName, employeeAddress, groupDigits());
+}
 
 employeeRecord parseEmployeeRecord(const QString &line)
 {
@@ -174,7 +193,10 @@ EmployeeLineFields splitEmployeeLine(const QString &line)
 // ---------------------------------------------------------------------------------------
 // Order
 
-bool employeeLineLess(const QString &a, const QString &b) { return lessWith(bookCollator(), a, b); }
+bool employeeLineLess(const QString &a, const QString &b)
+{
+    return lessWith(bookCollator(), a, b);
+}
 
 void sortEmployeeLines(QStringList &lines)
 {
@@ -188,8 +210,9 @@ void sortEmployeeLines(QStringList &lines)
 void insertEmployeeLine(QStringList &lines, const QString &line)
 {
     const QCollator &collator = bookCollator();
-    const auto at = std::upper_bound(lines.begin(), lines.end(), line,
-                                     [&](const QString &a, const QString &b) { return lessWith(collator, a, b); });
+    const auto at =
+        std::upper_bound(lines.begin(), lines.end(), line,
+                         [&](const QString &a, const QString &b) { return lessWith(collator, a, b); });
     lines.insert(at, line);
 }
 

@@ -8,7 +8,8 @@
 
 #include <mutex>
 
-namespace {
+namespace
+{
 
 const QString kNoPassword = QStringLiteral("noPasswordForUser");
 const QString kNoSound = QStringLiteral("noSound");
@@ -218,7 +219,10 @@ ToolbarStyle toolbarStyleFromWord(const QString &word)
     return wordValue(kToolbarStyles, word).value_or(ToolbarStyle::Unset);
 }
 
-QString yourDataPath(const QString &mainDir) { return QDir(mainDir).filePath(QStringLiteral("yourdata.dat")); }
+QString yourDataPath(const QString &mainDir)
+{
+    return QDir(mainDir).filePath(QStringLiteral("yourdata.dat"));
+}
 
 namespace
 {
@@ -405,7 +409,10 @@ QString passwordLowerCase(const QString &text)
     return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), points.size());
 }
 
-QString makePasswordCode(const QString &password) { return makePasswordCodeWith(password, passwordIterations); }
+QString makePasswordCode(const QString &password)
+{
+    return makePasswordCodeWith(password, passwordIterations);
+}
 
 QString makePasswordCodeWith(const QString &password, int iterations, const SaltSource &source)
 {
@@ -425,9 +432,15 @@ QString makePasswordCodeWith(const QString &password, int iterations, const Salt
            QString::fromLatin1(exact.toHex()) + u'$' + QString::fromLatin1(folded.toHex());
 }
 
-bool isSafePasswordForm(const QString &line6) { return parseSafeForm(line6).has_value(); }
+bool isSafePasswordForm(const QString &line6)
+{
+    return parseSafeForm(line6).has_value();
+}
 
-bool isDigitPasswordForm(const QString &line6) { return !decodePassword(line6).isNull(); }
+bool isDigitPasswordForm(const QString &line6)
+{
+    return !decodePassword(line6).isNull();
+}
 
 QString decodePassword(const QString &digits)
 {
@@ -457,7 +470,8 @@ bool checkPassword(const QString &line6, const QString &typed, PasswordMode mode
 {
     if (const auto safe = parseSafeForm(line6)) {
         const bool exact = mode == PasswordMode::exactCase;
-        const QByteArray digest = pbkdf2(exact ? typed : passwordLowerCase(typed), safe->salt, safe->iterations);
+        const QByteArray digest =
+            pbkdf2(exact ? typed : passwordLowerCase(typed), safe->salt, safe->iterations);
         return sameDigest(digest, exact ? safe->exact : safe->folded);
     }
     const QString password = decodePassword(line6);

@@ -39,7 +39,7 @@ struct yourData {
     // 6: the stored code (safe form, digit form, or a damaged line, which never matches);
     // nothing for "noPasswordForUser".
     std::optional<QString> passwordCode;
-    std::array<qint32, 4> windowColors{}; // 7..10
+    std::array<qint32, 4> windowColors{};            // 7..10
     DeleteMode deleteMode = DeleteMode::KillMessage; // 11
     AutoAddMode autoAddMode = AutoAddMode::Unset;    // 12
     bool saveSentSetting = false;                    // 13: "SaveSent" (else "NoSave")
@@ -56,8 +56,8 @@ struct yourData {
     bool complete() const { return linesRead >= yourDataLineCount; }
 
     // The values a first set-up writes when the user changes nothing but the name.
-    static yourData firstSetupDefaults(const QString &name, const QString &address,
-                                       const QString &mainDir, bool haveWaveDevice);
+    static yourData firstSetupDefaults(const QString &name, const QString &address, const QString &mainDir,
+                                       bool haveWaveDevice);
 
     static constexpr int yourDataLineCount = 15;
 };

@@ -736,13 +736,15 @@ QStringList colourFaults(const QImage &picture, const ColouredWindow &c)
     const QRect client = rectOf(c.client);
     const auto *area = qobject_cast<const DrawnArea *>(c.client);
     auto drawnAt = [&](const QPoint &at) { return area && area->controlAt(at - client.topLeft()); };
-    auto drawnRect = [&](const DrawnControl *control) { return control->geometry().translated(client.topLeft()); };
+    auto drawnRect = [&](const DrawnControl *control) {
+        return control->geometry().translated(client.topLeft());
+    };
     int wrong = 0;
     QPoint firstWrong;
     for (int y = client.top(); y <= client.bottom(); y += 2)
         for (int x = client.left(); x <= client.right(); x += 2)
-            if (window->childAt(x, y) == c.client && !drawnAt(QPoint(x, y)) && pixel({x, y}) != c.background &&
-                wrong++ == 0)
+            if (window->childAt(x, y) == c.client && !drawnAt(QPoint(x, y)) &&
+                pixel({x, y}) != c.background && wrong++ == 0)
                 firstWrong = QPoint(x, y);
     if (wrong)
         faults << QStringLiteral("client area: %1 places not in the background, the first at %2,%3 (%4)")
@@ -756,7 +758,8 @@ QStringList colourFaults(const QImage &picture, const ColouredWindow &c)
     auto checkCaption = [&](const QString &name, const QString &text, const QRect &r) {
         for (int x = r.left(); x <= r.right(); ++x)
             if (pixel({x, r.top()}) != c.background) {
-                faults << QStringLiteral("%1 \"%2\": %3 behind the caption").arg(name, text, pixel({x, r.top()}).name());
+                faults << QStringLiteral("%1 \"%2\": %3 behind the caption")
+                              .arg(name, text, pixel({x, r.top()}).name());
                 break;
             }
         bool textShown = false;

@@ -6,7 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace testSupport {
+namespace testSupport
+{
 // Returns false (with the reason in *error) when the namespace could not be set up.
 bool enterPrivateNetwork(const QStringList &addresses, QString *error = nullptr);
-}
+} // namespace testSupport

@@ -8,7 +8,8 @@
 #include <QPushButton>
 #include <QTest>
 
-namespace testSupport {
+namespace testSupport
+{
 
 PromptAnswers::PromptAnswers() : m_context(&program())
 {
@@ -95,7 +96,8 @@ void PromptAnswers::runForm(Form *form, const QString &purpose)
     modalAtShow << prompt->isModal();
 
     // With nothing queued the user closes the prompt by its frame.
-    const Answer answer = m_answers.isEmpty() ? Answer{Action::CloseByFrame, QString()} : m_answers.takeFirst();
+    const Answer answer =
+        m_answers.isEmpty() ? Answer{Action::CloseByFrame, QString()} : m_answers.takeFirst();
     switch (answer.action) {
     case Action::TypeAndOk:
         QTest::keyClicks(prompt->txtPassword, answer.text);

@@ -11,9 +11,11 @@
 #include <QString>
 #include <QStringList>
 
-namespace testSupport {
+namespace testSupport
+{
 
-class PromptAnswers : public DialogRunner {
+class PromptAnswers : public DialogRunner
+{
 public:
     enum class Action {
         TypeAndOk,

@@ -3,10 +3,28 @@
 // urgent, with Telephoned and Manual Fax ticked and a two-line text.
 #include <QStringList>
 
-namespace testSupport {
+namespace testSupport
+{
 inline QStringList sampleFields()
 {
-    return {"Bob", "127.0.0.1", "1", "0", "Budget", "Carl", "Acme", "A-17", "555-1234", "12", "555-9999",
-            "1", "0", "0", "0", "0", "0", "1", "Line one\r\nLine two"};
+    return {"Bob",
+            "127.0.0.1",
+            "1",
+            "0",
+            "Budget",
+            "Carl",
+            "Acme",
+            "A-17",
+            "555-1234",
+            "12",
+            "555-9999",
+            "1",
+            "0",
+            "0",
+            "0",
+            "0",
+            "0",
+            "1",
+            "Line one\r\nLine two"};
 }
 } // namespace testSupport

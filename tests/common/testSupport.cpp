@@ -12,7 +12,8 @@
 
 #include <cerrno>
 
-namespace testSupport {
+namespace testSupport
+{
 
 QByteArray readAll(const QString &path)
 {

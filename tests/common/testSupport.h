@@ -11,7 +11,8 @@
 
 class QWidget;
 
-namespace testSupport {
+namespace testSupport
+{
 
 // Reads a whole file (empty when missing).
 QByteArray readAll(const QString &path);

@@ -76,7 +76,8 @@ class tst_frmNewMessageOnDisplay : public QObject
     {
         if (w->client->childAt(background()) || !click(w->client, background()))
             return false;
-        return QTest::qWaitForWindowActive(w, 5000) && QTest::qWaitFor([w] { return Form::activeForm() == w; });
+        return QTest::qWaitForWindowActive(w, 5000) &&
+               QTest::qWaitFor([w] { return Form::activeForm() == w; });
     }
     bool chooseFirstColleague(frmNewMessage *w)
     {

@@ -218,7 +218,8 @@ private slots:
                                      << QStringList{QStringLiteral("aa bb cc "), QStringLiteral("dd ee ff "),
                                                     QStringLiteral("gg hh")};
         QTest::newRow("trailing blanks go after the first wrap")
-            << QStringLiteral("aaaa bbbb cc   ") << QStringList{QStringLiteral("aaaa bbbb "), QStringLiteral("cc")};
+            << QStringLiteral("aaaa bbbb cc   ")
+            << QStringList{QStringLiteral("aaaa bbbb "), QStringLiteral("cc")};
         QTest::newRow("blanks only") << QStringLiteral("              ")
                                      << QStringList{QStringLiteral("          "), QString()};
         // Longer than the first measuring step of 64 characters.
@@ -256,7 +257,8 @@ private slots:
                 return QStringList{rest};
             while (width(rest) > limit) {
                 qsizetype taken = -1;
-                for (qsizetype blank = rest.indexOf(u' '); blank >= 0; blank = rest.indexOf(u' ', blank + 1)) {
+                for (qsizetype blank = rest.indexOf(u' '); blank >= 0;
+                     blank = rest.indexOf(u' ', blank + 1)) {
                     if (width(rest.left(blank + 1)) <= limit) {
                         taken = blank + 1;
                     } else {
@@ -283,7 +285,8 @@ private slots:
             QString paragraph;
             const int words = 1 + int(random.bounded(120));
             for (int w = 0; w < words; ++w) {
-                const int length = random.bounded(10) == 0 ? int(random.bounded(200)) : int(random.bounded(9));
+                const int length =
+                    random.bounded(10) == 0 ? int(random.bounded(200)) : int(random.bounded(9));
                 for (int i = 0; i < length; ++i)
                     paragraph.append(letters.at(random.bounded(letters.size())));
                 paragraph.append(QString(random.bounded(6) == 0 ? int(random.bounded(90)) : 1, u' '));
@@ -315,8 +318,9 @@ private slots:
         QVERIFY(lines.size() > 100);
         for (const QString &line : lines)
             QVERIFY(line.size() <= 61 || !line.contains(u' ') || line.indexOf(u' ') == line.size() - 1);
-        QVERIFY2(measured < 40 * paragraph.size(),
-                 qPrintable(QStringLiteral("%1 characters measured for %2").arg(measured).arg(paragraph.size())));
+        QVERIFY2(
+            measured < 40 * paragraph.size(),
+            qPrintable(QStringLiteral("%1 characters measured for %2").arg(measured).arg(paragraph.size())));
     }
 
     void printsTheSheet()

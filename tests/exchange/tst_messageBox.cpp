@@ -7,7 +7,8 @@
 #include <QScreen>
 #include <QTest>
 
-namespace {
+namespace
+{
 QString placeOf(const QWidget *w)
 {
     const QRect r = w->frameGeometry();
@@ -25,7 +26,8 @@ QList<frmMessageBox *> shownBoxes()
 }
 
 // A window of the program that reports and then goes away (as the hidden sender does).
-class Caller : public Form {
+class Caller : public Form
+{
 public:
     void report(const QString &text)
     {
@@ -35,7 +37,8 @@ public:
 };
 } // namespace
 
-class tst_messageBox : public QObject {
+class tst_messageBox : public QObject
+{
     Q_OBJECT
 private slots:
     void cleanup()

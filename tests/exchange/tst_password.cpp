@@ -11,21 +11,29 @@
 #include <QTest>
 #include <QTimer>
 
-namespace {
+namespace
+{
 bool countingSalt(unsigned char *bytes, int count)
 {
     for (int i = 0; i < count; ++i)
         bytes[i] = static_cast<unsigned char>(i);
     return true;
 }
-QString codeFor(const QString &password) { return makePasswordCodeWith(password, 100, countingSalt); }
+QString codeFor(const QString &password)
+{
+    return makePasswordCodeWith(password, 100, countingSalt);
+}
 
 enum class Answer { TypeAndOk, TypeAndEnter, Cancel, CloseByFrame, Unload, Escape, EnterOnOk, EnterOnCancel };
 void give(testSupport::PromptAnswers &answers, Answer answer, const QString &text)
 {
     switch (answer) {
-    case Answer::TypeAndOk: answers.typeAndOk(text); break;
-    case Answer::TypeAndEnter: answers.typeAndEnter(text); break;
+    case Answer::TypeAndOk:
+        answers.typeAndOk(text);
+        break;
+    case Answer::TypeAndEnter:
+        answers.typeAndEnter(text);
+        break;
     case Answer::Escape:
         answers.typeAndEscape(text);
         break;
@@ -35,9 +43,15 @@ void give(testSupport::PromptAnswers &answers, Answer answer, const QString &tex
     case Answer::EnterOnCancel:
         answers.typeAndEnterOn(text, true);
         break;
-    case Answer::Cancel: answers.cancel(); break;
-    case Answer::CloseByFrame: answers.closeByFrame(); break;
-    case Answer::Unload: answers.unloadWhileOpen(); break;
+    case Answer::Cancel:
+        answers.cancel();
+        break;
+    case Answer::CloseByFrame:
+        answers.closeByFrame();
+        break;
+    case Answer::Unload:
+        answers.unloadWhileOpen();
+        break;
     }
 }
 } // namespace
@@ -47,7 +61,8 @@ Q_DECLARE_METATYPE(GateResult)
 Q_DECLARE_METATYPE(CancelWord)
 Q_DECLARE_METATYPE(PasswordMode)
 
-class tst_password : public QObject {
+class tst_password : public QObject
+{
     Q_OBJECT
 private slots:
     void cleanup()
@@ -136,45 +151,46 @@ private slots:
         const QString empty = codeFor("");
         const QString cancelWord = codeFor("cancel");
 
-        QTest::newRow("other case, ignoreCase") << secret << ignore << after << Answer::TypeAndOk << "SECRET"
-                                                << GateResult::Passed;
-        QTest::newRow("other case, exactCase") << secret << exact << always << Answer::TypeAndOk << "SECRET"
-                                               << GateResult::Refused;
-        QTest::newRow("exact, exactCase") << secret << exact << always << Answer::TypeAndEnter << "Secret"
-                                          << GateResult::Passed;
-        QTest::newRow("wrong") << secret << ignore << after << Answer::TypeAndOk << "Secre" << GateResult::Refused;
+        QTest::newRow("other case, ignoreCase")
+            << secret << ignore << after << Answer::TypeAndOk << "SECRET" << GateResult::Passed;
+        QTest::newRow("other case, exactCase")
+            << secret << exact << always << Answer::TypeAndOk << "SECRET" << GateResult::Refused;
+        QTest::newRow("exact, exactCase")
+            << secret << exact << always << Answer::TypeAndEnter << "Secret" << GateResult::Passed;
+        QTest::newRow("wrong") << secret << ignore << after << Answer::TypeAndOk << "Secre"
+                               << GateResult::Refused;
         QTest::newRow("Cancel") << secret << ignore << after << Answer::Cancel << "" << GateResult::Cancelled;
-        QTest::newRow("frame") << secret << ignore << after << Answer::CloseByFrame << "" << GateResult::Cancelled;
-        QTest::newRow("unloaded while open") << secret << ignore << after << Answer::Unload << ""
-                                             << GateResult::Cancelled;
-        QTest::newRow("cancel typed, refused") << secret << ignore << after << Answer::TypeAndOk << "cancel"
-                                               << GateResult::Cancelled;
-        QTest::newRow("Cancel typed is an entry") << secret << ignore << after << Answer::TypeAndOk << "Cancel"
-                                                  << GateResult::Refused;
+        QTest::newRow("frame") << secret << ignore << after << Answer::CloseByFrame << ""
+                               << GateResult::Cancelled;
+        QTest::newRow("unloaded while open")
+            << secret << ignore << after << Answer::Unload << "" << GateResult::Cancelled;
+        QTest::newRow("cancel typed, refused")
+            << secret << ignore << after << Answer::TypeAndOk << "cancel" << GateResult::Cancelled;
+        QTest::newRow("Cancel typed is an entry")
+            << secret << ignore << after << Answer::TypeAndOk << "Cancel" << GateResult::Refused;
         // The empty password opens only for the empty entry, never for Cancel or the frame.
-        QTest::newRow("empty password, empty entry") << empty << ignore << after << Answer::TypeAndOk << ""
-                                                     << GateResult::Passed;
-        QTest::newRow("empty password, Cancel") << empty << ignore << after << Answer::Cancel << ""
-                                                << GateResult::Cancelled;
-        QTest::newRow("empty password, frame") << empty << exact << always << Answer::CloseByFrame << ""
-                                               << GateResult::Cancelled;
-        QTest::newRow("empty digit line, Cancel") << "" << ignore << after << Answer::Cancel << ""
-                                                  << GateResult::Cancelled;
+        QTest::newRow("empty password, empty entry")
+            << empty << ignore << after << Answer::TypeAndOk << "" << GateResult::Passed;
+        QTest::newRow("empty password, Cancel")
+            << empty << ignore << after << Answer::Cancel << "" << GateResult::Cancelled;
+        QTest::newRow("empty password, frame")
+            << empty << exact << always << Answer::CloseByFrame << "" << GateResult::Cancelled;
+        QTest::newRow("empty digit line, Cancel")
+            << "" << ignore << after << Answer::Cancel << "" << GateResult::Cancelled;
         // The password "cancel": the Cancel button never passes.
-        QTest::newRow("password cancel, Cancel") << cancelWord << ignore << after << Answer::Cancel << ""
-                                                 << GateResult::Cancelled;
-        QTest::newRow("password cancel, frame") << cancelWord << ignore << after << Answer::CloseByFrame << ""
-                                                << GateResult::Cancelled;
-        QTest::newRow("password cancel typed, after check") << cancelWord << ignore << after << Answer::TypeAndOk
-                                                            << "cancel" << GateResult::Passed;
-        QTest::newRow("password cancel typed, always cancels") << cancelWord << ignore << always
-                                                               << Answer::TypeAndOk << "cancel"
-                                                               << GateResult::Cancelled;
-        QTest::newRow("password cancel typed in capitals") << cancelWord << ignore << always << Answer::TypeAndOk
-                                                           << "CANCEL" << GateResult::Passed;
+        QTest::newRow("password cancel, Cancel")
+            << cancelWord << ignore << after << Answer::Cancel << "" << GateResult::Cancelled;
+        QTest::newRow("password cancel, frame")
+            << cancelWord << ignore << after << Answer::CloseByFrame << "" << GateResult::Cancelled;
+        QTest::newRow("password cancel typed, after check")
+            << cancelWord << ignore << after << Answer::TypeAndOk << "cancel" << GateResult::Passed;
+        QTest::newRow("password cancel typed, always cancels")
+            << cancelWord << ignore << always << Answer::TypeAndOk << "cancel" << GateResult::Cancelled;
+        QTest::newRow("password cancel typed in capitals")
+            << cancelWord << ignore << always << Answer::TypeAndOk << "CANCEL" << GateResult::Passed;
         // A damaged line fails closed.
-        QTest::newRow("damaged line") << "pbkdf2-sha256$0$00$00$00" << ignore << after << Answer::TypeAndOk << ""
-                                      << GateResult::Refused;
+        QTest::newRow("damaged line") << "pbkdf2-sha256$0$00$00$00" << ignore << after << Answer::TypeAndOk
+                                      << "" << GateResult::Refused;
         QTest::newRow("digit form") << "083101099" << ignore << after << Answer::TypeAndOk << "sec"
                                     << GateResult::Passed;
         // Every code of the single-byte code page is a character, the highest (255, y with

@@ -239,8 +239,9 @@ void tst_serverWindow::peerTextIsPlain()
     QCOMPARE(w->lblSubject->text(), QStringLiteral("<b>x</b>"));
     QCOMPARE(w->txtMessage->toPlainText(), QStringLiteral("<h1>big</h1>\nline 2"));
     QCOMPARE(w->windowTitle(), QStringLiteral("From: <i>Eve</i> - 10:30:15 AM <b>x</b>"));
-    for (DrawnControl *l : std::initializer_list<DrawnControl *>{w->lblName, w->lblCompany, w->lblAccountNum, w->lblPhoneNum, w->lblExt, w->lblFaxNum,
-                      w->lblDateReceived})
+    for (DrawnControl *l :
+         std::initializer_list<DrawnControl *>{w->lblName, w->lblCompany, w->lblAccountNum, w->lblPhoneNum,
+                                               w->lblExt, w->lblFaxNum, w->lblDateReceived})
         QCOMPARE(l->textFormat(), Qt::PlainText);
 }
 
@@ -289,8 +290,9 @@ void tst_serverWindow::colours()
         QCOMPARE(l->palette().color(QPalette::WindowText), fg);
     }
     // The value boxes and the text stay white.
-    for (DrawnControl *l : std::initializer_list<DrawnControl *>{w->lblSubject, w->lblName, w->lblCompany, w->lblAccountNum, w->lblPhoneNum, w->lblExt,
-                      w->lblFaxNum}) {
+    for (DrawnControl *l :
+         std::initializer_list<DrawnControl *>{w->lblSubject, w->lblName, w->lblCompany, w->lblAccountNum,
+                                               w->lblPhoneNum, w->lblExt, w->lblFaxNum}) {
         QCOMPARE(l->palette().color(QPalette::Window), QColor(Qt::white));
         QCOMPARE(l->palette().color(QPalette::WindowText), QColor(Qt::black));
     }

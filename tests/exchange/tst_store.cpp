@@ -626,9 +626,9 @@ private slots:
         QCOMPARE(window->mustReply.text(), mustReply);
         QCOMPARE(window->mustAcknowledgeChecked->isVisibleTo(window), mustReply == "1");
         QCOMPARE(window->mustAcknowledgeLabel->isVisibleTo(window), mustReply == "1");
-        const QList<DrawnControl *> captions = {window->lblSubject,    window->lblName,     window->lblCompany,
-                                          window->lblAccountNum, window->lblPhoneNum, window->lblExt,
-                                          window->lblFaxNum};
+        const QList<DrawnControl *> captions = {
+            window->lblSubject,  window->lblName, window->lblCompany, window->lblAccountNum,
+            window->lblPhoneNum, window->lblExt,  window->lblFaxNum};
         for (int i = 0; i < captions.size(); ++i)
             QCOMPARE(captions[i]->text(), lines[6 + i]);
         const auto pictures = window->checkedPictures();

@@ -7,8 +7,10 @@
 #include <QTest>
 #include <QTimer>
 
-namespace {
-class Probe : public Form {
+namespace
+{
+class Probe : public Form
+{
 public:
     explicit Probe(const QString &tag = QString()) : Form(tag) {}
     int loads = 0;
@@ -32,13 +34,15 @@ protected:
     }
 };
 
-class Shared : public Form {
+class Shared : public Form
+{
 public:
     Shared() : Form(QStringLiteral("Shared")) {}
 };
 } // namespace
 
-class tst_form : public QObject {
+class tst_form : public QObject
+{
     Q_OBJECT
 private slots:
     void cleanup()

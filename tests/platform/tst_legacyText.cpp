@@ -125,9 +125,12 @@ private slots:
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("time");
         QTest::addColumn<QDateTime>("value");
-        QTest::newRow("morning") << "9/4/2026" << "10:30:15 AM" << QDateTime(QDate(2026, 9, 4), QTime(10, 30, 15));
-        QTest::newRow("midnight") << "1/1/2027" << "12:00:00 AM" << QDateTime(QDate(2027, 1, 1), QTime(0, 0, 0));
-        QTest::newRow("late") << "12/31/2099" << "12:59:59 PM" << QDateTime(QDate(2099, 12, 31), QTime(12, 59, 59));
+        QTest::newRow("morning") << "9/4/2026"
+                                 << "10:30:15 AM" << QDateTime(QDate(2026, 9, 4), QTime(10, 30, 15));
+        QTest::newRow("midnight") << "1/1/2027"
+                                  << "12:00:00 AM" << QDateTime(QDate(2027, 1, 1), QTime(0, 0, 0));
+        QTest::newRow("late") << "12/31/2099"
+                              << "12:59:59 PM" << QDateTime(QDate(2099, 12, 31), QTime(12, 59, 59));
     }
     void datesBothWays()
     {

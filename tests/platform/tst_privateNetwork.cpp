@@ -7,7 +7,8 @@
 
 // The private network that the other tests rely on: extra loopback addresses are reachable,
 // and nothing else is.
-class tst_privateNetwork : public QObject {
+class tst_privateNetwork : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase()

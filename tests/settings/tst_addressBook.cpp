@@ -7,7 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
+namespace
+{
 employeeRecord entry(const QString &name, const QString &address, std::initializer_list<int> groups = {})
 {
     employeeRecord r;
@@ -18,7 +19,10 @@ employeeRecord entry(const QString &name, const QString &address, std::initializ
     return r;
 }
 
-QString file(const QTemporaryDir &dir, const char *name) { return QDir(dir.path()).filePath(name); }
+QString file(const QTemporaryDir &dir, const char *name)
+{
+    return QDir(dir.path()).filePath(name);
+}
 
 GroupNames names(std::initializer_list<const char *> list)
 {
@@ -32,7 +36,8 @@ GroupNames names(std::initializer_list<const char *> list)
 
 Q_DECLARE_METATYPE(employeeRecord)
 
-class tst_addressBook : public QObject {
+class tst_addressBook : public QObject
+{
     Q_OBJECT
 private slots:
     void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
@@ -86,7 +91,8 @@ private slots:
         QTest::addColumn<employeeRecord>("record");
         QTest::newRow("plain") << "Alice,10.0.0.1,01" << entry("Alice", "10.0.0.1", {1, 2});
         QTest::newRow("blanks around items") << "  bob , 10.0.0.2 ,\tX " << entry("bob", "10.0.0.2");
-        QTest::newRow("quoted items") << "\"Carl Dee\",\"10.0.0.3\",\"9\"" << entry("Carl Dee", "10.0.0.3", {10});
+        QTest::newRow("quoted items")
+            << "\"Carl Dee\",\"10.0.0.3\",\"9\"" << entry("Carl Dee", "10.0.0.3", {10});
         QTest::newRow("inner quote kept") << "Dan \"D\" E,10.0.0.4,X" << entry("Dan \"D\" E", "10.0.0.4");
         QTest::newRow("name only") << "garbage" << entry("garbage", "");
         QTest::newRow("no digits item") << "eve,10.0.0.5" << entry("eve", "10.0.0.5");
@@ -107,9 +113,10 @@ private slots:
     void damagedLinesStayInTheirPlace()
     {
         QTemporaryDir dir;
-        QVERIFY(testSupport::writeAll(file(dir, "employee.dat"),
-                                      testSupport::crlfLines({"Alice,10.0.0.1,01", "garbage", "", "bob,10.0.0.2",
-                                                              "   ", "carl,10.0.0.3,X,\"extra\"", "dan,10.0.0.4,9"})));
+        QVERIFY(testSupport::writeAll(
+            file(dir, "employee.dat"),
+            testSupport::crlfLines({"Alice,10.0.0.1,01", "garbage", "", "bob,10.0.0.2", "   ",
+                                    "carl,10.0.0.3,X,\"extra\"", "dan,10.0.0.4,9"})));
         const QList<employeeRecord> book = readEmployees(dir.path()).valueOr({});
         QCOMPARE(book, (QList<employeeRecord>{entry("Alice", "10.0.0.1", {1, 2}), entry("garbage", ""),
                                               entry("bob", "10.0.0.2"), entry("carl", "10.0.0.3"),
@@ -124,12 +131,30 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("rest");
-        QTest::newRow("record") << "Ann Lee,10.0.0.5,03" << "Ann Lee" << "10.0.0.5" << "03";
-        QTest::newRow("nothing trimmed") << " Ann , 10.0.0.5 ,X" << " Ann " << " 10.0.0.5 " << "X";
-        QTest::newRow("more commas") << "a,b,c,d" << "a" << "b" << "c,d";
-        QTest::newRow("one comma") << "a,b" << "a" << "b" << "";
-        QTest::newRow("none") << "abc" << "abc" << "" << "";
-        QTest::newRow("empty") << "" << "" << "" << "";
+        QTest::newRow("record") << "Ann Lee,10.0.0.5,03"
+                                << "Ann Lee"
+                                << "10.0.0.5"
+                                << "03";
+        QTest::newRow("nothing trimmed") << " Ann , 10.0.0.5 ,X"
+                                         << " Ann "
+                                         << " 10.0.0.5 "
+                                         << "X";
+        QTest::newRow("more commas") << "a,b,c,d"
+                                     << "a"
+                                     << "b"
+                                     << "c,d";
+        QTest::newRow("one comma") << "a,b"
+                                   << "a"
+                                   << "b"
+                                   << "";
+        QTest::newRow("none") << "abc"
+                              << "abc"
+                              << ""
+                              << "";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << ""
+                               << "";
     }
     void splitsWholeLinesAtTheFirstTwoCommas()
     {
@@ -147,7 +172,11 @@ private slots:
         QStringList lines;
         for (int i = 0; i < maxEmployees; ++i) {
             employeeRecord r;
-            r.employeeName = QStringLiteral("%1 %2").arg(i % 3 == 0 ? "user" : i % 3 == 1 ? "User" : "USER").arg(i);
+            r.employeeName = QStringLiteral("%1 %2")
+                                 .arg(i % 3 == 0   ? "user"
+                                      : i % 3 == 1 ? "User"
+                                                   : "USER")
+                                 .arg(i);
             r.employeeAddress = QStringLiteral("10.0.%1.%2").arg(i / 50).arg(i);
             for (int k = 0; k < groupCount; ++k)
                 r.groups[k] = random.bounded(4) == 0;
@@ -353,11 +382,12 @@ private slots:
         QFETCH(QString, locale);
         QLocale::setDefault(QLocale(locale));
         QStringList lines{"bob,10.0.0.2,X", "Alice,10.0.0.1,01", "ann,10.0.0.5,X", "BOB,10.0.0.3,X",
-                          "Bob,10.0.0.2,X", "Anna,10.0.0.6,X", "carl,10.0.0.7,X"};
+                          "Bob,10.0.0.2,X", "Anna,10.0.0.6,X",   "carl,10.0.0.7,X"};
         sortEmployeeLines(lines);
         // Equal without case: ordered by the exact text, so the order never depends on the input.
-        QCOMPARE(lines, (QStringList{"Alice,10.0.0.1,01", "ann,10.0.0.5,X", "Anna,10.0.0.6,X", "Bob,10.0.0.2,X",
-                                     "bob,10.0.0.2,X", "BOB,10.0.0.3,X", "carl,10.0.0.7,X"}));
+        QCOMPARE(lines,
+                 (QStringList{"Alice,10.0.0.1,01", "ann,10.0.0.5,X", "Anna,10.0.0.6,X", "Bob,10.0.0.2,X",
+                              "bob,10.0.0.2,X", "BOB,10.0.0.3,X", "carl,10.0.0.7,X"}));
         QStringList inserted;
         for (const char *line : {"carl,10.0.0.7,X", "bob,10.0.0.2,X", "Alice,10.0.0.1,01"})
             insertEmployeeLine(inserted, line);
@@ -367,7 +397,8 @@ private slots:
     void peerTextCannotBreakTheFile()
     {
         QTemporaryDir dir;
-        const QList<employeeRecord> book{entry("Smith, John\r\nX", "10.0.0.1,9", {2}), entry("zed", "10.0.0.2")};
+        const QList<employeeRecord> book{entry("Smith, John\r\nX", "10.0.0.1,9", {2}),
+                                         entry("zed", "10.0.0.2")};
         QVERIFY(writeAddressBook(dir.path(), book, names({"Sales, East", "Line\r\nBreak"})));
         QCOMPARE(testSupport::readAll(file(dir, "employee.dat")),
                  QByteArray("Smith  John  X,10.0.0.1 9,1\r\nzed,10.0.0.2,X\r\n"));
@@ -400,8 +431,9 @@ private slots:
     void readsGroupLinesAsOneItem()
     {
         QTemporaryDir dir;
-        QVERIFY(testSupport::writeAll(file(dir, "groups.dat"),
-                                      testSupport::crlfLines({" Sales ", "\"Support\"", "Ops,extra", "Four"})));
+        QVERIFY(
+            testSupport::writeAll(file(dir, "groups.dat"),
+                                  testSupport::crlfLines({" Sales ", "\"Support\"", "Ops,extra", "Four"})));
         QCOMPARE(readGroups(dir.path()), names({"Sales", "Support", "Ops", "Four"}));
     }
 

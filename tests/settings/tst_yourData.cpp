@@ -13,12 +13,13 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 // "Secret" with the salt 00 01 .. 0f and 1000 iterations.
-const QString kSecretLine = QStringLiteral(
-    "pbkdf2-sha256$1000$000102030405060708090a0b0c0d0e0f$"
-    "c3225a7211a0045dfcb17576b4fd90121180d916c50596387242bd61bb2fa3a0$"
-    "4efb2bbb6d2eb58ea8deaed54417ae2fd87fd50a8a8568709363da60d4560606");
+const QString kSecretLine =
+    QStringLiteral("pbkdf2-sha256$1000$000102030405060708090a0b0c0d0e0f$"
+                   "c3225a7211a0045dfcb17576b4fd90121180d916c50596387242bd61bb2fa3a0$"
+                   "4efb2bbb6d2eb58ea8deaed54417ae2fd87fd50a8a8568709363da60d4560606");
 
 bool countingSalt(unsigned char *bytes, int count)
 {
@@ -29,13 +30,26 @@ bool countingSalt(unsigned char *bytes, int count)
 
 QStringList fifteen()
 {
-    return {"Ann", "10.0.0.5", "/d/Sounds/NewMailF.wav", "/d/Sounds/Urgent1.wav", "popUp",
-            "noPasswordForUser", " 14201087 ", "-2147483640 ", " 255 ", " 16777215 ", "TrashFolder",
-            "AutoAddUpdate", "SaveSent", "3", "pictures and text"};
+    return {"Ann",
+            "10.0.0.5",
+            "/d/Sounds/NewMailF.wav",
+            "/d/Sounds/Urgent1.wav",
+            "popUp",
+            "noPasswordForUser",
+            " 14201087 ",
+            "-2147483640 ",
+            " 255 ",
+            " 16777215 ",
+            "TrashFolder",
+            "AutoAddUpdate",
+            "SaveSent",
+            "3",
+            "pictures and text"};
 }
 } // namespace
 
-class tst_yourData : public QObject {
+class tst_yourData : public QObject
+{
     Q_OBJECT
 private slots:
     void firstSetupWritesTheDefaults_data()
@@ -43,8 +57,10 @@ private slots:
         QTest::addColumn<bool>("haveWaveDevice");
         QTest::addColumn<QString>("normal");
         QTest::addColumn<QString>("urgent");
-        QTest::newRow("wave device") << true << "/Sounds/NewMailF.wav" << "/Sounds/Urgent1.wav";
-        QTest::newRow("no wave device") << false << "noSound" << "noUrgentSound";
+        QTest::newRow("wave device") << true << "/Sounds/NewMailF.wav"
+                                     << "/Sounds/Urgent1.wav";
+        QTest::newRow("no wave device") << false << "noSound"
+                                        << "noUrgentSound";
     }
     void firstSetupWritesTheDefaults()
     {
@@ -59,10 +75,21 @@ private slots:
             urgent.prepend(d);
         }
         QVERIFY(saveYourData(d, yourData::firstSetupDefaults("Ann", "10.0.0.5", d, haveWaveDevice)));
-        const QStringList expected{"Ann",       "10.0.0.5",      normal,        urgent,   "popUp",
-                                   "noPasswordForUser",         " 14201087 ",  "-2147483640 ",
-                                   " 255 ",     " 16777215 ",    "TrashFolder", "AutoAddUpdate",
-                                   "SaveSent",  "3",             "pictures and text"};
+        const QStringList expected{"Ann",
+                                   "10.0.0.5",
+                                   normal,
+                                   urgent,
+                                   "popUp",
+                                   "noPasswordForUser",
+                                   " 14201087 ",
+                                   "-2147483640 ",
+                                   " 255 ",
+                                   " 16777215 ",
+                                   "TrashFolder",
+                                   "AutoAddUpdate",
+                                   "SaveSent",
+                                   "3",
+                                   "pictures and text"};
         QCOMPARE(expected.size(), 15);
         QCOMPARE(testSupport::readAll(QDir(d).filePath("yourdata.dat")), testSupport::crlfLines(expected));
     }
@@ -89,34 +116,34 @@ private slots:
         QStringList lf = fifteen();
         lf[0] = "Ann\nLee";
 
-        QTest::newRow("sound path with comma") << testSupport::crlfLines(comma) << 3
-                                               << "C:/My Sounds/ding, dong.wav" << qint64(0) << 15;
-        QTest::newRow("urgent keeps its line after comma") << testSupport::crlfLines(comma) << 4
-                                                           << "/d/Sounds/Urgent1.wav" << qint64(0) << 15;
-        QTest::newRow("style keeps its line after comma") << testSupport::crlfLines(comma) << 5 << "popUp"
-                                                          << qint64(0) << 15;
-        QTest::newRow("quotes belong to the value") << testSupport::crlfLines(quoted) << 1 << "\"Ann\" Lee, Jr"
-                                                    << qint64(0) << 15;
-        QTest::newRow("blanks at both ends go") << testSupport::crlfLines(padded) << 5 << "popUp" << qint64(0)
-                                                << 15;
-        QTest::newRow("leading blank goes") << testSupport::crlfLines(padded) << 13 << "SaveSent" << qint64(0)
-                                            << 15;
+        QTest::newRow("sound path with comma")
+            << testSupport::crlfLines(comma) << 3 << "C:/My Sounds/ding, dong.wav" << qint64(0) << 15;
+        QTest::newRow("urgent keeps its line after comma")
+            << testSupport::crlfLines(comma) << 4 << "/d/Sounds/Urgent1.wav" << qint64(0) << 15;
+        QTest::newRow("style keeps its line after comma")
+            << testSupport::crlfLines(comma) << 5 << "popUp" << qint64(0) << 15;
+        QTest::newRow("quotes belong to the value")
+            << testSupport::crlfLines(quoted) << 1 << "\"Ann\" Lee, Jr" << qint64(0) << 15;
+        QTest::newRow("blanks at both ends go")
+            << testSupport::crlfLines(padded) << 5 << "popUp" << qint64(0) << 15;
+        QTest::newRow("leading blank goes")
+            << testSupport::crlfLines(padded) << 13 << "SaveSent" << qint64(0) << 15;
         QTest::newRow("colour with blanks") << full << 9 << QString() << qint64(255) << 15;
         QTest::newRow("system colour") << full << 8 << QString() << qint64(-2147483640) << 15;
         QTest::newRow("first colour") << full << 7 << QString() << qint64(14201087) << 15;
         QTest::newRow("days") << full << 14 << QString() << qint64(3) << 15;
-        QTest::newRow("empty days are 0") << testSupport::crlfLines(emptyDays) << 14 << QString() << qint64(0)
-                                          << 15;
+        QTest::newRow("empty days are 0")
+            << testSupport::crlfLines(emptyDays) << 14 << QString() << qint64(0) << 15;
         QTest::newRow("damaged colour is the first set-up colour")
             << testSupport::crlfLines(badColour) << 7 << QString() << qint64(14201087) << 15;
-        QTest::newRow("lone LF stays in the value") << testSupport::crlfLines(lf) << 1 << "Ann\nLee" << qint64(0)
-                                                    << 15;
-        QTest::newRow("CR line ends") << fifteen().join('\r').toLatin1() << 15 << "pictures and text"
-                                      << qint64(0) << 15;
-        QTest::newRow("last line without end") << fifteen().join("\r\n").toLatin1() << 15
-                                               << "pictures and text" << qint64(0) << 15;
-        QTest::newRow("short file: present line") << testSupport::crlfLines(fifteen().mid(0, 6)) << 6
-                                                  << "noPasswordForUser" << qint64(0) << 6;
+        QTest::newRow("lone LF stays in the value")
+            << testSupport::crlfLines(lf) << 1 << "Ann\nLee" << qint64(0) << 15;
+        QTest::newRow("CR line ends")
+            << fifteen().join('\r').toLatin1() << 15 << "pictures and text" << qint64(0) << 15;
+        QTest::newRow("last line without end")
+            << fifteen().join("\r\n").toLatin1() << 15 << "pictures and text" << qint64(0) << 15;
+        QTest::newRow("short file: present line")
+            << testSupport::crlfLines(fifteen().mid(0, 6)) << 6 << "noPasswordForUser" << qint64(0) << 6;
         // A missing keyword line reads as an empty line: none of the words.
         QTest::newRow("short file: missing line")
             << testSupport::crlfLines(fifteen().mid(0, 6)) << 11 << "KillMessage" << qint64(0) << 6;
@@ -125,8 +152,8 @@ private slots:
         QTest::newRow("short file: missing days are 0")
             << testSupport::crlfLines(fifteen().mid(0, 6)) << 14 << QString() << qint64(0) << 6;
         QTest::newRow("empty file") << QByteArray() << 1 << QString() << qint64(0) << 0;
-        QTest::newRow("Windows-1252 name") << QByteArray("Zo\xEB\r\n") << 1 << QStringLiteral("Zo\u00eb")
-                                           << qint64(0) << 1;
+        QTest::newRow("Windows-1252 name")
+            << QByteArray("Zo\xEB\r\n") << 1 << QStringLiteral("Zo\u00eb") << qint64(0) << 1;
     }
     void readingRule()
     {
@@ -412,30 +439,43 @@ private slots:
         QTest::newRow("safe longer") << kSecretLine << "Secret " << false << false;
         QTest::newRow("safe empty") << kSecretLine << "" << false << false;
         QTest::newRow("safe cancel") << kSecretLine << "cancel" << false << false;
-        QTest::newRow("safe upper-case hex") << QString(kSecretLine).toUpper().replace("PBKDF2-SHA256", "pbkdf2-sha256")
-                                             << "Secret" << true << true;
+        QTest::newRow("safe upper-case hex")
+            << QString(kSecretLine).toUpper().replace("PBKDF2-SHA256", "pbkdf2-sha256") << "Secret" << true
+            << true;
 
-        QTest::newRow("digits exact") << "083101099" << "Sec" << true << true;
-        QTest::newRow("digits lower") << "083101099" << "sec" << true << false;
-        QTest::newRow("digits upper") << "083101099" << "SEC" << true << false;
-        QTest::newRow("digits wrong") << "083101099" << "Se" << false << false;
+        QTest::newRow("digits exact") << "083101099"
+                                      << "Sec" << true << true;
+        QTest::newRow("digits lower") << "083101099"
+                                      << "sec" << true << false;
+        QTest::newRow("digits upper") << "083101099"
+                                      << "SEC" << true << false;
+        QTest::newRow("digits wrong") << "083101099"
+                                      << "Se" << false << false;
         QTest::newRow("digits Zoe") << "090111235" << QStringLiteral("Zo\u00eb") << true << true;
         QTest::newRow("digits ZOE") << "090111235" << QStringLiteral("ZO\u00cb") << true << false;
-        QTest::newRow("digits Zoe without diaeresis") << "090111235" << "Zoe" << false << false;
+        QTest::newRow("digits Zoe without diaeresis") << "090111235"
+                                                      << "Zoe" << false << false;
         QTest::newRow("digits euro") << "128" << QStringLiteral("\u20ac") << true << true;
         QTest::newRow("digits with the highest code")
             << "083255" << QStringLiteral("S\u00ff") << true << true;
         QTest::newRow("highest code in capitals") << "083255" << QStringLiteral("S\u0178") << true << false;
         QTest::newRow("highest code alone") << "255" << QStringLiteral("\u00ff") << true << true;
-        QTest::newRow("empty line, empty text") << "" << "" << true << true;
-        QTest::newRow("empty line, blank") << "" << " " << false << false;
-        QTest::newRow("empty line, cancel") << "" << "cancel" << false << false;
+        QTest::newRow("empty line, empty text") << ""
+                                                << "" << true << true;
+        QTest::newRow("empty line, blank") << ""
+                                           << " " << false << false;
+        QTest::newRow("empty line, cancel") << ""
+                                            << "cancel" << false << false;
 
         // Damaged lines fail closed, whatever is typed.
-        QTest::newRow("no password keyword") << "noPasswordForUser" << "" << false << false;
-        QTest::newRow("digits not in threes") << "0831" << "S" << false << false;
-        QTest::newRow("code above 255") << "999" << "" << false << false;
-        QTest::newRow("digits with a blank") << "083 101" << "" << false << false;
+        QTest::newRow("no password keyword") << "noPasswordForUser"
+                                             << "" << false << false;
+        QTest::newRow("digits not in threes") << "0831"
+                                              << "S" << false << false;
+        QTest::newRow("code above 255") << "999"
+                                        << "" << false << false;
+        QTest::newRow("digits with a blank") << "083 101"
+                                             << "" << false << false;
         const QString parts[] = {"pbkdf2-sha256", "1000", "000102030405060708090a0b0c0d0e0f",
                                  "c3225a7211a0045dfcb17576b4fd90121180d916c50596387242bd61bb2fa3a0",
                                  "4efb2bbb6d2eb58ea8deaed54417ae2fd87fd50a8a8568709363da60d4560606"};
@@ -452,13 +492,15 @@ private slots:
         QTest::newRow("other tag") << with(0, "pbkdf2-sha1") << "Secret" << false << false;
         QTest::newRow("tag in capitals") << with(0, "PBKDF2-SHA256") << "Secret" << false << false;
         QTest::newRow("short salt") << with(2, "0001020304") << "Secret" << false << false;
-        QTest::newRow("salt not hex") << with(2, QStringLiteral("g00102030405060708090a0b0c0d0e0f")) << "Secret" << false
-                                      << false;
+        QTest::newRow("salt not hex")
+            << with(2, QStringLiteral("g00102030405060708090a0b0c0d0e0f")) << "Secret" << false << false;
         QTest::newRow("short digest") << with(3, QString(parts[3]).chopped(2)) << "Secret" << false << false;
-        QTest::newRow("missing field") << QStringList(std::begin(parts), std::end(parts) - 1).join('$')
-                                       << "Secret" << false << false;
-        QTest::newRow("extra field") << kSecretLine + "$00" << "Secret" << false << false;
-        QTest::newRow("trailing blank") << kSecretLine + " " << "Secret" << false << false;
+        QTest::newRow("missing field")
+            << QStringList(std::begin(parts), std::end(parts) - 1).join('$') << "Secret" << false << false;
+        QTest::newRow("extra field") << kSecretLine + "$00"
+                                     << "Secret" << false << false;
+        QTest::newRow("trailing blank") << kSecretLine + " "
+                                        << "Secret" << false << false;
     }
     void checkPassword()
     {
@@ -488,7 +530,8 @@ private slots:
         QTemporaryDir dir;
         QStringList lines = fifteen();
         lines[5] = "  " + kSecretLine + " ";
-        QVERIFY(testSupport::writeAll(QDir(dir.path()).filePath("yourdata.dat"), testSupport::crlfLines(lines)));
+        QVERIFY(
+            testSupport::writeAll(QDir(dir.path()).filePath("yourdata.dat"), testSupport::crlfLines(lines)));
         const auto data = loadYourData(dir.path());
         QCOMPARE(data->passwordCode, kSecretLine);
         QVERIFY(::checkPassword(*data->passwordCode, "SECRET", PasswordMode::ignoreCase));
@@ -499,12 +542,15 @@ private slots:
         QTest::addColumn<QString>("digits");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("valid");
-        QTest::newRow("Sec") << "083101099" << "Sec" << true;
+        QTest::newRow("Sec") << "083101099"
+                             << "Sec" << true;
         QTest::newRow("Zoe") << "090111235" << QStringLiteral("Zo\u00eb") << true;
-        QTest::newRow("two-digit code with its zero") << "065" << "A" << true;
+        QTest::newRow("two-digit code with its zero") << "065"
+                                                      << "A" << true;
         QTest::newRow("euro") << "128" << QStringLiteral("\u20ac") << true;
         QTest::newRow("highest code") << "255" << QStringLiteral("\u00ff") << true;
-        QTest::newRow("empty") << "" << "" << true;
+        QTest::newRow("empty") << ""
+                               << "" << true;
         QTest::newRow("not threes") << "08310" << QString() << false;
         QTest::newRow("letters") << "08a" << QString() << false;
         QTest::newRow("above 255") << "256" << QString() << false;
@@ -547,11 +593,16 @@ private slots:
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("otherCase");
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("the word cancel") << "cancel" << "CANCEL";
-        QTest::newRow("outside Windows-1252") << QStringLiteral("\u4e2d\u6587\u00c9") << QStringLiteral("\u4e2d\u6587\u00e9");
-        QTest::newRow("supplementary plane") << QStringLiteral("\U00010400x") << QStringLiteral("\U00010428X");
-        QTest::newRow("commas and dollars") << "a,b$c" << "A,B$C";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("the word cancel") << "cancel"
+                                         << "CANCEL";
+        QTest::newRow("outside Windows-1252")
+            << QStringLiteral("\u4e2d\u6587\u00c9") << QStringLiteral("\u4e2d\u6587\u00e9");
+        QTest::newRow("supplementary plane")
+            << QStringLiteral("\U00010400x") << QStringLiteral("\U00010428X");
+        QTest::newRow("commas and dollars") << "a,b$c"
+                                            << "A,B$C";
     }
     void emptyAndUnusualPasswords()
     {
@@ -571,12 +622,15 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("lower");
-        QTest::newRow("ascii") << "SeCrEt 12!" << "secret 12!";
-        QTest::newRow("latin-1") << QStringLiteral("\u00c0\u00c9\u00ce\u00d6") << QStringLiteral("\u00e0\u00e9\u00ee\u00f6");
-        QTest::newRow("dotted capital I stays one character") << QStringLiteral("A\u0130B")
-                                                              << QStringLiteral("a\u0130b");
+        QTest::newRow("ascii") << "SeCrEt 12!"
+                               << "secret 12!";
+        QTest::newRow("latin-1") << QStringLiteral("\u00c0\u00c9\u00ce\u00d6")
+                                 << QStringLiteral("\u00e0\u00e9\u00ee\u00f6");
+        QTest::newRow("dotted capital I stays one character")
+            << QStringLiteral("A\u0130B") << QStringLiteral("a\u0130b");
         QTest::newRow("sharp s unchanged") << QStringLiteral("STRA\u00dfE") << QStringLiteral("stra\u00dfe");
-        QTest::newRow("greek final sigma not special") << QStringLiteral("\u039f\u03a3") << QStringLiteral("\u03bf\u03c3");
+        QTest::newRow("greek final sigma not special")
+            << QStringLiteral("\u039f\u03a3") << QStringLiteral("\u03bf\u03c3");
         QTest::newRow("supplementary") << QStringLiteral("\U00010400") << QStringLiteral("\U00010428");
     }
     void lowerCaseIsCharacterByCharacter()
