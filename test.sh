@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what building and testing need, builds with assertions, runs every test, then runs
-# the unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what building and testing need, checks that every C++ file is formatted, builds with
+# assertions, runs every test, then runs the unit tests once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -uo pipefail
 cd "$(dirname "$0")"
 . tools/packages.sh
@@ -16,6 +17,7 @@ export XDG_RUNTIME_DIR
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 
 status=0
+tools/checkFormat.sh || status=1
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$FLAGS" >/dev/null || exit 1
 cmake --build build-test -j "$JOBS" || exit 1
 (cd build-test && ctest --output-on-failure -j "$JOBS") || status=1
