@@ -497,17 +497,10 @@ ClosedSends sendAwaitingClose(quint16 port, const QList<QByteArray> &requests, i
 
 std::optional<double> processorMs(pid_t pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
+    const std::optional<long long> ticks = processorTicks(pid);
+    if (!ticks)
         return std::nullopt;
-    const QByteArray line = stat.readAll();
-    // The fields after the command's name (which may hold blanks) in brackets: utime and stime are
-    // the 12th and 13th of them.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return std::nullopt;
-    const double ticks = double(fields[11].toLongLong() + fields[12].toLongLong());
-    return ticks * 1000.0 / double(::sysconf(_SC_CLK_TCK));
+    return double(*ticks) * 1000.0 / double(::sysconf(_SC_CLK_TCK));
 }
 
 double median(QList<double> values)
