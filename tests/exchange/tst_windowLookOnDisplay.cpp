@@ -17,6 +17,7 @@
 #include "settings/frmSettings.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -107,8 +108,18 @@ void tst_windowLookOnDisplay::captionsFit()
     QPointer<QWidget> window = windowCase.show();
     QVERIFY(window);
     QVERIFY(XDisplay::waitForManaged(window));
-    const QStringList cutOff =
-        testSupport::captionsCutOff(window) + testSupport::captionsOverNeighbours(window);
+    // On a loaded machine the window manager's frame may arrive while the window is still being
+    // laid out: the captions are judged once the layout has settled (a caption that stays cut off
+    // or over its neighbour fails after the wait).
+    QStringList cutOff;
+    QDeadlineTimer settled(5000);
+    do {
+        cutOff = testSupport::captionsCutOff(window) + testSupport::captionsOverNeighbours(window);
+        if (cutOff.isEmpty() || settled.hasExpired())
+            break;
+        QTest::qWait(250);
+    } while (window);
+    QVERIFY(window);
     pictureOf(window, windowCase.name);
     QVERIFY2(cutOff.isEmpty(), qPrintable(cutOff.join(QStringLiteral("\n"))));
 }
