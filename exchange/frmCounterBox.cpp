@@ -4,7 +4,6 @@
 #include "exchange/frmMessageBox.h"
 #include "exchange/frmPassword.h"
 #include "exchange/frmServer.h"
-#include "folders/frmOpenFile.h"
 #include "folders/positionFile.h"
 #include "platform/ProgramContext.h"
 #include "platform/legacyText.h"

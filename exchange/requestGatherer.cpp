@@ -1,5 +1,6 @@
 #include "exchange/requestGatherer.h"
 
+#include "exchange/messagePayload.h"
 #include "platform/freePages.h"
 #include "platform/socketControl.h"
 
@@ -21,8 +22,9 @@
 
 namespace
 {
-const QByteArray probeText = QByteArrayLiteral("searchNet");
-const QByteArray closeText = QByteArrayLiteral("closeDorvane");
+// The two requests that are complete as soon as their bytes stand alone.
+const QByteArray probeText = payload::searchNetRequest.toLatin1();
+const QByteArray closeText = payload::closeDorvaneRequest.toLatin1();
 
 constexpr quint64 listenerKey = 0;          // epoll key of the listening socket
 constexpr qint64 readPiece = 64 * 1024;     // bytes read from one connection at a time
