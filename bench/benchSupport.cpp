@@ -378,12 +378,17 @@ int ArrivalWatch::waitFor(int count, double timeoutMs)
     return m_arrived;
 }
 
-bool sendRequest(quint16 port, const QByteArray &bytes)
+namespace
+{
+
+// A connection to the port that has sent every byte of the request; -1 when it could not be made
+// or the sending failed.
+int connectedAndSent(quint16 port, const QByteArray &bytes)
 {
     const sockaddr_in address = loopback(port);
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0)
-        return false;
+        return -1;
     bool ok = ::connect(s, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
     for (qsizetype sent = 0; ok && sent < bytes.size();) {
         const ssize_t n = ::send(s, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
@@ -392,8 +397,22 @@ bool sendRequest(quint16 port, const QByteArray &bytes)
         ok = n > 0;
         sent += n;
     }
+    if (!ok) {
+        ::close(s);
+        return -1;
+    }
+    return s;
+}
+
+} // namespace
+
+bool sendRequest(quint16 port, const QByteArray &bytes)
+{
+    const int s = connectedAndSent(port, bytes);
+    if (s < 0)
+        return false;
     ::close(s);
-    return ok;
+    return true;
 }
 
 int sendWindowed(quint16 port, const QList<QByteArray> &requests, int window, ArrivalWatch &watch,
@@ -423,19 +442,10 @@ namespace
 // A connection that has sent its request and waits for the close; -1 when it could not be made.
 int sendAndEnd(quint16 port, const QByteArray &bytes)
 {
-    const sockaddr_in address = loopback(port);
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int s = connectedAndSent(port, bytes);
     if (s < 0)
         return -1;
-    bool ok = ::connect(s, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
-    for (qsizetype sent = 0; ok && sent < bytes.size();) {
-        const ssize_t n = ::send(s, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        sent += n;
-    }
-    if (!ok || ::shutdown(s, SHUT_WR) != 0) {
+    if (::shutdown(s, SHUT_WR) != 0) {
         ::close(s);
         return -1;
     }

@@ -152,24 +152,14 @@ std::optional<SafeForm> parseSafeForm(const QString &line)
     const QStringList parts = line.split(u'$');
     if (parts.size() != 5 || parts[0] != kSafeTag)
         return std::nullopt;
-    const QString &count = parts[1];
-    if (count.isEmpty())
-        return std::nullopt;
-    qint64 value = 0;
-    for (QChar c : count) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + (c.unicode() - u'0');
-        if (value > maxPasswordIterations)
-            return std::nullopt;
-    }
-    if (value < 1)
+    const std::optional<qint32> count = wholeNumber(parts[1], false);
+    if (!count || *count < 1 || *count > maxPasswordIterations)
         return std::nullopt;
     if (!allHex(parts[2], 2 * kSaltBytes) || !allHex(parts[3], 2 * kDigestBytes) ||
         !allHex(parts[4], 2 * kDigestBytes))
         return std::nullopt;
     SafeForm form;
-    form.iterations = int(value);
+    form.iterations = int(*count);
     form.salt = QByteArray::fromHex(parts[2].toLatin1());
     form.exact = QByteArray::fromHex(parts[3].toLatin1());
     form.folded = QByteArray::fromHex(parts[4].toLatin1());
