@@ -17,12 +17,12 @@
 #include "bench/programDir.h"
 #include "common/sampleMessage.h"
 #include "common/waveBuilder.h"
-#include "exchange/listenerProtocol.h"
-#include "exchange/messageFile.h"
+#include "net/listenerProtocol.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
 #include "settings/addressBook.h"
 #include "settings/yourData.h"
+#include "store/messageFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

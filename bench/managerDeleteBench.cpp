@@ -17,16 +17,16 @@
 // printed before and after each case. Every round starts from the same files: the deleted
 // messages go back where they were. Offscreen is fine (QT_QPA_PLATFORM=offscreen).
 #include "bench/programDir.h"
-#include "exchange/messageFile.h"
-#include "exchange/messagePayload.h"
-#include "exchange/queueMessage.h"
-#include "exchange/queueStore.h"
 #include "folders/frmFind.h"
 #include "folders/frmOpenFile.h"
 #include "platform/DialogRunner.h"
 #include "platform/ProgramContext.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
+#include "store/messageFile.h"
+#include "store/messagePayload.h"
+#include "store/queueMessage.h"
+#include "store/queueStore.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #include "bench/programDir.h"
 
-#include "exchange/messageFile.h"
-#include "exchange/messagePayload.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
 #include "settings/yourData.h"
+#include "store/messageFile.h"
+#include "store/messagePayload.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,14 +1,14 @@
 #include "compose/frmNewMessage.h"
 
-#include "exchange/SharedCommands.h"
-#include "exchange/frmMessageBox.h"
-#include "exchange/frmSendMessage.h"
-#include "exchange/messagePayload.h"
+#include "app/SharedCommands.h"
+#include "compose/frmSendMessage.h"
 #include "platform/ProgramContext.h"
+#include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
 #include "settings/addressBook.h"
 #include "settings/yourData.h"
+#include "store/messagePayload.h"
 #include "toolbar/ImageToolbar.h"
 #include "toolbar/frmImages.h"
 

@@ -1,10 +1,10 @@
 // The new-message window's commands besides sending at once: Send Later, the message manager,
 // printing the draft, Close, Settings, Help, About, the File menu on a right click, the maker's
 // logos, and the keys of the one-line boxes.
+#include "app/SharedCommands.h"
 #include "compose/frmNewMessage.h"
 #include "compose/frmPrint.h"
 #include "compose/frmSendTime.h"
-#include "exchange/SharedCommands.h"
 #include "platform/OneLineBox.h"
 #include "platform/dates.h"
 #include "toolbar/ImageToolbar.h"

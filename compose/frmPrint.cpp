@@ -1,7 +1,7 @@
 #include "compose/frmPrint.h"
 
-#include "exchange/frmMessageBox.h"
 #include "platform/DialogRunner.h"
+#include "platform/frmMessageBox.h"
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -4,8 +4,8 @@
 // printer (in centimetres from the top-left corner of the printable area), ends the document
 // and unloads the form, so the next print starts again from empty fields. A command that prints
 // several messages prints them into one PrintJob: one document, each message from a new page.
-#include "exchange/message.h"
 #include "platform/Form.h"
+#include "store/message.h"
 
 #include <QPointF>
 #include <QString>

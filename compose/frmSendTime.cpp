@@ -1,13 +1,13 @@
 #include "compose/frmSendTime.h"
 
 #include "compose/frmNewMessage.h"
-#include "exchange/ProgramState.h"
-#include "exchange/frmMessageBox.h"
-#include "exchange/queueMessage.h"
 #include "platform/DialogKeys.h"
 #include "platform/UpDown.h"
 #include "platform/dates.h"
+#include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
+#include "store/ProgramState.h"
+#include "store/queueMessage.h"
 
 #include <QEvent>
 #include <QFocusEvent>

@@ -1,13 +1,13 @@
 #include "folders/frmOpenFile.h"
 
-#include "exchange/ProgramState.h"
-#include "exchange/frmMessageBox.h"
-#include "exchange/frmPassword.h"
-#include "folders/positionFile.h"
 #include "platform/ProgramContext.h"
 #include "platform/dates.h"
+#include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
+#include "settings/frmPassword.h"
+#include "settings/positionFile.h"
 #include "settings/yourData.h"
+#include "store/ProgramState.h"
 #include "toolbar/frmImages.h"
 
 #include <QAction>

@@ -9,10 +9,10 @@
 // program) reads the own name and the address book again, fills the folder selector and lists
 // the chosen folder anew. The contents are laid out in pixels of the client area below the
 // menu bar; the window's outer size and place are kept in twips.
-#include "exchange/message.h"
 #include "folders/listedMessage.h"
 #include "folders/messageList.h"
 #include "platform/Form.h"
+#include "store/message.h"
 #include "toolbar/ImageToolbar.h"
 
 #include <QMargins>

@@ -7,10 +7,10 @@
 // and says which messages it left and why.
 #include "folders/frmOpenFile.h"
 
-#include "exchange/frmMessageBox.h"
-#include "exchange/queueStore.h"
 #include "folders/messageFiling.h"
 #include "platform/InputBox.h"
+#include "platform/frmMessageBox.h"
+#include "store/queueStore.h"
 
 #include <QAction>
 #include <QComboBox>

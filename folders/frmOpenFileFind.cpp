@@ -2,7 +2,7 @@
 #include "folders/frmFind.h"
 #include "folders/frmOpenFile.h"
 
-#include "exchange/queueStore.h"
+#include "store/queueStore.h"
 
 #include <QComboBox>
 #include <QItemSelection>

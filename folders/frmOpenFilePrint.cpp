@@ -3,8 +3,8 @@
 #include "folders/frmOpenFile.h"
 
 #include "compose/frmPrint.h"
-#include "exchange/messageFile.h"
-#include "exchange/queueStore.h"
+#include "store/messageFile.h"
+#include "store/queueStore.h"
 
 #include <QComboBox>
 #include <QFileInfo>

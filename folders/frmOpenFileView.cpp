@@ -5,16 +5,16 @@
 // or only open or close one.
 #include "folders/frmOpenFile.h"
 
+#include "app/SharedCommands.h"
 #include "compose/frmNewMessage.h"
 #include "compose/frmReply.h"
 #include "compose/frmSendTime.h"
-#include "exchange/SharedCommands.h"
-#include "exchange/frmServerWindow.h"
-#include "exchange/messageFile.h"
-#include "exchange/queueStore.h"
 #include "folders/messageView.h"
+#include "messages/frmServerWindow.h"
 #include "platform/DialogKeys.h"
 #include "platform/legacyText.h"
+#include "store/messageFile.h"
+#include "store/queueStore.h"
 
 #include <QAction>
 #include <QBitmap>

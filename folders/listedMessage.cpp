@@ -1,7 +1,7 @@
 #include "folders/listedMessage.h"
 
-#include "exchange/messageFile.h"
 #include "platform/legacyText.h"
+#include "store/messageFile.h"
 
 #include <QDir>
 

@@ -2,9 +2,9 @@
 // The message behind a line of the message manager's list, as Find and Print read it: the
 // stored file of a folder's row, or the queued message of an "Unsent Messages" row, found again
 // by its lines (the list may be older than the queue). Widget-free.
-#include "exchange/message.h"
-#include "exchange/queueFile.h"
 #include "folders/messageList.h"
+#include "store/message.h"
+#include "store/queueFile.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "folders/messageFiling.h"
 
-#include "exchange/messageFile.h"
 #include "folders/messageList.h"
+#include "store/messageFile.h"
 
 #include <QDir>
 #include <QFile>

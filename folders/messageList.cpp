@@ -1,9 +1,9 @@
 #include "folders/messageList.h"
 
-#include "exchange/messageFile.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
 #include "settings/addressBook.h"
+#include "store/messageFile.h"
 
 #include <QDir>
 #include <QDirIterator>

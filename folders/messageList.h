@@ -11,8 +11,8 @@
 // entry's schedule, recipient and subject lines. Names come from the address book.
 //
 // Listing only reads: no file is ever written, moved or created.
-#include "exchange/queueFile.h"
 #include "platform/result.h"
+#include "store/queueFile.h"
 
 #include <QDateTime>
 #include <QString>

@@ -19,8 +19,8 @@
 //   each text line followed by " "
 //   " "                                              the last paragraph
 // A line break inside a value other than a stored message's text shows nothing.
-#include "exchange/message.h"
-#include "exchange/queueFile.h"
+#include "store/message.h"
+#include "store/queueFile.h"
 
 #include <QFont>
 #include <QString>

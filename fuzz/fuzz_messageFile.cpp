@@ -1,6 +1,6 @@
-#include "exchange/messageFile.h"
 #include "fuzzSupport.h"
 #include "platform/legacyText.h"
+#include "store/messageFile.h"
 
 #include <cstdlib>
 

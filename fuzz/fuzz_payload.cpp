@@ -1,5 +1,5 @@
-#include "exchange/messagePayload.h"
 #include "platform/legacyText.h"
+#include "store/messagePayload.h"
 
 #include <cstdint>
 #include <cstdlib>

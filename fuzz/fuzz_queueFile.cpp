@@ -1,5 +1,5 @@
-#include "exchange/queueFile.h"
-#include "exchange/queueMessage.h"
+#include "store/queueFile.h"
+#include "store/queueMessage.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 #include "platform/ProgramContext.h"
 
-#include "exchange/frmMessageBox.h"
 #include "platform/DialogRunner.h"
+#include "platform/frmMessageBox.h"
 #include "platform/socketControl.h"
 #include "platform/webPages.h"
 #include "settings/yourData.h"

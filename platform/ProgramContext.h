@@ -3,7 +3,7 @@
 // surroundings (clock, sound device, system dialogs, own addresses, the listening port ...).
 // main.cpp makes one for the program's life; every test makes its own with its own seams.
 // Everything reaches it through program(). The start-up window is a window, not this.
-#include "exchange/requestGatherer.h"
+#include "net/requestGatherer.h"
 #include "platform/dates.h"
 #include "platform/wavePlayer.h"
 

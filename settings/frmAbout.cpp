@@ -1,6 +1,6 @@
 #include "settings/frmAbout.h"
 
-#include "exchange/SharedCommands.h"
+#include "app/SharedCommands.h"
 #include "platform/ProgramContext.h"
 #include "platform/webPages.h"
 

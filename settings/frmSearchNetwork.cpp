@@ -1,14 +1,14 @@
 #include "settings/frmSearchNetwork.h"
 
-#include "exchange/frmMessageBox.h"
-#include "exchange/messagePayload.h"
 #include "platform/DialogKeys.h"
 #include "platform/ProgramContext.h"
+#include "platform/frmMessageBox.h"
 #include "platform/socketControl.h"
 #include "settings/addressBook.h"
 #include "settings/frmSettings.h"
 #include "settings/networkSearch.h"
 #include "settings/yourData.h"
+#include "store/messagePayload.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

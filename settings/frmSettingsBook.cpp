@@ -3,8 +3,8 @@
 // step writeAddressBook.
 #include "settings/frmSettings.h"
 
-#include "exchange/frmMessageBox.h"
 #include "platform/ProgramContext.h"
+#include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
 #include "settings/addressBook.h"
 #include "settings/frmGroups.h"

@@ -2,14 +2,14 @@
 // password), "OK", "Search Network For Users", "Cancel" and unloading.
 #include "settings/frmSettings.h"
 
-#include "exchange/frmMessageBox.h"
-#include "exchange/frmPassword.h"
-#include "exchange/frmServer.h"
+#include "app/frmServer.h"
 #include "platform/DialogRunner.h"
 #include "platform/ProgramContext.h"
+#include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
 #include "platform/wavePlayer.h"
+#include "settings/frmPassword.h"
 #include "settings/frmSearchNetwork.h"
 #include "settings/yourData.h"
 

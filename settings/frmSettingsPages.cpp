@@ -2,9 +2,9 @@
 // trash days, the own name and address, and the check made on every change of page.
 #include "settings/frmSettings.h"
 
-#include "exchange/frmMessageBox.h"
 #include "platform/DialogRunner.h"
 #include "platform/ProgramContext.h"
+#include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
 #include "platform/wavePlayer.h"
 #include "settings/addressBook.h"

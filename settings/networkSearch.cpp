@@ -1,7 +1,7 @@
 #include "settings/networkSearch.h"
 
-#include "exchange/messagePayload.h"
 #include "settings/addressBook.h"
+#include "store/messagePayload.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "common/promptAnswers.h"
 
-#include "exchange/frmPassword.h"
 #include "platform/ProgramContext.h"
+#include "settings/frmPassword.h"
 
 #include <QDialog>
 #include <QLineEdit>

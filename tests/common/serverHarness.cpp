@@ -1,7 +1,7 @@
 #include "common/serverHarness.h"
 
 #include "common/testSupport.h"
-#include "exchange/frmServerWindow.h"
+#include "messages/frmServerWindow.h"
 #include "platform/Form.h"
 #include "platform/socketControl.h"
 

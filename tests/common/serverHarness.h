@@ -2,7 +2,7 @@
 // Runs the start-up window inside a test process: a temporary program directory as the current
 // directory, a free listening port, a dialog runner that answers every modal dialog and
 // records it, a fixed clock, and plain TCP clients for the requests.
-#include "exchange/frmServer.h"
+#include "app/frmServer.h"
 #include "platform/DialogRunner.h"
 #include "platform/ProgramContext.h"
 #include "platform/dates.h"

@@ -1,7 +1,7 @@
 #include "common/serverWindowFixture.h"
 
 #include "common/testSupport.h"
-#include "exchange/frmServerWindow.h"
+#include "messages/frmServerWindow.h"
 #include "platform/ProgramContext.h"
 
 #include "platform/PlainTextView.h"

@@ -1,8 +1,8 @@
 #include "common/settingsWindowSupport.h"
 
-#include "exchange/frmMessageBox.h"
-#include "exchange/frmPassword.h"
 #include "platform/Form.h"
+#include "platform/frmMessageBox.h"
+#include "settings/frmPassword.h"
 
 #include <QApplication>
 #include <QColorDialog>

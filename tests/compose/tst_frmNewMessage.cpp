@@ -1,12 +1,12 @@
 // The new-message window: activation (settings, colours, toolbar style and layout, recipient
 // lists), the send commands following the selection, Send Now's prefix, address list,
 // payload and refusals, and the fixed window size.
+#include "app/SharedCommands.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
-#include "exchange/SharedCommands.h"
-#include "exchange/frmMessageBox.h"
 #include "platform/ProgramContext.h"
+#include "platform/frmMessageBox.h"
 #include "toolbar/ImageToolbar.h"
 
 #include <QAction>

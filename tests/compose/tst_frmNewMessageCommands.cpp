@@ -10,13 +10,13 @@
 #include "compose/frmNewMessage.h"
 #include "compose/frmPrint.h"
 #include "compose/frmSendTime.h"
-#include "exchange/frmMessageBox.h"
-#include "exchange/messagePayload.h"
 #include "folders/frmOpenFile.h"
 #include "platform/ProgramContext.h"
+#include "platform/frmMessageBox.h"
 #include "platform/webPages.h"
 #include "settings/frmAbout.h"
 #include "settings/frmSettings.h"
+#include "store/messagePayload.h"
 #include "toolbar/ImageToolbar.h"
 
 #include <QAction>

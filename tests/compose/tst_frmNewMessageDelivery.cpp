@@ -4,8 +4,8 @@
 #include "common/privateNetwork.h"
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
-#include "exchange/frmMessageBox.h"
 #include "platform/ProgramContext.h"
+#include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
 
 #include <QCheckBox>

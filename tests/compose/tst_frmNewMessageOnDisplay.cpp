@@ -4,6 +4,7 @@
 // release running the commands), a right click on a list, Enter in the one-line boxes, typing
 // into a full subject box, Send Later from the File menu and Ctrl+P printing the draft; the
 // window's fixed size, which the window manager offers no way to maximise.
+#include "app/frmServer.h"
 #include "common/pdfReader.h"
 #include "common/printAnswers.h"
 #include "common/serverHarness.h"
@@ -12,11 +13,10 @@
 #include "common/xDisplay.h"
 #include "compose/frmNewMessage.h"
 #include "compose/frmSendTime.h"
-#include "exchange/ProgramState.h"
-#include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
 #include "folders/frmOpenFile.h"
 #include "platform/ProgramContext.h"
+#include "platform/frmMessageBox.h"
+#include "store/ProgramState.h"
 #include "toolbar/ImageToolbar.h"
 
 #include <QAction>

@@ -3,7 +3,7 @@
 #include "common/pdfReader.h"
 #include "common/printAnswers.h"
 #include "compose/frmPrint.h"
-#include "exchange/frmMessageBox.h"
+#include "platform/frmMessageBox.h"
 
 #include <QFile>
 #include <QFont>

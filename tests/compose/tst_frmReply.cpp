@@ -3,6 +3,7 @@
 // outside the namespace's loopback cannot be reached). The reply's exact bytes, its Sent copy,
 // the error reports, replies sent while another is on its way, the subject's width limit, the
 // menus and the one-button toolbar in its three styles.
+#include "app/SharedCommands.h"
 #include "common/privateNetwork.h"
 #include "common/recipient.h"
 #include "common/serverHarness.h"
@@ -10,11 +11,10 @@
 #include "common/settingsWindowSupport.h"
 #include "common/testSupport.h"
 #include "compose/frmReply.h"
-#include "exchange/SharedCommands.h"
-#include "exchange/frmMessageBox.h"
-#include "exchange/frmServerWindow.h"
+#include "messages/frmServerWindow.h"
 #include "platform/ProgramContext.h"
 #include "platform/dates.h"
+#include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
 #include "platform/webPages.h"

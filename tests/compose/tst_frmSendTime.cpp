@@ -2,18 +2,18 @@
 // key filters and rules, the spinner, OK in both modes (the exact lines it appends, what it
 // refuses with fMessage.dat left byte for byte, the group prefix, changing a send time in a
 // queue that moved), the callers' hand-offs, and the keys.
+#include "app/frmServer.h"
 #include "common/queueSamples.h"
 #include "common/serverHarness.h"
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
 #include "compose/frmSendTime.h"
-#include "exchange/ProgramState.h"
-#include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
 #include "platform/ProgramContext.h"
 #include "platform/UpDown.h"
 #include "platform/dates.h"
+#include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
+#include "store/ProgramState.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,15 +2,15 @@
 // window for the next minute; the start-up window's timer leaves it in the queue until its
 // minute comes, then takes it out and delivers it to a listener on 127.0.0.1:9001 (inside a
 // network namespace of this test, so port 9001 is free).
+#include "app/frmServer.h"
 #include "common/privateNetwork.h"
 #include "common/recipient.h"
 #include "common/serverHarness.h"
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
 #include "compose/frmSendTime.h"
-#include "exchange/ProgramState.h"
-#include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
+#include "platform/frmMessageBox.h"
+#include "store/ProgramState.h"
 
 #include <QLabel>
 #include <QLineEdit>

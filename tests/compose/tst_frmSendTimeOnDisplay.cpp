@@ -2,17 +2,17 @@
 // real pointer and key events: a day clicked in the calendar, the spinner's arrows, a minute
 // typed with a stray letter and completed on leaving, AM/PM switched by the arrow keys, Tab
 // through the controls, Enter on OK, Esc and the close box.
+#include "app/frmServer.h"
 #include "common/serverHarness.h"
 #include "common/testSupport.h"
 #include "common/xDisplay.h"
 #include "compose/frmNewMessage.h"
 #include "compose/frmSendTime.h"
-#include "exchange/ProgramState.h"
-#include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
 #include "platform/ProgramContext.h"
 #include "platform/UpDown.h"
+#include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
+#include "store/ProgramState.h"
 
 #include <QApplication>
 #include <QFile>

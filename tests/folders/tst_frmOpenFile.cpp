@@ -2,17 +2,17 @@
 // password gate) and unload, the layout, the folder list of the activation, the folder switch
 // with the listings of message folders and of the queue, and the seven-button toolbar in its
 // three styles. Fixtures are hand-written files in a temporary program directory.
+#include "app/frmServer.h"
 #include "common/promptAnswers.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
-#include "exchange/frmMessageBox.h"
-#include "exchange/frmPassword.h"
-#include "exchange/frmServer.h"
 #include "folders/frmOpenFile.h"
 #include "platform/ProgramContext.h"
 #include "platform/dates.h"
+#include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
+#include "settings/frmPassword.h"
 #include "settings/yourData.h"
 
 #include <QAction>

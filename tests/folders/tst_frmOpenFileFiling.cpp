@@ -1,18 +1,18 @@
 // The message manager's file commands: Copy into, File into, Delete (in folders, in Trash and
 // in the queue of messages to be sent later), Empty Trash Folder, the row selected after each,
 // and the user's own folders. Fixtures are hand-written files in a temporary program directory.
+#include "app/frmServer.h"
 #include "common/queueSamples.h"
 #include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
-#include "exchange/ProgramState.h"
-#include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
-#include "exchange/queueStore.h"
 #include "folders/frmOpenFile.h"
 #include "platform/DialogRunner.h"
 #include "platform/ProgramContext.h"
+#include "platform/frmMessageBox.h"
 #include "settings/yourData.h"
+#include "store/ProgramState.h"
+#include "store/queueStore.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -7,11 +7,11 @@
 #include "common/queueSamples.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
-#include "exchange/ProgramState.h"
-#include "exchange/frmMessageBox.h"
 #include "folders/frmFind.h"
 #include "folders/frmOpenFile.h"
+#include "platform/frmMessageBox.h"
 #include "settings/yourData.h"
+#include "store/ProgramState.h"
 
 #include <QAction>
 #include <QApplication>

@@ -8,11 +8,11 @@
 #include "common/queueSamples.h"
 #include "common/testSupport.h"
 #include "compose/frmPrint.h"
-#include "exchange/ProgramState.h"
-#include "exchange/frmMessageBox.h"
 #include "folders/frmOpenFile.h"
 #include "platform/DialogRunner.h"
 #include "platform/ProgramContext.h"
+#include "platform/frmMessageBox.h"
+#include "store/ProgramState.h"
 
 #include <QAction>
 #include <QDir>

@@ -3,8 +3,8 @@
 // pointer.
 #include "common/managerFixture.h"
 #include "compose/frmNewMessage.h"
-#include "exchange/frmServerWindow.h"
 #include "folders/frmOpenFile.h"
+#include "messages/frmServerWindow.h"
 #include "platform/DialogRunner.h"
 #include "platform/ProgramContext.h"
 

@@ -3,20 +3,20 @@
 // Message menu on a right click, opening a stored message, the splitter, the read-only view,
 // the Sort menu and headers, Select All, Help, the logo, and the hand-offs Forward, Reply, New
 // Message, About and Close. Fixtures are hand-written files in a temporary program directory.
+#include "app/frmServer.h"
 #include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
 #include "compose/frmReply.h"
 #include "compose/frmSendTime.h"
-#include "exchange/ProgramState.h"
-#include "exchange/frmServer.h"
-#include "exchange/frmServerWindow.h"
 #include "folders/frmOpenFile.h"
+#include "messages/frmServerWindow.h"
 #include "platform/ProgramContext.h"
 #include "platform/legacyText.h"
 #include "platform/webPages.h"
 #include "settings/frmAbout.h"
+#include "store/ProgramState.h"
 
 #include <QAction>
 #include <QApplication>

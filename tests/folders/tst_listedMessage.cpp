@@ -1,10 +1,10 @@
 // What Find and Print read of a listed message: the line match, and what a stored file and a
 // queued message give the print form (names, date and time, fields, flags, the text).
 #include "common/testSupport.h"
-#include "exchange/messageFile.h"
-#include "exchange/queueFile.h"
 #include "folders/listedMessage.h"
 #include "platform/legacyText.h"
+#include "store/messageFile.h"
+#include "store/queueFile.h"
 
 #include <QTemporaryDir>
 #include <QTest>

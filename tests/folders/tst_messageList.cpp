@@ -2,8 +2,8 @@
 // book, cutting texts to the column, the orders, and the rows of a folder and of the queue,
 // from hand-written files.
 #include "common/testSupport.h"
-#include "exchange/messageFile.h"
 #include "folders/messageList.h"
+#include "store/messageFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,9 @@
 // order, paragraphs), which words are bold, flags, the caller block's pieces, the label by
 // folder, and values that look like markup. Stored messages are read from real files.
 #include "common/testSupport.h"
-#include "exchange/messageFile.h"
-#include "exchange/queueFile.h"
 #include "folders/messageView.h"
+#include "store/messageFile.h"
+#include "store/queueFile.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 // last flushed), so a window that shows stale or missing pixels is seen as such.
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
-#include "exchange/frmServerWindow.h"
+#include "messages/frmServerWindow.h"
 #include "platform/IdleBackingStore.h"
 #include "platform/PlainTextView.h"
 

@@ -4,7 +4,7 @@
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
 #include "common/xDisplay.h"
-#include "exchange/frmServerWindow.h"
+#include "messages/frmServerWindow.h"
 #include "platform/IdleBackingStore.h"
 
 #include <QApplication>

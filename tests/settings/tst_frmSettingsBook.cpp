@@ -1,12 +1,12 @@
 // The settings window's address book and groups: the "Groups" and "Users" pages, the reload
 // at every activation, "View All Groups" and what OK writes to employee.dat and groups.dat.
+#include "app/frmServer.h"
 #include "common/privateNetwork.h"
 #include "common/serverHarness.h"
 #include "common/settingsWindowSupport.h"
 #include "common/testSupport.h"
-#include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
 #include "platform/ProgramContext.h"
+#include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
 #include "platform/wavePlayer.h"

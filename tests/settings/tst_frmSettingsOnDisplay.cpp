@@ -3,13 +3,13 @@
 // dots) lands in its four boxes and is saved, an address that is no address is never saved,
 // Esc cancels, the first set-up takes the name at once, and a notice opens centred over the
 // window.
+#include "app/frmServer.h"
 #include "common/serverHarness.h"
 #include "common/settingsWindowSupport.h"
 #include "common/testSupport.h"
 #include "common/xDisplay.h"
-#include "exchange/frmMessageBox.h"
-#include "exchange/frmServer.h"
 #include "platform/ProgramContext.h"
+#include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
 #include "settings/frmSettings.h"
 #include "settings/yourData.h"

@@ -1,0 +1,167 @@
+#pragma once
+// The start-up window: never shown; the first window loaded and the last to go. Its loading
+// starts the program; it holds the listener on port 9001, the tick of the send timer, and the
+// notification-area icon's menu and the counter box's File menu. What the program keeps while it
+// runs (the send queue, the password state, the cascade) is the program state's
+// (exchange/ProgramState.h); what it takes from its surroundings (program directory, port, clock,
+// wave player ...) is the program context's (platform/ProgramContext.h).
+#include "net/requestGatherer.h"
+#include "platform/Form.h"
+#include "settings/yourData.h"
+#include "store/messageFile.h"
+#include "store/windowCascade.h"
+
+#include <QDate>
+#include <QHostAddress>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <optional>
+
+class QAction;
+class QMenu;
+class QTimer;
+class frmServerWindow;
+
+class frmServer : public Form
+{
+    Q_OBJECT
+public:
+    frmServer();
+    ~frmServer() override;
+    // The start-up window while it exists (the newest one made; nullptr before main.cpp made
+    // it and once it is deleted). Never makes one.
+    static frmServer *instance();
+
+    QString mainDir;            // the program context's program directory, from the loading on
+    bool startSettings = false; // false ("no") while start-up loads the settings window; true ("yes") after
+    bool closeFlag = false;     // a close request came over the network
+    QString curFile;            // the unread file that openMessage reopens
+    // Files that start-up had to leave as they are (one notice names them).
+    QStringList damagedFiles;
+
+    // Controls.
+    RequestGatherer *winsock = nullptr; // the listener
+
+    QMenu *mnuTray = nullptr;
+    QAction *mnuNewMessage = nullptr;
+    QAction *mnuOpenOldMessage = nullptr;
+    QAction *mnuSettings = nullptr;
+    QAction *mnuHelp = nullptr;
+    QAction *mnuAboutDorvane = nullptr;
+    QAction *mnuStopMessageServer = nullptr;
+
+    QMenu *mnuFile = nullptr;
+    QAction *mnuShowMessages = nullptr;
+    QAction *mnuNewMes = nullptr;
+    QAction *mnuOpenOldMes = nullptr;
+    QAction *mnuSet = nullptr;
+
+    // First run: the agreement, then the login start entry.
+    void FirstRunSetup();
+
+    // Menu commands.
+    void mnuNewMessage_Click();
+    void mnuOpenOldMessage_Click();
+    void mnuSettings_Click();
+    void mnuHelp_Click();
+    void mnuAboutDorvane_Click();
+    void mnuStopMessageServer_Click();
+    void mnuShowMessages_Click();
+    void mnuNewMes_Click();
+    void mnuOpenOldMes_Click();
+    void mnuSet_Click();
+    // A left double click on the notification-area icon.
+    void trayIcon_DblClick();
+
+    // Listener: serves one complete request; SendComplete closes a probe's connection.
+    void winsock_DataArrival(const RequestGatherer::Request &request);
+    void winsock_SendComplete(quint64 id);
+
+    // A message announced in the "countBox" or "folder" style: stored and counted, with no window
+    // until the user asks to see it (the counter box's reveal) or the shut-down must ask it.
+    struct WaitingMessage {
+        Message message; // as its window is filled
+        QString outfile; // the window's outfile
+        // Its window keeps the settings and the cascade place of the message's arrival.
+        std::optional<yourData> settings;
+        std::optional<CascadePlace> place;
+    };
+    // Makes the windows of the waiting messages, hidden, in the order they came.
+    void makeWaitingWindows();
+
+    // Stored messages: a received message that got no window, and the reopening of curFile.
+    void LowMemSave(const QString &payload);
+    void openMessage();
+    // The unread files of OldMessages/ in the order start-up reopens them: oldest modification
+    // time first, then by name.
+    static QStringList unreadMessageFiles(const QString &mainDir);
+    // True while unread messages of the last run are still to be reopened (start-up reopens
+    // them from the event loop once the listener serves).
+    bool reopeningUnread() const { return !m_unreadToReopen.isEmpty(); }
+    // Recovers what a stop cut off and names damaged files (start-up, before openMessage).
+    void checkStoredFiles();
+    void noteDamaged(const QString &description);
+
+    // Scheduled sending: the tick of the program's send timer (programState().sendQueue), and
+    // the hand-over of its due entry to the hidden sender.
+    void sendTimer_Timer();
+    void SendQueuedMessage();
+
+protected:
+    void Form_Load() override;
+    void Form_QueryUnload(bool &cancel, CloseReason reason) override;
+    void Form_Unload() override;
+
+private:
+    void buildMenus();
+    // The program ended at once (ProgramContext::endProgram): the listener, the timer and the
+    // icon stop.
+    void programEnded();
+    void startupFailure(const QString &text);
+    void listenerFailure();
+    void copyDefaultSounds();
+    void serveRequests();
+    // A message taken in a serve pass: its connection, its window or the message that waits
+    // without one (neither when nothing is to be announced), and its place in the pass's store
+    // group.
+    struct Arrival {
+        quint64 id = 0;
+        QPointer<frmServerWindow> window;
+        std::optional<WaitingMessage> waiting;
+        QString payload; // what is stored without a window when its window cannot be set up
+        qsizetype stored = -1;
+    };
+    Arrival receiveMessage(const RequestGatherer::Request &request, messageFile::StoreGroup &group);
+    void announceReceived(messageFile::StoreGroup &group, QList<Arrival> &arrivals);
+    // A new window for the message, placed (by the cascade when it has no place yet); nullptr when
+    // the window cannot be set up (its lowMemory).
+    frmServerWindow *makeWindow(const WaitingMessage &message);
+    // The counter box's part of announcing a message that gets no window; a message that has just
+    // arrived also gets its sound (or, in the "folder" style, is filed and waits no more).
+    void announceWaiting(WaitingMessage message, bool arrived);
+    // The shut-down asks every message window whether it may close: the waiting messages whose
+    // windows would refuse get their windows for it.
+    void makeRefusingWindows();
+    // The settings, when their announcement style gives a new message no window ("countBox",
+    // "folder").
+    std::optional<yourData> windowlessSettings() const;
+    // The cascade place of the next message window; the offsets move on.
+    CascadePlace takeCascadePlace();
+    bool haveSettingsFile() const;
+    // The settings window of the icon's commands while no settings file exists.
+    void showSettingsWindow();
+    QList<QHostAddress> ownAddresses() const;
+
+    void reopenUnread();
+
+    QList<WaitingMessage> m_waiting; // in the order they came
+    bool m_startupDone = false;
+    QStringList m_unreadToReopen;    // unread messages of the last run not reopened yet
+    QTimer *m_reopenTimer = nullptr; // the next slice of the reopening
+    bool m_serving = false;
+    // Settings windows made when start-up left the settings window to be made when first needed.
+    std::optional<quint64> m_settingsWindowsAtStart;
+};

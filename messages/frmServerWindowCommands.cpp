@@ -1,0 +1,352 @@
+// The message window's commands: the File and Help menus (the File menu also pops up on a
+// right click on the window's background), the read-only message text, and the commands that
+// act on the window's message or open other windows.
+#include "messages/frmServerWindow.h"
+
+#include "app/SharedCommands.h"
+#include "compose/frmNewMessage.h"
+#include "compose/frmPrint.h"
+#include "compose/frmReply.h"
+#include "compose/frmSendMessage.h"
+#include "platform/DialogKeys.h"
+#include "platform/PlainTextView.h"
+#include "platform/frmMessageBox.h"
+#include "platform/legacyText.h"
+#include "store/messageFile.h"
+#include "store/messagePayload.h"
+#include "toolbar/ImageToolbar.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPointer>
+#include <functional>
+
+namespace
+{
+
+const QString serverWindowTag = QStringLiteral("ServerWindow");
+
+// Hands a watched object's events to a function (true: the event is taken).
+class EventHook : public QObject
+{
+public:
+    EventHook(QObject *watched, std::function<bool(QEvent *)> hook)
+        : QObject(watched), m_hook(std::move(hook))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parent() && m_hook(event))
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool(QEvent *)> m_hook;
+};
+
+// The key codes of the old run time for the two keys the message text refuses.
+constexpr int vbKeyBack = 8;
+constexpr int vbKeyDelete = 46;
+
+int keyCodeOf(const QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Backspace:
+        return vbKeyBack;
+    case Qt::Key_Delete:
+        return vbKeyDelete;
+    default:
+        return event->key();
+    }
+}
+
+} // namespace
+
+void frmServerWindow::createMenus()
+{
+    if (mnuNewMessage)
+        return;
+    // The entries belong to the window until the menus are made: their shortcuts work from the
+    // start.
+    auto entry = [this](const char *caption, const QKeySequence &shortcut,
+                        void (frmServerWindow::*handler)()) {
+        auto *action = new QAction(QString::fromLatin1(caption), this);
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        addAction(action);
+        return action;
+    };
+    auto separator = [this] {
+        auto *action = new QAction(this);
+        action->setSeparator(true);
+        return action;
+    };
+    mnuNewMessage = entry("Create a New Message...", QKeySequence(Qt::CTRL | Qt::Key_N),
+                          &frmServerWindow::mnuNewMessage_Click);
+    mnuOpenOldMessage = entry("&View Old Messages...", QKeySequence(Qt::CTRL | Qt::Key_O),
+                              &frmServerWindow::mnuOpenOldMessage_Click);
+    mnuBreak1 = separator();
+    mnuForwardTo = entry("&Forward Message To...", QKeySequence(), &frmServerWindow::mnuForwardTo_Click);
+    mnuReplyTo = entry("&Reply To Message...", QKeySequence(), &frmServerWindow::mnuReplyTo_Click);
+    mnuAcknowledge = entry("Acknowledge this message", QKeySequence(Qt::CTRL | Qt::Key_A),
+                           &frmServerWindow::mnuAcknowledge_Click);
+    mnuBreak2 = separator();
+    mnuPrintMessage = entry("&Print Message...", QKeySequence(Qt::CTRL | Qt::Key_P),
+                            &frmServerWindow::mnuPrintMessage_Click);
+    mnuLineUp =
+        entry("Line up Messages", QKeySequence(Qt::CTRL | Qt::Key_L), &frmServerWindow::mnuLineUp_Click);
+    mnuBreak3 = separator();
+    mnuClose = entry("&Close", QKeySequence(Qt::CTRL | Qt::Key_Q), &frmServerWindow::mnuClose_Click);
+    mnuMessageHelp =
+        entry("Dorvane Help...", QKeySequence(Qt::Key_F1), &frmServerWindow::mnuMessageHelp_Click);
+    mnuAboutMessage = entry("&About Dorvane...", QKeySequence(), &frmServerWindow::mnuAboutMessage_Click);
+
+    // The menus are made before the bar can open one: when the pointer comes onto the bar, and
+    // when Alt is held (a title's letter, or the bar's keyboard mode) before the bar and the
+    // shortcuts see the key.
+    new EventHook(menuBar, [this](QEvent *event) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Enter || type == QEvent::MouseMove || type == QEvent::MouseButtonPress)
+            ensureMenus();
+        return false;
+    });
+    new EventHook(this, [this](QEvent *event) {
+        if (event->type() == QEvent::ShortcutOverride) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Alt || (key->modifiers() & Qt::AltModifier))
+                ensureMenus();
+        }
+        return false;
+    });
+
+    // The message text: the caret and the selection move and copying works, but nothing
+    // typed changes it.
+    txtMessage->setContextMenuPolicy(Qt::PreventContextMenu);
+    new EventHook(txtMessage, [this](QEvent *event) {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        // Tab and Shift+Tab move the focus, Enter and Esc go to the window.
+        if (DialogKeys::isNavigationKey(key->key()))
+            return false;
+        int KeyCode = keyCodeOf(key);
+        txtMessage_KeyDown(KeyCode, key->modifiers());
+        if (KeyCode == 0)
+            return true;
+        // A key that types a character (not a shortcut such as Ctrl+C).
+        const QString text = key->text();
+        if (!text.isEmpty() &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier))) {
+            int KeyAscii = text.at(0).unicode();
+            txtMessage_KeyPress(KeyAscii);
+            if (KeyAscii == 0)
+                return true;
+        }
+        return false;
+    });
+
+    // A right button pressed on the window's own background pops the File menu up; labels,
+    // pictures, the message text and the toolbar keep their clicks (the lines do not take any).
+    new EventHook(client, [this](QEvent *event) {
+        if (event->type() != QEvent::MouseButtonPress)
+            return false;
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint at = mouse->position().toPoint();
+        if (client->childAt(at))
+            return false;
+        const DrawnControl *under = client->controlAt(at);
+        if (under && under != Line1 && under != Line2 && under != Line4)
+            return false;
+        Form_MouseDown(mouse->button(), mouse->modifiers(), at.x(), at.y());
+        return true;
+    });
+
+    // The toolbar's drawn rest pictures keep their clicks and make the boxes on the pointer's
+    // first move over them.
+    new EventHook(client, [this](QEvent *event) { return restPictureEvent(event); });
+
+    brannockLogo->onRelease = [this](Qt::MouseButton button) {
+        if (button == Qt::LeftButton &&
+            brannockLogo->rect().contains(brannockLogo->mapFromGlobal(QCursor::pos())))
+            brannockLogo_Click();
+    };
+}
+
+void frmServerWindow::ensureMenus()
+{
+    ensureControls();
+    if (menusBuilt || dying || !controlsBuilt)
+        return;
+    menusBuilt = true;
+    auto menu = [this](QAction *title, const QList<QAction *> &entries) {
+        auto *made = new QMenu(title->text(), menuBar.get());
+        made->addActions(entries);
+        // The title in the bar becomes the menu's own entry there.
+        title->setMenu(made);
+        return made;
+    };
+    mnuFile = menu(fileTitle, {mnuNewMessage, mnuOpenOldMessage, mnuBreak1, mnuForwardTo, mnuReplyTo,
+                               mnuAcknowledge, mnuBreak2, mnuPrintMessage, mnuLineUp, mnuBreak3, mnuClose});
+    mnuHelp = menu(helpTitle, {mnuMessageHelp, mnuAboutMessage});
+}
+
+void frmServerWindow::Form_MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)
+{
+    Q_UNUSED(Shift);
+    if (Button == Qt::RightButton)
+        mnuFile->popup(client->mapToGlobal(QPoint(X, Y)));
+}
+
+void frmServerWindow::txtMessage_KeyDown(int &KeyCode, Qt::KeyboardModifiers Shift)
+{
+    Q_UNUSED(Shift);
+    if (KeyCode == vbKeyBack || KeyCode == vbKeyDelete)
+        KeyCode = 0;
+}
+
+void frmServerWindow::txtMessage_KeyPress(int &KeyAscii)
+{
+    KeyAscii = 0;
+}
+
+// ---- commands ----
+
+void frmServerWindow::mnuAcknowledge_Click()
+{
+    // Switched off before the hand-off: a failure reported at once switches them on again.
+    const Flag mustReplyBefore = mustReply;
+    mustReply = Flag(false);
+    mnuAcknowledge->setEnabled(false);
+    but(6)->setEnabled(false);
+    ackDisable->show();
+    ackDisable->raise();
+
+    frmSendMessage *sender = frmSendMessage::handOff();
+    sender->load();
+    sender->txtData = payload::ackPayload(settings.ownName, settings.ownAddress, lblSubject->text());
+    sender->toAddress = fromAddress;
+    sender->sendAddress = fromAddress;
+    // Delivered, the acknowledgement is recorded in the stored message, so that it is not
+    // asked for again at the next start; not delivered (the sender has reported it), the
+    // message is unacknowledged again and the command offered again.
+    storedFile = std::make_shared<QString>(outfile);
+    connect(sender, &frmSendMessage::recipientServed, sender,
+            [self = QPointer<frmServerWindow>(this), file = storedFile, mustReplyBefore](const QString &,
+                                                                                         bool delivered) {
+                if (!delivered) {
+                    if (self)
+                        self->acknowledgementFailed(mustReplyBefore);
+                    return;
+                }
+                if (file->isEmpty())
+                    return;
+                const Result<QString> result = messageFile::markAcknowledged(*file);
+                if (!result.ok())
+                    frmMessageBox::Mes(
+                        QStringLiteral("The acknowledgement was sent but could not be noted in the "
+                                       "stored message.\n") +
+                        result.error());
+            });
+    sender->setSendNow(true);
+}
+
+void frmServerWindow::acknowledgementFailed(const Flag &mustReplyBefore)
+{
+    mustReply = mustReplyBefore;
+    mnuAcknowledge->setEnabled(true);
+    but(6)->setEnabled(true);
+    ackDisable->hide();
+}
+
+void frmServerWindow::mnuReplyTo_Click()
+{
+    mustReply = Flag(false);
+    frmReply *reply = frmReply::instance();
+    reply->setWindowTitle(QStringLiteral("Reply To: ") + fromName);
+    reply->toAddress = fromAddress;
+    reply->toName = fromName;
+    reply->txtSubject->setText(QStringLiteral("Re: ") + lblSubject->text());
+    reply->show();
+}
+
+void frmServerWindow::mnuForwardTo_Click()
+{
+    sharedCommands::forwardMessage(message());
+}
+
+void frmServerWindow::mnuPrintMessage_Click()
+{
+    QPointer<frmServerWindow> self(this);
+    // Cancel ends the command without a word.
+    if (!frmPrint::choosePrinter(this) || !self)
+        return;
+
+    frmPrint *form = frmPrint::instance();
+    const Message shown = message();
+    form->fillFrom(shown);
+    form->dateTime = shown.messageDate + QStringLiteral(" - ") + shown.messageTime;
+    form->from = fromName;
+    form->toName = settings.ownName;
+    // A printer failure is reported by the print form, which is gone either way.
+    form->PrintMessage();
+}
+
+void frmServerWindow::mnuLineUp_Click()
+{
+    QList<QPointer<Form>> windows;
+    for (Form *form : Form::forms())
+        windows.append(form);
+    for (const QPointer<Form> &form : std::as_const(windows)) {
+        if (!form || form->isUnloading() || form->tag() != serverWindowTag || !form->isVisible() ||
+            form->isMinimized())
+            continue;
+        auto *window = qobject_cast<frmServerWindow *>(form.data());
+        if (!window)
+            continue;
+        window->move(legacy::twipsToPixels(int(window->l)), legacy::twipsToPixels(int(window->t)));
+        window->show();
+    }
+}
+
+void frmServerWindow::mnuClose_Click()
+{
+    if (mustReply.isSet()) {
+        frmMessageBox::Mes(QStringLiteral("You must reply to this message!"));
+        return;
+    }
+    unload(CloseReason::Code);
+}
+
+void frmServerWindow::mnuNewMessage_Click()
+{
+    frmNewMessage::instance()->show();
+}
+
+void frmServerWindow::mnuOpenOldMessage_Click()
+{
+    sharedCommands::openMessageManager();
+}
+
+void frmServerWindow::mnuMessageHelp_Click()
+{
+    sharedCommands::showHelp();
+}
+
+void frmServerWindow::mnuAboutMessage_Click()
+{
+    sharedCommands::showAbout();
+}
+
+void frmServerWindow::brannockLogo_Click()
+{
+    sharedCommands::openMakerPage();
+}

@@ -1,0 +1,742 @@
+#include "net/requestGatherer.h"
+
+#include "platform/freePages.h"
+#include "platform/socketControl.h"
+#include "store/messagePayload.h"
+
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace
+{
+// The two requests that are complete as soon as their bytes stand alone.
+const QByteArray probeText = payload::searchNetRequest.toLatin1();
+const QByteArray closeText = payload::closeDorvaneRequest.toLatin1();
+
+constexpr quint64 listenerKey = 0;          // epoll key of the listening socket
+constexpr qint64 readPiece = 64 * 1024;     // bytes read from one connection at a time
+constexpr int eventsPerPass = 256;          // epoll events taken per pass
+constexpr int passesPerWakeUp = 4;          // passes before the event loop gets its turn again
+constexpr int descriptorReserve = 256;      // descriptors left for the rest of the program
+constexpr rlim_t descriptorCeiling = 65536; // the most the program asks for
+constexpr int backlog = 4096;               // the system caps it at its own limit
+
+qint64 now()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+// The program may hold many connections: the descriptor limit is raised as far as the system
+// lets a program raise it by itself.
+rlim_t descriptorLimit()
+{
+    static const rlim_t limit = [] {
+        rlimit l{};
+        if (::getrlimit(RLIMIT_NOFILE, &l) != 0)
+            return rlim_t(1024);
+        const rlim_t wanted =
+            l.rlim_max == RLIM_INFINITY ? descriptorCeiling : std::min(l.rlim_max, descriptorCeiling);
+        if (l.rlim_cur != RLIM_INFINITY && l.rlim_cur < wanted) {
+            rlimit raised = l;
+            raised.rlim_cur = wanted;
+            if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+                l = raised;
+        }
+        return l.rlim_cur == RLIM_INFINITY ? descriptorCeiling : l.rlim_cur;
+    }();
+    return limit;
+}
+
+QHostAddress addressOf(const sockaddr_storage &address)
+{
+    return plainAddress(QHostAddress(reinterpret_cast<const sockaddr *>(&address)));
+}
+
+} // namespace
+
+struct RequestGatherer::Connection {
+    quint64 id = 0;
+    int fd = -1;
+    QHostAddress peer;
+    QByteArray bytes;
+    Stage stage = Stage::Gathering;
+    qint64 started = 0;   // when it was accepted (moved on by the time it was not read)
+    qint64 lastBytes = 0; // when it last sent something (likewise)
+    qint64 pausedAt = 0;
+    bool paused = false;
+    bool peerClosed = false; // the peer has closed its sending side
+    quint32 watched = 0;     // the epoll events asked for
+    QByteArray answer;
+    qint64 answerSent = 0;
+    bool answering = false;
+    bool finishing = false; // served: closes once its answer has gone out
+    bool served = false;    // finish() was called: the close is an orderly one
+    qint64 finishBy = 0;
+};
+
+RequestGatherer::RequestGatherer(quint16 port, Limits limits, QObject *parent)
+    : QObject(parent), m_port(port), m_limits(limits)
+{
+    m_maxConnections =
+        m_limits.maxConnections > 0
+            ? m_limits.maxConnections
+            : int(std::max<rlim_t>(16, descriptorLimit() -
+                                           std::min<rlim_t>(descriptorLimit() / 2, descriptorReserve)));
+    m_epollFd = ::epoll_create1(EPOLL_CLOEXEC);
+    if (m_epollFd >= 0) {
+        m_notifier = new QSocketNotifier(m_epollFd, QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, &RequestGatherer::onEvents);
+    }
+    m_sweepTimer = new QTimer(this);
+    m_sweepTimer->setSingleShot(true);
+    connect(m_sweepTimer, &QTimer::timeout, this, &RequestGatherer::sweep);
+    m_acceptTimer = new QTimer(this);
+    m_acceptTimer->setSingleShot(true);
+    connect(m_acceptTimer, &QTimer::timeout, this, [this] {
+        setAccepting(true);
+        acceptPending();
+    });
+}
+
+RequestGatherer::~RequestGatherer()
+{
+    Close();
+    delete m_notifier;
+    if (m_epollFd >= 0)
+        ::close(m_epollFd);
+}
+
+void RequestGatherer::setError(int number)
+{
+    switch (number) {
+    case EADDRINUSE:
+        m_errorNumber = SocketControl::errAddressInUse;
+        break;
+    case EACCES:
+    case EPERM:
+        m_errorNumber = SocketControl::errAccess;
+        break;
+    default:
+        m_errorNumber = SocketControl::errOther;
+        break;
+    }
+    m_errorText = QString::fromLocal8Bit(std::strerror(number));
+}
+
+bool RequestGatherer::Bind()
+{
+    if (m_listenFd >= 0)
+        return true;
+    m_errorNumber = 0;
+    m_errorText.clear();
+    if (m_epollFd < 0) {
+        setError(errno);
+        return false;
+    }
+    descriptorLimit();
+    // The port itself may be bound by two sockets that are not listening yet; a name of the
+    // computer's own (an abstract local socket, gone with the process) is what makes the claim
+    // of a copy of this program exclusive until it listens.
+    if (m_port != 0) {
+        const int lock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un name{};
+        name.sun_family = AF_UNIX;
+        const QByteArray claim = "dorvane-listener-" + QByteArray::number(m_port);
+        std::memcpy(name.sun_path + 1, claim.constData(), size_t(claim.size()));
+        const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + claim.size());
+        if (lock < 0 || ::bind(lock, reinterpret_cast<const sockaddr *>(&name), length) != 0) {
+            setError(errno);
+            if (lock >= 0)
+                ::close(lock);
+            return false;
+        }
+        m_lockFd = lock;
+    }
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(m_port);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    // Connections of an earlier run that the system still keeps for a while do not hold the port.
+    if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
+        ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        setError(errno);
+        if (fd >= 0)
+            ::close(fd);
+        if (m_lockFd >= 0)
+            ::close(m_lockFd);
+        m_lockFd = -1;
+        return false;
+    }
+    m_listenFd = fd;
+    return true;
+}
+
+bool RequestGatherer::Listen()
+{
+    if (m_listening)
+        return true;
+    if (!Bind())
+        return false;
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = listenerKey;
+    if (::listen(m_listenFd, backlog) != 0 ||
+        ::epoll_ctl(m_epollFd, EPOLL_CTL_ADD, m_listenFd, &event) != 0) {
+        setError(errno);
+        Close();
+        return false;
+    }
+    m_listening = true;
+    m_accepting = true;
+    return true;
+}
+
+void RequestGatherer::Close()
+{
+    m_sweepTimer->stop();
+    m_acceptTimer->stop();
+    for (auto &entry : m_connections) {
+        if (entry.second->fd >= 0)
+            ::close(entry.second->fd); // leaves the epoll set with it
+    }
+    m_connections.clear();
+    m_peers.clear();
+    m_paused.clear();
+    m_ready.clear();
+    m_waitingBytes = 0;
+    m_held = 0;
+    m_gathering = 0;
+    m_finishing = 0;
+    m_sendingPeers = 0;
+    m_sweepAt = -1;
+    if (m_listenFd >= 0)
+        ::close(m_listenFd);
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+    m_listenFd = m_lockFd = -1;
+    m_listening = m_accepting = false;
+}
+
+quint16 RequestGatherer::LocalPort() const
+{
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (m_listenFd >= 0 && ::getsockname(m_listenFd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        return ntohs(address.sin_port);
+    return m_port;
+}
+
+RequestGatherer::Connection *RequestGatherer::find(quint64 id)
+{
+    auto it = m_connections.find(id);
+    return it == m_connections.end() ? nullptr : it->second.get();
+}
+
+RequestGatherer::Peer &RequestGatherer::peerOf(const Connection &c)
+{
+    return m_peers[c.peer];
+}
+
+void RequestGatherer::onEvents()
+{
+    epoll_event events[eventsPerPass];
+    for (int pass = 0; pass < passesPerWakeUp; ++pass) {
+        const int n = ::epoll_wait(m_epollFd, events, eventsPerPass, 0);
+        for (int i = 0; i < n; ++i) {
+            if (events[i].data.u64 == listenerKey) {
+                acceptPending();
+            } else if (Connection *c = find(events[i].data.u64)) {
+                onConnectionEvent(*c, events[i].events);
+            }
+        }
+        if (n < eventsPerPass)
+            break;
+    }
+}
+
+void RequestGatherer::takeInArrived()
+{
+    // A connection accepted in one pass is read in the next, and its end seen in the one after.
+    for (int pass = 0; pass < 3 && m_listening; ++pass)
+        onEvents();
+}
+
+bool RequestGatherer::lineHasRoom() const
+{
+    return m_ready.size() < m_limits.maxWaiting && m_waitingBytes < m_limits.maxWaitingBytes;
+}
+
+void RequestGatherer::setAccepting(bool on)
+{
+    if (!m_listening || on == m_accepting)
+        return;
+    epoll_event event{};
+    event.events = on ? quint32(EPOLLIN) : 0u;
+    event.data.u64 = listenerKey;
+    ::epoll_ctl(m_epollFd, EPOLL_CTL_MOD, m_listenFd, &event);
+    m_accepting = on;
+}
+
+// Accepting stopped for a full line starts again once the line has room.
+void RequestGatherer::acceptAgainWhenRoom()
+{
+    if (m_listening && !m_accepting && lineHasRoom() && !m_acceptTimer->isActive()) {
+        setAccepting(true);
+        QTimer::singleShot(0, this, &RequestGatherer::acceptPending);
+    }
+}
+
+void RequestGatherer::acceptPending()
+{
+    while (m_listening && m_accepting) {
+        // A long line of requests not yet served leaves further connections in the backlog.
+        if (!lineHasRoom()) {
+            setAccepting(false);
+            return;
+        }
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        const int fd = ::accept4(m_listenFd, reinterpret_cast<sockaddr *>(&address), &length,
+                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                // Out of descriptors or memory for now: try again shortly.
+                setAccepting(false);
+                m_acceptTimer->start(100);
+            }
+            return;
+        }
+        startGathering(fd, addressOf(address));
+    }
+}
+
+void RequestGatherer::watch(Connection &c, quint32 events)
+{
+    if (c.fd < 0 || c.watched == events)
+        return;
+    epoll_event event{};
+    event.events = events;
+    event.data.u64 = c.id;
+    ::epoll_ctl(m_epollFd, EPOLL_CTL_MOD, c.fd, &event);
+    c.watched = events;
+}
+
+void RequestGatherer::startGathering(int fd, const QHostAddress &peer)
+{
+    auto owned = std::make_unique<Connection>();
+    Connection &c = *owned;
+    c.id = m_nextId++;
+    c.fd = fd;
+    c.peer = peer;
+    c.started = c.lastBytes = now();
+    c.watched = EPOLLIN | EPOLLRDHUP;
+    // Until it has been served, a connection that ends (the program stops, or drops it) is reset,
+    // not closed: a sender never takes an end of the program for a delivery.
+    const linger reset{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    epoll_event event{};
+    event.events = c.watched;
+    event.data.u64 = c.id;
+    if (::epoll_ctl(m_epollFd, EPOLL_CTL_ADD, fd, &event) != 0) {
+        ::close(fd);
+        return;
+    }
+    m_connections.emplace(c.id, std::move(owned));
+    Peer &p = peerOf(c);
+    ++p.connections;
+    if (p.gathering.empty())
+        ++m_sendingPeers;
+    p.gathering.insert(c.id);
+    p.silent.insert(c.id);
+    ++m_gathering;
+    scheduleSweep(c.started + std::min(m_limits.idleMs, m_limits.totalMs));
+    if (int(m_connections.size()) > m_maxConnections)
+        makeRoom(c);
+}
+
+// Every place is taken: the address that holds the most connections gives up its oldest
+// silent one, unless that is the newcomer's own address (then the newcomer goes).
+void RequestGatherer::makeRoom(Connection &newcomer)
+{
+    const Peer &own = peerOf(newcomer);
+    const Peer *most = nullptr;
+    for (const Peer &p : std::as_const(m_peers)) {
+        if (&p != &own && !p.silent.empty() && (!most || p.connections > most->connections))
+            most = &p;
+    }
+    if (most && most->connections > own.connections)
+        drop(*most->silent.begin());
+    else
+        drop(newcomer.id);
+}
+
+void RequestGatherer::onConnectionEvent(Connection &c, quint32 events)
+{
+    const bool gone = events & (EPOLLHUP | EPOLLERR);
+    if (c.stage == Stage::Gathering) {
+        readRequest(c, gone);
+        return;
+    }
+    if ((events & EPOLLOUT) && c.answering)
+        writeAnswer(c);
+    if (gone) {
+        // The connection broke. A request still waiting keeps its bytes; one being served needs
+        // nothing more from it.
+        if (c.stage == Stage::Taken)
+            drop(c.id);
+        else
+            closeConnection(c);
+        return;
+    }
+    if (events & EPOLLRDHUP) {
+        // The peer left: a request being served without an answer going out needs nothing more
+        // from the connection; one still waiting keeps it until it has been served.
+        c.peerClosed = true;
+        if (c.stage == Stage::Taken && !c.answering)
+            drop(c.id);
+        else
+            watch(c, c.answering ? quint32(EPOLLOUT) : 0u);
+    }
+}
+
+bool RequestGatherer::mayRead(const Connection &c) const
+{
+    const auto it = m_peers.constFind(c.peer);
+    if (it == m_peers.cend() || it->gathering.empty() || *it->gathering.begin() == c.id)
+        return true; // the address's oldest request always goes on
+    const qint64 share = std::max(m_limits.maxBytes + 1, m_limits.maxHeldBytes / std::max(1, m_sendingPeers));
+    return m_held < m_limits.maxHeldBytes && it->held < share;
+}
+
+void RequestGatherer::readRequest(Connection &c, bool peerGone)
+{
+    // A connection that broke is read to its end whatever the bounds: what came is all there is.
+    if (!peerGone && !mayRead(c)) {
+        pause(c);
+        return;
+    }
+    const quint64 id = c.id;
+    for (;;) {
+        // Read into one buffer of the gatherer's and kept at the size that came, so that a
+        // request holds no more memory than its bytes.
+        const qint64 room = std::min(readPiece, m_limits.maxBytes + 1 - c.bytes.size());
+        if (m_readBuffer.size() < readPiece)
+            m_readBuffer.resize(readPiece);
+        const ssize_t n = ::recv(c.fd, m_readBuffer.data(), size_t(std::max<qint64>(room, 1)), 0);
+        if (n > 0) {
+            c.bytes.append(m_readBuffer.constData(), n);
+            Peer &p = peerOf(c);
+            p.held += n;
+            m_held += n;
+            p.silent.erase(id);
+            c.lastBytes = now();
+            if (c.bytes.size() > m_limits.maxBytes) {
+                drop(id);
+                return;
+            }
+            if (c.bytes == probeText || c.bytes == closeText) {
+                complete(c);
+                return;
+            }
+            if (!peerGone)
+                return; // more on the next event: every connection gets its turn
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !peerGone)
+            return;
+        // The peer closed (or broke) the connection.
+        c.peerClosed = true;
+        if (c.bytes.isEmpty())
+            drop(id);
+        else
+            complete(c);
+        return;
+    }
+}
+
+void RequestGatherer::pause(Connection &c)
+{
+    if (c.paused)
+        return;
+    c.paused = true;
+    c.pausedAt = now();
+    m_paused.insert(c.id);
+    watch(c, 0);
+}
+
+void RequestGatherer::resumePaused()
+{
+    for (auto it = m_paused.begin(); it != m_paused.end();) {
+        Connection *c = find(*it);
+        if (c && c->stage == Stage::Gathering && !mayRead(*c)) {
+            ++it;
+            continue;
+        }
+        it = m_paused.erase(it);
+        if (!c)
+            continue;
+        c->paused = false;
+        // The time it was not read does not count against its limits.
+        const qint64 waited = now() - c->pausedAt;
+        c->started += waited;
+        c->lastBytes += waited;
+        watch(*c, EPOLLIN | EPOLLRDHUP);
+        scheduleSweep(std::min(c->lastBytes + m_limits.idleMs, c->started + m_limits.totalMs));
+    }
+}
+
+void RequestGatherer::leaveGathering(Connection &c)
+{
+    if (c.stage != Stage::Gathering)
+        return;
+    Peer &p = peerOf(c);
+    p.gathering.erase(c.id);
+    p.silent.erase(c.id);
+    p.held -= c.bytes.size();
+    m_held -= c.bytes.size();
+    if (p.gathering.empty())
+        --m_sendingPeers;
+    if (c.paused) {
+        m_paused.erase(c.id);
+        c.paused = false;
+    }
+    c.stage = Stage::Taken;
+    --m_gathering;
+}
+
+// Requests of up to a mebibyte each come and go; once nothing is held any more, the memory they
+// took goes back to the system instead of staying with the program.
+void RequestGatherer::releaseMemoryWhenIdle()
+{
+    if (m_held > 0 || !m_ready.isEmpty())
+        return;
+    freePages::returnSoon();
+}
+
+void RequestGatherer::complete(Connection &c)
+{
+    leaveGathering(c);
+    c.stage = Stage::Waiting;
+    c.bytes.squeeze();
+    m_ready.append(Request{c.id, c.bytes, c.peer});
+    m_waitingBytes += c.bytes.size();
+    c.bytes.clear();
+    // A prober still connected is watched for leaving before its answer.
+    watch(c, c.peerClosed ? 0u : quint32(EPOLLRDHUP));
+    announceReady();
+    resumePaused();
+}
+
+void RequestGatherer::closeConnection(Connection &c)
+{
+    if (c.fd >= 0) {
+        if (c.served) {
+            // Served: an orderly close, after anything still going out.
+            const linger orderly{0, 0};
+            ::setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &orderly, sizeof orderly);
+        }
+        ::close(c.fd);
+        c.fd = -1;
+    }
+    c.watched = 0;
+    c.answering = false;
+}
+
+void RequestGatherer::drop(quint64 id)
+{
+    auto it = m_connections.find(id);
+    if (it == m_connections.end())
+        return;
+    Connection &c = *it->second;
+    leaveGathering(c);
+    if (c.finishing)
+        --m_finishing;
+    Peer &p = peerOf(c);
+    if (--p.connections == 0 && p.gathering.empty())
+        m_peers.remove(c.peer);
+    closeConnection(c);
+    m_connections.erase(it);
+    resumePaused();
+    releaseMemoryWhenIdle();
+    acceptAgainWhenRoom();
+}
+
+// Time limits: one timer for all connections, at the earliest deadline (but not more often than
+// a small part of the shortest limit).
+void RequestGatherer::scheduleSweep(qint64 deadline)
+{
+    deadline = std::max(deadline, now() + 1);
+    if (m_sweepTimer->isActive() && m_sweepAt <= deadline)
+        return; // an earlier sweep comes anyway
+    m_sweepAt = deadline;
+    m_sweepTimer->start(int(std::max<qint64>(0, deadline - now())));
+}
+
+void RequestGatherer::sweep()
+{
+    m_sweepAt = -1;
+    const qint64 t = now();
+    QList<quint64> expired, lingered;
+    qint64 next = -1;
+    auto consider = [&next](qint64 at) { next = next < 0 ? at : std::min(next, at); };
+    for (const auto &entry : m_connections) {
+        const Connection &c = *entry.second;
+        if (c.finishing) {
+            if (t >= c.finishBy)
+                lingered << c.id;
+            else
+                consider(c.finishBy);
+            continue;
+        }
+        if (c.stage != Stage::Gathering || c.paused)
+            continue;
+        const qint64 due = std::min(c.lastBytes + m_limits.idleMs, c.started + m_limits.totalMs);
+        if (t >= due)
+            expired << c.id;
+        else
+            consider(due);
+    }
+    for (quint64 id : std::as_const(expired)) {
+        if (Connection *c = find(id); c && c->stage == Stage::Gathering) {
+            if (c->bytes.isEmpty())
+                drop(id); // a peer that never said anything
+            else
+                complete(*c);
+        }
+    }
+    for (quint64 id : std::as_const(lingered))
+        drop(id);
+    if (next >= 0) {
+        const qint64 gap = std::clamp<qint64>(std::min(m_limits.idleMs, m_limits.totalMs) / 10, 5, 100);
+        scheduleSweep(std::max(next, t + gap));
+    }
+}
+
+RequestGatherer::Request RequestGatherer::takeRequest()
+{
+    if (m_ready.isEmpty())
+        return {};
+    Request request = m_ready.takeFirst();
+    m_waitingBytes -= request.bytes.size();
+    if (Connection *c = find(request.id))
+        c->stage = Stage::Taken;
+    acceptAgainWhenRoom();
+    return request;
+}
+
+void RequestGatherer::announceReady()
+{
+    if (m_readyAnnounced)
+        return;
+    m_readyAnnounced = true;
+    QTimer::singleShot(0, this, [this]() {
+        m_readyAnnounced = false;
+        if (!m_ready.isEmpty())
+            emit requestReady();
+    });
+}
+
+bool RequestGatherer::SendData(quint64 id, const QByteArray &bytes)
+{
+    Connection *c = find(id);
+    if (!c || c->fd < 0 || c->finishing)
+        return false;
+    c->answer = bytes;
+    c->answerSent = 0;
+    c->answering = true;
+    writeAnswer(*c);
+    return true;
+}
+
+void RequestGatherer::writeAnswer(Connection &c)
+{
+    while (c.answerSent < c.answer.size()) {
+        const ssize_t n = ::send(c.fd, c.answer.constData() + c.answerSent,
+                                 size_t(c.answer.size() - c.answerSent), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            c.answerSent += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            watch(c, EPOLLOUT | (c.peerClosed ? 0u : quint32(EPOLLRDHUP)));
+            return;
+        }
+        // The peer is gone: nothing more goes out.
+        c.answerSent = c.answer.size();
+        break;
+    }
+    watch(c, c.peerClosed ? 0u : quint32(EPOLLRDHUP));
+    c.answering = false;
+    c.answer.clear();
+    const quint64 id = c.id;
+    if (c.finishing) {
+        drop(id);
+        return;
+    }
+    QTimer::singleShot(0, this, [this, id] {
+        if (find(id))
+            emit SendComplete(id);
+    });
+}
+
+void RequestGatherer::forgetReady(quint64 id)
+{
+    for (qsizetype i = 0; i < m_ready.size(); ++i) {
+        if (m_ready[i].id == id) {
+            m_waitingBytes -= m_ready[i].bytes.size();
+            m_ready.removeAt(i);
+            return;
+        }
+    }
+}
+
+void RequestGatherer::refuse(quint64 id)
+{
+    forgetReady(id);
+    drop(id);
+}
+
+void RequestGatherer::finish(quint64 id)
+{
+    Connection *c = find(id);
+    if (!c)
+        return;
+    c->served = true;
+    forgetReady(id);
+    if (c->answering && c->fd >= 0) {
+        // Let the answer go out, then close; a peer that takes nothing is cut off later.
+        leaveGathering(*c);
+        c->finishing = true;
+        ++m_finishing;
+        c->finishBy = now() + m_limits.idleMs;
+        scheduleSweep(c->finishBy);
+        return;
+    }
+    drop(id);
+}

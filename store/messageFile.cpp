@@ -1,0 +1,669 @@
+#include "store/messageFile.h"
+
+#include "platform/dates.h"
+#include "platform/legacyText.h"
+#include "store/messagePayload.h"
+#include "store/nameHints.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThreadPool>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace messageFile
+{
+
+namespace
+{
+
+constexpr int addressPartLimit = 100;
+
+bool allowedInName(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || u == u'.' ||
+           u == u'_' || u == u'-';
+}
+
+// "9/4/2026" -> "9_4_2026", "10:30:15 AM" -> "10_30_15_AM".
+QString dateTimePrefix(const QDate &date, const QTime &time)
+{
+    QString prefix = dates::shortDate(date) + QLatin1Char('-') + dates::longTime(time);
+    for (QChar &c : prefix) {
+        if (c == u'/' || c == u':' || c == u' ' || c == u',')
+            c = u'_';
+    }
+    return prefix;
+}
+
+// The date and time a name shows, to the second, as a plain wall-clock value: stepping and
+// comparing it asks nothing of the time zone (each step of a local time reads the zone's rules
+// again), and it walks the seconds the names show.
+QDateTime wallClock(const QDateTime &at)
+{
+    const QTime time = at.time();
+    return QDateTime(at.date(), QTime(time.hour(), time.minute(), time.second()), Qt::UTC);
+}
+
+QString systemError(int number)
+{
+    return QString::fromLocal8Bit(std::strerror(number));
+}
+
+// Splits a file name "<date>-<time>-<rest>" into its date and time and the rest.
+struct NameParts {
+    QDateTime when;
+    QString rest;
+};
+std::optional<NameParts> splitName(const QString &fileName)
+{
+    const qsizetype first = fileName.indexOf(u'-');
+    if (first < 0)
+        return std::nullopt;
+    const qsizetype second = fileName.indexOf(u'-', first + 1);
+    if (second < 0)
+        return std::nullopt;
+    QString datePart = fileName.left(first);
+    datePart.replace(u'_', u'/');
+    const QStringList timeParts = fileName.mid(first + 1, second - first - 1).split(u'_');
+    if (timeParts.size() != 4)
+        return std::nullopt;
+    const auto date = dates::parseShortDate(datePart);
+    const auto time =
+        dates::parseTime(timeParts[0] + u':' + timeParts[1] + u':' + timeParts[2] + u' ' + timeParts[3]);
+    if (!date || !time || timeParts[2].size() != 2)
+        return std::nullopt;
+    return NameParts{QDateTime(*date, *time), fileName.mid(second + 1)};
+}
+
+// The stem of a name (without ".unr" / ".mes").
+QString stemOf(const QString &fileName)
+{
+    if (fileName.endsWith(unreadExtension) || fileName.endsWith(readExtension))
+        return fileName.chopped(4);
+    return fileName;
+}
+
+// A name is taken when a message of that stem stands in the folder, read or unread (so a
+// later unread-to-read rename finds its name free), other than the file being renamed. The name
+// itself is left to the move, which never replaces a file, unless the file being renamed may
+// stand there.
+bool nameTaken(const QDir &dir, const QString &fileName, const QString &self)
+{
+    const QString stem = stemOf(fileName);
+    const QString selfPath = self.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(self).absoluteFilePath());
+    QStringList names{stem + unreadExtension, stem + readExtension};
+    if (!names.contains(fileName))
+        names.prepend(fileName);
+    if (self.isEmpty())
+        names.removeOne(fileName);
+    for (const QString &name : std::as_const(names)) {
+        const QString candidate = dir.filePath(name);
+        if (legacy::entryExists(candidate) &&
+            QDir::cleanPath(QFileInfo(candidate).absoluteFilePath()) != selfPath)
+            return true;
+    }
+    return false;
+}
+
+// The dates and times in the names of the stored messages of an address part in a folder (read
+// and unread alike).
+QList<QDateTime> scanFolder(const QString &folder, const QString &addressPart)
+{
+    QList<QDateTime> seconds;
+    const QString unread = QLatin1Char('-') + addressPart + unreadExtension;
+    const QString read = QLatin1Char('-') + addressPart + readExtension;
+    QDirIterator it(folder, QDir::Files | QDir::System | QDir::Hidden);
+    while (it.hasNext()) {
+        const QString name = it.next().section(QLatin1Char('/'), -1);
+        if (!name.endsWith(unread) && !name.endsWith(read))
+            continue;
+        // The address part must be the whole rest of the name, not the end of a longer one.
+        const QString stem = name.chopped(4);
+        const auto at = dateTimeOfFileName(name);
+        if (at && messageFileName(*at, addressPart, true).chopped(4) == stem)
+            seconds << *at;
+    }
+    return seconds;
+}
+
+// Moves the source into the folder under firstName or, while that is taken, under
+// "<date>-<time>-<rest>" with the time of raiseFrom raised one second at a time, for as long as
+// it takes. The first name found taken makes the folder's names of the address part known
+// (read once), so that the search jumps past every name known taken. *placedAt gets the time in
+// the name it was given (raiseFrom's time when it kept firstName).
+Result<QString> placeFile(const QString &source, const QDir &dir, const QString &firstName,
+                          const std::optional<NameParts> &raiseFrom, const QString &self,
+                          QDateTime *placedAt = nullptr)
+{
+    NameHints &hints = processNameHints();
+    const QString folderKey = QDir::cleanPath(dir.absolutePath());
+    const QString addressPart = raiseFrom ? stemOf(raiseFrom->rest) : QString();
+    QString error;
+    QDateTime t = raiseFrom ? wallClock(raiseFrom->when) : QDateTime();
+    for (bool first = true;; first = false) {
+        QString name = firstName;
+        if (!first) {
+            if (!raiseFrom)
+                return Failure(QStringLiteral("%1 exists").arg(dir.filePath(firstName)));
+            t = hints.firstFree(folderKey, addressPart, t.addSecs(1));
+            name = dateTimePrefix(t.date(), t.time()) + QLatin1Char('-') + raiseFrom->rest;
+        }
+        bool taken = nameTaken(dir, name, self);
+        const QString target = dir.filePath(name);
+        if (!taken) {
+            switch (moveFile(source, target, &error)) {
+            case MoveOutcome::Moved:
+                if (placedAt)
+                    *placedAt = t;
+                hints.markTaken(folderKey, addressPart, t);
+                return target;
+            case MoveOutcome::Taken:
+                taken = true;
+                break;
+            case MoveOutcome::Failed:
+                return Failure(QStringLiteral("%1 could not be stored: %2").arg(target, error));
+            }
+        }
+        if (raiseFrom) {
+            if (!hints.knowsFolder(folderKey, addressPart))
+                hints.learnFolder(folderKey, addressPart, scanFolder(dir.path(), addressPart));
+            hints.markTaken(folderKey, addressPart, t);
+        }
+    }
+}
+
+QByteArray fileBytes(const QStringList &lines1to20, const QString &text)
+{
+    QString out;
+    for (const QString &line : lines1to20) {
+        out += payload::withoutLineBreaks(line);
+        out += QStringLiteral("\r\n");
+    }
+    out += text;
+    out += QStringLiteral("\r\n");
+    return legacy::toCp1252(out);
+}
+
+QString folderOf(const QString &mainDir, const QString &relative)
+{
+    return QDir(mainDir).filePath(relative);
+}
+
+// A message from lines 1-20 of a stored file (or of lines that hold the same values).
+Message fromStoredLines(const QStringList &lines)
+{
+    Message m;
+    m.fromName = lines[0];
+    m.fromAddress = lines[1];
+    m.messageDate = lines[2];
+    m.messageTime = lines[3];
+    m.setUrgentToManualFax(lines.mid(4, Message::urgentToManualFaxCount), &Flag::fromLine);
+    return m;
+}
+
+} // namespace
+
+Message stampedNow(Message message, const QDateTime &now)
+{
+    message.messageDate = dates::shortDate(now.date());
+    message.messageTime = dates::longTime(now.time());
+    return message;
+}
+
+QString fileNameAddressPart(const QString &addresses)
+{
+    QString part = addresses.left(addressPartLimit);
+    for (QChar &c : part) {
+        if (!allowedInName(c))
+            c = u'_';
+    }
+    return part;
+}
+
+QString messageFileName(const QDate &date, const QTime &time, const QString &addresses, bool unread)
+{
+    return dateTimePrefix(date, time) + QLatin1Char('-') + fileNameAddressPart(addresses) +
+           (unread ? unreadExtension : readExtension);
+}
+
+QString messageFileName(const QDateTime &when, const QString &addresses, bool unread)
+{
+    return messageFileName(when.date(), when.time(), addresses, unread);
+}
+
+std::optional<QDateTime> dateTimeOfFileName(const QString &fileName)
+{
+    const auto parts = splitName(QFileInfo(fileName).fileName());
+    if (!parts)
+        return std::nullopt;
+    return parts->when;
+}
+
+QStringList storedLines(const Message &m)
+{
+    return QStringList{m.fromName, m.fromAddress, m.messageDate, m.messageTime} + m.urgentToManualFax();
+}
+
+Result<QString> storeMessage(const QString &folder, const QDateTime &when, const QString &addresses,
+                             bool unread, const Message &message)
+{
+    StoreGroup group;
+    group.add(folder, when, addresses, unread, message);
+    return group.commit().constFirst();
+}
+
+namespace
+{
+
+// The threads that wait for the syncs of stored files' data, made once for the program's life
+// (making a thread costs more than many syncs): syncs issued together let the disk merge them
+// into a few flushes of its cache, with the same guarantee for each file.
+QThreadPool &syncThreads()
+{
+    static QThreadPool *pool = [] {
+        auto *threads = new QThreadPool;
+        threads->setMaxThreadCount(16);
+        threads->setExpiryTimeout(-1);
+        return threads;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+// The syncs of one group in flight: what the threads report back.
+struct StoreGroup::Syncs {
+    std::mutex mutex;
+    std::condition_variable done;
+    int pending = 0;
+    std::vector<int> errors; // per file, 0 when its data is on the disk
+};
+
+void StoreGroup::startSyncs()
+{
+    if (m_syncs)
+        return;
+    m_syncs = std::make_shared<Syncs>();
+    m_syncs->errors.assign(m_files.size(), 0);
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        if (m_files[i].fd < 0)
+            continue;
+        ++m_syncs->pending;
+        syncThreads().start([syncs = m_syncs, i, fd = m_files[i].fd] {
+            const int error = legacy::syncFile(fd, legacy::SyncKind::Data);
+            const std::lock_guard lock(syncs->mutex);
+            syncs->errors[i] = error;
+            if (--syncs->pending == 0)
+                syncs->done.notify_all();
+        });
+    }
+}
+
+void StoreGroup::waitForSyncs()
+{
+    if (!m_syncs)
+        return;
+    std::unique_lock lock(m_syncs->mutex);
+    m_syncs->done.wait(lock, [this] { return m_syncs->pending == 0; });
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        if (const int error = m_syncs->errors[i]; error != 0 && m_files[i].error.isEmpty())
+            m_files[i].error = QStringLiteral("A message could not be written in %1: %2")
+                                   .arg(m_files[i].folder, systemError(error));
+    }
+    lock.unlock();
+    m_syncs.reset();
+}
+
+StoreGroup::~StoreGroup()
+{
+    waitForSyncs();
+    for (const Pending &file : m_files) {
+        if (file.fd >= 0) {
+            ::close(file.fd);
+            QFile::remove(file.tempPath);
+        }
+    }
+}
+
+qsizetype StoreGroup::add(const QString &folder, const QDateTime &when, const QString &addresses, bool unread,
+                          const Message &message)
+{
+    Q_ASSERT(!m_syncs);
+    Pending file;
+    file.folder = folder;
+    // The search for a free name starts at the message's own second, or, when earlier messages
+    // of this address part took that second and the ones after it, right after them. The hints
+    // are kept per address part, whatever the ending: a read and an unread file of one stem take
+    // the same name.
+    file.own = wallClock(when);
+    file.addressPart = fileNameAddressPart(addresses);
+    file.rest = file.addressPart + (unread ? unreadExtension : readExtension);
+    const QString intended = dateTimePrefix(file.own.date(), file.own.time()) + QLatin1Char('-') + file.rest;
+    // The message is written completely under a temporary name first, one that never ends in
+    // ".unr" or ".mes", so that no reader takes it for a message. Its data is synced with the
+    // group's (commit).
+    const QByteArray bytes = fileBytes(storedLines(message), message.txtMessage);
+    const Result<QString> tempPath = legacy::writeTemporaryFile(
+        folder, bytes, [&](const QString &token) { return temporaryName(token, bytes.size(), intended); },
+        &file.fd);
+    if (tempPath)
+        file.tempPath = *tempPath;
+    else
+        file.error = QStringLiteral("A message could not be written in %1: %2").arg(folder, tempPath.error());
+    m_files.push_back(std::move(file));
+    return qsizetype(m_files.size()) - 1;
+}
+
+QList<Result<QString>> StoreGroup::commit()
+{
+    // The data of every file first, all synced at once. A file alone is synced here, with no
+    // thread to hand it to.
+    if (!m_syncs && m_files.size() == 1 && m_files.front().fd >= 0) {
+        Pending &file = m_files.front();
+        if (const int error = legacy::syncFile(file.fd, legacy::SyncKind::Data); error != 0)
+            file.error = QStringLiteral("A message could not be written in %1: %2")
+                             .arg(file.folder, systemError(error));
+    } else {
+        startSyncs();
+        waitForSyncs();
+    }
+    // Closed one after the other once all are synced: whoever watches the folder is woken once
+    // for them, not between the syncs.
+    for (Pending &file : m_files) {
+        if (file.fd < 0)
+            continue;
+        ::close(file.fd);
+        file.fd = -1;
+        if (!file.error.isEmpty())
+            QFile::remove(file.tempPath);
+    }
+    // Then the names, in the order of the group, and one sync of each folder for them all. A file
+    // that fails keeps its error; one placed keeps its path.
+    QStringList folders;
+    std::vector<QString> paths(m_files.size());
+    NameHints &hints = processNameHints();
+    const QDateTime now = wallClock(dates::now());
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        Pending &file = m_files[i];
+        if (!file.error.isEmpty())
+            continue;
+        const QDir dir(file.folder);
+        const QString folderKey = QDir::cleanPath(dir.absolutePath());
+        const NameHints::SearchStart start = file.own.isValid()
+                                                 ? hints.startFor(folderKey, file.addressPart, file.own)
+                                                 : NameHints::SearchStart{file.own, file.own};
+        const QString firstName =
+            dateTimePrefix(start.at.date(), start.at.time()) + QLatin1Char('-') + file.rest;
+        QDateTime placedAt;
+        const Result<QString> result =
+            placeFile(file.tempPath, dir, firstName, NameParts{start.at, file.rest}, QString(), &placedAt);
+        if (result.ok()) {
+            hints.remember(folderKey, file.addressPart, start.runFrom, placedAt, now);
+            if (!folders.contains(file.folder))
+                folders << file.folder;
+            paths[i] = result.value();
+        } else {
+            QFile::remove(file.tempPath);
+            file.error = result.error();
+        }
+    }
+    // A folder whose names may not have reached the disk stores none of the files moved into it:
+    // each is taken out again and fails, as one whose data could not be written.
+    for (const QString &folder : std::as_const(folders)) {
+        const Result<void> synced = legacy::syncFolder(folder);
+        if (synced)
+            continue;
+        for (size_t i = 0; i < m_files.size(); ++i) {
+            if (m_files[i].folder != folder || paths[i].isEmpty())
+                continue;
+            QFile::remove(paths[i]);
+            paths[i].clear();
+            m_files[i].error =
+                QStringLiteral("A message could not be written in %1: %2").arg(folder, synced.error());
+        }
+    }
+    QList<Result<QString>> results;
+    results.reserve(qsizetype(m_files.size()));
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        if (m_files[i].error.isEmpty())
+            results.append(paths[i]);
+        else
+            results.append(Failure(m_files[i].error));
+    }
+    m_files.clear();
+    return results;
+}
+
+qsizetype addNewMessage(StoreGroup &group, const QString &mainDir, const Message &message, bool asRead,
+                        const std::optional<QDateTime> &when)
+{
+    // Urgent as the window holds it ("1" or nothing), must-acknowledge as it came, the checks
+    // as printed numbers.
+    Message stored = message;
+    stored.chkUrgent =
+        Flag(message.chkUrgent.isSet(), message.chkUrgent.isSet() ? QStringLiteral("1") : QString());
+    for (Flag &check : stored.checks)
+        check = Flag(check.isSet(), legacy::printedNumber(check.isSet() ? 1 : 0));
+    return group.add(folderOf(mainDir, receivedFolder), when ? *when : dates::now(), message.fromAddress,
+                     !asRead, stored);
+}
+
+Result<QString> saveNewMessage(const QString &mainDir, const Message &message)
+{
+    StoreGroup group;
+    addNewMessage(group, mainDir, message);
+    return group.commit().constFirst();
+}
+
+Result<QString> lowMemSave(const QString &mainDir, const QString &request)
+{
+    const auto message = payload::split(request);
+    if (!message)
+        return Failure(QStringLiteral("The received text is no message"));
+    const QDateTime now = dates::now();
+    return storeMessage(folderOf(mainDir, receivedFolder), now, message->fromAddress, false,
+                        stampedNow(*message, now));
+}
+
+Result<QString> saveSentMessage(const QString &mainDir, const QStringList &deliveredNames,
+                                const QStringList &deliveredAddresses, const QString &txtData)
+{
+    auto message = payload::split(txtData);
+    if (!message)
+        return Failure(QStringLiteral("The sent text is no message"));
+    const QDateTime now = dates::now();
+    message->fromName = deliveredNames.join(QLatin1Char(','));
+    message->fromAddress = deliveredAddresses.join(QLatin1Char(','));
+    return storeMessage(folderOf(mainDir, sentFolder), now, message->fromAddress, false,
+                        stampedNow(*message, now));
+}
+
+Result<QString> saveReplyCopy(const QString &mainDir, const QString &toName, const QString &toAddress,
+                              bool urgent, bool mustReply, const QString &subject, const QString &text)
+{
+    const QDateTime now = dates::now();
+    Message m; // the caller's details empty, the checks "0"
+    m.fromName = toName;
+    m.fromAddress = toAddress;
+    m.chkUrgent = Flag(urgent, legacy::printedNumber(urgent ? 1 : 0));
+    m.chkMustReply = Flag(mustReply, legacy::printedNumber(mustReply ? 1 : 0));
+    m.txtSubject = subject;
+    m.txtMessage = text;
+    return storeMessage(folderOf(mainDir, sentFolder), now, toAddress, false, stampedNow(m, now));
+}
+
+Result<QString> saveTrashCopy(const QString &mainDir, const QString &ownName, const QString &recipients,
+                              const QString &scheduleDate, const QString &scheduleTime,
+                              const QStringList &flagAndFieldLines, const QStringList &textLines)
+{
+    StoreGroup group;
+    if (const Result<void> added = addTrashCopy(group, mainDir, ownName, recipients, scheduleDate,
+                                                scheduleTime, flagAndFieldLines, textLines);
+        !added)
+        return Failure(added.error());
+    return group.commit().constFirst();
+}
+
+Result<void> addTrashCopy(StoreGroup &group, const QString &mainDir, const QString &ownName,
+                          const QString &recipients, const QString &scheduleDate, const QString &scheduleTime,
+                          const QStringList &flagAndFieldLines, const QStringList &textLines)
+{
+    if (flagAndFieldLines.size() != Message::urgentToManualFaxCount)
+        return Failure(QStringLiteral("The queued message is incomplete"));
+    const auto date = dates::parseShortDate(scheduleDate);
+    const auto time = dates::parseTime(scheduleTime);
+    const QDateTime when = (date && time) ? QDateTime(*date, *time) : dates::now();
+    Message m =
+        fromStoredLines(QStringList{ownName, recipients, scheduleDate, scheduleTime} + flagAndFieldLines);
+    m.txtMessage = textLines.join(QStringLiteral("\r\n"));
+    group.add(folderOf(mainDir, trashFolder), when, recipients, false, m);
+    return {};
+}
+
+QString temporaryName(const QString &token, qint64 length, const QString &intendedName)
+{
+    return QStringLiteral(".dorvane-%1-%2-%3.tmp").arg(token).arg(length).arg(intendedName);
+}
+
+RecoveryResult recoverTemporaryFiles(const QString &folder, bool asUnread)
+{
+    RecoveryResult result;
+    const QDir dir(folder);
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\.dorvane-[0-9a-f]{16}-([0-9]{1,12})-(.+)\\.tmp$"));
+    // The temporary names are picked here, as the name filter ".dorvane-*.tmp" would (in any
+    // case): a filter costs a pattern compiled at every start.
+    QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    names.removeIf([](const QString &name) {
+        return !name.startsWith(QLatin1String(".dorvane-"), Qt::CaseInsensitive) ||
+               !name.endsWith(QLatin1String(".tmp"), Qt::CaseInsensitive);
+    });
+    for (const QString &name : names) {
+        const QString path = dir.filePath(name);
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue; // not a file of the writers
+        const QRegularExpressionMatch match = pattern.match(name);
+        QString intended = match.hasMatch() ? match.captured(2) : QString();
+        const auto parts = splitName(intended);
+        const bool complete = match.hasMatch() && parts && st.st_size > 0 &&
+                              qint64(st.st_size) == match.captured(1).toLongLong() &&
+                              (intended.endsWith(unreadExtension) || intended.endsWith(readExtension));
+        if (!complete) {
+            // Cut off while it was written (or of no writer's making): nothing of it is a message.
+            if (QFile::remove(path))
+                result.removed << path;
+            else
+                result.failed << path;
+            continue;
+        }
+        intended = stemOf(intended) + (asUnread ? unreadExtension : readExtension);
+        const Result<QString> placed = placeFile(path, dir, intended, splitName(intended), QString());
+        if (placed)
+            result.recovered << *placed;
+        else
+            result.failed << path;
+    }
+    return result;
+}
+
+MoveOutcome moveFile(const QString &from, const QString &to, QString *error)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return MoveOutcome::Moved;
+    if (errno == EEXIST)
+        return MoveOutcome::Taken;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        *error = systemError(errno);
+        return MoveOutcome::Failed;
+    }
+#endif
+    // File systems without the atomic rename: a hard link fails when the name is taken.
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return MoveOutcome::Moved;
+    }
+    if (errno == EEXIST)
+        return MoveOutcome::Taken;
+    // File systems without hard links either.
+    if (legacy::entryExists(to))
+        return MoveOutcome::Taken;
+    if (::rename(source.constData(), target.constData()) == 0)
+        return MoveOutcome::Moved;
+    *error = systemError(errno);
+    return MoveOutcome::Failed;
+}
+
+Result<QString> markRead(const QString &unreadPath)
+{
+    if (!unreadPath.endsWith(QStringLiteral("unr")))
+        return Failure(QStringLiteral("%1 is no unread message").arg(unreadPath));
+    const QFileInfo info(unreadPath);
+    if (!legacy::entryExists(unreadPath))
+        return Failure(QStringLiteral("%1 does not exist").arg(unreadPath));
+    // Only the ending changes; when that name is taken, the time in it goes up. The writers'
+    // hints play no part here: the file keeps its stem whenever that is free (its own
+    // unread file does not take it).
+    const QString firstName = info.fileName().chopped(3) + QStringLiteral("mes");
+    Result<QString> result = placeFile(unreadPath, info.dir(), firstName, splitName(firstName), unreadPath);
+    if (!result)
+        return Failure(QStringLiteral("%1 could not be marked as read: %2").arg(unreadPath, result.error()));
+    return result;
+}
+
+Result<QString> markAcknowledged(const QString &path)
+{
+    const Result<QByteArray> read = legacy::readBytes(path, fileLimit);
+    if (!read)
+        return Failure(read.error());
+    QByteArray bytes = *read;
+    const QDateTime modified = QFileInfo(path).lastModified();
+    if (legacy::splitLines(legacy::fromCp1252(bytes)).size() < 21)
+        return Failure(QStringLiteral("%1 is damaged: it ends before its text").arg(path));
+    // Line 6 starts after the fifth line end (CR, with the LF after it) and runs to the next CR.
+    qsizetype start = 0;
+    for (int line = 1; line <= 5; ++line) {
+        start = bytes.indexOf('\r', start) + 1;
+        if (start < bytes.size() && bytes.at(start) == '\n')
+            ++start;
+    }
+    const qsizetype end = bytes.indexOf('\r', start);
+    if (!legacy::flagSet(legacy::fromCp1252(bytes.mid(start, end - start))))
+        return path;
+    bytes.replace(start, end - start, "0");
+    if (!legacy::writeFileAtomic(path, bytes))
+        return Failure(QStringLiteral("%1 could not be rewritten").arg(path));
+    QFile written(path);
+    if (written.open(QIODevice::Append))
+        written.setFileTime(modified, QFileDevice::FileModificationTime);
+    return path;
+}
+
+Result<Message> readMessageFile(const QString &path)
+{
+    const Result<QStringList> lines = legacy::readLines(path, fileLimit);
+    if (!lines)
+        return Failure(lines.error());
+    if (lines->size() < 21)
+        return Failure(QStringLiteral("%1 is damaged: it ends before its text").arg(path));
+    Message m = fromStoredLines(*lines);
+    m.txtMessage = lines->mid(20).join(QLatin1Char('\n'));
+    return m;
+}
+
+} // namespace messageFile

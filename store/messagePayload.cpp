@@ -1,0 +1,126 @@
+#include "store/messagePayload.h"
+
+namespace payload
+{
+
+bool startsWithGroupMessagePrefix(const QString &text)
+{
+    return text.startsWith(groupMessagePrefix);
+}
+
+bool isGroupMessageLine(const QString &line)
+{
+    return line.startsWith(groupMessageTag);
+}
+
+Fields fields(const Message &m)
+{
+    Fields f;
+    f[0] = m.fromName;
+    f[1] = m.fromAddress;
+    const QStringList middle = m.urgentToManualFax();
+    std::copy(middle.begin(), middle.end(), f.begin() + 2);
+    f[18] = m.txtMessage;
+    return f;
+}
+
+Message fromFields(const Fields &f)
+{
+    Message m;
+    m.fromName = f[0];
+    m.fromAddress = f[1];
+    m.setUrgentToManualFax(QStringList(f.begin() + 2, f.begin() + 18), &Flag::fromWire);
+    m.txtMessage = f[18];
+    return m;
+}
+
+QString join(const Message &message)
+{
+    return joinFields(fields(message));
+}
+
+std::optional<Fields> splitFields(const QString &request)
+{
+    Fields fields;
+    qsizetype position = 0;
+    for (int i = 0; i < fieldCount - 1; ++i) {
+        const qsizetype at = request.indexOf(fieldSeparator, position, Qt::CaseSensitive);
+        if (at < 0)
+            return std::nullopt;
+        fields[i] = request.mid(position, at - position);
+        position = at + fieldSeparator.size();
+    }
+    fields[fieldCount - 1] = request.mid(position);
+    return fields;
+}
+
+std::optional<Message> split(const QString &request)
+{
+    const auto split = splitFields(request);
+    if (!split)
+        return std::nullopt;
+    return fromFields(*split);
+}
+
+QString joinFields(const Fields &fields)
+{
+    QString out;
+    for (int i = 0; i < fieldCount; ++i) {
+        if (i > 0)
+            out += fieldSeparator;
+        out += fields[i];
+    }
+    return out;
+}
+
+QString withoutLineBreaks(const QString &value)
+{
+    QString out = value;
+    for (QChar &c : out) {
+        if (c == u'\r' || c == u'\n')
+            c = u' ';
+    }
+    return out;
+}
+
+Message cleaned(const Message &message)
+{
+    Fields f = fields(message);
+    for (int i = 0; i < fieldCount - 1; ++i)
+        f[size_t(i)] = withoutLineBreaks(f[size_t(i)]);
+    Message out = fromFields(f);
+    out.messageDate = message.messageDate;
+    out.messageTime = message.messageTime;
+    return out;
+}
+
+QString searchNetAnswer(const QString &ownName, const QString &ownAddress)
+{
+    return ownName + QStringLiteral(" <") + ownAddress + QLatin1Char('>');
+}
+
+Message replyMessage(const QString &ownName, const QString &ownAddress, bool urgent, bool mustReply,
+                     const QString &subject, const QString &text)
+{
+    Message m; // the caller's details empty, the seven checks "0"
+    m.fromName = ownName;
+    m.fromAddress = ownAddress;
+    m.chkUrgent = Flag(urgent);
+    m.chkMustReply = Flag(mustReply);
+    m.txtSubject = subject;
+    m.txtMessage = text;
+    return m;
+}
+
+Message ackMessage(const QString &ownName, const QString &ownAddress, const QString &subject)
+{
+    return replyMessage(ownName, ownAddress, false, false, QStringLiteral("Ack: ") + subject,
+                        QStringLiteral("Message acknowledged."));
+}
+
+QString ackPayload(const QString &ownName, const QString &ownAddress, const QString &subject)
+{
+    return join(ackMessage(ownName, ownAddress, subject));
+}
+
+} // namespace payload

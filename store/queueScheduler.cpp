@@ -1,0 +1,194 @@
+#include "store/queueScheduler.h"
+
+#include "platform/dates.h"
+#include "store/queueStore.h"
+
+#include <QCryptographicHash>
+
+using queueFile::QueueContent;
+using queueFile::Segment;
+
+namespace
+{
+QString keyOf(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+} // namespace
+
+QDate QueueScheduler::resetDate()
+{
+    return QDate(2099, 12, 31); // "12/31/2099"
+}
+
+QTime QueueScheduler::resetTime()
+{
+    return QTime(12, 59, 59); // "12:59:59 PM"
+}
+
+QueueScheduler::QueueScheduler(QueueStore &store) : m_store(store)
+{
+    m_changed = QObject::connect(&store, &QueueStore::changed, [this] { resetCache(); });
+}
+
+QueueScheduler::~QueueScheduler()
+{
+    QObject::disconnect(m_changed);
+}
+
+void QueueScheduler::resetCache()
+{
+    nextDate = resetDate();
+    nextTime = resetTime();
+    lastQueueLen = 0;
+    m_nothingDueIn.reset();
+}
+
+bool QueueScheduler::firstReport(const QString &key)
+{
+    if (m_reported.contains(key))
+        return false;
+    m_reported.insert(key);
+    return true;
+}
+
+QueueScheduler::TickResult QueueScheduler::tick(const QDateTime &now)
+{
+    TickResult result;
+    // Deliveries that ended while their entry could not be taken out: tried again (told once).
+    for (qsizetype i = 0; i < m_deliveries.size();) {
+        if (m_deliveries[i].ended && takeOut(m_deliveries[i], nullptr))
+            m_deliveries.removeAt(i);
+        else
+            ++i;
+    }
+
+    const QueueStore::Stamp stamp = m_store.stamp();
+    const qint64 length = stamp.size;
+    if (length < 0)
+        return result;
+    if (length == 0) {
+        resetCache();
+        result.interval = longInterval;
+        return result;
+    }
+    if (length != lastQueueLen) {
+        resetCache();
+        lastQueueLen = length;
+    }
+
+    const QDate today = now.date();
+    const QTime time = now.time();
+    if ((nextDate > today && nextDate != resetDate()) || (nextDate == today && nextTime > time)) {
+        result.interval = longInterval;
+        return result;
+    }
+    // Nothing was due at the last reading, the file is as it was then and no entry seen then
+    // waits for its time: reading it again would find nothing either.
+    if (m_nothingDueIn == stamp && nextDate == resetDate())
+        return result;
+
+    const Result<QueueContent> content = m_store.read();
+    if (!content) {
+        if (firstReport(QStringLiteral("read:") + content.error()))
+            result.notice =
+                QStringLiteral("The messages waiting to be sent later cannot be read.\n") + content.error();
+        // A file beyond the limit is not read again before it changes.
+        if (length > queueFile::fileLimit)
+            m_nothingDueIn = stamp;
+        return result;
+    }
+
+    // Damage is passed over; each piece is reported once.
+    int damaged = 0;
+    for (const Segment &s : content->segments) {
+        const bool unreadableSchedule =
+            s.kind == Segment::Kind::Entry && !content->entries[s.entryNumber].scheduledAt();
+        if ((unreadableSchedule || QueueContent::isDamage(s)) && firstReport(keyOf(s.bytes)))
+            ++damaged;
+    }
+    if (damaged == 1)
+        result.notice = QStringLiteral("A message waiting to be sent later is damaged and cannot be sent. "
+                                       "It stays in fMessage.dat as it is.");
+    else if (damaged > 1)
+        result.notice = QStringLiteral("%1 messages waiting to be sent later are damaged and cannot be sent. "
+                                       "They stay in fMessage.dat as they are.")
+                            .arg(damaged);
+
+    QList<queueFile::queueEntry> inDelivery;
+    for (const Delivery &d : m_deliveries)
+        inDelivery << d.entry;
+    for (int n = 0; n < content->entries.size(); ++n) {
+        const queueFile::queueEntry &entry = content->entries[n];
+        const std::optional<QDateTime> when = entry.scheduledAt();
+        if (!when)
+            continue;
+        // An entry in delivery is passed over (each delivery covers one of equal entries).
+        if (const qsizetype k = inDelivery.indexOf(entry); k >= 0) {
+            inDelivery.removeAt(k);
+            continue;
+        }
+        const bool due = when->date() < today || (when->date() == today && when->time() <= time);
+        if (!due) {
+            if (when->date() < nextDate) {
+                nextDate = when->date();
+                nextTime = when->time();
+            } else if (when->date() == nextDate && when->time() < nextTime) {
+                nextTime = when->time();
+            }
+            continue;
+        }
+        // The first due entry is handed out and stays queued while it is delivered; the next
+        // tick reads the whole queue again.
+        m_deliveries.append({++m_lastDelivery, entry, n, false});
+        result.interval = shortInterval;
+        result.due = entry;
+        result.delivery = m_lastDelivery;
+        nextDate = resetDate();
+        nextTime = resetTime();
+        return result;
+    }
+    m_nothingDueIn = stamp;
+    return result;
+}
+
+bool QueueScheduler::takeOut(const Delivery &delivery, QString *notice)
+{
+    // The entry exactly as it was handed out: one the user has changed or taken out meanwhile
+    // is left as the user made it (NotFound).
+    const QueueStore::WriteResult taken =
+        m_store.takeOut(queueFile::EntryLocator::exactly(delivery.entryNumber, delivery.entry));
+    if (taken.status != QueueStore::WriteResult::Status::Failed)
+        return true;
+    if (notice && firstReport(QStringLiteral("takeOut:") + taken.error))
+        *notice = QStringLiteral("A message sent later could not be taken out of the queue and stays in "
+                                 "fMessage.dat; it may go out again when Dorvane starts next.\n") +
+                  taken.error;
+    return false;
+}
+
+QString QueueScheduler::deliveryEnded(int delivery)
+{
+    for (qsizetype i = 0; i < m_deliveries.size(); ++i) {
+        if (m_deliveries[i].number != delivery || m_deliveries[i].ended)
+            continue;
+        m_deliveries[i].ended = true;
+        QString notice;
+        if (takeOut(m_deliveries[i], &notice))
+            m_deliveries.removeAt(i);
+        return notice;
+    }
+    return QString();
+}
+
+void QueueScheduler::deliveryStopped(int delivery)
+{
+    for (qsizetype i = 0; i < m_deliveries.size(); ++i) {
+        if (m_deliveries[i].number != delivery || m_deliveries[i].ended)
+            continue;
+        m_deliveries.removeAt(i);
+        // The entry is due again: the next tick reads the queue.
+        resetCache();
+        return;
+    }
+}

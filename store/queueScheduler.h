@@ -1,0 +1,100 @@
+#pragma once
+// What the scheduled sender's timer tick decides: whether the queue must be read at all, which
+// entry is due, and the timer's next interval; and when an entry handed to the hidden sender
+// leaves the queue. The start-up window's tick hands the due entry to the hidden sender.
+//
+// The tick, at the current date and time:
+//  1. The length of fMessage.dat: none, nothing changes; 0 bytes, interval 60 s and the cache
+//     at its reset values; a length other than lastQueueLen resets the cache (nextDate,
+//     nextTime) and keeps the new length.
+//  2. Without reading: nextDate after today (and not the reset date), or today with nextTime
+//     after now: interval 60 s. Nor is the queue read when the file is as it was (length,
+//     modification time, file) at the last reading that found nothing due, and no entry seen
+//     then waits for its time.
+//  3. Otherwise the queue is read. Entries not yet due, up to the first due one, move the
+//     cache to the earliest of them. The first due entry in file order (its date before
+//     today, or today at or before now) that is not in delivery already is handed out: it is
+//     in delivery from now on, interval 5 s, and the next tick reads the whole queue again.
+//     Nothing due leaves the interval as it was.
+// An entry in delivery stays in fMessage.dat until its delivery has ended (deliveryEnded: the
+// recipients were served, each one delivered or the message given back to the user); only
+// then is it taken out. A delivery stopped before its end (deliveryStopped: the program ends)
+// leaves it queued, and so does a stop of the program at any moment: the message may then go
+// out twice, but never get lost.
+// Every change of the queue through the store resets the cache, so a changed send time is
+// seen at the next tick whatever the file's length. Damage in the file (a block that is no
+// complete entry, stray lines, an entry whose schedule line is no date and time, a file beyond
+// queueFile::fileLimit) is passed over and reported once; it never keeps the other entries
+// from going out.
+#include "store/queueFile.h"
+#include "store/queueStore.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QMetaObject>
+#include <QSet>
+#include <QString>
+#include <QTime>
+#include <optional>
+
+class QueueScheduler
+{
+public:
+    static constexpr int shortInterval = 5000;
+    static constexpr int longInterval = 60000;
+    // The reset values, read from "12/31/2099" and "12:59:59 PM".
+    static QDate resetDate();
+    static QTime resetTime();
+
+    explicit QueueScheduler(QueueStore &store);
+    ~QueueScheduler();
+    QueueScheduler(const QueueScheduler &) = delete;
+    QueueScheduler &operator=(const QueueScheduler &) = delete;
+
+    // The cached look-ahead: the earliest entry seen not yet due, and the file length when
+    // the cache was last reset.
+    QDate nextDate = resetDate();
+    QTime nextTime = resetTime();
+    qint64 lastQueueLen = 0;
+
+    // nextDate and nextTime at their reset values, lastQueueLen 0 (so that the next tick reads
+    // the queue unless it is empty).
+    void resetCache();
+
+    struct TickResult {
+        std::optional<int> interval;              // the timer's new interval, when it changes
+        std::optional<queueFile::queueEntry> due; // the entry handed out; it stays queued
+        int delivery = 0;                         // with due: the number of its delivery
+        QString notice;                           // for the message box; empty when none
+    };
+    TickResult tick(const QDateTime &now);
+
+    // The delivery has ended: its entry leaves the queue (unless it was changed or taken out
+    // meanwhile). A take-out that fails is told once (the returned notice, empty when none) and
+    // tried again at the next ticks; the entry is not handed out again meanwhile.
+    QString deliveryEnded(int delivery);
+    // The delivery stopped before it ended: the entry stays queued and goes out again.
+    void deliveryStopped(int delivery);
+    // Entries handed out whose deliveries have not ended, or whose take-out is still to be made.
+    int deliveriesOpen() const { return int(m_deliveries.size()); }
+
+private:
+    struct Delivery {
+        int number = 0;
+        queueFile::queueEntry entry;
+        int entryNumber = -1; // where it stood when it was handed out
+        bool ended = false;   // ended, its take-out still to be made
+    };
+    // True the first time a problem (by its key) comes up: each is reported once.
+    bool firstReport(const QString &key);
+    // Takes the entry of an ended delivery out; false when that failed (it stays open).
+    bool takeOut(const Delivery &delivery, QString *notice);
+
+    QueueStore &m_store;
+    QMetaObject::Connection m_changed;
+    QSet<QString> m_reported;
+    QList<Delivery> m_deliveries;
+    int m_lastDelivery = 0;
+    // The file as it was at the last reading that found nothing due (none: read at the next tick).
+    std::optional<QueueStore::Stamp> m_nothingDueIn;
+};

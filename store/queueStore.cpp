@@ -1,0 +1,279 @@
+#include "store/queueStore.h"
+
+#include "platform/legacyText.h"
+#include "store/messageFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using queueFile::QueueContent;
+using queueFile::queueEntry;
+
+namespace
+{
+
+using WriteResult = QueueStore::WriteResult;
+using Status = WriteResult::Status;
+
+WriteResult failed(const QString &error)
+{
+    return {Status::Failed, error, std::nullopt};
+}
+
+QString nativePath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+Result<void> renameOver(const QString &temp, const QString &target)
+{
+    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
+        return Failure(QStringLiteral("%1 cannot be replaced: %2")
+                           .arg(nativePath(target), QString::fromLocal8Bit(std::strerror(errno))));
+    return {};
+}
+
+} // namespace
+
+QueueStore::QueueStore(std::function<QString()> directory, QObject *parent)
+    : QObject(parent), m_directory(std::move(directory))
+{
+}
+
+QueueStore::QueueStore(const QString &directory, QObject *parent)
+    : QueueStore([directory] { return directory; }, parent)
+{
+}
+
+QString QueueStore::queuePath() const
+{
+    return QDir(m_directory()).filePath(queueFile::queueFileName);
+}
+
+QString QueueStore::tempPath() const
+{
+    return QDir(m_directory()).filePath(queueFile::tempFileName);
+}
+
+qint64 QueueStore::length() const
+{
+    const QFileInfo info(queuePath());
+    return info.isFile() ? info.size() : -1;
+}
+
+QueueStore::Stamp QueueStore::stamp() const
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(queuePath()).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+Result<QueueContent> QueueStore::read() const
+{
+    const QString path = queuePath();
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return QueueContent{};
+    if (!info.isFile())
+        return Failure(QStringLiteral("%1 cannot be read: it is no file").arg(nativePath(path)));
+    // Never more than the limit (and one byte) is read, however long the file is.
+    const Result<QByteArray> bytes = legacy::readBytes(path, queueFile::fileLimit);
+    if (!bytes)
+        return Failure(bytes.error());
+    return queueFile::parse(*bytes);
+}
+
+WriteResult QueueStore::readForChange(QueueContent &content) const
+{
+    Result<QueueContent> read = this->read();
+    if (!read)
+        return failed(read.error());
+    content = std::move(*read);
+    return {Status::Done, {}, std::nullopt};
+}
+
+WriteResult QueueStore::locate(const queueFile::EntryLocator &which, QueueContent &content, int &n) const
+{
+    if (WriteResult r = readForChange(content); !r.ok())
+        return r;
+    const std::optional<int> found = which.find(content.entries);
+    if (!found)
+        return {Status::NotFound, {}, std::nullopt};
+    n = *found;
+    return {Status::Done, {}, std::nullopt};
+}
+
+WriteResult QueueStore::commit(const QByteArray &bytes, const queueEntry &entry,
+                               const std::function<Result<void>()> &beforeReplace)
+{
+    const QString temp = tempPath();
+    const QString target = queuePath();
+    if (bytes.size() > queueFile::fileLimit)
+        return {
+            Status::Refused,
+            QStringLiteral("The messages waiting to be sent later would take more than %1 bytes, the most "
+                           "%2 may hold.")
+                .arg(queueFile::fileLimit)
+                .arg(nativePath(target)),
+            std::nullopt};
+    // A new file each time: whatever stands at the name (left by a stop, a link included) goes,
+    // and nothing is written through a link.
+    QFile::remove(temp);
+    QFile file(temp);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return failed(QStringLiteral("%1 cannot be written: %2").arg(nativePath(temp), file.errorString()));
+    const bool flushed = file.write(bytes) == bytes.size() && file.flush();
+    const int syncError = flushed ? legacy::syncFile(file.handle(), legacy::SyncKind::Data) : 0;
+    const bool written = flushed && syncError == 0;
+    const QString writeError =
+        syncError != 0 ? QString::fromLocal8Bit(std::strerror(syncError)) : file.errorString();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        QFile::remove(temp);
+        return failed(QStringLiteral("%1 cannot be written: %2").arg(nativePath(temp), writeError));
+    }
+    if (beforeReplace) {
+        if (const Result<void> checked = beforeReplace(); !checked) {
+            QFile::remove(temp);
+            return failed(checked.error());
+        }
+    }
+    // One step: fMessage.dat is the old queue up to here and the new one after it.
+    if (const Result<void> replaced = m_replace ? m_replace(temp, target) : renameOver(temp, target);
+        !replaced) {
+        QFile::remove(temp);
+        return failed(replaced.error());
+    }
+    // The rename is on disk once the folder that holds the names is. The new queue stands either
+    // way, so its readers are told of the change; the change itself is not known to be stored.
+    const Result<void> synced = legacy::syncFolder(QFileInfo(target).absolutePath());
+    emit changed();
+    if (!synced)
+        return {Status::Failed,
+                QStringLiteral("%1 cannot be replaced: %2").arg(nativePath(target), synced.error()), entry};
+    return {Status::Done, {}, entry};
+}
+
+WriteResult QueueStore::append(const queueEntry &entry)
+{
+    if (const QString refused = queueFile::refusal(entry); !refused.isEmpty())
+        return {Status::Refused, refused, std::nullopt};
+    // A file that cannot be read is never replaced by one holding only the new entry.
+    QueueContent content;
+    if (WriteResult r = readForChange(content); !r.ok())
+        return r;
+    return commit(queueFile::withAppended(content.bytes(), entry), entry);
+}
+
+WriteResult QueueStore::replaceSchedule(const queueFile::EntryLocator &which, const QString &scheduleLine)
+{
+    QueueContent content;
+    int n = -1;
+    if (WriteResult r = locate(which, content, n); !r.ok())
+        return r;
+    queueEntry changed = content.entries[n];
+    changed.scheduleLine = scheduleLine;
+    if (const QString refused = queueFile::refusal(changed); !refused.isEmpty())
+        return {Status::Refused, refused, std::nullopt};
+    return commit(queueFile::withScheduleLine(content, n, scheduleLine), changed);
+}
+
+WriteResult QueueStore::takeOut(const queueFile::EntryLocator &which, const BeforeReplaceCheck &beforeReplace)
+{
+    QueueContent content;
+    int n = -1;
+    if (WriteResult r = locate(which, content, n); !r.ok())
+        return r;
+    const queueEntry entry = content.entries[n];
+    std::function<Result<void>()> check;
+    if (beforeReplace)
+        check = [&] { return beforeReplace(entry); };
+    return commit(queueFile::withoutEntry(content, n), entry, check);
+}
+
+WriteResult QueueStore::takeOutToTrash(const queueFile::EntryLocator &which, const QString &ownName)
+{
+    QString trashCopy;
+    const WriteResult r = takeOut(which, [&](const queueEntry &entry) -> Result<void> {
+        const QStringList fields(entry.fieldLines.begin(), entry.fieldLines.end());
+        const Result<QString> saved =
+            messageFile::saveTrashCopy(m_directory(), ownName, entry.recipients(), entry.scheduleDate(),
+                                       entry.scheduleTime(), fields, entry.textLines);
+        if (!saved.ok())
+            return Failure(saved.error());
+        trashCopy = saved.value();
+        return {};
+    });
+    // The entry is still queued: a copy would make it twice. (When the new queue stands but may
+    // not be on the disk, the copy stays: the entry may be gone.)
+    if (!r.ok() && !r.entry && !trashCopy.isEmpty())
+        QFile::remove(trashCopy);
+    return r;
+}
+
+QueueStore::TakeOutResult QueueStore::takeOutAllToTrash(const QList<queueFile::EntryLocator> &which,
+                                                        const QString &ownName)
+{
+    QueueContent content;
+    if (const WriteResult r = readForChange(content); !r.ok())
+        return {r.status, r.error, {}};
+    QList<queueEntry> taken;
+    QSet<int> numbers;
+    for (const int n : queueFile::findInTurn(content.entries, which)) {
+        if (n < 0)
+            continue;
+        taken.append(content.entries[n]);
+        numbers.insert(n);
+    }
+    if (taken.isEmpty())
+        return {Status::NotFound, {}, {}};
+
+    // The copies are stored in groups, in the order of the entries (so they get the names that
+    // one copy after another would get): one wait for the data and one folder sync per group,
+    // and never more files held open at once than a group.
+    constexpr qsizetype copiesPerGroup = 256;
+    QStringList copies;
+    auto writeCopies = [&]() -> Result<void> {
+        for (qsizetype from = 0; from < taken.size(); from += copiesPerGroup) {
+            messageFile::StoreGroup group;
+            QString error;
+            for (qsizetype k = from; k < std::min(taken.size(), from + copiesPerGroup); ++k) {
+                const queueEntry &entry = taken[k];
+                const QStringList fields(entry.fieldLines.begin(), entry.fieldLines.end());
+                if (const Result<void> added = messageFile::addTrashCopy(
+                        group, m_directory(), ownName, entry.recipients(), entry.scheduleDate(),
+                        entry.scheduleTime(), fields, entry.textLines);
+                    !added)
+                    return Failure(added.error()); // the group removes what it wrote
+            }
+            for (const Result<QString> &stored : group.commit()) {
+                if (stored.ok())
+                    copies.append(stored.value());
+                else if (error.isEmpty())
+                    error = stored.error();
+            }
+            if (!error.isEmpty())
+                return Failure(error);
+        }
+        return {};
+    };
+    const WriteResult r = commit(queueFile::withoutEntries(content, numbers), queueEntry(), writeCopies);
+    if (!r.ok()) {
+        // The entries are still queued: a copy would make them twice.
+        for (const QString &copy : std::as_const(copies))
+            QFile::remove(copy);
+        return {r.status, r.error, {}};
+    }
+    return {Status::Done, {}, taken};
+}

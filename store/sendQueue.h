@@ -1,0 +1,45 @@
+#pragma once
+// The program's send queue: the one QueueStore of fMessage.dat (every writer of the queue goes
+// through it), the scheduler with its cached look-ahead, and the send timer whose tick asks the
+// scheduler. The start-up window connects the timer to its tick handler, which hands the due
+// entry to the hidden sender; a window that changes the queue starts the timer over
+// (restartTimer) so the change is looked at soon.
+#include "store/queueFile.h"
+#include "store/queueScheduler.h"
+#include "store/queueStore.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+
+class SendQueue : public QObject
+{
+    Q_OBJECT
+public:
+    // directory gives the program directory at the moment of each call.
+    explicit SendQueue(std::function<QString()> directory, QObject *parent = nullptr);
+    ~SendQueue() override;
+
+    QueueStore &store() { return m_store; }
+    QueueScheduler &scheduler() { return m_scheduler; }
+    // Runs at QueueScheduler::shortInterval until a tick says otherwise; stopped until started.
+    QTimer &timer() { return m_timer; }
+
+    // The timer starts over at the short interval.
+    void restartTimer();
+    // One tick at now: the scheduler decides, the timer takes the new interval, and a due entry
+    // becomes queuedEntry with its delivery queuedDelivery.
+    QueueScheduler::TickResult tick(const QDateTime &now);
+
+    // The due entry of the last tick that handed one out, and its delivery, for the hand-over to
+    // the hidden sender.
+    queueFile::queueEntry queuedEntry;
+    int queuedDelivery = 0;
+
+private:
+    QueueStore m_store;
+    QueueScheduler m_scheduler{m_store};
+    QTimer m_timer;
+};

@@ -1,0 +1,350 @@
+// The counter box: its place from and into position.dat, the count and the blink, the
+// right-button menu, and the reveal of the hidden message windows behind the password.
+#include "app/frmServer.h"
+#include "common/promptAnswers.h"
+#include "common/serverHarness.h"
+#include "common/serverWindowFixture.h"
+#include "common/testSupport.h"
+#include "folders/frmOpenFile.h"
+#include "messages/frmCounterBox.h"
+#include "messages/frmServerWindow.h"
+#include "platform/ProgramContext.h"
+#include "platform/legacyText.h"
+#include "settings/frmPassword.h"
+#include "settings/positionFile.h"
+#include "settings/yourData.h"
+#include "store/ProgramState.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+using testSupport::ArrivingMessage;
+using testSupport::PromptAnswers;
+using testSupport::YourDataLines;
+
+class tst_counterBox : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void placeFromMissingFile();
+    void placeFromFile();
+    void dragKeepsManagerLines();
+    void clickRewritesMissingFile();
+    void countsAndBlinks();
+    void rightPressPopsUpFileMenu();
+    void screenshot();
+    void gate_data();
+    void gate();
+    void doubleClickReveals();
+    void folderStyleOpensManager();
+
+private:
+    QString positionPath() const { return QDir(dir->path()).filePath(QStringLiteral("position.dat")); }
+    QStringList positionLines() const;
+    // Hidden message windows as the "countBox" style leaves them, counted in the box.
+    QList<QPointer<frmServerWindow>> hiddenWindows(int n);
+
+    QTemporaryDir *dir = nullptr;
+    std::unique_ptr<ProgramContext> context; // one per test
+};
+
+void tst_counterBox::init()
+{
+    dir = new QTemporaryDir;
+    QVERIFY(dir->isValid());
+    ProgramOptions options;
+    options.mainDir = dir->path();
+    context = std::make_unique<ProgramContext>(options);
+    QVERIFY(YourDataLines().set(5, "countBox").writeTo(dir->path()));
+}
+
+void tst_counterBox::cleanup()
+{
+    programState().pEntered = true;
+    for (Form *f : Form::forms())
+        if (f != testSupport::startupWindow()) {
+            if (auto *w = qobject_cast<frmServerWindow *>(f))
+                w->mustReply = Flag(false);
+            f->unload(CloseReason::Code);
+        }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    programState().pEntered = false;
+    context.reset();
+    delete dir;
+    dir = nullptr;
+}
+
+QStringList tst_counterBox::positionLines() const
+{
+    QStringList lines;
+    lines = legacy::readLines(positionPath()).valueOr({});
+    return lines;
+}
+
+QList<QPointer<frmServerWindow>> tst_counterBox::hiddenWindows(int n)
+{
+    QList<QPointer<frmServerWindow>> out;
+    for (int k = 0; k < n; ++k) {
+        auto *w = new frmServerWindow;
+        ArrivingMessage().fill(w);
+        w->ShowMessage();
+        out.append(w);
+    }
+    return out;
+}
+
+void tst_counterBox::placeFromMissingFile()
+{
+    frmCounterBox *box = frmCounterBox::instance();
+    box->countMessage(false);
+    const int sw = legacy::screenWidthTwips(), sh = legacy::screenHeightTwips();
+    // The six defaults, as printed numbers.
+    const PositionData d = positionFile::defaults(sw, sh);
+    QCOMPARE(d.counterTop, 700.0);
+    QCOMPARE(d.counterLeft, double(sw - 1500));
+    QCOMPARE(positionLines(), QStringList({" 700 ", positionFile::printedValue(sw - 1500), " 6360 ", " 8850 ",
+                                           positionFile::printedValue(sh / 2.0 - 3180),
+                                           positionFile::printedValue(sw / 2.0 - 4425)}));
+    QCOMPARE(box->pos(), QPoint(qRound((sw - 1500) / 15.0), qRound(700 / 15.0)));
+    QCOMPARE(box->topTwips(), 700);
+    QCOMPARE(box->leftTwips(), sw - 1500);
+    QCOMPARE(box->size(), QSize(77, 41));
+    QVERIFY(box->windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(box->windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(box->messages->toolTip(), QStringLiteral("Right Click for Menu"));
+    QCOMPARE(box->image->toolTip(), QStringLiteral("Right Click for Menu"));
+    QCOMPARE(box->lblBack->toolTip(), QStringLiteral("Right Click for Menu"));
+}
+
+void tst_counterBox::placeFromFile()
+{
+    QVERIFY(testSupport::writeAll(positionPath(),
+                                  testSupport::crlfLines({" 1500 ", " 3000 ", " 1 ", " 2 ", " 3 ", " 4 "})));
+    frmCounterBox *box = frmCounterBox::instance();
+    box->countMessage(false);
+    QCOMPARE(box->pos(), QPoint(200, 100));
+    QCOMPARE(box->topTwips(), 1500);
+    QCOMPARE(box->leftTwips(), 3000);
+    // A damaged file is replaced whole by the defaults.
+    box->unload(CloseReason::Code);
+    QVERIFY(testSupport::writeAll(positionPath(), testSupport::crlfLines({" 1500 ", "x", " 1 "})));
+    frmCounterBox::instance()->countMessage(false);
+    QCOMPARE(positionLines().value(0), QStringLiteral(" 700 "));
+    QCOMPARE(positionLines().value(2), QStringLiteral(" 6360 "));
+}
+
+void tst_counterBox::dragKeepsManagerLines()
+{
+    const QStringList manager{" 5000 ", " 7000 ", "-15 ", " 2.5 "};
+    QVERIFY(testSupport::writeAll(positionPath(),
+                                  testSupport::crlfLines(QStringList{" 1500 ", " 3000 "} + manager)));
+    const QByteArray before = testSupport::readAll(positionPath());
+    frmCounterBox *box = frmCounterBox::instance();
+    box->countMessage(false);
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    // Drag by the count: press, move, release.
+    const QPoint start(40, 20);
+    QTest::mousePress(box->messages, Qt::LeftButton, {}, box->messages->mapFrom(box, start));
+    QMouseEvent move(QEvent::MouseMove, QPointF(box->messages->mapFrom(box, start + QPoint(30, 15))),
+                     QPointF(box->mapToGlobal(start + QPoint(30, 15))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(box->messages, &move);
+    QCOMPARE(box->pos(), QPoint(230, 115));
+    QTest::mouseRelease(box->messages, Qt::LeftButton, {}, box->messages->mapFrom(box, start));
+    const QStringList lines = positionLines();
+    QCOMPARE(lines.mid(0, 2),
+             QStringList({positionFile::printedValue(115 * 15), positionFile::printedValue(230 * 15)}));
+    // Lines 3 to 6 byte for byte.
+    const QByteArray after = testSupport::readAll(positionPath());
+    QCOMPARE(after.mid(after.indexOf(" 5000 ")), before.mid(before.indexOf(" 5000 ")));
+    // The next box comes up where this one was left.
+    box->unload(CloseReason::Code);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    frmCounterBox *next = frmCounterBox::instance();
+    next->countMessage(false);
+    QCOMPARE(next->pos(), QPoint(230, 115));
+    QCOMPARE(next->messages->text(), QStringLiteral("1"));
+}
+
+void tst_counterBox::clickRewritesMissingFile()
+{
+    frmCounterBox *box = frmCounterBox::instance();
+    box->countMessage(false);
+    const QPoint place = box->pos();
+    const QStringList before = positionLines();
+    QVERIFY(QFile::remove(positionPath()));
+    // A simple click, no move: the same place is written again (with the manager's defaults).
+    QTest::mouseClick(box->lblBack, Qt::LeftButton);
+    QCOMPARE(box->pos(), place);
+    const QStringList lines = positionLines();
+    QCOMPARE(lines.size(), 6);
+    QCOMPARE(lines, before);
+}
+
+void tst_counterBox::countsAndBlinks()
+{
+    frmCounterBox *box = frmCounterBox::instance();
+    QCOMPARE(box->messages->text(), QStringLiteral("0"));
+    const QList<bool> urgents{false, false, true, false, false};
+    for (int k = 0; k < urgents.size(); ++k) {
+        box->countMessage(urgents[k]);
+        QCOMPARE(box->messages->text(), QString::number(k + 1));
+    }
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->messages->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    QVERIFY(box->timer->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(box->messages->isHidden(), 5000);
+    box->countMessage(false); // counted also while the count is blinked away
+    QCOMPARE(box->messages->text(), QStringLiteral("6"));
+    QTRY_VERIFY_WITH_TIMEOUT(!box->messages->isHidden(), 5000);
+    // A new box starts over.
+    box->unload(CloseReason::Code);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    frmCounterBox *next = frmCounterBox::instance();
+    next->countMessage(false);
+    QCOMPARE(next->messages->text(), QStringLiteral("1"));
+    QCOMPARE(next->messages->palette().color(QPalette::WindowText), QColor(0, 0, 192));
+    QVERIFY(!next->timer->isActive());
+}
+
+void tst_counterBox::rightPressPopsUpFileMenu()
+{
+    frmCounterBox *box = frmCounterBox::instance();
+    box->countMessage(false);
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    QMenu *menu = testSupport::startupWindow()->mnuFile;
+    QVERIFY(menu);
+    QTest::mousePress(box->image, Qt::RightButton);
+    QTRY_VERIFY(menu->isVisible());
+    menu->hide();
+    QVERIFY(QFile::exists(positionPath())); // written at load; a right press does not drag
+}
+
+void tst_counterBox::screenshot()
+{
+    frmCounterBox *box = frmCounterBox::instance();
+    for (bool urgent : {false, false, true})
+        box->countMessage(urgent);
+    box->timer->stop();
+    box->messages->show();
+    const QImage shot = box->grab().toImage();
+    QCOMPARE(shot.size(), QSize(77, 41));
+    QVERIFY(shot.save(QDir(dir->path()).filePath(QStringLiteral("counterBox.png"))));
+    shot.save(QDir(QStringLiteral(DORVANE_BUILD_DIR)).filePath(QStringLiteral("counterBox.png")));
+    // The frame line, and red digits on the box.
+    QCOMPARE(QColor(shot.pixel(0, 20)), QColor(Qt::black));
+    bool red = false;
+    for (int x = 40; x < 76 && !red; ++x)
+        for (int y = 5; y < 36 && !red; ++y)
+            red = QColor(shot.pixel(x, y)) == QColor(255, 0, 0);
+    QVERIFY(red);
+}
+
+void tst_counterBox::gate_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("answer"); // "ok:<text>", "cancel", "frame"
+    QTest::addColumn<bool>("reveals");
+    QTest::newRow("other letter case") << "Secret"
+                                       << "ok:sECRET" << true;
+    QTest::newRow("exact") << "Secret"
+                           << "ok:Secret" << true;
+    QTest::newRow("wrong") << "Secret"
+                           << "ok:Secrets" << false;
+    QTest::newRow("Cancel button") << "Secret"
+                                   << "cancel" << false;
+    QTest::newRow("closed by its frame") << "Secret"
+                                         << "frame" << false;
+    QTest::newRow("typed cancel that is the password") << "cancel"
+                                                       << "ok:cancel" << false;
+    QTest::newRow("typed Cancel that is the password") << "cancel"
+                                                       << "ok:Cancel" << true;
+}
+
+void tst_counterBox::gate()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, answer);
+    QFETCH(bool, reveals);
+    YourDataLines().set(5, "countBox").set(6, makePasswordCode(password)).writeTo(dir->path());
+    const auto windows = hiddenWindows(2);
+    QPointer<frmCounterBox> box = Form::existingSingle<frmCounterBox>();
+    QVERIFY(box);
+    box->countMessage(true);
+    PromptAnswers answers;
+    answers.answer(answer);
+    box->ShowMessages();
+    QCOMPARE(answers.shown, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const auto &w : windows) {
+        QVERIFY(w);
+        QCOMPARE(w->isVisible(), reveals);
+    }
+    // The prompt is unloaded after every entry.
+    QVERIFY(!Form::existingSingle<frmPassword>());
+    if (reveals) {
+        QVERIFY(!box);
+        // Revealed windows are activated: the subject joins the title.
+        QCOMPARE(windows[0]->windowTitle(), QStringLiteral("From: Ann - 10:30:15 AM Budget"));
+    } else {
+        // Nothing said, the box as it was.
+        QVERIFY(box && box->isVisible());
+        QCOMPARE(box->messages->text(), QStringLiteral("3"));
+        QVERIFY(box->timer->isActive());
+        QCOMPARE(answers.otherPurposes, QStringList());
+    }
+}
+
+void tst_counterBox::doubleClickReveals()
+{
+    const auto windows = hiddenWindows(3);
+    QPointer<frmCounterBox> box = Form::existingSingle<frmCounterBox>();
+    QVERIFY(box);
+    QCOMPARE(box->messages->text(), QStringLiteral("3"));
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    // No password: the double click shows every hidden window at once and closes the box.
+    PromptAnswers answers;
+    QTest::mouseDClick(box->messages, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!box);
+    QCOMPARE(answers.shown, 0);
+    for (const auto &w : windows)
+        QVERIFY(w && w->isVisible());
+    // The File menu's "Show New Messages" does the same.
+    const auto more = hiddenWindows(1);
+    QVERIFY(Form::existingSingle<frmCounterBox>());
+    testSupport::startupWindow()->mnuShowMessages_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!Form::existingSingle<frmCounterBox>());
+    QVERIFY(more[0] && more[0]->isVisible());
+}
+
+void tst_counterBox::folderStyleOpensManager()
+{
+    YourDataLines().set(5, "folder").set(6, makePasswordCode(QStringLiteral("Secret"))).writeTo(dir->path());
+    QPointer<frmCounterBox> box = frmCounterBox::instance();
+    box->countMessage(false);
+    PromptAnswers answers;
+    answers.cancel();
+    box->ShowMessages();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The manager's own gate asked; the box is gone all the same.
+    QCOMPARE(answers.shown, 1);
+    QVERIFY(!box);
+    frmOpenFile *manager = Form::existingSingle<frmOpenFile>();
+    QVERIFY(manager);
+    QVERIFY(!manager->isVisible());
+}
+
+QTEST_MAIN(tst_counterBox)
+#include "tst_counterBox.moc"

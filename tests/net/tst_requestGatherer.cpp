@@ -1,0 +1,608 @@
+#include "net/requestGatherer.h"
+
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+// The listener's gathering of requests over real loopback connections: when a request is
+// complete, what it holds, and that slow, silent or oversized peers never hold up the others.
+class tst_requestGatherer : public QObject
+{
+    Q_OBJECT
+
+    static GathererLimits limits(int idleMs = 60000, int totalMs = 120000, qint64 maxBytes = 1024 * 1024,
+                                 int maxConnections = 0)
+    {
+        GathererLimits l;
+        l.idleMs = idleMs;
+        l.totalMs = totalMs;
+        l.maxBytes = maxBytes;
+        l.maxConnections = maxConnections;
+        return l;
+    }
+
+    // A connection from a loopback address of the computer (127.0.0.1 unless told).
+    static std::unique_ptr<QTcpSocket> connectTo(const RequestGatherer &gatherer,
+                                                 const QHostAddress &from = QHostAddress())
+    {
+        auto socket = std::make_unique<QTcpSocket>();
+        if (!from.isNull())
+            socket->bind(from);
+        socket->connectToHost(QHostAddress::LocalHost, gatherer.LocalPort());
+        if (!socket->waitForConnected(10000))
+            return nullptr;
+        return socket;
+    }
+
+    static void send(QTcpSocket &socket, const QByteArray &bytes)
+    {
+        socket.write(bytes);
+        socket.flush();
+        socket.waitForBytesWritten(5000);
+    }
+
+    // Takes requests until one equals last; returns them all.
+    static QList<QByteArray> collectUntil(RequestGatherer &gatherer, const QByteArray &last)
+    {
+        QList<QByteArray> got;
+        for (int i = 0; i < 200 && !got.contains(last); ++i) {
+            if (!gatherer.hasRequest())
+                QTest::qWait(50);
+            while (gatherer.hasRequest())
+                got.append(gatherer.takeRequest().bytes);
+        }
+        return got;
+    }
+
+    // Lets the event loop run for a while (for tests that check that nothing happens).
+    static void idle(int ms) { QTest::qWait(ms); }
+
+private slots:
+    void commandsAreCompleteAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("probe") << QByteArray("searchNet");
+        QTest::newRow("close request") << QByteArray("closeDorvane");
+    }
+    void commandsAreCompleteAtOnce()
+    {
+        QFETCH(QByteArray, bytes);
+        RequestGatherer gatherer(0, limits());
+        QVERIFY(gatherer.Listen());
+        auto client = connectTo(gatherer);
+        QVERIFY(client);
+        send(*client, bytes);
+        // Complete while the peer still holds the connection open.
+        QTRY_VERIFY_WITH_TIMEOUT(gatherer.hasRequest(), 10000);
+        QCOMPARE(client->state(), QAbstractSocket::ConnectedState);
+        const auto request = gatherer.takeRequest();
+        QCOMPARE(request.bytes, bytes);
+        QCOMPARE(request.peer, QHostAddress(QHostAddress::LocalHost));
+        QCOMPARE(gatherer.gatheringCount(), 0);
+    }
+
+    // What has come on the port is taken in on request, without the event loop: the connection
+    // is accepted and read, and the complete request waits; the signal still comes only from the
+    // event loop.
+    void arrivedRequestsAreTakenInWithoutTheEventLoop()
+    {
+        RequestGatherer gatherer(0, limits());
+        QVERIFY(gatherer.Listen());
+        QSignalSpy ready(&gatherer, &RequestGatherer::requestReady);
+        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(s >= 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(gatherer.LocalPort());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::connect(s, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+        QCOMPARE(::send(s, "a message", 9, MSG_NOSIGNAL), ssize_t(9));
+        ::close(s);
+        QVERIFY(!gatherer.hasRequest());
+        gatherer.takeInArrived();
+        QVERIFY(gatherer.hasRequest());
+        QCOMPARE(ready.count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 5000);
+        QCOMPARE(gatherer.takeRequest().bytes, QByteArray("a message"));
+    }
+
+    void answerGoesOutThenConnectionCloses()
+    {
+        RequestGatherer gatherer(0, limits());
+        QVERIFY(gatherer.Listen());
+        QSignalSpy sent(&gatherer, &RequestGatherer::SendComplete);
+        auto client = connectTo(gatherer);
+        QVERIFY(client);
+        send(*client, "searchNet");
+        QTRY_VERIFY_WITH_TIMEOUT(gatherer.hasRequest(), 10000);
+        const auto request = gatherer.takeRequest();
+        gatherer.SendData(request.id, "Ann <10.0.0.1>");
+        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 10000);
+        QCOMPARE(sent.at(0).at(0).toULongLong(), request.id);
+        QByteArray answer;
+        connect(client.get(), &QTcpSocket::readyRead, this, [&]() { answer += client->readAll(); });
+        gatherer.finish(request.id);
+        QTRY_COMPARE_WITH_TIMEOUT(client->state(), QAbstractSocket::UnconnectedState, 10000);
+        answer += client->readAll();
+        QCOMPARE(answer, QByteArray("Ann <10.0.0.1>"));
+    }
+
+    // Anything but the two commands waits for the peer to close, also when it begins like one.
+    void otherRequestsWaitForTheClose_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::newRow("probe with more") << QList<QByteArray>{"searchNetX"};
+        QTest::newRow("probe in other case") << QList<QByteArray>{"searchnet"};
+        QTest::newRow("probe with a blank") << QList<QByteArray>{"searchNet "};
+        QTest::newRow("message in pieces")
+            << QList<QByteArray>{"Ann`~`10.0.0.1`~`1", "`~`0`~`Sub", "ject`~`rest"};
+    }
+    void otherRequestsWaitForTheClose()
+    {
+        QFETCH(QList<QByteArray>, pieces);
+        RequestGatherer gatherer(0, limits());
+        QVERIFY(gatherer.Listen());
+        auto client = connectTo(gatherer);
+        QVERIFY(client);
+        QByteArray all;
+        for (const QByteArray &piece : pieces) {
+            send(*client, piece);
+            all += piece;
+            idle(150);
+            QVERIFY(!gatherer.hasRequest());
+        }
+        client->disconnectFromHost();
+        QTRY_VERIFY_WITH_TIMEOUT(gatherer.hasRequest(), 10000);
+        QCOMPARE(gatherer.takeRequest().bytes, all);
+        QVERIFY(!gatherer.hasRequest());
+    }
+
+    // A peer that stops sending, or sends for too long, has its request taken as it stands.
+    void timeLimitsTakeTheRequestAsItStands_data()
+    {
+        QTest::addColumn<int>("idleMs");
+        QTest::addColumn<int>("totalMs");
+        QTest::addColumn<int>("pause");
+        QTest::newRow("no new bytes") << 300 << 120000 << 0;
+        QTest::newRow("too long in all") << 60000 << 600 << 100;
+    }
+    void timeLimitsTakeTheRequestAsItStands()
+    {
+        QFETCH(int, idleMs);
+        QFETCH(int, totalMs);
+        QFETCH(int, pause);
+        RequestGatherer gatherer(0, limits(idleMs, totalMs));
+        QVERIFY(gatherer.Listen());
+        auto client = connectTo(gatherer);
+        QVERIFY(client);
+        QByteArray sentSoFar;
+        // Keep trickling bytes (when pause > 0) until the request is taken.
+        for (int i = 0; i < 400 && !gatherer.hasRequest(); ++i) {
+            if (i == 0 || pause > 0) {
+                send(*client, "x");
+                sentSoFar += "x";
+            }
+            idle(pause > 0 ? pause : 50);
+        }
+        QVERIFY(gatherer.hasRequest());
+        const auto request = gatherer.takeRequest();
+        QVERIFY(!request.bytes.isEmpty());
+        QVERIFY(sentSoFar.startsWith(request.bytes));
+        QCOMPARE(client->state(), QAbstractSocket::ConnectedState);
+        gatherer.finish(request.id);
+        QTRY_COMPARE_WITH_TIMEOUT(client->state(), QAbstractSocket::UnconnectedState, 10000);
+    }
+
+    void silentOrEmptyConnectionsAreNoRequests()
+    {
+        RequestGatherer gatherer(0, limits(300));
+        QVERIFY(gatherer.Listen());
+        auto silent = connectTo(gatherer);
+        QVERIFY(silent);
+        auto empty = connectTo(gatherer);
+        QVERIFY(empty);
+        empty->disconnectFromHost();
+        // Meanwhile another sender is served at once.
+        auto sender = connectTo(gatherer);
+        QVERIFY(sender);
+        send(*sender, "hello");
+        sender->disconnectFromHost();
+        QTRY_VERIFY_WITH_TIMEOUT(gatherer.hasRequest(), 10000);
+        QCOMPARE(gatherer.takeRequest().bytes, QByteArray("hello"));
+        // The silent peer is let go after the idle limit, without a request.
+        QTRY_COMPARE_WITH_TIMEOUT(silent->state(), QAbstractSocket::UnconnectedState, 10000);
+        QCOMPARE(gatherer.gatheringCount(), 0);
+        idle(100);
+        QVERIFY(!gatherer.hasRequest());
+    }
+
+    void sizeLimit_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("at the limit") << 4096 << true;
+        QTest::newRow("one byte over") << 4097 << false;
+        QTest::newRow("far over") << 100000 << false;
+    }
+    void sizeLimit()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, taken);
+        RequestGatherer gatherer(0, limits(60000, 120000, 4096));
+        QVERIFY(gatherer.Listen());
+        auto big = connectTo(gatherer);
+        QVERIFY(big);
+        big->write(QByteArray(size, 'a'));
+        if (!taken) {
+            // Cut off as soon as it passes the limit, without waiting for the peer to close.
+            QTRY_COMPARE_WITH_TIMEOUT(big->state(), QAbstractSocket::UnconnectedState, 10000);
+        } else {
+            big->waitForBytesWritten(5000);
+            idle(300);
+            QCOMPARE(big->state(), QAbstractSocket::ConnectedState);
+            big->disconnectFromHost();
+        }
+        // A later small request shows when the big one has been dealt with.
+        auto marker = connectTo(gatherer);
+        QVERIFY(marker);
+        send(*marker, "marker");
+        marker->disconnectFromHost();
+        const QList<QByteArray> got = collectUntil(gatherer, "marker");
+        QCOMPARE(got.contains(QByteArray(size, 'a')), taken);
+        QCOMPARE(got.size(), taken ? 2 : 1);
+        QCOMPARE(gatherer.gatheringCount(), 0);
+    }
+
+    // Complete requests are handed over in the order they completed, not the order of arrival.
+    void requestsComeInTheOrderTheyCompleted()
+    {
+        RequestGatherer gatherer(0, limits());
+        QVERIFY(gatherer.Listen());
+        auto a = connectTo(gatherer);
+        auto b = connectTo(gatherer);
+        auto c = connectTo(gatherer);
+        QVERIFY(a && b && c);
+        QTRY_COMPARE_WITH_TIMEOUT(gatherer.gatheringCount(), 3, 10000);
+        send(*a, "first");
+        send(*b, "second");
+        send(*c, "third");
+        for (QTcpSocket *s : {c.get(), a.get(), b.get()}) {
+            s->disconnectFromHost();
+            QTRY_COMPARE_WITH_TIMEOUT(s->state(), QAbstractSocket::UnconnectedState, 10000);
+            idle(100);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(gatherer.gatheringCount(), 0, 10000);
+        QStringList order;
+        while (gatherer.hasRequest())
+            order << QString::fromLatin1(gatherer.takeRequest().bytes);
+        QCOMPARE(order, QStringList({"third", "first", "second"}));
+    }
+
+    // Silent connections hold no place others need: when every place is taken, the address that
+    // holds the most connections gives up its oldest silent one to a newcomer from another
+    // address; a newcomer from that address itself is closed.
+    void placesAreSharedBetweenAddresses()
+    {
+        RequestGatherer gatherer(0, limits(60000, 120000, 1024 * 1024, 4));
+        QVERIFY(gatherer.Listen());
+        const QHostAddress other(QStringLiteral("127.0.0.2"));
+        std::vector<std::unique_ptr<QTcpSocket>> silent;
+        for (int i = 0; i < 4; ++i) {
+            silent.push_back(connectTo(gatherer));
+            QVERIFY(silent.back());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(gatherer.gatheringCount(), 4, 10000);
+        auto newcomer = connectTo(gatherer, other);
+        QVERIFY(newcomer);
+        send(*newcomer, "from another address");
+        newcomer->disconnectFromHost();
+        QTRY_VERIFY_WITH_TIMEOUT(gatherer.hasRequest(), 10000);
+        const auto request = gatherer.takeRequest();
+        QCOMPARE(request.bytes, QByteArray("from another address"));
+        QCOMPARE(request.peer, other);
+        QTRY_COMPARE_WITH_TIMEOUT(silent.front()->state(), QAbstractSocket::UnconnectedState, 10000);
+        for (size_t i = 1; i < silent.size(); ++i)
+            QCOMPARE(silent[i]->state(), QAbstractSocket::ConnectedState);
+        gatherer.finish(request.id);
+        // Four places, three silent ones of 127.0.0.1: one more of them fits, the next is closed.
+        silent.push_back(connectTo(gatherer));
+        QVERIFY(silent.back());
+        QTRY_COMPARE_WITH_TIMEOUT(gatherer.gatheringCount(), 4, 10000);
+        auto oneTooMany = connectTo(gatherer);
+        QVERIFY(oneTooMany);
+        QTRY_COMPARE_WITH_TIMEOUT(oneTooMany->state(), QAbstractSocket::UnconnectedState, 10000);
+        QCOMPARE(gatherer.gatheringCount(), 4);
+        for (size_t i = 1; i < silent.size(); ++i)
+            QCOMPARE(silent[i]->state(), QAbstractSocket::ConnectedState);
+    }
+
+    // A newcomer that finds every place taken costs a place only to an address that would still
+    // hold more connections than the newcomer's own address with it; an address at that share
+    // or below it keeps every connection, and the newcomer is closed instead.
+    void onlyAnAddressOverItsShareGivesUpAPlace_data()
+    {
+        // Silent connections held by 127.0.0.1 (the newcomer's address), 127.0.0.2 and
+        // 127.0.0.3 when the newcomer comes; every place is taken. loser: the address whose
+        // oldest connection is closed (1: the newcomer itself).
+        QTest::addColumn<QList<int>>("held");
+        QTest::addColumn<int>("loser");
+        QTest::newRow("another address over its share") << QList<int>{0, 2, 0} << 2;
+        QTest::newRow("another address at its share") << QList<int>{1, 2, 0} << 1;
+        QTest::newRow("another address below its share") << QList<int>{2, 2, 0} << 1;
+        QTest::newRow("one over its share, one at it") << QList<int>{1, 3, 2} << 2;
+        QTest::newRow("two at their share") << QList<int>{1, 2, 2} << 1;
+    }
+    void onlyAnAddressOverItsShareGivesUpAPlace()
+    {
+        QFETCH(QList<int>, held);
+        QFETCH(int, loser);
+        const int places = std::accumulate(held.cbegin(), held.cend(), 0);
+        RequestGatherer gatherer(0, limits(60000, 120000, 1024 * 1024, places));
+        QVERIFY(gatherer.Listen());
+        // Per address, its connections oldest first.
+        std::vector<std::vector<std::unique_ptr<QTcpSocket>>> byAddress(held.size());
+        for (qsizetype a = 0; a < held.size(); ++a) {
+            const QHostAddress from(QStringLiteral("127.0.0.%1").arg(a + 1));
+            for (int i = 0; i < held[a]; ++i) {
+                byAddress[size_t(a)].push_back(connectTo(gatherer, from));
+                QVERIFY(byAddress[size_t(a)].back());
+                // One at a time, so that the gatherer's order is the order above.
+                QTRY_COMPARE_WITH_TIMEOUT(gatherer.connectionCount(),
+                                          std::accumulate(held.cbegin(), held.cbegin() + a, 0) + i + 1,
+                                          10000);
+            }
+        }
+        byAddress[0].push_back(connectTo(gatherer, QHostAddress(QStringLiteral("127.0.0.1"))));
+        QVERIFY(byAddress[0].back());
+        QTcpSocket *closed =
+            loser == 1 ? byAddress[0].back().get() : byAddress[size_t(loser - 1)].front().get();
+        QTRY_COMPARE_WITH_TIMEOUT(closed->state(), QAbstractSocket::UnconnectedState, 10000);
+        idle(200);
+        QCOMPARE(gatherer.connectionCount(), places);
+        for (const auto &sockets : byAddress) {
+            for (const auto &socket : sockets) {
+                if (socket.get() != closed)
+                    QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+            }
+        }
+    }
+
+    // The bytes of requests still gathering stay bounded: connections beyond the bound wait
+    // unread (their senders held back by the network) and go on as earlier requests complete;
+    // another address's request goes through meanwhile; nothing is lost or cut.
+    void heldBytesAreBounded()
+    {
+        GathererLimits l = limits(60000, 120000, 256 * 1024);
+        l.maxHeldBytes = 256 * 1024;
+        RequestGatherer gatherer(0, l);
+        QVERIFY(gatherer.Listen());
+        const int count = 12;
+        const qsizetype size = 200 * 1024;
+        std::vector<std::unique_ptr<QTcpSocket>> peers;
+        qint64 mostHeld = 0;
+        for (int i = 0; i < count; ++i) {
+            peers.push_back(connectTo(gatherer));
+            QVERIFY(peers.back());
+            peers.back()->write(QByteArray(size, char('a' + i)));
+        }
+        // Everything is written as far as the network takes it; nothing is closed yet.
+        for (int i = 0; i < 40; ++i) {
+            QTest::qWait(25);
+            mostHeld = qMax(mostHeld, gatherer.heldBytes());
+        }
+        QVERIFY(gatherer.heldBytes() > 0);
+        QVERIFY2(mostHeld <= l.maxHeldBytes + l.maxBytes + 64 * 1024, qPrintable(QString::number(mostHeld)));
+        QVERIFY(!gatherer.hasRequest());
+        // Another address is heard at once.
+        auto other = connectTo(gatherer, QHostAddress(QStringLiteral("127.0.0.2")));
+        QVERIFY(other);
+        send(*other, "searchNet");
+        QTRY_VERIFY_WITH_TIMEOUT(gatherer.hasRequest(), 10000);
+        const auto probe = gatherer.takeRequest();
+        QCOMPARE(probe.bytes, QByteArray("searchNet"));
+        gatherer.finish(probe.id);
+        // The senders finish one after the other; every request arrives whole.
+        QList<QByteArray> got;
+        for (auto &peer : peers)
+            peer->disconnectFromHost();
+        for (int i = 0; i < 400 && got.size() < count; ++i) {
+            QTest::qWait(25);
+            mostHeld = qMax(mostHeld, gatherer.heldBytes());
+            while (gatherer.hasRequest()) {
+                const auto request = gatherer.takeRequest();
+                got << request.bytes;
+                gatherer.finish(request.id);
+            }
+        }
+        QCOMPARE(got.size(), count);
+        for (const QByteArray &bytes : std::as_const(got)) {
+            QCOMPARE(bytes.size(), size);
+            QCOMPARE(bytes.count(bytes.at(0)), size);
+        }
+        QVERIFY2(mostHeld <= l.maxHeldBytes + l.maxBytes + 64 * 1024, qPrintable(QString::number(mostHeld)));
+    }
+
+    // Bind() takes the port without accepting: a connection is refused, and a second gatherer
+    // of a program on the same port finds it taken, until Close() gives it back.
+    void bindRefusesUntilListen()
+    {
+        quint16 port = 0;
+        {
+            RequestGatherer probe(0, limits());
+            QVERIFY(probe.Bind());
+            port = probe.LocalPort();
+        }
+        RequestGatherer first(port, limits());
+        QVERIFY(first.Bind());
+        QVERIFY(!first.isListening());
+        QTcpSocket refused;
+        refused.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(!refused.waitForConnected(5000));
+        QCOMPARE(refused.error(), QAbstractSocket::ConnectionRefusedError);
+        RequestGatherer second(port, limits());
+        QVERIFY(!second.Bind());
+        QCOMPARE(second.ErrorNumber(), 10048);
+        QVERIFY(!second.Listen());
+        QCOMPARE(second.ErrorNumber(), 10048);
+        QVERIFY(first.Listen());
+        auto client = connectTo(first);
+        QVERIFY(client);
+        send(*client, "searchNet");
+        QTRY_VERIFY_WITH_TIMEOUT(first.hasRequest(), 10000);
+        first.Close();
+        QVERIFY(second.Listen());
+    }
+
+    // Complete requests that nobody takes fill a bounded line: beyond it (by count or by
+    // bytes) further connections wait in the backlog, and each is taken, whole and in order,
+    // once the line gets shorter.
+    void waitingLineIsBounded_data()
+    {
+        QTest::addColumn<int>("maxWaiting");
+        QTest::addColumn<qint64>("maxWaitingBytes");
+        QTest::addColumn<int>("admitted");
+        QTest::newRow("by count") << 2 << qint64(1 << 20) << 2;
+        QTest::newRow("by bytes") << 100 << qint64(25) << 3; // 10 bytes each: 30 >= 25
+    }
+    void waitingLineIsBounded()
+    {
+        QFETCH(int, maxWaiting);
+        QFETCH(qint64, maxWaitingBytes);
+        QFETCH(int, admitted);
+        GathererLimits l = limits();
+        l.maxWaiting = maxWaiting;
+        l.maxWaitingBytes = maxWaitingBytes;
+        RequestGatherer gatherer(0, l);
+        QVERIFY(gatherer.Listen());
+        QList<QByteArray> sent;
+        std::vector<std::unique_ptr<QTcpSocket>> peers;
+        for (int i = 0; i < 5; ++i) {
+            auto peer = connectTo(gatherer);
+            QVERIFY(peer);
+            sent << QByteArray("message ") + QByteArray::number(i) + "!";
+            send(*peer, sent.last());
+            peer->disconnectFromHost();
+            peers.push_back(std::move(peer));
+            // One at a time, each complete before the next comes, so that the order of
+            // completion is the order of sending and the line is full when the rest come.
+            if (i < admitted)
+                QTRY_COMPARE_WITH_TIMEOUT(gatherer.waitingCount(), i + 1, 10000);
+        }
+        idle(300);
+        QCOMPARE(gatherer.connectionCount(), admitted);
+        QList<QByteArray> got;
+        for (int i = 0; i < 100 && got.size() < sent.size(); ++i) {
+            while (gatherer.hasRequest())
+                got << gatherer.takeRequest().bytes;
+            QTest::qWait(20);
+        }
+        QCOMPARE(got.mid(0, admitted), sent.mid(0, admitted));
+        std::sort(got.begin(), got.end());
+        QCOMPARE(got, sent);
+    }
+
+    // Nothing is kept for connections that are over: served ones, and a prober that left
+    // before its answer.
+    void finishedConnectionsAreForgotten()
+    {
+        RequestGatherer gatherer(0, limits());
+        QVERIFY(gatherer.Listen());
+        QSignalSpy sent(&gatherer, &RequestGatherer::SendComplete);
+        auto message = connectTo(gatherer);
+        auto prober = connectTo(gatherer);
+        auto leaver = connectTo(gatherer);
+        QVERIFY(message && prober && leaver);
+        send(*message, "text");
+        message->disconnectFromHost();
+        send(*prober, "searchNet");
+        send(*leaver, "searchNet");
+        const QList<QByteArray> got = collectUntil(gatherer, "text");
+        QCOMPARE(got.size(), 3);
+        QCOMPARE(gatherer.connectionCount(), 3);
+        // takeRequest order follows completion; serve each by what it holds.
+        // (collectUntil took them all; ids are 1, 2, 3 in accepting order.)
+        gatherer.finish(1);
+        QVERIFY(gatherer.SendData(2, "answer"));
+        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 10000);
+        gatherer.finish(2);
+        leaver->abort();
+        QTRY_COMPARE_WITH_TIMEOUT(gatherer.connectionCount(), 0, 10000);
+        QVERIFY(!gatherer.SendData(3, "too late"));
+        gatherer.finish(3); // nothing left to do
+        QCOMPARE(gatherer.connectionCount(), 0);
+    }
+
+    void secondListenerOnThePortFails()
+    {
+        RequestGatherer first(0, limits());
+        QVERIFY(first.Listen());
+        RequestGatherer second(first.LocalPort(), limits());
+        QVERIFY(!second.Listen());
+        QCOMPARE(second.ErrorNumber(), 10048);
+        QVERIFY(!second.ErrorText().isEmpty());
+        first.Close();
+        QVERIFY(!first.isListening());
+        QVERIFY(second.Listen());
+    }
+
+    void closeDropsEverything()
+    {
+        RequestGatherer gatherer(0, limits());
+        QVERIFY(gatherer.Listen());
+        const quint16 port = gatherer.LocalPort();
+        auto a = connectTo(gatherer);
+        QVERIFY(a);
+        send(*a, "searchNet");
+        QTRY_VERIFY_WITH_TIMEOUT(gatherer.hasRequest(), 10000);
+        auto b = connectTo(gatherer);
+        QVERIFY(b);
+        QTRY_COMPARE_WITH_TIMEOUT(gatherer.gatheringCount(), 1, 10000);
+        gatherer.Close();
+        QVERIFY(!gatherer.hasRequest());
+        QCOMPARE(gatherer.gatheringCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(a->state(), QAbstractSocket::UnconnectedState, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(b->state(), QAbstractSocket::UnconnectedState, 10000);
+        QTcpSocket late;
+        late.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(!late.waitForConnected(3000));
+    }
+
+    // A served connection whose answer was still going out when the gatherer closed is
+    // forgotten with the rest: the count starts from nothing when it listens again.
+    void closeForgetsAnswersGoingOut()
+    {
+        RequestGatherer gatherer(0, limits());
+        QVERIFY(gatherer.Listen());
+        auto client = connectTo(gatherer);
+        QVERIFY(client);
+        client->setReadBufferSize(1); // takes next to nothing of the answer
+        send(*client, "searchNet");
+        QTRY_VERIFY_WITH_TIMEOUT(gatherer.hasRequest(), 10000);
+        const auto request = gatherer.takeRequest();
+        // Far more than the connection holds on its way: the answer is still going out.
+        QVERIFY(gatherer.SendData(request.id, QByteArray(64 * 1024 * 1024, 'a')));
+        gatherer.finish(request.id);
+        QCOMPARE(gatherer.connectionCount(), 0);
+        gatherer.Close();
+        QCOMPARE(gatherer.connectionCount(), 0);
+        QVERIFY(gatherer.Listen());
+        auto next = connectTo(gatherer);
+        QVERIFY(next);
+        send(*next, "searchNet");
+        QTRY_VERIFY_WITH_TIMEOUT(gatherer.hasRequest(), 10000);
+        QCOMPARE(gatherer.connectionCount(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_requestGatherer)
+#include "tst_requestGatherer.moc"

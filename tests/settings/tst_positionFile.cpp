@@ -1,0 +1,189 @@
+#include "common/testSupport.h"
+#include "settings/positionFile.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(PositionData)
+
+namespace
+{
+// A 1920 x 1080 pixel screen and an odd 1365 x 767 one, in twips.
+constexpr int wideW = 28800, wideH = 16200;
+constexpr int oddW = 20475, oddH = 11505;
+
+const QByteArray wideDefaults(" 700 \r\n 27300 \r\n 6360 \r\n 8850 \r\n 4920 \r\n 9975 \r\n");
+} // namespace
+
+class tst_positionFile : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir *dir = nullptr;
+    QString mainDir;
+    QString file() const { return positionFile::path(mainDir); }
+
+private slots:
+    void init()
+    {
+        dir = new QTemporaryDir;
+        QVERIFY(dir->isValid());
+        mainDir = dir->path();
+    }
+    void cleanup()
+    {
+        delete dir;
+        dir = nullptr;
+    }
+
+    void printedValues_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("700") << 700.0 << " 700 ";
+        QTest::newRow("zero") << 0.0 << " 0 ";
+        QTest::newRow("negative") << -15.0 << "-15 ";
+        QTest::newRow("half") << 5812.5 << " 5812.5 ";
+        QTest::newRow("negative half") << -2.5 << "-2.5 ";
+        QTest::newRow("seven digits") << 1234567.0 << " 1234567 ";
+    }
+    void printedValues()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, printed);
+        QCOMPARE(positionFile::printedValue(value), printed);
+    }
+
+    void missingFileGetsTheDefaults_data()
+    {
+        QTest::addColumn<int>("screenW");
+        QTest::addColumn<int>("screenH");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("1920 x 1080") << wideW << wideH << wideDefaults;
+        QTest::newRow("odd sizes end in .5")
+            << oddW << oddH << QByteArray(" 700 \r\n 18975 \r\n 6360 \r\n 8850 \r\n 2572.5 \r\n 5812.5 \r\n");
+    }
+    void missingFileGetsTheDefaults()
+    {
+        QFETCH(int, screenW);
+        QFETCH(int, screenH);
+        QFETCH(QByteArray, bytes);
+        QString error;
+        const PositionData p = positionFile::readPosition(mainDir, screenW, screenH, &error);
+        QVERIFY(error.isEmpty());
+        QCOMPARE(testSupport::readAll(file()), bytes);
+        QCOMPARE(p, positionFile::defaults(screenW, screenH));
+        QCOMPARE(p.counterTop, 700.0);
+        QCOMPARE(p.counterLeft, screenW - 1500.0);
+        QCOMPARE(p.managerHeight, 6360.0);
+        QCOMPARE(p.managerWidth, 8850.0);
+        QCOMPARE(p.managerTop, screenH / 2.0 - 3180);
+        QCOMPARE(p.managerLeft, screenW / 2.0 - 4425);
+        // Read again, the file gives the same values and stays as it is.
+        QCOMPARE(positionFile::readPosition(mainDir, 1, 1), p);
+        QCOMPARE(testSupport::readAll(file()), bytes);
+    }
+
+    void unreadableFileIsReplacedWhole_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("two lines") << QByteArray(" 100 \r\n 200 \r\n");
+        QTest::newRow("five lines") << QByteArray(" 1 \r\n 2 \r\n 3 \r\n 4 \r\n 5 \r\n");
+        QTest::newRow("a line without a number")
+            << QByteArray(" 1 \r\n 2 \r\n 3 \r\n abc \r\n 5 \r\n 6 \r\n");
+        QTest::newRow("an empty line") << QByteArray(" 1 \r\n 2 \r\n\r\n 4 \r\n 5 \r\n 6 \r\n");
+        QTest::newRow("line feeds only") << QByteArray("1\n2\n3\n4\n5\n6\n");
+        QTest::newRow("not a finite number") << QByteArray(" 1 \r\n 2 \r\n 3 \r\n inf \r\n 5 \r\n 6 \r\n");
+    }
+    void unreadableFileIsReplacedWhole()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(testSupport::writeAll(file(), bytes));
+        const PositionData p = positionFile::readPosition(mainDir, wideW, wideH);
+        QCOMPARE(p, positionFile::defaults(wideW, wideH));
+        QCOMPARE(testSupport::readAll(file()), wideDefaults);
+    }
+
+    void readableFileIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<PositionData>("values");
+        QTest::newRow("printed numbers")
+            << QByteArray(" 10 \r\n 20 \r\n 3000 \r\n 4000 \r\n-50 \r\n 60.5 \r\n")
+            << PositionData{10, 20, 3000, 4000, -50, 60.5};
+        QTest::newRow("no blanks, no last line end, more lines")
+            << QByteArray("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8") << PositionData{1, 2, 3, 4, 5, 6};
+    }
+    void readableFileIsKept()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(PositionData, values);
+        QVERIFY(testSupport::writeAll(file(), bytes));
+        QCOMPARE(positionFile::readPosition(mainDir, wideW, wideH), values);
+        QCOMPARE(testSupport::readAll(file()), bytes);
+    }
+
+    void counterPlaceKeepsTheManagerLines()
+    {
+        const QByteArray managerLines("  6000\r\n 9000.5 \r\n-30 \r\n 12 \r\n");
+        QVERIFY(testSupport::writeAll(file(), QByteArray(" 1 \r\n 2 \r\n") + managerLines));
+        QVERIFY(positionFile::saveCounterPlace(mainDir, 1234, 5678, wideW, wideH));
+        QCOMPARE(testSupport::readAll(file()), QByteArray(" 1234 \r\n 5678 \r\n") + managerLines);
+        // The same place again (a click without moving) writes the same bytes.
+        QVERIFY(positionFile::saveCounterPlace(mainDir, 1234, 5678, wideW, wideH));
+        QCOMPARE(testSupport::readAll(file()), QByteArray(" 1234 \r\n 5678 \r\n") + managerLines);
+        const PositionData p = positionFile::readPosition(mainDir, wideW, wideH);
+        QCOMPARE(p, (PositionData{1234, 5678, 6000, 9000.5, -30, 12}));
+    }
+
+    void managerPlaceKeepsTheCounterLines()
+    {
+        QVERIFY(testSupport::writeAll(file(), " 700\r\n27300 \r\n 1 \r\n 2 \r\n 3 \r\n 4 \r\n"));
+        QVERIFY(positionFile::saveManagerPlace(mainDir, 6500, 9000, 100.5, -20, wideW, wideH));
+        QCOMPARE(testSupport::readAll(file()),
+                 QByteArray(" 700\r\n27300 \r\n 6500 \r\n 9000 \r\n 100.5 \r\n-20 \r\n"));
+    }
+
+    void savingOverAnUnreadableFileUsesTheDefaults_data()
+    {
+        QTest::addColumn<bool>("counter");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("counter box") << true
+                                     << QByteArray(
+                                            " 11 \r\n 22 \r\n 6360 \r\n 8850 \r\n 4920 \r\n 9975 \r\n");
+        QTest::newRow("message manager")
+            << false << QByteArray(" 700 \r\n 27300 \r\n 11 \r\n 22 \r\n 33 \r\n 44 \r\n");
+    }
+    void savingOverAnUnreadableFileUsesTheDefaults()
+    {
+        QFETCH(bool, counter);
+        QFETCH(QByteArray, bytes);
+        QVERIFY(testSupport::writeAll(file(), " 1 \r\n two \r\n"));
+        if (counter)
+            QVERIFY(positionFile::saveCounterPlace(mainDir, 11, 22, wideW, wideH));
+        else
+            QVERIFY(positionFile::saveManagerPlace(mainDir, 11, 22, 33, 44, wideW, wideH));
+        QCOMPARE(testSupport::readAll(file()), bytes);
+    }
+
+    void failedWritesAreReported()
+    {
+        const QString missing = QDir(mainDir).filePath("no/such/folder");
+        QString error;
+        QCOMPARE(positionFile::readPosition(missing, wideW, wideH, &error),
+                 positionFile::defaults(wideW, wideH));
+        QVERIFY(!error.isEmpty());
+        const Result<void> counter = positionFile::saveCounterPlace(missing, 1, 2, wideW, wideH);
+        QVERIFY(!counter);
+        QVERIFY(!counter.error().isEmpty());
+        const Result<void> manager = positionFile::saveManagerPlace(missing, 1, 2, 3, 4, wideW, wideH);
+        QVERIFY(!manager);
+        QVERIFY(!manager.error().isEmpty());
+        QVERIFY(!QDir(missing).exists());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_positionFile)
+#include "tst_positionFile.moc"

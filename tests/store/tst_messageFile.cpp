@@ -1,0 +1,1194 @@
+#include "common/testSupport.h"
+#include "platform/ProgramContext.h"
+#include "platform/dates.h"
+#include "platform/legacyText.h"
+#include "store/messageFile.h"
+#include "store/messagePayload.h"
+#include "store/nameHints.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHash>
+#include <QScopeGuard>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using Writer = std::function<Result<QString>(const QString &mainDir)>;
+Q_DECLARE_METATYPE(Writer)
+Q_DECLARE_METATYPE(legacy::SyncKind)
+
+namespace
+{
+
+class FixedClock : public dates::Clock
+{
+public:
+    QDateTime at;
+    QDateTime now() const override { return at; }
+};
+
+const QString S = QStringLiteral("`~`");
+const QDateTime when(QDate(2026, 9, 4), QTime(10, 30, 15));
+const QString prefix = QStringLiteral("9_4_2026-10_30_15_AM-");
+
+// The request of a typical message from Bob.
+QString bobRequest(const QString &urgentFlag = QStringLiteral("1"))
+{
+    return QStringList{"Bob",
+                       "127.0.0.1",
+                       urgentFlag,
+                       "0",
+                       "Budget",
+                       "Carl",
+                       "Acme",
+                       "A-17",
+                       "555-1234",
+                       "12",
+                       "555-9999",
+                       "1",
+                       "0",
+                       "0",
+                       "0",
+                       "0",
+                       "0",
+                       "1",
+                       "Line one\r\nLine two"}
+        .join(S);
+}
+
+// What a message window holds for a received request.
+Message windowFields(const QString &request)
+{
+    auto m = payload::split(request);
+    Q_ASSERT(m);
+    m->messageDate = dates::shortDate(when.date());
+    m->messageTime = dates::longTime(when.time());
+    return *m;
+}
+
+Message fromAddress(const QString &address, const QString &text = QStringLiteral("Hi"))
+{
+    Message r = windowFields(bobRequest());
+    r.fromAddress = address;
+    r.txtMessage = text;
+    return r;
+}
+
+// A message whose lines 1-20 are each "x".
+Message xMessage(const QString &text)
+{
+    const QString x = QStringLiteral("x");
+    Message m;
+    for (QString *field :
+         {&m.fromName, &m.fromAddress, &m.messageDate, &m.messageTime, &m.txtSubject, &m.txtName,
+          &m.txtCompany, &m.txtAccountNum, &m.txtPhoneNum, &m.txtExt, &m.txtFaxNum})
+        *field = x;
+    m.chkUrgent = m.chkMustReply = Flag::fromLine(x);
+    m.checks.fill(Flag::fromLine(x));
+    m.txtMessage = text;
+    return m;
+}
+
+// Which of the seven checks are set.
+std::array<bool, 7> setChecks(const Message &m)
+{
+    std::array<bool, 7> set{};
+    for (size_t i = 0; i < set.size(); ++i)
+        set[i] = m.checks[i].isSet();
+    return set;
+}
+
+// The received message from an address as stored read (the low-memory road).
+QString requestFrom(const QString &address, const QString &text)
+{
+    QStringList f = bobRequest().split(S);
+    f[1] = address;
+    f[18] = text;
+    return f.join(S);
+}
+
+// Every file under a folder, relative to it (hidden ones included).
+QStringList allFiles(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(root).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+// A sync function that holds each data sync of a group until every one of them has begun (or
+// five seconds passed), and notes whether a message file of the watched folder had its name by
+// then.
+struct GroupSyncWatch {
+    static inline std::atomic<int> dataSyncsBegun{0};
+    static inline std::atomic<int> allTogether{0};
+    static inline std::atomic<bool> namedEarly{false};
+    static inline std::atomic<int> folderSyncs{0};
+    static inline int expected = 0;
+    static inline QString folder;
+    static int sync(int fd, legacy::SyncKind kind)
+    {
+        if (kind == legacy::SyncKind::Folder) {
+            ++folderSyncs;
+            return 0;
+        }
+        ++dataSyncsBegun;
+        QDeadlineTimer deadline(5000);
+        while (dataSyncsBegun < expected && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (dataSyncsBegun >= expected)
+            ++allTogether;
+        if (!QDir(folder).entryList({"*.unr", "*.mes"}, QDir::Files).isEmpty())
+            namedEarly = true;
+        return ::fdatasync(fd) == 0 ? 0 : errno;
+    }
+};
+
+} // namespace
+
+class tst_messageFile : public QObject
+{
+    Q_OBJECT
+
+    FixedClock clock;
+    QTemporaryDir *dir = nullptr;
+    QString mainDir;
+    std::unique_ptr<ProgramContext> context; // one per test, with the clock
+
+    QString received(const QString &name) const { return QDir(mainDir).filePath("OldMessages/" + name); }
+
+private slots:
+    void init()
+    {
+        clock.at = when;
+        dir = new QTemporaryDir;
+        QVERIFY(dir->isValid());
+        mainDir = dir->path();
+        ProgramOptions options;
+        options.mainDir = mainDir;
+        options.clock = &clock;
+        context = std::make_unique<ProgramContext>(options);
+        QVERIFY(QDir(mainDir).mkpath("OldMessages/Sent"));
+        QVERIFY(QDir(mainDir).mkpath("OldMessages/Trash"));
+    }
+    void cleanup()
+    {
+        context.reset();
+        delete dir;
+        dir = nullptr;
+    }
+
+    void writers_data()
+    {
+        QTest::addColumn<Writer>("write");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("bytes");
+
+        const QStringList bobHead{"Bob", "127.0.0.1", "9/4/2026", "10:30:15 AM"};
+        QTest::newRow("received, urgent")
+            << Writer([](const QString &m) {
+                   return messageFile::saveNewMessage(m, windowFields(bobRequest()));
+               })
+            << "OldMessages/" + prefix + "127.0.0.1.unr"
+            << testSupport::crlfLines(bobHead + QStringList{"1", "0", "Budget", "Carl", "Acme", "A-17",
+                                                            "555-1234", "12", "555-9999", " 1 ", " 0 ", " 0 ",
+                                                            " 0 ", " 0 ", " 0 ", " 1 ", "Line one",
+                                                            "Line two"});
+        QTest::newRow("received, urgent flag 0 leaves line 5 empty")
+            << Writer([](const QString &m) {
+                   return messageFile::saveNewMessage(m, windowFields(bobRequest(QStringLiteral("0"))));
+               })
+            << "OldMessages/" + prefix + "127.0.0.1.unr"
+            << testSupport::crlfLines(bobHead + QStringList{"", "0", "Budget", "Carl", "Acme", "A-17",
+                                                            "555-1234", "12", "555-9999", " 1 ", " 0 ", " 0 ",
+                                                            " 0 ", " 0 ", " 0 ", " 1 ", "Line one",
+                                                            "Line two"});
+        QTest::newRow("received without a window, stored read, fields as received")
+            << Writer([](const QString &m) { return messageFile::lowMemSave(m, bobRequest()); })
+            << "OldMessages/" + prefix + "127.0.0.1.mes"
+            << testSupport::crlfLines(bobHead + QStringList{"1", "0", "Budget", "Carl", "Acme", "A-17",
+                                                            "555-1234", "12", "555-9999", "1", "0", "0", "0",
+                                                            "0", "0", "1", "Line one", "Line two"});
+        QTest::newRow("Sent copy: only the delivered, an empty name slot kept")
+            << Writer([](const QString &m) {
+                   return messageFile::saveSentMessage(
+                       m, {"Ann", ""}, {"10.0.0.5", "10.0.0.9"},
+                       QStringList{"Me", "10.0.0.1", "0", "1", "Lunch", "", "", "", "", "", "", "0", "1", "0",
+                                   "0", "0", "0", "0", "GROUP MESSAGE:\r\n\r\nAt noon"}
+                           .join(S));
+               })
+            << "OldMessages/Sent/" + prefix + "10.0.0.5_10.0.0.9.mes"
+            << testSupport::crlfLines({"Ann,",
+                                       "10.0.0.5,10.0.0.9",
+                                       "9/4/2026",
+                                       "10:30:15 AM",
+                                       "0",
+                                       "1",
+                                       "Lunch",
+                                       "",
+                                       "",
+                                       "",
+                                       "",
+                                       "",
+                                       "",
+                                       "0",
+                                       "1",
+                                       "0",
+                                       "0",
+                                       "0",
+                                       "0",
+                                       "0",
+                                       "GROUP MESSAGE:",
+                                       "",
+                                       "At noon"});
+        QTest::newRow("reply's Sent copy") << Writer([](const QString &m) {
+            return messageFile::saveReplyCopy(m, "Bob", "10.0.0.7", true, false, "Re: Budget",
+                                              "Fine, \"yes\"\r\nBye");
+        }) << "OldMessages/Sent/" + prefix + "10.0.0.7.mes"
+                                           << testSupport::crlfLines({"Bob",
+                                                                      "10.0.0.7",
+                                                                      "9/4/2026",
+                                                                      "10:30:15 AM",
+                                                                      " 1 ",
+                                                                      " 0 ",
+                                                                      "Re: Budget",
+                                                                      "",
+                                                                      "",
+                                                                      "",
+                                                                      "",
+                                                                      "",
+                                                                      "",
+                                                                      "0",
+                                                                      "0",
+                                                                      "0",
+                                                                      "0",
+                                                                      "0",
+                                                                      "0",
+                                                                      "0",
+                                                                      "Fine, \"yes\"",
+                                                                      "Bye"});
+        QTest::newRow("Trash copy of a queued message, named from its schedule")
+            << Writer([](const QString &m) {
+                   return messageFile::saveTrashCopy(m, "Me", "10.0.0.5,10.0.0.9", "9/4/1998", "9:05:00 AM",
+                                                     {" 1 ", " 0 ", "Later", "", "", "", "", "", "", " 0 ",
+                                                      " 0 ", " 1 ", " 0 ", " 0 ", " 0 ", " 0 "},
+                                                     {"one\nstill one", "two"});
+               })
+            << "OldMessages/Trash/9_4_1998-9_05_00_AM-10.0.0.5_10.0.0.9.mes"
+            << testSupport::crlfLines({"Me",
+                                       "10.0.0.5,10.0.0.9",
+                                       "9/4/1998",
+                                       "9:05:00 AM",
+                                       " 1 ",
+                                       " 0 ",
+                                       "Later",
+                                       "",
+                                       "",
+                                       "",
+                                       "",
+                                       "",
+                                       "",
+                                       " 0 ",
+                                       " 0 ",
+                                       " 1 ",
+                                       " 0 ",
+                                       " 0 ",
+                                       " 0 ",
+                                       " 0 ",
+                                       "one\nstill one",
+                                       "two"});
+        QTest::newRow("empty text is one empty line 21")
+            << Writer([](const QString &m) {
+                   return messageFile::saveNewMessage(m, fromAddress("10.0.0.5", ""));
+               })
+            << "OldMessages/" + prefix + "10.0.0.5.unr"
+            << testSupport::crlfLines(QStringList{"Bob", "10.0.0.5"} + bobHead.mid(2) +
+                                      QStringList{"1", "0", "Budget", "Carl", "Acme", "A-17", "555-1234",
+                                                  "12", "555-9999", " 1 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ",
+                                                  " 1 ", ""});
+        QTest::newRow("line breaks in a value keep the lines in place")
+            << Writer([](const QString &m) {
+                   QStringList f = bobRequest().split(S);
+                   f[0] = "B\r\nob";
+                   f[4] = "Bud\nget";
+                   return messageFile::lowMemSave(m, f.join(S));
+               })
+            << "OldMessages/" + prefix + "127.0.0.1.mes"
+            << testSupport::crlfLines({"B  ob",    "127.0.0.1", "9/4/2026", "10:30:15 AM", "1",        "0",
+                                       "Bud get",  "Carl",      "Acme",     "A-17",        "555-1234", "12",
+                                       "555-9999", "1",         "0",        "0",           "0",        "0",
+                                       "0",        "1",         "Line one", "Line two"});
+        QTest::newRow("code page") << Writer([](const QString &m) {
+            return messageFile::saveNewMessage(m,
+                                               fromAddress("10.0.0.5", QStringLiteral("Caf\u00e9 \u20ac5")));
+        }) << "OldMessages/" + prefix + "10.0.0.5.unr"
+                                   << testSupport::crlfLines(QStringList{"Bob", "10.0.0.5"} + bobHead.mid(2) +
+                                                             QStringList{"1", "0", "Budget", "Carl", "Acme",
+                                                                         "A-17", "555-1234", "12", "555-9999",
+                                                                         " 1 ", " 0 ", " 0 ", " 0 ", " 0 ",
+                                                                         " 0 ", " 1 "}) +
+                                          QByteArray("Caf\xE9 \x80\x35\r\n");
+    }
+    void writers()
+    {
+        QFETCH(Writer, write);
+        QFETCH(QString, file);
+        QFETCH(QByteArray, bytes);
+        const Result<QString> result = write(mainDir);
+        QVERIFY2(result.ok(), qPrintable(result.error()));
+        QCOMPARE(result.value(), QDir(mainDir).filePath(file));
+        QCOMPARE(testSupport::readAll(result.value()), bytes);
+        // Nothing else is left behind (no temporary file).
+        QCOMPARE(allFiles(mainDir), QStringList{file});
+    }
+
+    void readerGivesBackWhatWasWritten()
+    {
+        Message m = windowFields(bobRequest());
+        m.fromName = QStringLiteral("O'Neil, \"Bob\"");
+        m.txtCompany = QStringLiteral("Acme, Inc.");
+        m.txtMessage = QStringLiteral("one\r\n\r\nthree, \"quoted\"\nsame line\r\n");
+        const Result<QString> saved = messageFile::saveNewMessage(mainDir, m);
+        QVERIFY2(saved.ok(), qPrintable(saved.error()));
+
+        const auto c = messageFile::readMessageFile(saved.value());
+        QVERIFY2(c, qPrintable(c.error()));
+        QCOMPARE(c->fromName, m.fromName);
+        QCOMPARE(c->fromAddress, m.fromAddress);
+        QCOMPARE(c->messageDate, QStringLiteral("9/4/2026"));
+        QCOMPARE(c->messageTime, QStringLiteral("10:30:15 AM"));
+        QVERIFY(c->chkUrgent.isSet());
+        QVERIFY(!c->chkMustReply.isSet());
+        QCOMPARE(c->txtSubject, m.txtSubject);
+        QCOMPARE(c->txtCompany, m.txtCompany);
+        QCOMPARE(c->txtFaxNum, m.txtFaxNum);
+        QCOMPARE(setChecks(*c), setChecks(m));
+        QCOMPARE(c->check(Check::Telephoned).text(), QStringLiteral(" 1 "));
+        // Reopened, the lines are joined with line feeds, none after the last.
+        QStringList lines;
+        const Result<QStringList> linesRead = legacy::readLines(saved.value());
+        QVERIFY(linesRead);
+        lines = *linesRead;
+        QCOMPARE(lines.mid(20), (QStringList{"one", "", "three, \"quoted\"\nsame line", ""}));
+        QCOMPARE(c->txtMessage, QStringLiteral("one\n\nthree, \"quoted\"\nsame line\n"));
+        // The lines 1-20 read come back as they are stored.
+        QCOMPARE(messageFile::storedLines(*c), lines.mid(0, 20));
+    }
+
+    void readerFlags_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("set");
+        QTest::newRow("1") << "1" << true;
+        QTest::newRow("blanks") << " 1 " << true;
+        QTest::newRow("0") << " 0 " << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("other") << "11" << false;
+    }
+    void readerFlags()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, set);
+        QStringList lines(20, line);
+        lines << QString();
+        const QString path = received("x.mes");
+        QVERIFY(testSupport::writeAll(path, testSupport::crlfLines(lines)));
+        const auto c = messageFile::readMessageFile(path);
+        QVERIFY(c);
+        QCOMPARE(c->chkUrgent.isSet(), set);
+        QCOMPARE(c->chkMustReply.isSet(), set);
+        QCOMPARE(setChecks(*c), (std::array<bool, 7>{set, set, set, set, set, set, set}));
+        QCOMPARE(c->txtMessage, QString());
+    }
+
+    void readerRefusesDamagedFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes"); // empty: no file at all
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("missing") << QByteArray() << false;
+        QTest::newRow("empty file") << QByteArray() << true;
+        QTest::newRow("twenty lines") << testSupport::crlfLines(QStringList(20, "x")) << true;
+        QTest::newRow("line feeds only")
+            << QByteArray("a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl\nm\nn\no\np\nq\nr\ns\nt\nu\n") << true;
+    }
+    void readerRefusesDamagedFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, exists);
+        const QString path = received("damaged.unr");
+        if (exists)
+            QVERIFY(testSupport::writeAll(path, bytes));
+        const auto read = messageFile::readMessageFile(path);
+        QVERIFY(!read);
+        QVERIFY(!read.error().isEmpty());
+        // The file is left as it was.
+        QCOMPARE(QFileInfo::exists(path), exists);
+        if (exists)
+            QCOMPARE(testSupport::readAll(path), bytes);
+    }
+
+    // Only a regular file of at most the listener's limit and its lines is read; anything else
+    // is refused at once (a device is not read for ever, a pipe does not hold the reader).
+    void readerTakesOnlyRegularFilesOfBoundedSize_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("at the limit") << "at the limit" << true;
+        QTest::newRow("one byte past the limit") << "past the limit" << false;
+        QTest::newRow("link to a regular file") << "link to a file" << true;
+        QTest::newRow("link to /dev/zero") << "link to /dev/zero" << false;
+        QTest::newRow("pipe") << "pipe" << false;
+        QTest::newRow("folder") << "folder" << false;
+    }
+    void readerTakesOnlyRegularFilesOfBoundedSize()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, read);
+        const QString path = received("9_4_2026-10_30_15_AM-10.0.0.5.unr");
+        QByteArray bytes = testSupport::crlfLines(QStringList(20, "x"));
+        bytes += QByteArray(messageFile::fileLimit - bytes.size() - 2, 'y') + "\r\n";
+        QCOMPARE(bytes.size(), messageFile::fileLimit);
+        if (kind == "at the limit") {
+            QVERIFY(testSupport::writeAll(path, bytes));
+        } else if (kind == "past the limit") {
+            QVERIFY(testSupport::writeAll(path, bytes + "z"));
+        } else if (kind == "link to a file") {
+            QVERIFY(testSupport::writeAll(received("elsewhere"), bytes));
+            QVERIFY(QFile::link(received("elsewhere"), path));
+        } else if (kind == "link to /dev/zero") {
+            QVERIFY(QFile::link("/dev/zero", path));
+        } else if (kind == "pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            QVERIFY(QDir().mkpath(path));
+        }
+        const Result<Message> content = messageFile::readMessageFile(path);
+        QCOMPARE(content.ok(), read);
+        if (read) {
+            QCOMPARE(content->txtMessage.size(), messageFile::fileLimit - 20 * 3 - 2);
+            QVERIFY(!content->txtMessage.contains(u'\n'));
+        } else {
+            QVERIFY2(content.error().contains(path), qPrintable(content.error()));
+        }
+    }
+
+    // An address whose names are taken far ahead (a flood under a colleague's address, files of
+    // an earlier run that this program does not remember): the next message still gets the
+    // first free name, found from the folder rather than by a walk with an end, and so do the
+    // ones after it. A longer address part that ends in the same address is another address.
+    void namesNeverRunOut()
+    {
+        const QString a = QStringLiteral("10.0.0.5");
+        const int taken = 3600 + 7;
+        for (int i = 0; i < taken; ++i)
+            QVERIFY(testSupport::writeAll(received(messageFile::messageFileName(when.addSecs(i), a, i % 2)),
+                                          "x"));
+        QVERIFY(testSupport::writeAll(
+            received(messageFile::messageFileName(when.addSecs(taken), "x-" + a, true)), "another address"));
+        const Result<QString> first = messageFile::saveNewMessage(mainDir, fromAddress(a, "first"));
+        QVERIFY2(first.ok(), qPrintable(first.error()));
+        QCOMPARE(*first, received(messageFile::messageFileName(when.addSecs(taken), a, true)));
+        const Result<QString> second = messageFile::lowMemSave(mainDir, requestFrom(a, "second"));
+        QVERIFY2(second.ok(), qPrintable(second.error()));
+        QCOMPARE(*second, received(messageFile::messageFileName(when.addSecs(taken + 1), a, false)));
+        // Marking read a message whose read name is taken walks on as far as it must.
+        QVERIFY(
+            testSupport::writeAll(received(messageFile::messageFileName(when.addSecs(-1), a, true)), "y"));
+        QVERIFY(
+            testSupport::writeAll(received(messageFile::messageFileName(when.addSecs(-1), a, false)), "z"));
+        const Result<QString> read =
+            messageFile::markRead(received(messageFile::messageFileName(when.addSecs(-1), a, true)));
+        QVERIFY2(read.ok(), qPrintable(read.error()));
+        QCOMPARE(*read, received(messageFile::messageFileName(when.addSecs(taken + 2), a, false)));
+        QCOMPARE(messageFile::readMessageFile(*first)->txtMessage, QStringLiteral("first"));
+        QCOMPARE(allFiles(received("")).size(), taken + 5);
+    }
+
+    // What a stop left while messages were being written: a temporary file that holds its whole
+    // message becomes the message it was meant to be (unread in the received folder, never
+    // replacing a file), every other one is removed.
+    void unfinishedFilesAreRecoveredOrRemoved()
+    {
+        const QByteArray whole = testSupport::crlfLines(QStringList(20, "x") << "the text");
+        const QString a = messageFile::messageFileName(when, "10.0.0.5", true);
+        const QString b = messageFile::messageFileName(when, "10.0.0.6", false);
+        const QString c = messageFile::messageFileName(when, "10.0.0.7", true);
+        QVERIFY(testSupport::writeAll(
+            received(messageFile::temporaryName("0123456789abcdef", whole.size(), a)), whole));
+        QVERIFY(testSupport::writeAll(
+            received(messageFile::temporaryName("1123456789abcdef", whole.size(), b)), whole));
+        QVERIFY(testSupport::writeAll(received(b.chopped(4) + ".unr"), "taken"));
+        QVERIFY(testSupport::writeAll(
+            received(messageFile::temporaryName("2123456789abcdef", whole.size(), c)), whole.left(17)));
+        QVERIFY(testSupport::writeAll(received(messageFile::temporaryName("3123456789abcdef", 0, c)), ""));
+        QVERIFY(testSupport::writeAll(received(".dorvane-4123456789abcdef.tmp"), whole));
+        QVERIFY(QDir().mkpath(received(messageFile::temporaryName("5123456789abcdef", 4, c))));
+        const QString sent = QDir(mainDir).filePath(messageFile::sentFolder);
+        QVERIFY(testSupport::writeAll(
+            QDir(sent).filePath(messageFile::temporaryName("6123456789abcdef", whole.size(), b)), whole));
+
+        const messageFile::RecoveryResult inbox = messageFile::recoverTemporaryFiles(received(""), true);
+        const messageFile::RecoveryResult sentCopies = messageFile::recoverTemporaryFiles(sent, false);
+        const QString bUnread = messageFile::messageFileName(when.addSecs(1), "10.0.0.6", true);
+        QCOMPARE(inbox.recovered.size(), 2);
+        QCOMPARE(inbox.removed.size(), 3);
+        QVERIFY(inbox.failed.isEmpty());
+        QCOMPARE(testSupport::readAll(received(a)), whole);
+        QCOMPARE(testSupport::readAll(received(bUnread)), whole);
+        QCOMPARE(testSupport::readAll(received(b.chopped(4) + ".unr")), QByteArray("taken"));
+        QCOMPARE(sentCopies.recovered, QStringList{QDir(sent).filePath(b)});
+        QCOMPARE(testSupport::readAll(QDir(sent).filePath(b)), whole);
+        QStringList left = allFiles(mainDir);
+        QCOMPARE(left, (QStringList{"OldMessages/" + a, "OldMessages/" + b.chopped(4) + ".unr",
+                                    "OldMessages/" + bUnread, "OldMessages/Sent/" + b}));
+        QVERIFY(QFileInfo(received(messageFile::temporaryName("5123456789abcdef", 4, c))).isDir());
+    }
+
+    void sameSecondNeverReplaces()
+    {
+        // Two messages from one address in the same second, a third one, and a read copy of
+        // the next name already on disk: every one gets its own file.
+        QVERIFY(testSupport::writeAll(received("9_4_2026-10_30_17_AM-10.0.0.5.mes"), "stored"));
+        QStringList paths;
+        for (const char *text : {"first", "second", "third"}) {
+            const Result<QString> r = messageFile::saveNewMessage(mainDir, fromAddress("10.0.0.5", text));
+            QVERIFY2(r.ok(), qPrintable(r.error()));
+            paths << QFileInfo(r.value()).fileName();
+        }
+        QCOMPARE(paths, (QStringList{prefix + "10.0.0.5.unr", "9_4_2026-10_30_16_AM-10.0.0.5.unr",
+                                     "9_4_2026-10_30_18_AM-10.0.0.5.unr"}));
+        QCOMPARE(messageFile::readMessageFile(received(paths[0]))->txtMessage, QStringLiteral("first"));
+        QCOMPARE(messageFile::readMessageFile(received(paths[1]))->txtMessage, QStringLiteral("second"));
+        QCOMPARE(messageFile::readMessageFile(received(paths[2]))->txtMessage, QStringLiteral("third"));
+        QCOMPARE(testSupport::readAll(received("9_4_2026-10_30_17_AM-10.0.0.5.mes")), QByteArray("stored"));
+        // Each name still reads back as a date, a time and the address.
+        QCOMPARE(messageFile::dateTimeOfFileName(paths[2]), when.addSecs(3));
+
+        // Another sender in the same second has a name of its own.
+        const Result<QString> other = messageFile::saveNewMessage(mainDir, fromAddress("10.0.0.6"));
+        QCOMPARE(QFileInfo(other.value()).fileName(), prefix + "10.0.0.6.unr");
+    }
+
+    // Messages stored together: each is written whole when it is added, under a temporary name
+    // no reader takes for a message; the commit names them in the order they were added (one
+    // that failed, its folder gone, touching none of the others). A group dropped before its
+    // commit leaves nothing behind.
+    void storedTogether_data()
+    {
+        QTest::addColumn<bool>("commit");
+        QTest::newRow("committed") << true;
+        QTest::newRow("dropped before the commit") << false;
+    }
+    void storedTogether()
+    {
+        QFETCH(bool, commit);
+        const QString gone = QDir(mainDir).filePath("OldMessages/gone");
+        QList<Result<QString>> results;
+        {
+            messageFile::StoreGroup group;
+            QCOMPARE(messageFile::addNewMessage(group, mainDir, fromAddress("10.0.0.5", "first")), 0);
+            QCOMPARE(group.add(gone, when, "10.0.0.5", true, xMessage("lost")), 1);
+            QCOMPARE(messageFile::addNewMessage(group, mainDir, fromAddress("10.0.0.5", "second"), true), 2);
+            QCOMPARE(messageFile::addNewMessage(group, mainDir, fromAddress("10.0.0.6", "other")), 3);
+            QCOMPARE(group.size(), 4);
+            const QStringList written = allFiles(mainDir);
+            QCOMPARE(written.size(), 3);
+            for (const QString &name : written)
+                QVERIFY2(QFileInfo(name).fileName().startsWith(".dorvane-"), qPrintable(name));
+            if (commit) {
+                results = group.commit();
+                QVERIFY(group.isEmpty());
+            }
+        }
+        if (!commit) {
+            QCOMPARE(allFiles(mainDir), QStringList());
+            return;
+        }
+        QCOMPARE(results.size(), 4);
+        QVERIFY(!results[1].ok());
+        QVERIFY2(results[1].error().contains(gone), qPrintable(results[1].error()));
+        const QStringList names{prefix + "10.0.0.5.unr", "9_4_2026-10_30_16_AM-10.0.0.5.mes",
+                                prefix + "10.0.0.6.unr"};
+        const QStringList texts{"first", "second", "other"};
+        for (int i = 0; i < 3; ++i) {
+            const Result<QString> &r = results[i == 0 ? 0 : i + 1];
+            QVERIFY2(r.ok(), qPrintable(r.error()));
+            QCOMPARE(r.value(), received(names[i]));
+            QCOMPARE(messageFile::readMessageFile(r.value())->txtMessage, texts[i]);
+        }
+        QCOMPARE(allFiles(mainDir).size(), 3);
+    }
+
+    // A message whose data or folder entry does not reach the disk is not stored: its writer is
+    // told why and nothing of it stays, alone or in a group; the next messages are stored.
+    void failedSyncStoresNothing_data()
+    {
+        QTest::addColumn<int>("messages");
+        QTest::addColumn<legacy::SyncKind>("failing");
+        QTest::newRow("data, one message") << 1 << legacy::SyncKind::Data;
+        QTest::newRow("data, a group") << 3 << legacy::SyncKind::Data;
+        QTest::newRow("folder, one message") << 1 << legacy::SyncKind::Folder;
+        QTest::newRow("folder, a group") << 3 << legacy::SyncKind::Folder;
+    }
+    void failedSyncStoresNothing()
+    {
+        QFETCH(int, messages);
+        QFETCH(legacy::SyncKind, failing);
+        QList<Result<QString>> results;
+        {
+            messageFile::StoreGroup group;
+            for (int i = 0; i < messages; ++i)
+                messageFile::addNewMessage(group, mainDir, fromAddress("10.0.0.5", QString::number(i)));
+            const testSupport::FailingSyncs failingSyncs(failing);
+            results = group.commit();
+        }
+        QCOMPARE(results.size(), messages);
+        for (const Result<QString> &r : std::as_const(results)) {
+            QVERIFY(!r.ok());
+            QVERIFY2(r.error().contains(QString::fromLocal8Bit(std::strerror(EIO))), qPrintable(r.error()));
+        }
+        QCOMPARE(allFiles(mainDir), QStringList());
+        // The writers that keep one file each (the Sent copy) fail the same way.
+        {
+            const testSupport::FailingSyncs failingSyncs(failing);
+            const Result<QString> sent =
+                messageFile::saveReplyCopy(mainDir, "Bob", "10.0.0.7", false, false, "Subject", "Text");
+            QVERIFY(!sent.ok());
+            QVERIFY2(sent.error().contains(QString::fromLocal8Bit(std::strerror(EIO))),
+                     qPrintable(sent.error()));
+        }
+        QCOMPARE(allFiles(mainDir), QStringList());
+
+        messageFile::StoreGroup group;
+        for (int i = 0; i < messages; ++i)
+            messageFile::addNewMessage(group, mainDir, fromAddress("10.0.0.6", QString::number(i)));
+        results = group.commit();
+        QCOMPARE(results.size(), messages);
+        for (int i = 0; i < messages; ++i) {
+            QVERIFY2(results[i].ok(), qPrintable(results[i].error()));
+            QCOMPARE(messageFile::readMessageFile(results[i].value())->txtMessage, QString::number(i));
+        }
+        QCOMPARE(results[0].value(), received(prefix + "10.0.0.6.unr"));
+        QCOMPARE(allFiles(mainDir).size(), messages);
+    }
+
+    // The data syncs of a group run at the same time, and no file of the group takes its name
+    // before all of them are over; then the folder is synced once. A group whose syncs were
+    // started before its commit, or that is dropped with its syncs in flight, keeps to the same.
+    void groupSyncsRunTogether_data()
+    {
+        QTest::addColumn<bool>("startedFirst");
+        QTest::addColumn<bool>("committed");
+        QTest::newRow("committed") << false << true;
+        QTest::newRow("started, then committed") << true << true;
+        QTest::newRow("started, then dropped") << true << false;
+    }
+    void groupSyncsRunTogether()
+    {
+        QFETCH(bool, startedFirst);
+        QFETCH(bool, committed);
+        constexpr int messages = 8;
+        GroupSyncWatch::dataSyncsBegun = 0;
+        GroupSyncWatch::allTogether = 0;
+        GroupSyncWatch::namedEarly = false;
+        GroupSyncWatch::folderSyncs = 0;
+        GroupSyncWatch::expected = messages;
+        GroupSyncWatch::folder = received("");
+        legacy::setSyncFunction(GroupSyncWatch::sync);
+        const auto realSyncsAgain = qScopeGuard([] { legacy::setSyncFunction(nullptr); });
+        QList<Result<QString>> results;
+        {
+            messageFile::StoreGroup group;
+            for (int i = 0; i < messages; ++i)
+                messageFile::addNewMessage(group, mainDir, fromAddress("10.0.0.5", QString::number(i)));
+            if (startedFirst)
+                group.startSyncs();
+            if (committed)
+                results = group.commit();
+        }
+        QCOMPARE(GroupSyncWatch::dataSyncsBegun.load(), messages);
+        QCOMPARE(GroupSyncWatch::allTogether.load(), messages);
+        QVERIFY(!GroupSyncWatch::namedEarly);
+        if (!committed) {
+            QCOMPARE(allFiles(mainDir), QStringList());
+            QCOMPARE(GroupSyncWatch::folderSyncs.load(), 0);
+            return;
+        }
+        QCOMPARE(GroupSyncWatch::folderSyncs.load(), 1);
+        QCOMPARE(results.size(), messages);
+        for (int i = 0; i < messages; ++i) {
+            QVERIFY2(results[i].ok(), qPrintable(results[i].error()));
+            QCOMPARE(messageFile::readMessageFile(results[i].value())->txtMessage, QString::number(i));
+        }
+        QCOMPARE(allFiles(mainDir).size(), messages);
+    }
+
+    // A burst from one address in one second: every message gets the next second, also past
+    // an hour of names (a peer flooding under a colleague's address must not make the
+    // colleague's next message fail), whichever ending the message after the burst has.
+    void burstFromOneAddress_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("nextStoredRead"); // the message after the burst is stored read
+        QTest::newRow("2,000 in one second") << 2000 << false;
+        QTest::newRow("a flood past an hour of names") << 4000 << false;
+        QTest::newRow("a flood of unread, then one stored read") << 4000 << true;
+    }
+    void burstFromOneAddress()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, nextStoredRead);
+        const QString a = QStringLiteral("10.0.0.5");
+        for (int i = 0; i < count; ++i) {
+            const Result<QString> r =
+                messageFile::saveNewMessage(mainDir, fromAddress(a, QString::number(i)));
+            QVERIFY2(r.ok(), qPrintable(QStringLiteral("message %1: %2").arg(i).arg(r.error())));
+            QCOMPARE(r.value(), received(messageFile::messageFileName(when.addSecs(i), a, true)));
+        }
+        // The same address in the same second once more, then another address.
+        const Result<QString> next =
+            nextStoredRead ? messageFile::lowMemSave(mainDir, requestFrom(a, QString::number(count)))
+                           : messageFile::saveNewMessage(mainDir, fromAddress(a, QString::number(count)));
+        QVERIFY2(next.ok(), qPrintable(next.error()));
+        QCOMPARE(next.value(),
+                 received(messageFile::messageFileName(when.addSecs(count), a, !nextStoredRead)));
+        const Result<QString> other = messageFile::saveNewMessage(mainDir, fromAddress("10.0.0.6", "B"));
+        QVERIFY2(other.ok(), qPrintable(other.error()));
+        QCOMPARE(other.value(), received(prefix + "10.0.0.6.unr"));
+
+        // Nothing replaced: one file per message, each name reads back as date, time and
+        // address, each file holds its own message.
+        const QStringList names = QDir(received("")).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(names.size(), count + 2);
+        QSet<int> seconds;
+        for (const QString &name : names) {
+            const auto at = messageFile::dateTimeOfFileName(name);
+            QVERIFY2(at, qPrintable(name));
+            const auto c = messageFile::readMessageFile(received(name));
+            QVERIFY2(c, qPrintable(name));
+            if (name.endsWith(QStringLiteral("-10.0.0.6.unr"))) {
+                QCOMPARE(c->txtMessage, QStringLiteral("B"));
+                continue;
+            }
+            QVERIFY2(name.endsWith(QStringLiteral("-10.0.0.5.unr")) ||
+                         name.endsWith(QStringLiteral("-10.0.0.5.mes")),
+                     qPrintable(name));
+            const int second = int(when.secsTo(*at));
+            QCOMPARE(c->txtMessage, QString::number(second));
+            seconds.insert(second);
+        }
+        QCOMPARE(seconds.size(), count + 1);
+    }
+
+    // The memory of handed-out names only skips seconds it knows taken: a message whose own
+    // second lies outside the remembered run (a clock set back, a Trash copy named from an
+    // earlier schedule) keeps its own second when that is free.
+    void ownSecondOutsideTheRun_data()
+    {
+        QTest::addColumn<QList<int>>("own");   // each message's own second after `when`
+        QTest::addColumn<QList<int>>("named"); // the second in its name after `when`
+        QTest::newRow("one second") << QList<int>{0, 0, 0} << QList<int>{0, 1, 2};
+        QTest::newRow("clock moves on inside the run")
+            << QList<int>{0, 0, 0, 1, 2} << QList<int>{0, 1, 2, 3, 4};
+        QTest::newRow("clock moves on past the run") << QList<int>{0, 0, 5, 5} << QList<int>{0, 1, 5, 6};
+        QTest::newRow("run meets the next second") << QList<int>{0, 0, 0, 3, 1} << QList<int>{0, 1, 2, 3, 4};
+        QTest::newRow("clock set back before the run")
+            << QList<int>{10, 10, 10, 0, 0, 10} << QList<int>{10, 11, 12, 0, 1, 13};
+        QTest::newRow("earlier second after a later one") << QList<int>{3600, 0} << QList<int>{3600, 0};
+    }
+    void ownSecondOutsideTheRun()
+    {
+        QFETCH(QList<int>, own);
+        QFETCH(QList<int>, named);
+        const QString folder = QDir(mainDir).filePath(messageFile::sentFolder);
+        for (int i = 0; i < own.size(); ++i) {
+            const Result<QString> r = messageFile::storeMessage(
+                folder, when.addSecs(own[i]), "10.0.0.5,10.0.0.7", false, xMessage(QString::number(i)));
+            QVERIFY2(r.ok(), qPrintable(r.error()));
+            QCOMPARE(QFileInfo(r.value()).fileName(),
+                     messageFile::messageFileName(when.addSecs(named[i]), "10.0.0.5,10.0.0.7", false));
+        }
+        QCOMPARE(allFiles(folder).size(), own.size());
+    }
+
+    void trashCopiesKeepTheirSchedule()
+    {
+        // Deleting a later queued message first does not move the earlier one's name.
+        const QStringList fields(16, " 0 ");
+        const Result<QString> later = messageFile::saveTrashCopy(mainDir, "Me", "10.0.0.5", "9/4/2026",
+                                                                 "9:05:00 AM", fields, {"later"});
+        const Result<QString> earlier = messageFile::saveTrashCopy(mainDir, "Me", "10.0.0.5", "9/4/2026",
+                                                                   "9:00:00 AM", fields, {"earlier"});
+        QVERIFY(later.ok() && earlier.ok());
+        QCOMPARE(QFileInfo(later.value()).fileName(), QStringLiteral("9_4_2026-9_05_00_AM-10.0.0.5.mes"));
+        QCOMPARE(QFileInfo(earlier.value()).fileName(), QStringLiteral("9_4_2026-9_00_00_AM-10.0.0.5.mes"));
+    }
+
+    // After a burst, names taken by another writer are walked past, names freed inside the
+    // burst never lead to a replaced file, and marking a message read keeps its stem.
+    void burstMeetsOtherWriters()
+    {
+        const QString a = QStringLiteral("10.0.0.5");
+        const auto nameAt = [&](int second, bool unread) {
+            return messageFile::messageFileName(when.addSecs(second), a, unread);
+        };
+        QHash<QString, QByteArray> expected; // file name -> bytes
+        for (int i = 0; i < 5; ++i) {
+            const Result<QString> r =
+                messageFile::saveNewMessage(mainDir, fromAddress(a, QString::number(i)));
+            QVERIFY2(r.ok(), qPrintable(r.error()));
+            QCOMPARE(r.value(), received(nameAt(i, true)));
+            expected.insert(nameAt(i, true), testSupport::readAll(r.value()));
+        }
+
+        // Read in any order: each keeps its own stem (its unread file does not take it).
+        for (int second : {2, 0, 4}) {
+            const Result<QString> r = messageFile::markRead(received(nameAt(second, true)));
+            QVERIFY2(r.ok(), qPrintable(r.error()));
+            QCOMPARE(r.value(), received(nameAt(second, false)));
+            expected.insert(nameAt(second, false), expected.take(nameAt(second, true)));
+        }
+
+        // Another writer took the next two seconds, one read and one unread.
+        for (const QString &name : {nameAt(5, false), nameAt(6, true)}) {
+            QVERIFY(testSupport::writeAll(received(name), name.toLatin1()));
+            expected.insert(name, name.toLatin1());
+        }
+        Result<QString> r = messageFile::saveNewMessage(mainDir, fromAddress(a, "after"));
+        QVERIFY2(r.ok(), qPrintable(r.error()));
+        QCOMPARE(r.value(), received(nameAt(7, true)));
+        expected.insert(nameAt(7, true), testSupport::readAll(r.value()));
+
+        // Names freed inside the burst and at its end: the next message still gets a name of
+        // its own and replaces nothing.
+        for (const QString &name : {nameAt(3, true), nameAt(7, true)}) {
+            QVERIFY(QFile::remove(received(name)));
+            expected.remove(name);
+        }
+        r = messageFile::saveNewMessage(mainDir, fromAddress(a, "freed"));
+        QVERIFY2(r.ok(), qPrintable(r.error()));
+        QVERIFY2(!expected.contains(QFileInfo(r.value()).fileName()), qPrintable(r.value()));
+        QVERIFY(messageFile::dateTimeOfFileName(r.value()));
+        QCOMPARE(messageFile::readMessageFile(r.value())->txtMessage, QStringLiteral("freed"));
+        expected.insert(QFileInfo(r.value()).fileName(), testSupport::readAll(r.value()));
+
+        // The message of the freed read name is marked read under its own stem.
+        const Result<QString> read = messageFile::markRead(received(nameAt(1, true)));
+        QVERIFY2(read.ok(), qPrintable(read.error()));
+        QCOMPARE(read.value(), received(nameAt(1, false)));
+        expected.insert(nameAt(1, false), expected.take(nameAt(1, true)));
+
+        QStringList names = expected.keys();
+        for (QString &name : names)
+            name.prepend(QStringLiteral("OldMessages/"));
+        names.sort();
+        QCOMPARE(allFiles(mainDir), names);
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QCOMPARE(testSupport::readAll(received(it.key())), it.value());
+    }
+
+    void concurrentWritersNeverReplace()
+    {
+        // Four threads store messages from one address in one second: every second from the
+        // message's own on is used once, and every file holds its own message.
+        constexpr int threads = 4;
+        constexpr int perThread = 200;
+        std::vector<QStringList> failures(threads);
+        {
+            std::vector<std::thread> workers;
+            for (int t = 0; t < threads; ++t) {
+                workers.emplace_back([&, t] {
+                    for (int i = 0; i < perThread; ++i) {
+                        const Result<QString> r = messageFile::saveNewMessage(
+                            mainDir, fromAddress("10.0.0.5", QStringLiteral("%1-%2").arg(t).arg(i)));
+                        if (!r.ok())
+                            failures[t] << r.error();
+                    }
+                });
+            }
+            for (std::thread &w : workers)
+                w.join();
+        }
+        for (const QStringList &f : failures)
+            QVERIFY2(f.isEmpty(), qPrintable(f.join(u'\n')));
+        const QStringList names = QDir(received("")).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(names.size(), threads * perThread);
+        QSet<QString> texts;
+        for (int second = 0; second < threads * perThread; ++second) {
+            const QString name = messageFile::messageFileName(when.addSecs(second), "10.0.0.5", true);
+            const auto c = messageFile::readMessageFile(received(name));
+            QVERIFY2(c, qPrintable(name));
+            texts.insert(c->txtMessage);
+        }
+        QCOMPARE(texts.size(), threads * perThread);
+    }
+
+    void nameHintsStayBounded()
+    {
+        // A small memory: runs in the past go first, then the runs that reach least far
+        // ahead, so a flood's long run outlives many short ones. Folders are kept apart.
+        messageFile::NameHints hints(8);
+        const QString folder = QStringLiteral("/f");
+        hints.remember(folder, "flood", when, when.addSecs(4000), when);
+        hints.remember(folder, "old", when.addSecs(-600), when.addSecs(-590), when);
+        for (int i = 0; i < 100; ++i) {
+            hints.remember(folder, QString::number(i), when, when.addSecs(i % 3), when);
+            QVERIFY(hints.size() <= 8);
+        }
+        const auto flood = hints.startFor(folder, "flood", when.addSecs(10));
+        QCOMPARE(flood.at, when.addSecs(4001));
+        QCOMPARE(flood.runFrom, when);
+        QCOMPARE(hints.startFor(folder, "old", when.addSecs(-595)).at, when.addSecs(-595));
+        QCOMPARE(hints.startFor(QStringLiteral("/g"), "flood", when.addSecs(10)).at, when.addSecs(10));
+        // A run that meets the remembered one extends it.
+        hints.remember(folder, "flood", when.addSecs(4001), when.addSecs(4002), when);
+        QCOMPARE(hints.startFor(folder, "flood", when).at, when.addSecs(4003));
+        QCOMPARE(hints.startFor(folder, "flood", when).runFrom, when);
+    }
+
+    void sameSecondAcrossMidnight()
+    {
+        clock.at = QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59));
+        const Result<QString> a = messageFile::saveSentMessage(mainDir, {"Ann"}, {"10.0.0.5"}, bobRequest());
+        const Result<QString> b = messageFile::saveSentMessage(mainDir, {"Ann"}, {"10.0.0.5"}, bobRequest());
+        QVERIFY(a.ok() && b.ok());
+        QCOMPARE(QFileInfo(a.value()).fileName(), QStringLiteral("12_31_2026-11_59_59_PM-10.0.0.5.mes"));
+        QCOMPARE(QFileInfo(b.value()).fileName(), QStringLiteral("1_1_2027-12_00_00_AM-10.0.0.5.mes"));
+    }
+
+    void addressNeverLeavesTheFolder_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("part");
+        QTest::newRow("parent folders") << "../../x"
+                                        << ".._.._x";
+        QTest::newRow("absolute") << "/etc/passwd"
+                                  << "_etc_passwd";
+        QTest::newRow("backslashes") << "..\\..\\x"
+                                     << ".._.._x";
+        QTest::newRow("control characters") << QStringLiteral("a\x01\tb\x7f") << "a__b_";
+        QTest::newRow("line breaks") << "a\r\nb"
+                                     << "a__b";
+        QTest::newRow("slash, colon, blank, comma") << "a/b:c d,e"
+                                                    << "a_b_c_d_e";
+        QTest::newRow("outside ASCII") << QStringLiteral("caf\u00e9\u20ac") << "caf__";
+        QTest::newRow("only dots") << ".."
+                                   << "..";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("long") << QString(300, QLatin1Char('9')) << QString(100, QLatin1Char('9'));
+    }
+    void addressNeverLeavesTheFolder()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, part);
+        QCOMPARE(messageFile::fileNameAddressPart(address), part);
+        const Result<QString> r = messageFile::saveNewMessage(mainDir, fromAddress(address));
+        QVERIFY2(r.ok(), qPrintable(r.error()));
+        QCOMPARE(r.value(), received(prefix + part + ".unr"));
+        QCOMPARE(allFiles(mainDir), QStringList{"OldMessages/" + prefix + part + ".unr"});
+        // The low-memory road and the Sent copy clean the address part the same way (the read
+        // name of the unread file above counts as taken, so the time moves on by one).
+        const Result<QString> low =
+            messageFile::lowMemSave(mainDir, bobRequest().replace("127.0.0.1", address));
+        QVERIFY2(low.ok(), qPrintable(low.error()));
+        QCOMPARE(low.value(), received("9_4_2026-10_30_16_AM-" + part + ".mes"));
+        const Result<QString> sent = messageFile::saveSentMessage(mainDir, {"X"}, {address}, bobRequest());
+        QVERIFY2(sent.ok(), qPrintable(sent.error()));
+        QCOMPARE(sent.value(), QDir(mainDir).filePath("OldMessages/Sent/" + prefix + part + ".mes"));
+        QCOMPARE(allFiles(mainDir).size(), 3);
+    }
+
+    void fileNames_data()
+    {
+        QTest::addColumn<QDateTime>("at");
+        QTest::addColumn<QString>("addresses");
+        QTest::addColumn<bool>("unread");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("received") << when << "10.0.0.5" << true << "9_4_2026-10_30_15_AM-10.0.0.5.unr";
+        QTest::newRow("two recipients")
+            << when << "10.0.0.5,10.0.0.7" << false << "9_4_2026-10_30_15_AM-10.0.0.5_10.0.0.7.mes";
+        QTest::newRow("afternoon") << QDateTime(QDate(2026, 12, 31), QTime(12, 5, 0)) << "10.0.0.5" << false
+                                   << "12_31_2026-12_05_00_PM-10.0.0.5.mes";
+        QTest::newRow("midnight") << QDateTime(QDate(2026, 1, 2), QTime(0, 0, 9)) << "10.0.0.5" << false
+                                  << "1_2_2026-12_00_09_AM-10.0.0.5.mes";
+    }
+    void fileNames()
+    {
+        QFETCH(QDateTime, at);
+        QFETCH(QString, addresses);
+        QFETCH(bool, unread);
+        QFETCH(QString, name);
+        QCOMPARE(messageFile::messageFileName(at, addresses, unread), name);
+        QCOMPARE(messageFile::dateTimeOfFileName(name), at);
+    }
+
+    void markRead()
+    {
+        const Result<QString> first = messageFile::saveNewMessage(mainDir, fromAddress("10.0.0.5", "first"));
+        QVERIFY(first.ok());
+        const QByteArray bytes = testSupport::readAll(first.value());
+        const Result<QString> read = messageFile::markRead(first.value());
+        QVERIFY2(read.ok(), qPrintable(read.error()));
+        QCOMPARE(read.value(), received(prefix + "10.0.0.5.mes"));
+        QCOMPARE(testSupport::readAll(read.value()), bytes);
+        QVERIFY(!QFileInfo::exists(first.value()));
+
+        // An unread file whose read name is taken (put there by hand) moves on in time; the
+        // stored read file is left as it was, and so is the unread file of the next second.
+        QVERIFY(testSupport::writeAll(received(prefix + "10.0.0.5.unr"), "second"));
+        QVERIFY(testSupport::writeAll(received("9_4_2026-10_30_16_AM-10.0.0.5.unr"), "next"));
+        const Result<QString> second = messageFile::markRead(received(prefix + "10.0.0.5.unr"));
+        QVERIFY2(second.ok(), qPrintable(second.error()));
+        QCOMPARE(second.value(), received("9_4_2026-10_30_17_AM-10.0.0.5.mes"));
+        QCOMPARE(testSupport::readAll(second.value()), QByteArray("second"));
+        QCOMPARE(testSupport::readAll(read.value()), bytes);
+        QCOMPARE(testSupport::readAll(received("9_4_2026-10_30_16_AM-10.0.0.5.unr")), QByteArray("next"));
+        QCOMPARE(allFiles(mainDir), (QStringList{"OldMessages/9_4_2026-10_30_15_AM-10.0.0.5.mes",
+                                                 "OldMessages/9_4_2026-10_30_16_AM-10.0.0.5.unr",
+                                                 "OldMessages/9_4_2026-10_30_17_AM-10.0.0.5.mes"}));
+    }
+
+    void markReadFailures_data()
+    {
+        QTest::addColumn<QString>("file");   // created with some bytes when not empty
+        QTest::addColumn<QString>("target"); // created too when not empty
+        QTest::addColumn<QString>("argument");
+        QTest::newRow("missing") << ""
+                                 << ""
+                                 << "OldMessages/" + prefix + "10.0.0.5.unr";
+        QTest::newRow("not unread") << "OldMessages/a.mes"
+                                    << ""
+                                    << "OldMessages/a.mes";
+        QTest::newRow("taken, name without a time") << "OldMessages/note.unr"
+                                                    << "OldMessages/note.mes"
+                                                    << "OldMessages/note.unr";
+    }
+    void markReadFailures()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, target);
+        QFETCH(QString, argument);
+        if (!file.isEmpty())
+            QVERIFY(testSupport::writeAll(QDir(mainDir).filePath(file), "file"));
+        if (!target.isEmpty())
+            QVERIFY(testSupport::writeAll(QDir(mainDir).filePath(target), "target"));
+        const QStringList before = allFiles(mainDir);
+        const Result<QString> r = messageFile::markRead(QDir(mainDir).filePath(argument));
+        QVERIFY(!r.ok());
+        QVERIFY(!r.error().isEmpty());
+        QCOMPARE(allFiles(mainDir), before);
+        if (!target.isEmpty())
+            QCOMPARE(testSupport::readAll(QDir(mainDir).filePath(target)), QByteArray("target"));
+    }
+
+    // Acknowledged: line 6 becomes "0" and nothing else changes, the name and the modification
+    // time included. A file that asks for nothing stays as it is; one that cannot be read whole
+    // makes the call fail and stays as it is, and a missing one is not made.
+    void markAcknowledged_data()
+    {
+        QTest::addColumn<QByteArray>("stored");   // no file when null
+        QTest::addColumn<QByteArray>("expected"); // null: the call fails
+        const QByteArray head = "Ann\r\n10.0.0.5\r\n9/4/2026\r\n10:30:15 AM\r\n\r\n";
+        const QByteArray tail = "\r\nBudget\r\n\r\n\r\n\r\n\r\n\r\n\r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 "
+                                "\r\n 1 \r\nLine one\r\nLine 1\r\n";
+        QTest::newRow("set") << head + "1" + tail << head + "0" + tail;
+        QTest::newRow("set, with blanks") << head + " 1 " + tail << head + "0" + tail;
+        QTest::newRow("not set") << head + "0" + tail << head + "0" + tail;
+        QTest::newRow("empty") << head + tail << head + tail;
+        QTest::newRow("lone line feed in a line, bare CR line ends")
+            << QByteArray("Ann\nSmith\r10.0.0.5\r9/4/2026\r10:30:15 AM\r\r1\rBudget") + QByteArray(14, '\r') +
+                   "x"
+            << QByteArray("Ann\nSmith\r10.0.0.5\r9/4/2026\r10:30:15 AM\r\r0\rBudget") + QByteArray(14, '\r') +
+                   "x";
+        QTest::newRow("ends before its text") << head + "1\r\nBudget\r\n" << QByteArray();
+        QTest::newRow("missing") << QByteArray() << QByteArray();
+    }
+    void markAcknowledged()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, expected);
+        const QString path = received(prefix + "10.0.0.5.unr");
+        const QDateTime modified(QDate(2026, 9, 4), QTime(10, 30, 15));
+        if (!stored.isNull()) {
+            QVERIFY(testSupport::writeAll(path, stored));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::Append));
+            QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+        }
+        const QStringList before = allFiles(mainDir);
+        const Result<QString> r = messageFile::markAcknowledged(path);
+        QCOMPARE(allFiles(mainDir), before);
+        if (expected.isNull()) {
+            QVERIFY(!r.ok());
+            QVERIFY(!r.error().isEmpty());
+            QCOMPARE(testSupport::readAll(path), stored);
+            return;
+        }
+        QVERIFY2(r.ok(), qPrintable(r.error()));
+        QCOMPARE(r.value(), path);
+        QCOMPARE(testSupport::readAll(path), expected);
+        QCOMPARE(QFileInfo(path).lastModified(), modified);
+    }
+
+    void failuresWriteNothing_data()
+    {
+        QTest::addColumn<Writer>("write");
+        QTest::addColumn<bool>("removeFolders");
+        QTest::newRow("received, folder missing") << Writer([](const QString &m) {
+            return messageFile::saveNewMessage(m, fromAddress("10.0.0.5"));
+        }) << true;
+        QTest::newRow("Sent copy, folder missing") << Writer([](const QString &m) {
+            return messageFile::saveSentMessage(m, {"A"}, {"1.2.3.4"}, bobRequest());
+        }) << true;
+        QTest::newRow("low memory, no message")
+            << Writer([](const QString &m) { return messageFile::lowMemSave(m, "searchNet "); }) << false;
+        QTest::newRow("Sent copy, no message") << Writer([](const QString &m) {
+            return messageFile::saveSentMessage(m, {"A"}, {"1.2.3.4"}, "x`~`y");
+        }) << false;
+        QTest::newRow("Trash copy, lines missing") << Writer([](const QString &m) {
+            return messageFile::saveTrashCopy(m, "Me", "1.2.3.4", "9/4/1998", "9:05:00 AM", {"1"}, {"x"});
+        }) << false;
+    }
+    void failuresWriteNothing()
+    {
+        QFETCH(Writer, write);
+        QFETCH(bool, removeFolders);
+        if (removeFolders)
+            QVERIFY(QDir(QDir(mainDir).filePath("OldMessages")).removeRecursively());
+        const Result<QString> r = write(mainDir);
+        QVERIFY(!r.ok());
+        QVERIFY(!r.error().isEmpty());
+        QCOMPARE(allFiles(mainDir), QStringList());
+    }
+
+    void trashCopyWithUnreadableScheduleUsesNow()
+    {
+        const Result<QString> r = messageFile::saveTrashCopy(mainDir, "Me", "1.2.3.4", "someday", "soon",
+                                                             QStringList(16, " 0 "), {"x"});
+        QVERIFY2(r.ok(), qPrintable(r.error()));
+        QCOMPARE(QFileInfo(r.value()).fileName(), prefix + "1.2.3.4.mes");
+        const auto c = messageFile::readMessageFile(r.value());
+        QVERIFY(c);
+        QCOMPARE(c->messageDate, QStringLiteral("someday"));
+        QCOMPARE(c->messageTime, QStringLiteral("soon"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_messageFile)
+#include "tst_messageFile.moc"

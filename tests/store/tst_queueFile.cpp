@@ -1,0 +1,915 @@
+// The queue file: reading it block by block, the entry's conversions, finding an entry again,
+// and every change through the queue store (temp.dat renamed over fMessage.dat) with the
+// file's stray and damaged lines kept byte for byte.
+#include "common/queueSamples.h"
+#include "common/testSupport.h"
+#include "platform/legacyText.h"
+#include "store/queueFile.h"
+#include "store/queueMessage.h"
+#include "store/queueStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+
+using queueFile::EntryLocator;
+using queueFile::queueEntry;
+using queueFile::Segment;
+using testSupport::crlfLines;
+using testSupport::queueEntryLines;
+using Status = QueueStore::WriteResult::Status;
+Q_DECLARE_METATYPE(legacy::SyncKind)
+
+namespace
+{
+
+const QString startTag = QStringLiteral("`~`NewMessageDate`~`");
+const QString endTag = QStringLiteral("`~`EndMessage`~`");
+
+QByteArray entryBytes(const QString &subject,
+                      const QString &schedule = QStringLiteral("9/4/2026,10:30:00 AM"))
+{
+    return crlfLines(queueEntryLines(schedule, QStringLiteral(",10.0.0.5"), subject));
+}
+
+// The kinds of the segments, one letter each: E entry, D damaged block, S stray lines.
+QString kinds(const queueFile::QueueContent &content)
+{
+    QString out;
+    for (const Segment &s : content.segments)
+        out += s.kind == Segment::Kind::Entry ? u'E' : s.kind == Segment::Kind::Damaged ? u'D' : u'S';
+    return out;
+}
+
+QStringList subjects(const QList<queueEntry> &entries)
+{
+    QStringList out;
+    for (const queueEntry &e : entries)
+        out << e.subject();
+    return out;
+}
+
+// An entry with the given subject and text, parsed from its written lines.
+queueEntry sampleEntry(const QString &subject,
+                       const QStringList &text = {QStringLiteral("line A"), QStringLiteral("line B")})
+{
+    const auto content = queueFile::parse(
+        crlfLines(queueEntryLines(QStringLiteral("9/4/2026,10:30:00 AM"), ",10.0.0.5", subject, text)));
+    Q_ASSERT(content.entries.size() == 1);
+    return content.entries.first();
+}
+
+Message sampleMessage(const QString &text)
+{
+    Message m;
+    m.chkUrgent = Flag::fromWire("1");
+    m.chkMustReply = Flag::fromWire("0");
+    m.txtSubject = "Lunch";
+    m.txtName = "Carl";
+    m.txtCompany = "Acme \"Widgets\", Inc.";
+    m.txtAccountNum = "A-17";
+    m.txtPhoneNum = "555-1212";
+    m.txtExt = "12";
+    m.txtFaxNum = "555-1213";
+    const char *const checks[checkCount] = {"1", "0", "0", "1", "0", "0", "1"};
+    for (int i = 0; i < checkCount; ++i)
+        m.checks[size_t(i)] = Flag::fromWire(checks[i]);
+    m.txtMessage = text;
+    return m;
+}
+
+} // namespace
+
+class tst_queueFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    // Reading.
+    void parse_data();
+    void parse();
+    void entryLinesByPosition();
+    void scheduledAt_data();
+    void scheduledAt();
+    void recipients_data();
+    void recipients();
+
+    // Conversions.
+    void payloadOfAnEntry();
+    void entryOfAMessage_data();
+    void entryOfAMessage();
+    void refusal_data();
+    void refusal();
+
+    // Finding an entry again.
+    void findEntry_data();
+    void findEntry();
+    void exactEntry_data();
+    void exactEntry();
+    void findInTurn_data();
+    void findInTurn();
+
+    // The store.
+    void readMissingAndUnreadable();
+    void appendCreatesTheFile();
+    void appendAfterWhatIsThere_data();
+    void appendAfterWhatIsThere();
+    void appendRefused();
+    void takeOut_data();
+    void takeOut();
+    void takeOutNothingFound();
+    void takeOutWaitsForTheCheck();
+    void replaceSchedule_data();
+    void replaceSchedule();
+    void failedWriteLeavesTheQueue();
+    void takeOutToTrash_data();
+    void takeOutToTrash();
+    void takeOutAllToTrash_data();
+    void takeOutAllToTrash();
+    void sizeLimit();
+    void failedSyncIsReported_data();
+    void failedSyncIsReported();
+
+private:
+    QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
+    QByteArray queueBytes() const { return testSupport::readAll(path("fMessage.dat")); }
+    void writeQueue(const QByteArray &bytes) { QVERIFY(testSupport::writeAll(path("fMessage.dat"), bytes)); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void tst_queueFile::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void tst_queueFile::parse_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("kinds");
+    QTest::addColumn<QStringList>("subjects");
+
+    const QByteArray a = entryBytes("A"), b = entryBytes("B");
+    QStringList cut = queueEntryLines("9/4/2026,10:30:00 AM", ",10.0.0.5", "Cut");
+    cut = cut.mid(0, 8); // tag, schedule, recipients and five field lines
+
+    QTest::newRow("empty") << QByteArray() << "" << QStringList();
+    QTest::newRow("two entries") << a + b << "EE" << QStringList{"A", "B"};
+    QTest::newRow("stray lines between and after") << a + "\r\n  \r\n" + b + "junk\r\n"
+                                                   << "ESES" << QStringList{"A", "B"};
+    QTest::newRow("lines before the first entry") << "junk\r\n" + a << "SE" << QStringList{"A"};
+    QTest::newRow("entry cut short at the end") << a + crlfLines(cut) << "ED" << QStringList{"A"};
+    QTest::newRow("cut short, no last line end") << a + crlfLines(cut).chopped(2) << "ED" << QStringList{"A"};
+    QTest::newRow("cut short by the next entry") << crlfLines(cut) + b << "DE" << QStringList{"B"};
+    QTest::newRow("end tag too early") << crlfLines(cut << endTag) + b << "DE" << QStringList{"B"};
+    {
+        QStringList noText = queueEntryLines("9/4/2026,10:30:00 AM", ",10.0.0.5", "None", {});
+        QTest::newRow("no text line") << crlfLines(noText) + a << "DE" << QStringList{"A"};
+    }
+    {
+        // A text line that reads as the start tag (an older writer let it through) cuts the
+        // entry; its second half runs to the end tag as an entry whose schedule is no date.
+        const QStringList text{"first", startTag, "not a date", ",10.0.0.9"};
+        QStringList split = queueEntryLines("9/4/2026,10:30:00 AM", ",10.0.0.5", "Split", text);
+        for (int i = 0; i < 17; ++i)
+            split.insert(split.size() - 1, QString::number(i));
+        QTest::newRow("start tag inside the text") << crlfLines(split) + b << "DEE" << QStringList{"2", "B"};
+    }
+    QTest::newRow("end tag alone") << (crlfLines({endTag}) + a) << "SE" << QStringList{"A"};
+    {
+        QByteArray crOnly = a;
+        crOnly.replace("\r\n", "\r");
+        QTest::newRow("CR line ends, none after the last line")
+            << crOnly + b.chopped(2) << "EE" << QStringList{"A", "B"};
+    }
+    {
+        // A lone LF stays inside its line: here it makes the start tag no tag.
+        QByteArray lf = a;
+        lf.replace("`~`NewMessageDate`~`\r\n", "`~`NewMessageDate`~`\n\r\n");
+        QTest::newRow("lone LF inside a line") << lf + b << "SE" << QStringList{"B"};
+    }
+}
+
+// Every row: the segments in order, the entries, and the file again byte for byte.
+void tst_queueFile::parse()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, kinds);
+    QFETCH(QStringList, subjects);
+    const queueFile::QueueContent content = queueFile::parse(bytes);
+    QCOMPARE(::kinds(content), kinds);
+    QCOMPARE(::subjects(content.entries), subjects);
+    QCOMPARE(content.bytes(), bytes);
+    int number = 0;
+    for (const Segment &s : content.segments)
+        if (s.kind == Segment::Kind::Entry)
+            QCOMPARE(s.entryNumber, number++);
+}
+
+void tst_queueFile::entryLinesByPosition()
+{
+    const QStringList lines = queueEntryLines("1/2/2020,9:05:00 AM", ",127.0.0.1", "Hello");
+    const auto content = queueFile::parse(crlfLines(lines));
+    QCOMPARE(content.entries.size(), 1);
+    const queueEntry &e = content.entries.first();
+    QCOMPARE(e.scheduleLine, QString("1/2/2020,9:05:00 AM"));
+    QCOMPARE(e.recipientLine, QString(",127.0.0.1"));
+    QCOMPARE(e.fieldLines[0], QString(" 0 "));
+    QCOMPARE(e.subject(), QString("Hello"));
+    QCOMPARE(e.fieldLines[8], QString("555-1212"));
+    QCOMPARE(e.fieldLines[15], QString(" 0 "));
+    QCOMPARE(e.textLines, QStringList({"line A", "line B"}));
+    QCOMPARE(e.lines(), lines);
+    QCOMPARE(e.entryLines(), lines.mid(2, lines.size() - 3));
+    QCOMPARE(queueFile::serialise(e), crlfLines(lines));
+}
+
+void tst_queueFile::scheduledAt_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QDateTime>("expected");
+    QTest::newRow("four-digit year") << "1/2/2020,9:05:00 AM" << QDateTime(QDate(2020, 1, 2), QTime(9, 5));
+    QTest::newRow("two-digit year") << "1/2/20,9:05:00 AM" << QDateTime(QDate(2020, 1, 2), QTime(9, 5));
+    QTest::newRow("half past midnight")
+        << "12/31/2026,12:30:00 AM" << QDateTime(QDate(2026, 12, 31), QTime(0, 30));
+    QTest::newRow("after noon") << "9/4/2026,12:05:00 PM" << QDateTime(QDate(2026, 9, 4), QTime(12, 5));
+    QTest::newRow("blanks around the parts")
+        << " 9/4/2026 , 2:05:00 PM " << QDateTime(QDate(2026, 9, 4), QTime(14, 5));
+    QTest::newRow("no comma") << "9/4/2026 10:30:00 AM" << QDateTime();
+    QTest::newRow("no date") << "September,10:30:00 AM" << QDateTime();
+    QTest::newRow("no time") << "9/4/2026,25:00:00 AM" << QDateTime();
+    QTest::newRow("a second comma") << "9/4/2026,10:30:00 AM,x" << QDateTime();
+}
+
+void tst_queueFile::scheduledAt()
+{
+    QFETCH(QString, line);
+    QFETCH(QDateTime, expected);
+    queueEntry e;
+    e.scheduleLine = line;
+    const auto when = e.scheduledAt();
+    QCOMPARE(when.value_or(QDateTime()), expected);
+}
+
+void tst_queueFile::recipients_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("all");
+    QTest::addColumn<QString>("first");
+    QTest::newRow("one") << ",127.0.0.1"
+                         << "127.0.0.1"
+                         << "127.0.0.1";
+    QTest::newRow("two") << ",10.0.0.5,10.0.0.7"
+                         << "10.0.0.5,10.0.0.7"
+                         << "10.0.0.5";
+    QTest::newRow("three") << ",10.0.0.5,10.0.0.7,10.0.0.9"
+                           << "10.0.0.5,10.0.0.7,10.0.0.9"
+                           << "10.0.0.5";
+    QTest::newRow("none") << ""
+                          << ""
+                          << "";
+}
+
+void tst_queueFile::recipients()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, all);
+    QFETCH(QString, first);
+    queueEntry e;
+    e.recipientLine = line;
+    QCOMPARE(e.recipients(), all);
+    QCOMPARE(e.firstRecipient(), first);
+}
+
+// Flags lose their blanks, the other fields travel as stored (a leading blank included), the
+// text lines are joined by a bare LF.
+void tst_queueFile::payloadOfAnEntry()
+{
+    const auto content = queueFile::parse(crlfLines(queueEntryLines("1/2/2020,9:05:00 AM")));
+    QCOMPARE(
+        legacy::toCp1252(payload::join(queueFile::toMessage(content.entries.first(), "Ann", "127.0.0.1"))),
+        QByteArray("Ann`~`127.0.0.1`~`0`~`1`~`Hello`~`Carl`~`Acme`~``~``~``~`555-1212`~`1`~`0`~`0`~`0`~`0`~`"
+                   "0`~`0`~`line A\nline B"));
+    QCOMPARE(queueFile::toMessage(sampleEntry(" Lunch"), "Ann", "127.0.0.1").txtSubject, QString(" Lunch"));
+    QCOMPARE(queueFile::toMessage(sampleEntry("x", {"a", "", "c"}), "Ann", "127.0.0.1").txtMessage,
+             QString("a\n\nc"));
+}
+
+void tst_queueFile::entryOfAMessage_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("one line") << "Call back" << QStringList{"Call back"};
+    QTest::newRow("empty text: one empty line") << "" << QStringList{""};
+    QTest::newRow("CR LF") << "a\r\nb" << QStringList{"a", "b"};
+    QTest::newRow("LF and CR") << "a\nb\rc" << QStringList{"a", "b", "c"};
+    QTest::newRow("line break at the end: an empty last line") << "a\n" << QStringList{"a", ""};
+    QTest::newRow("group message") << "GROUP MESSAGE:\r\n\r\nCall the bank"
+                                   << QStringList{"GROUP MESSAGE:", "", "Call the bank"};
+}
+
+// The entry that queues a message: flags as printed numbers, the text one line per line, and
+// what the entry sends is the message again (its text with LF line breaks).
+void tst_queueFile::entryOfAMessage()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    const queueEntry e =
+        queueFile::fromMessage(sampleMessage(text), "9/5/2026,2:05:00 PM", ",10.0.0.5,10.0.0.7");
+    QCOMPARE(e.textLines, lines);
+    QStringList expected{startTag,
+                         "9/5/2026,2:05:00 PM",
+                         ",10.0.0.5,10.0.0.7",
+                         " 1 ",
+                         " 0 ",
+                         "Lunch",
+                         "Carl",
+                         "Acme \"Widgets\", Inc.",
+                         "A-17",
+                         "555-1212",
+                         "12",
+                         "555-1213",
+                         " 1 ",
+                         " 0 ",
+                         " 0 ",
+                         " 1 ",
+                         " 0 ",
+                         " 0 ",
+                         " 1 "};
+    expected << lines << endTag;
+    QCOMPARE(queueFile::serialise(e), crlfLines(expected));
+    QVERIFY(queueFile::refusal(e).isEmpty());
+
+    Message back = sampleMessage(lines.join(u'\n'));
+    back.fromName = "Ann";
+    back.fromAddress = "10.0.0.1";
+    QCOMPARE(
+        queueFile::toMessage(queueFile::parse(queueFile::serialise(e)).entries.value(0), "Ann", "10.0.0.1"),
+        back);
+}
+
+void tst_queueFile::refusal_data()
+{
+    QTest::addColumn<QStringList>("text");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("plain") << QStringList{"a", "b"} << "Lunch" << false;
+    QTest::newRow("text line is the end tag") << QStringList{"a", endTag, "b"} << "Lunch" << true;
+    QTest::newRow("text line is the start tag") << QStringList{startTag} << "Lunch" << true;
+    QTest::newRow("end tag with more on the line")
+        << QStringList{endTag + " ", "x" + startTag} << "Lunch" << false;
+    QTest::newRow("subject is the end tag") << QStringList{"a"} << endTag << true;
+    QTest::newRow("CR inside a line") << QStringList{"a\rb"} << "Lunch" << true;
+    QTest::newRow("no text line") << QStringList() << "Lunch" << true;
+}
+
+void tst_queueFile::refusal()
+{
+    QFETCH(QStringList, text);
+    QFETCH(QString, subject);
+    QFETCH(bool, refused);
+    queueEntry e = sampleEntry("x");
+    e.fieldLines[2] = subject;
+    e.textLines = text;
+    QCOMPARE(!queueFile::refusal(e).isEmpty(), refused);
+}
+
+void tst_queueFile::findEntry_data()
+{
+    QTest::addColumn<QStringList>("queued"); // subjects in file order
+    QTest::addColumn<int>("remembered");
+    QTest::addColumn<QString>("meant");
+    QTest::addColumn<int>("found"); // -1: none
+    QTest::newRow("still in its place") << QStringList{"A", "B", "C"} << 1 << "B" << 1;
+    QTest::newRow("moved down after a take-out") << QStringList{"B", "C"} << 2 << "C" << 1;
+    QTest::newRow("gone") << QStringList{"B", "C"} << 0 << "A" << -1;
+    QTest::newRow("equal entries: the remembered one") << QStringList{"A", "B", "C", "B"} << 3 << "B" << 3;
+    QTest::newRow("equal entries: else the first") << QStringList{"A", "B", "C", "B"} << 2 << "B" << 1;
+    QTest::newRow("number beyond the queue") << QStringList{"A", "B"} << 10 << "B" << 1;
+}
+
+void tst_queueFile::findEntry()
+{
+    QFETCH(QStringList, queued);
+    QFETCH(int, remembered);
+    QFETCH(QString, meant);
+    QFETCH(int, found);
+    QList<queueEntry> entries;
+    for (const QString &subject : queued)
+        entries << sampleEntry(subject);
+    // The schedule line plays no part: a changed send time still finds its entry.
+    queueEntry lookedFor = sampleEntry(meant);
+    lookedFor.scheduleLine = "1/1/2030,1:00:00 PM";
+    QCOMPARE(queueFile::findEntry(entries, remembered, lookedFor.entryLines()).value_or(-1), found);
+    QCOMPARE(EntryLocator::matching(remembered, lookedFor.entryLines()).find(entries).value_or(-1), found);
+}
+
+// The entry exactly as it was read, its schedule line too: one whose send time has changed
+// since is not found.
+void tst_queueFile::exactEntry_data()
+{
+    QTest::addColumn<QStringList>("queued"); // subjects in file order; "B*": B at another time
+    QTest::addColumn<int>("remembered");
+    QTest::addColumn<int>("found"); // -1: none
+    QTest::newRow("still in its place") << QStringList{"A", "B", "C"} << 1 << 1;
+    QTest::newRow("moved down") << QStringList{"B", "C"} << 1 << 0;
+    QTest::newRow("send time changed") << QStringList{"A", "B*", "C"} << 1 << -1;
+    QTest::newRow("changed one and the same one") << QStringList{"B*", "A", "B"} << 0 << 2;
+    QTest::newRow("equal entries: the remembered one") << QStringList{"B", "A", "B"} << 2 << 2;
+}
+
+void tst_queueFile::exactEntry()
+{
+    QFETCH(QStringList, queued);
+    QFETCH(int, remembered);
+    QFETCH(int, found);
+    QList<queueEntry> entries;
+    for (const QString &subject : queued) {
+        entries << sampleEntry(subject.left(1));
+        if (subject.endsWith(u'*'))
+            entries.last().scheduleLine = "1/1/2030,1:00:00 PM";
+    }
+    QCOMPARE(EntryLocator::exactly(remembered, sampleEntry("B")).find(entries).value_or(-1), found);
+}
+
+// Several writers in turn, each finding its entry in the queue the ones before it left.
+void tst_queueFile::findInTurn_data()
+{
+    QTest::addColumn<QStringList>("queued");   // subjects in file order; "B*": B at another time
+    QTest::addColumn<QStringList>("locators"); // "<number><how><subject>": = matching, ! exactly, @ at
+    QTest::addColumn<QList<int>>("found");     // numbers in queued; -1: none
+    QTest::newRow("numbers moved down")
+        << QStringList{"A", "B", "C"} << QStringList{"0=A", "1=B", "2=C"} << QList<int>{0, 1, 2};
+    QTest::newRow("last first") << QStringList{"A", "B", "C"} << QStringList{"2=C", "0=A", "1=B"}
+                                << QList<int>{2, 0, 1};
+    QTest::newRow("equal entries, the remembered one first")
+        << QStringList{"B", "A", "B"} << QStringList{"2=B", "0=B"} << QList<int>{2, 0};
+    QTest::newRow("equal entries, the remembered one gone")
+        << QStringList{"B", "A", "B"} << QStringList{"0=B", "2=B", "2=B"} << QList<int>{0, 2, -1};
+    QTest::newRow("one gone among them")
+        << QStringList{"A", "B", "C"} << QStringList{"0=A", "1=X", "1=C"} << QList<int>{0, -1, 2};
+    QTest::newRow("numbers alone") << QStringList{"A", "B", "C"} << QStringList{"0@", "0@", "1@"}
+                                   << QList<int>{0, 1, -1};
+    QTest::newRow("exactly: a changed send time is another entry")
+        << QStringList{"B*", "A", "B"} << QStringList{"0!B", "0!B"} << QList<int>{2, -1};
+}
+
+void tst_queueFile::findInTurn()
+{
+    QFETCH(QStringList, queued);
+    QFETCH(QStringList, locators);
+    QFETCH(QList<int>, found);
+    QList<queueEntry> entries;
+    for (const QString &subject : queued) {
+        entries << sampleEntry(subject.left(1));
+        if (subject.endsWith(u'*'))
+            entries.last().scheduleLine = "1/1/2030,1:00:00 PM";
+    }
+    QList<EntryLocator> which;
+    for (const QString &l : locators) {
+        const int number = l.left(1).toInt();
+        const QChar how = l[1];
+        const queueEntry meant = sampleEntry(l.mid(2));
+        which << (how == u'='   ? EntryLocator::matching(number, meant.entryLines())
+                  : how == u'!' ? EntryLocator::exactly(number, meant)
+                                : EntryLocator::at(number));
+    }
+    QCOMPARE(queueFile::findInTurn(entries, which), found);
+}
+
+void tst_queueFile::readMissingAndUnreadable()
+{
+    QueueStore store(m_dir->path());
+    QCOMPARE(store.length(), qint64(-1));
+    auto missing = store.read();
+    QVERIFY(missing && missing->segments.isEmpty());
+
+    QVERIFY(QDir(m_dir->path()).mkdir("fMessage.dat"));
+    const auto unreadable = store.read();
+    QVERIFY(!unreadable);
+    QVERIFY2(unreadable.error().contains("fMessage.dat"), qPrintable(unreadable.error()));
+    QCOMPARE(store.length(), qint64(-1));
+    // A queue that cannot be read is never replaced.
+    QCOMPARE(store.append(sampleEntry("A")).status, Status::Failed);
+    QVERIFY(QFileInfo(path("fMessage.dat")).isDir());
+}
+
+void tst_queueFile::appendCreatesTheFile()
+{
+    QueueStore store(m_dir->path());
+    QSignalSpy changed(&store, &QueueStore::changed);
+    const auto result = store.append(sampleEntry("A"));
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QCOMPARE(queueBytes(), entryBytes("A"));
+    QVERIFY(!QFileInfo::exists(path("temp.dat")));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(store.length(), qint64(entryBytes("A").size()));
+}
+
+void tst_queueFile::appendAfterWhatIsThere_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("joint"); // what goes between the old bytes and the entry
+    const QByteArray a = entryBytes("A");
+    QTest::newRow("ends with CR LF") << a << QByteArray();
+    QTest::newRow("ends with CR") << a.chopped(1) << QByteArray();
+    QTest::newRow("damaged tail inside a line") << a + "`~`NewMessageDate`~`\r\n9/4/20" << QByteArray("\r\n");
+    QTest::newRow("lone LF at the end") << a + "stray\n" << QByteArray("\r\n");
+    QTest::newRow("empty file") << QByteArray() << QByteArray();
+}
+
+// The old bytes stay as they are; the new entry reads as the last entry.
+void tst_queueFile::appendAfterWhatIsThere()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, joint);
+    writeQueue(before);
+    QueueStore store(m_dir->path());
+    QVERIFY(store.append(sampleEntry("B")).ok());
+    QCOMPARE(queueBytes(), before + joint + entryBytes("B"));
+    const auto content = queueFile::parse(queueBytes());
+    QCOMPARE(content.entries.last(), sampleEntry("B"));
+}
+
+void tst_queueFile::appendRefused()
+{
+    QueueStore store(m_dir->path());
+    QSignalSpy changed(&store, &QueueStore::changed);
+    queueEntry entry = sampleEntry("A");
+    entry.textLines = QStringList{"a", endTag};
+    const auto result = store.append(entry);
+    QCOMPARE(result.status, Status::Refused);
+    QVERIFY(result.error.contains(endTag));
+    QVERIFY(!QFileInfo::exists(path("fMessage.dat")));
+    QCOMPARE(changed.size(), 0);
+}
+
+void tst_queueFile::takeOut_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<int>("remembered");
+    QTest::addColumn<QString>("meant");
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray a = entryBytes("A"), b = entryBytes("B"), c = entryBytes("C");
+    const QByteArray damaged = crlfLines(queueEntryLines("9/4/2026,10:30:00 AM").mid(0, 6));
+    const QByteArray tail = "`~`NewMessageDate`~`\r\n9/4/2026,10:3";
+    QTest::newRow("the only entry: an empty file") << a << 0 << "A" << QByteArray();
+    QTest::newRow("damage and stray lines stay") << "junk\r" + a + damaged + b + "\r\n" + c + tail << 1 << "B"
+                                                 << "junk\r" + a + damaged + "\r\n" + c + tail;
+    QTest::newRow("last entry before a damaged tail") << a + b + tail << 1 << "B" << a + tail;
+    QTest::newRow("moved since the list was read") << b + c << 2 << "C" << b;
+    // "x" ends with a lone CR, the line after the entry starts with LF: joined as they are,
+    // the CR and LF would become one line end and "\nfoo" would lose its LF.
+    QTest::newRow("lines around it stay apart") << "x\r" + a + "\nfoo\r\n"
+                                                << 0 << "A" << QByteArray("x\r\n\nfoo\r\n");
+}
+
+void tst_queueFile::takeOut()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(int, remembered);
+    QFETCH(QString, meant);
+    QFETCH(QByteArray, after);
+    writeQueue(before);
+    QueueStore store(m_dir->path());
+    QSignalSpy changed(&store, &QueueStore::changed);
+    const auto result = store.takeOut(EntryLocator::matching(remembered, sampleEntry(meant).entryLines()));
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QCOMPARE(result.entry.value_or(queueEntry()), sampleEntry(meant));
+    QCOMPARE(queueBytes(), after);
+    QVERIFY(QFileInfo(path("fMessage.dat")).isFile());
+    QVERIFY(!QFileInfo::exists(path("temp.dat")));
+    QCOMPARE(changed.size(), 1);
+}
+
+// An entry that is no longer queued: nothing is written.
+void tst_queueFile::takeOutNothingFound()
+{
+    const QByteArray before = entryBytes("A") + entryBytes("B");
+    writeQueue(before);
+    QueueStore store(m_dir->path());
+    QSignalSpy changed(&store, &QueueStore::changed);
+    QCOMPARE(store.takeOut(EntryLocator::matching(0, sampleEntry("C").entryLines())).status,
+             Status::NotFound);
+    QCOMPARE(store.takeOut(EntryLocator::at(2)).status, Status::NotFound);
+    QCOMPARE(queueBytes(), before);
+    QVERIFY(!QFileInfo::exists(path("temp.dat")));
+    QCOMPARE(changed.size(), 0);
+
+    QFile::remove(path("fMessage.dat"));
+    QCOMPARE(store.takeOut(EntryLocator::at(0)).status, Status::NotFound);
+    QVERIFY(!QFileInfo::exists(path("fMessage.dat")));
+}
+
+// The check runs when the new queue stands complete in temp.dat; its refusal keeps the entry.
+void tst_queueFile::takeOutWaitsForTheCheck()
+{
+    const QByteArray a = entryBytes("A"), b = entryBytes("B");
+    writeQueue(a + b);
+    QueueStore store(m_dir->path());
+    QByteArray seenInTemp;
+    queueEntry seenEntry;
+    auto refuse = [&](const queueEntry &entry) -> Result<void> {
+        seenInTemp = testSupport::readAll(path("temp.dat"));
+        seenEntry = entry;
+        return Failure("the Trash copy could not be written");
+    };
+    const auto refused = store.takeOut(EntryLocator::at(0), refuse);
+    QCOMPARE(refused.status, Status::Failed);
+    QCOMPARE(refused.error, QString("the Trash copy could not be written"));
+    QCOMPARE(seenInTemp, b);
+    QCOMPARE(seenEntry, sampleEntry("A"));
+    QCOMPARE(queueBytes(), a + b);
+    QVERIFY(!QFileInfo::exists(path("temp.dat")));
+
+    QVERIFY(store.takeOut(EntryLocator::at(0), [](const queueEntry &) { return Result<void>(); }).ok());
+    QCOMPARE(queueBytes(), b);
+}
+
+void tst_queueFile::replaceSchedule_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<bool>("byLines");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QByteArray>("after"); // empty: nothing written
+    const QByteArray a = entryBytes("A"), b = entryBytes("B"), c = entryBytes("C");
+    const QByteArray newB = entryBytes("B", "9/5/2026,2:05:00 PM");
+    QTest::newRow("entry 1 of three") << a + b + c << false << 1 << a + newB + c;
+    QTest::newRow("number beyond the queue") << a + b << false << 2 << QByteArray();
+    QTest::newRow("found again by its lines") << b + c << true << 1 << newB + c;
+    {
+        QByteArray crOnly = b;
+        crOnly.replace("\r\n", "\r");
+        QByteArray newCrOnly = newB;
+        newCrOnly.replace("\r\n", "\r");
+        QTest::newRow("its line end stays") << a + crOnly << false << 1 << a + newCrOnly;
+    }
+    QTest::newRow("stray lines stay")
+        << "x\r\n" + a + "\r\n" + b << false << 1 << "x\r\n" + a + "\r\n" + newB;
+}
+
+void tst_queueFile::replaceSchedule()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(bool, byLines);
+    QFETCH(int, number);
+    QFETCH(QByteArray, after);
+    writeQueue(before);
+    QueueStore store(m_dir->path());
+    QSignalSpy changed(&store, &QueueStore::changed);
+    const EntryLocator which =
+        byLines ? EntryLocator::matching(number, sampleEntry("B").entryLines()) : EntryLocator::at(number);
+    const auto result = store.replaceSchedule(which, "9/5/2026,2:05:00 PM");
+    QCOMPARE(result.status, after.isEmpty() ? Status::NotFound : Status::Done);
+    QCOMPARE(queueBytes(), after.isEmpty() ? before : after);
+    QCOMPARE(changed.size(), after.isEmpty() ? 0 : 1);
+    QVERIFY(!QFileInfo::exists(path("temp.dat")));
+    QCOMPARE(store.replaceSchedule(EntryLocator::at(0), endTag).status, Status::Refused);
+}
+
+// temp.dat cannot be made: fMessage.dat stays as it was and nobody is told of a change.
+void tst_queueFile::failedWriteLeavesTheQueue()
+{
+    const QByteArray a = entryBytes("A");
+    writeQueue(a);
+    QVERIFY(QDir(m_dir->path()).mkpath("temp.dat/x"));
+    QueueStore store(m_dir->path());
+    QSignalSpy changed(&store, &QueueStore::changed);
+    for (const auto &result : {store.append(sampleEntry("B")), store.takeOut(EntryLocator::at(0)),
+                               store.replaceSchedule(EntryLocator::at(0), "9/5/2026,2:05:00 PM")}) {
+        QCOMPARE(result.status, Status::Failed);
+        QVERIFY2(result.error.contains("temp.dat"), qPrintable(result.error));
+    }
+    QCOMPARE(queueBytes(), a);
+    QCOMPARE(changed.size(), 0);
+}
+
+// A queued message deleted into Trash: its copy is in Trash exactly when it has left the queue.
+// A copy that cannot be written, or a queue that cannot be replaced after the copy was written,
+// keeps the entry queued and leaves no copy (the message would be there twice).
+void tst_queueFile::takeOutToTrash_data()
+{
+    QTest::addColumn<QString>("failing"); // "", "copy" or "replace"
+    QTest::newRow("taken out") << "";
+    QTest::newRow("copy cannot be written") << "copy";
+    QTest::newRow("queue cannot be replaced") << "replace";
+}
+
+void tst_queueFile::takeOutToTrash()
+{
+    QFETCH(QString, failing);
+    const QByteArray a = entryBytes("A"), b = entryBytes("B");
+    writeQueue(a + b);
+    const QString trash = path("OldMessages/Trash");
+    QVERIFY(QDir().mkpath(failing == "copy" ? path("OldMessages") : trash));
+    if (failing == "copy")
+        QVERIFY(testSupport::writeAll(trash, "a file where the folder should be"));
+    QueueStore store(m_dir->path());
+    QStringList copiesAtReplace;
+    if (failing == "replace")
+        store.setReplaceStep([&](const QString &, const QString &) -> Result<void> {
+            copiesAtReplace = QDir(trash).entryList(QDir::Files);
+            return Failure("no room left on the disk");
+        });
+    QSignalSpy changed(&store, &QueueStore::changed);
+
+    const auto result = store.takeOutToTrash(EntryLocator::matching(1, sampleEntry("B").entryLines()), "Me");
+    const QStringList copies = QDir(trash).entryList(QDir::Files);
+    if (failing.isEmpty()) {
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(queueBytes(), a);
+        QCOMPARE(copies.size(), 1);
+        const QStringList lines = legacy::readLines(QDir(trash).filePath(copies.first())).valueOr({});
+        QVERIFY(lines.size() > 6);
+        QCOMPARE(lines.mid(0, 2), (QStringList{"Me", "10.0.0.5"}));
+        QCOMPARE(lines[6], QString("B"));
+        QCOMPARE(changed.size(), 1);
+        return;
+    }
+    QCOMPARE(result.status, Status::Failed);
+    QVERIFY(!result.error.isEmpty());
+    if (failing == "replace") {
+        QCOMPARE(result.error, QString("no room left on the disk"));
+        QCOMPARE(copiesAtReplace.size(), 1); // the copy was there when the replacement failed
+    }
+    QCOMPARE(copies, QStringList());
+    QCOMPARE(queueBytes(), a + b);
+    QVERIFY(!QFileInfo::exists(path("temp.dat")));
+    QCOMPARE(changed.size(), 0);
+}
+
+// Several queued messages deleted into Trash at once: fMessage.dat and Trash hold exactly the
+// bytes and names that deleting them one after another gives, with one rewrite. A copy that
+// cannot be written, or a queue that cannot be replaced, keeps every entry queued and leaves
+// no copy.
+void tst_queueFile::takeOutAllToTrash_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QStringList>("locators"); // "<number>=<subject>": the entry meant, as a list row has it
+    QTest::addColumn<QStringList>("taken");    // subjects of the entries taken out, in turn
+    QTest::addColumn<QString>("failing");      // "", "copy" or "replace"
+    const QByteArray a = entryBytes("A"), b = entryBytes("B"), c = entryBytes("C"), d = entryBytes("D");
+    const QByteArray laterA = entryBytes("A", "9/5/2026,8:00:00 AM");
+    const QByteArray damaged = crlfLines(queueEntryLines("9/4/2026,10:30:00 AM").mid(0, 6));
+    const QByteArray tail = "`~`NewMessageDate`~`\r\n9/4/2026,10:3";
+    QTest::newRow("several entries") << a + b + c + d << QStringList{"1=B", "3=D", "0=A"}
+                                     << QStringList{"B", "D", "A"} << "";
+    // Equal lines and equal times: the second copy's name is a second later, as one by one.
+    QTest::newRow("entries with equal lines")
+        << a + b + a + laterA + b + a << QStringList{"5=A", "2=A", "0=A", "4=B"}
+        << QStringList{"A", "A", "A", "B"} << "";
+    QTest::newRow("a missing entry among them")
+        << a + b + c << QStringList{"0=A", "1=X", "2=C"} << QStringList{"A", "C"} << "";
+    QTest::newRow("stray and damaged lines stay") << "junk\r" + a + damaged + b + "\r\n" + c + tail
+                                                  << QStringList{"1=B", "0=A"} << QStringList{"B", "A"} << "";
+    QTest::newRow("lines around them stay apart") << "x\r" + a + "\nfoo\r" + b + "\nbar\r\n"
+                                                  << QStringList{"0=A", "1=B"} << QStringList{"A", "B"} << "";
+    QTest::newRow("none of them queued") << a + b << QStringList{"0=X", "1=Y"} << QStringList{} << "";
+    QTest::newRow("copies cannot be written")
+        << a + b + c << QStringList{"0=A", "2=C"} << QStringList{"A", "C"} << "copy";
+    QTest::newRow("queue cannot be replaced")
+        << a + b + a + c << QStringList{"0=A", "2=A", "3=C"} << QStringList{"A", "A", "C"} << "replace";
+}
+
+void tst_queueFile::takeOutAllToTrash()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, locators);
+    QFETCH(QStringList, taken);
+    QFETCH(QString, failing);
+    QList<EntryLocator> which;
+    for (const QString &l : locators)
+        which << EntryLocator::matching(l.section(u'=', 0, 0).toInt(),
+                                        sampleEntry(l.section(u'=', 1)).entryLines());
+
+    // Files (name and bytes) in a folder.
+    auto filesOf = [](const QString &folder) {
+        QMap<QString, QByteArray> files;
+        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            files.insert(name, testSupport::readAll(QDir(folder).filePath(name)));
+        return files;
+    };
+
+    // One after another, in a program directory of its own.
+    QTemporaryDir oneByOne;
+    QVERIFY(oneByOne.isValid());
+    QVERIFY(QDir(oneByOne.path()).mkpath("OldMessages/Trash"));
+    QVERIFY(testSupport::writeAll(QDir(oneByOne.path()).filePath("fMessage.dat"), before));
+    QueueStore reference(oneByOne.path());
+    for (const EntryLocator &w : which)
+        QVERIFY(reference.takeOutToTrash(w, "Me").status != Status::Failed);
+    const QByteArray queueAfter = testSupport::readAll(reference.queuePath());
+    const QMap<QString, QByteArray> trashAfter = filesOf(QDir(oneByOne.path()).filePath("OldMessages/Trash"));
+    QCOMPARE(trashAfter.size(), taken.size());
+
+    writeQueue(before);
+    const QString trash = path("OldMessages/Trash");
+    QVERIFY(QDir().mkpath(failing == "copy" ? path("OldMessages") : trash));
+    if (failing == "copy")
+        QVERIFY(testSupport::writeAll(trash, "a file where the folder should be"));
+    QueueStore store(m_dir->path());
+    QStringList copiesAtReplace;
+    if (failing == "replace")
+        store.setReplaceStep([&](const QString &, const QString &) -> Result<void> {
+            copiesAtReplace = QDir(trash).entryList(QDir::Files);
+            return Failure("no room left on the disk");
+        });
+    QSignalSpy changed(&store, &QueueStore::changed);
+    const auto result = store.takeOutAllToTrash(which, "Me");
+
+    if (failing.isEmpty()) {
+        QCOMPARE(result.status, taken.isEmpty() ? Status::NotFound : Status::Done);
+        QCOMPARE(subjects(result.entries), taken);
+        QCOMPARE(queueBytes(), queueAfter);
+        QCOMPARE(filesOf(trash), trashAfter);
+        QCOMPARE(changed.size(), taken.isEmpty() ? 0 : 1);
+    } else {
+        QCOMPARE(result.status, Status::Failed);
+        QVERIFY(!result.error.isEmpty());
+        if (failing == "replace") {
+            QCOMPARE(result.error, QString("no room left on the disk"));
+            QCOMPARE(copiesAtReplace, trashAfter.keys()); // every copy was there when the replacement failed
+        }
+        QCOMPARE(queueBytes(), before);
+        if (failing == "replace")
+            QCOMPARE(filesOf(trash), (QMap<QString, QByteArray>()));
+        QCOMPARE(changed.size(), 0);
+    }
+    QVERIFY(!QFileInfo::exists(path("temp.dat")));
+    // Nothing is left behind under a temporary (hidden) name.
+    QCOMPARE(QDir(trash).entryList(QDir::Files | QDir::Hidden), QDir(trash).entryList(QDir::Files));
+}
+
+// fMessage.dat holds at most queueFile::fileLimit bytes: a longer file is not read (the reason
+// names the file), and no change makes the queue longer than that.
+void tst_queueFile::sizeLimit()
+{
+    QueueStore store(m_dir->path());
+    const QByteArray a = entryBytes("A");
+    QByteArray full = a;
+    full.append(queueFile::fileLimit - a.size(), '\n');
+    writeQueue(full);
+    const auto atTheLimit = store.read();
+    QVERIFY2(atTheLimit, qPrintable(atTheLimit.error()));
+    QCOMPARE(atTheLimit->entries.size(), 1);
+    QCOMPARE(atTheLimit->bytes(), full);
+
+    // The queue would grow beyond the limit: refused, nothing written.
+    QSignalSpy changed(&store, &QueueStore::changed);
+    const auto grown = store.append(sampleEntry("B"));
+    QCOMPARE(grown.status, Status::Refused);
+    QVERIFY2(grown.error.contains("fMessage.dat"), qPrintable(grown.error));
+    QCOMPARE(queueBytes(), full);
+    QCOMPARE(changed.size(), 0);
+
+    writeQueue(full + "\n");
+    const auto beyond = store.read();
+    QVERIFY(!beyond);
+    QVERIFY2(beyond.error().contains("fMessage.dat") && beyond.error().contains("larger than"),
+             qPrintable(beyond.error()));
+    QCOMPARE(store.takeOut(EntryLocator::at(0)).status, Status::Failed);
+    QCOMPARE(queueBytes().size(), queueFile::fileLimit + 1);
+}
+
+// A change whose data or folder entry may not have reached the disk is reported as failed.
+// When only the folder sync failed the new queue stands: its readers are told, and the result
+// names the entry taken out.
+void tst_queueFile::failedSyncIsReported_data()
+{
+    QTest::addColumn<legacy::SyncKind>("failing");
+    QTest::newRow("data") << legacy::SyncKind::Data;
+    QTest::newRow("folder") << legacy::SyncKind::Folder;
+}
+
+void tst_queueFile::failedSyncIsReported()
+{
+    QFETCH(legacy::SyncKind, failing);
+    const bool dataFails = failing == legacy::SyncKind::Data;
+    const QByteArray a = entryBytes("A");
+    writeQueue(a);
+    QueueStore store(m_dir->path());
+    QSignalSpy changed(&store, &QueueStore::changed);
+    QueueStore::WriteResult result;
+    {
+        const testSupport::FailingSyncs failingSyncs(failing);
+        result = store.takeOut(EntryLocator::at(0));
+    }
+    QCOMPARE(result.status, Status::Failed);
+    QVERIFY2(result.error.contains(dataFails ? "temp.dat" : "fMessage.dat"), qPrintable(result.error));
+    QVERIFY2(result.error.contains(QString::fromLocal8Bit(std::strerror(EIO))), qPrintable(result.error));
+    QCOMPARE(queueBytes(), dataFails ? a : QByteArray());
+    QCOMPARE(changed.size(), dataFails ? 0 : 1);
+    QCOMPARE(result.entry.has_value(), !dataFails);
+}
+
+QTEST_GUILESS_MAIN(tst_queueFile)
+#include "tst_queueFile.moc"

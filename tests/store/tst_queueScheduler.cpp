@@ -1,0 +1,388 @@
+// The scheduled sender's tick against a real queue file: when an entry is due, in which order
+// entries go out, the timer's interval, the cached look-ahead and its reset by every change
+// through the store, a queue that is not read again while it has not changed, damage that is
+// passed over and reported once, and an entry that stays queued until its delivery has ended.
+#include "common/queueSamples.h"
+#include "common/testSupport.h"
+#include "store/queueScheduler.h"
+#include "store/queueStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using queueFile::EntryLocator;
+using testSupport::crlfLines;
+using testSupport::queueEntryLines;
+
+namespace
+{
+const QDate today(2026, 9, 4);
+
+QDateTime at(int day, int hour, int minute, int second = 0)
+{
+    return QDateTime(QDate(2026, 9, day), QTime(hour, minute, second));
+}
+
+QByteArray entry(const QString &schedule, const QString &subject)
+{
+    return crlfLines(queueEntryLines(schedule, QStringLiteral(",10.0.0.5"), subject));
+}
+
+QString subjectOf(const QueueScheduler::TickResult &r)
+{
+    return r.due ? r.due->subject() : QString();
+}
+
+// Writes bytes into the file in place (the same file) and gives it back the modification time
+// it had: a change that only the contents can tell. With laterBy, its modification time moves
+// on by that many seconds.
+bool overwriteKeepingTime(const QString &path, const QByteArray &bytes, int laterBy = 0)
+{
+    struct stat before;
+    if (::stat(QFile::encodeName(path).constData(), &before) != 0)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    timespec times[2] = {before.st_atim, before.st_mtim};
+    times[1].tv_sec += laterBy;
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+} // namespace
+
+class tst_queueScheduler : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void due_data();
+    void due();
+    void dueEntriesGoInFileOrder();
+    void emptyAndMissingQueue();
+    void earliestEntryIsCached();
+    void changeThroughTheStoreIsSeen();
+    void damageIsPassedOverAndReportedOnce();
+    void deliveryKeepsTheEntryQueued_data();
+    void deliveryKeepsTheEntryQueued();
+    void failedTakeOutKeepsTheEntry();
+    void unchangedQueueIsNotReadAgain_data();
+    void unchangedQueueIsNotReadAgain();
+    void queueBeyondTheLimit();
+
+private:
+    QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
+    QByteArray queueBytes() const { return testSupport::readAll(path("fMessage.dat")); }
+    void writeQueue(const QByteArray &bytes) { QVERIFY(testSupport::writeAll(path("fMessage.dat"), bytes)); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QueueStore> m_store;
+    std::unique_ptr<QueueScheduler> m_scheduler;
+};
+
+void tst_queueScheduler::init()
+{
+    m_scheduler.reset();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_store = std::make_unique<QueueStore>(m_dir->path());
+    m_scheduler = std::make_unique<QueueScheduler>(*m_store);
+}
+
+void tst_queueScheduler::due_data()
+{
+    QTest::addColumn<QString>("schedule");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<bool>("due");
+    QTest::newRow("at its time") << "9/4/2026,10:30:00 AM" << at(4, 10, 30, 0) << true;
+    QTest::newRow("a second before") << "9/4/2026,10:30:00 AM" << at(4, 10, 29, 59) << false;
+    QTest::newRow("yesterday, early today") << "9/3/2026,11:59:00 PM" << at(4, 0, 0, 1) << true;
+    QTest::newRow("yesterday, later time of day") << "9/3/2026,11:00:00 AM" << at(4, 8, 0) << true;
+    QTest::newRow("two-digit year") << "9/4/26,10:30:00 AM" << at(4, 10, 30) << true;
+    QTest::newRow("tomorrow, earlier time of day") << "9/5/2026,1:00:00 AM" << at(4, 23, 59, 59) << false;
+    QTest::newRow("half past midnight") << "9/4/2026,12:30:00 AM" << at(4, 0, 30) << true;
+}
+
+void tst_queueScheduler::due()
+{
+    QFETCH(QString, schedule);
+    QFETCH(QDateTime, now);
+    QFETCH(bool, due);
+    const QByteArray bytes = entry(schedule, "Lunch");
+    writeQueue(bytes);
+    const auto r = m_scheduler->tick(now);
+    QCOMPARE(r.due.has_value(), due);
+    QCOMPARE(r.interval.value_or(0), due ? 5000 : 0);
+    QCOMPARE(queueBytes(), bytes);
+    QVERIFY(r.notice.isEmpty());
+}
+
+// One entry per tick in file order (not in order of their times), 5 s apart; an entry in
+// delivery is not handed out again. Both leave the queue when their deliveries have ended, and
+// the empty queue switches to 60 s.
+void tst_queueScheduler::dueEntriesGoInFileOrder()
+{
+    const QByteArray first = entry("9/4/2026,10:00:00 AM", "First"),
+                     second = entry("9/4/2026,9:00:00 AM", "Second");
+    writeQueue(first + second);
+    const QDateTime now = at(4, 10, 30);
+    auto r = m_scheduler->tick(now);
+    QCOMPARE(subjectOf(r), QString("First"));
+    QCOMPARE(r.interval.value_or(0), 5000);
+    const int firstDelivery = r.delivery;
+    r = m_scheduler->tick(now);
+    QCOMPARE(subjectOf(r), QString("Second"));
+    QCOMPARE(r.interval.value_or(0), 5000);
+    QVERIFY(r.delivery != firstDelivery);
+    const int secondDelivery = r.delivery;
+    r = m_scheduler->tick(now);
+    QVERIFY(!r.due && !r.interval);
+    QCOMPARE(queueBytes(), first + second);
+
+    QCOMPARE(m_scheduler->deliveryEnded(firstDelivery), QString());
+    QCOMPARE(queueBytes(), second);
+    QVERIFY(!m_scheduler->tick(now).due);
+    QCOMPARE(m_scheduler->deliveryEnded(secondDelivery), QString());
+    QCOMPARE(queueBytes(), QByteArray());
+    r = m_scheduler->tick(now);
+    QVERIFY(!r.due);
+    QCOMPARE(r.interval.value_or(0), 60000);
+    QVERIFY(!QFileInfo::exists(path("temp.dat")));
+    QCOMPARE(m_scheduler->deliveriesOpen(), 0);
+}
+
+void tst_queueScheduler::emptyAndMissingQueue()
+{
+    // No file: nothing changes.
+    m_scheduler->nextDate = today;
+    auto r = m_scheduler->tick(at(4, 10, 0));
+    QVERIFY(!r.interval && !r.due && r.notice.isEmpty());
+    QCOMPARE(m_scheduler->nextDate, today);
+
+    // An empty file: 60 s and the cache at its reset values.
+    writeQueue(QByteArray());
+    m_scheduler->lastQueueLen = 77;
+    r = m_scheduler->tick(at(4, 10, 0));
+    QCOMPARE(r.interval.value_or(0), 60000);
+    QCOMPARE(m_scheduler->nextDate, QDate(2099, 12, 31));
+    QCOMPARE(m_scheduler->nextTime, QTime(12, 59, 59));
+    QCOMPARE(m_scheduler->lastQueueLen, qint64(0));
+}
+
+// The only entry three days ahead: the first tick reads the queue and caches it, the next one
+// switches to 60 s, and later ticks end at the cache without reading the file (a change of
+// the same length made behind the store's back goes unseen) until the entry's time comes.
+void tst_queueScheduler::earliestEntryIsCached()
+{
+    writeQueue(entry("9/8/2026,2:00:00 PM", "Later") + entry("9/7/2026,3:00:00 PM", "Soon") +
+               entry("9/7/2026,9:05:00 AM", "Soonest"));
+    auto r = m_scheduler->tick(at(4, 10, 0));
+    QVERIFY(!r.due && !r.interval);
+    QCOMPARE(m_scheduler->nextDate, QDate(2026, 9, 7));
+    QCOMPARE(m_scheduler->nextTime, QTime(9, 5));
+    QCOMPARE(m_scheduler->lastQueueLen, QFileInfo(path("fMessage.dat")).size());
+
+    r = m_scheduler->tick(at(4, 10, 0, 5));
+    QCOMPARE(r.interval.value_or(0), 60000);
+
+    QByteArray behindTheBack = queueBytes();
+    behindTheBack.replace("9/8/2026", "9/1/2026");
+    writeQueue(behindTheBack);
+    r = m_scheduler->tick(at(6, 23, 0));
+    QVERIFY(!r.due);
+    QCOMPARE(r.interval.value_or(0), 60000);
+    r = m_scheduler->tick(at(7, 9, 4, 59)); // the cached day, before the cached time
+    QVERIFY(!r.due);
+    QCOMPARE(r.interval.value_or(0), 60000);
+    r = m_scheduler->tick(at(7, 9, 5)); // the cached entry is due: the queue is read again
+    QCOMPARE(subjectOf(r), QString("Later"));
+}
+
+// Every writer's change resets the cache: a new send time of the same length is honoured at
+// the next tick.
+void tst_queueScheduler::changeThroughTheStoreIsSeen()
+{
+    writeQueue(entry("9/8/2026,2:00:00 PM", "Moved"));
+    m_scheduler->tick(at(4, 10, 0));
+    QCOMPARE(m_scheduler->tick(at(4, 10, 0, 5)).interval.value_or(0), 60000);
+    const qint64 length = QFileInfo(path("fMessage.dat")).size();
+
+    QVERIFY(m_store->replaceSchedule(EntryLocator::at(0), "9/1/2026,2:00:00 PM").ok());
+    QCOMPARE(QFileInfo(path("fMessage.dat")).size(), length);
+    QCOMPARE(m_scheduler->nextDate, QDate(2099, 12, 31));
+    QCOMPARE(subjectOf(m_scheduler->tick(at(4, 10, 0, 10))), QString("Moved"));
+}
+
+// Damage between two due entries: both entries go out, the damaged lines stay as they are,
+// and the damage is reported once.
+void tst_queueScheduler::damageIsPassedOverAndReportedOnce()
+{
+    const QByteArray cut = crlfLines(queueEntryLines("9/4/2026,9:00:00 AM").mid(0, 7));
+    const QByteArray noDate = entry("9/4/2026 9:00:00 AM", "No date");
+    writeQueue(entry("9/4/2026,9:00:00 AM", "First") + cut + noDate + entry("9/4/2026,9:30:00 AM", "Second"));
+    auto r = m_scheduler->tick(at(4, 10, 0));
+    QCOMPARE(subjectOf(r), QString("First"));
+    QVERIFY2(r.notice.contains("2 messages") && r.notice.contains("fMessage.dat"), qPrintable(r.notice));
+    m_scheduler->deliveryEnded(r.delivery);
+    r = m_scheduler->tick(at(4, 10, 0, 5));
+    QCOMPARE(subjectOf(r), QString("Second"));
+    QVERIFY(r.notice.isEmpty());
+    m_scheduler->deliveryEnded(r.delivery);
+    for (int i = 0; i < 3; ++i) {
+        r = m_scheduler->tick(at(4, 10, 1, i));
+        QVERIFY(!r.due);
+        QVERIFY(r.notice.isEmpty());
+    }
+    QCOMPARE(queueBytes(), cut + noDate);
+}
+
+// An entry handed out stays queued while it is delivered, is not handed out again meanwhile
+// (the next due entry goes out instead), and leaves the queue only when its delivery has ended.
+// A delivery that stops before its end leaves it queued, and it goes out again. An entry that
+// the user changed or took out meanwhile stays as the user left it.
+void tst_queueScheduler::deliveryKeepsTheEntryQueued_data()
+{
+    QTest::addColumn<QString>("meanwhile"); // what happens to the queue during the delivery
+    QTest::addColumn<bool>("ends");         // the delivery ends (else it stops)
+    QTest::addColumn<QStringList>("left");  // the subjects queued afterwards
+    QTest::newRow("delivered or given back") << "" << true << QStringList{"Next"};
+    QTest::newRow("stopped: goes out again") << "" << false << QStringList{"Sent", "Next"};
+    QTest::newRow("send time changed meanwhile") << "reschedule" << true << QStringList{"Sent", "Next"};
+    QTest::newRow("deleted meanwhile") << "delete" << true << QStringList{"Next"};
+    QTest::newRow("an equal entry") << "twin" << true << QStringList{"Next", "Sent"};
+}
+
+void tst_queueScheduler::deliveryKeepsTheEntryQueued()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, ends);
+    QFETCH(QStringList, left);
+    const QByteArray sent = entry("9/4/2026,9:00:00 AM", "Sent");
+    writeQueue(sent + entry("9/4/2026,9:30:00 AM", "Next"));
+    const QDateTime now = at(4, 10, 0);
+    auto handedOut = m_scheduler->tick(now);
+    QCOMPARE(subjectOf(handedOut), QString("Sent"));
+    QCOMPARE(queueBytes().left(sent.size()), sent);
+    QCOMPARE(m_scheduler->deliveriesOpen(), 1);
+
+    // The next tick passes over the entry in delivery to the next due one.
+    auto next = m_scheduler->tick(now);
+    QCOMPARE(subjectOf(next), QString("Next"));
+    m_scheduler->deliveryStopped(next.delivery);
+
+    const QStringList sentLines = handedOut.due->entryLines();
+    if (meanwhile == "reschedule")
+        QVERIFY(m_store->replaceSchedule(EntryLocator::matching(0, sentLines), "9/5/2026,9:00:00 AM").ok());
+    if (meanwhile == "delete")
+        QVERIFY(m_store->takeOut(EntryLocator::matching(0, sentLines)).ok());
+    if (meanwhile == "twin")
+        QVERIFY(m_store->append(*handedOut.due).ok());
+
+    if (ends) {
+        QCOMPARE(m_scheduler->deliveryEnded(handedOut.delivery), QString());
+    } else {
+        m_scheduler->deliveryStopped(handedOut.delivery);
+        QCOMPARE(subjectOf(m_scheduler->tick(now)), QString("Sent"));
+    }
+    auto queued = [this] {
+        const auto queue = m_store->read();
+        QStringList subjects;
+        for (const auto &e : queue->entries)
+            subjects << e.subject();
+        return subjects;
+    };
+    QCOMPARE(queued(), left);
+    // The end of a delivery is taken once: a second report changes nothing.
+    QCOMPARE(m_scheduler->deliveryEnded(handedOut.delivery), QString());
+    QCOMPARE(queued(), left);
+}
+
+// The queue cannot be rewritten when the delivery ends: the entry stays queued, the failure is
+// told once, the entry is not handed out again, and the take-out is made once it can be.
+void tst_queueScheduler::failedTakeOutKeepsTheEntry()
+{
+    const QByteArray bytes = entry("9/4/2026,9:00:00 AM", "Stuck");
+    writeQueue(bytes);
+    auto r = m_scheduler->tick(at(4, 10, 0));
+    QCOMPARE(subjectOf(r), QString("Stuck"));
+    QVERIFY(QDir(m_dir->path()).mkpath("temp.dat/x"));
+    const QString notice = m_scheduler->deliveryEnded(r.delivery);
+    QVERIFY2(notice.contains("temp.dat") && notice.contains("fMessage.dat"), qPrintable(notice));
+    QCOMPARE(queueBytes(), bytes);
+    for (int i = 0; i < 3; ++i) {
+        r = m_scheduler->tick(at(4, 10, 0, 5 + i));
+        QVERIFY(!r.due);
+        QVERIFY2(r.notice.isEmpty(), qPrintable(r.notice));
+    }
+    QCOMPARE(queueBytes(), bytes);
+
+    QVERIFY(QDir(path("temp.dat")).removeRecursively());
+    r = m_scheduler->tick(at(4, 10, 1));
+    QVERIFY(!r.due);
+    QCOMPARE(queueBytes(), QByteArray());
+    QCOMPARE(m_scheduler->deliveriesOpen(), 0);
+}
+
+// Once a reading has found nothing due, a queue file that has not changed (length,
+// modification time, file) is not read again: a change of its contents that keeps all three is
+// not seen, any change of the time is. The queue holds only junk, or only an entry in delivery.
+void tst_queueScheduler::unchangedQueueIsNotReadAgain_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after"); // the same length, with a due entry "Hidden"
+    const QByteArray hidden = entry("9/4/2026,9:00:00 AM", "Hidden");
+    QTest::newRow("junk") << QByteArray(hidden.size() - 2, 'x') + "\r\n" << hidden;
+    QTest::newRow("an entry in delivery") << entry("9/4/2026,9:00:00 AM", "Sender") << hidden;
+}
+
+void tst_queueScheduler::unchangedQueueIsNotReadAgain()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QCOMPARE(before.size(), after.size());
+    writeQueue(before);
+    QueueScheduler::TickResult r = m_scheduler->tick(at(4, 10, 0));
+    if (r.due)
+        r = m_scheduler->tick(at(4, 10, 0, 5)); // nothing due but the entry in delivery
+    QVERIFY(!r.due);
+
+    QVERIFY(overwriteKeepingTime(path("fMessage.dat"), after));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(!m_scheduler->tick(at(4, 10, 1, i)).due);
+    QVERIFY(overwriteKeepingTime(path("fMessage.dat"), after, 1));
+    QCOMPARE(subjectOf(m_scheduler->tick(at(4, 10, 2))), QString("Hidden"));
+}
+
+// A queue file longer than the limit is not read: the notice names the file, comes once and
+// the file stays as it is; once the file is within the limit again its entries go out.
+void tst_queueScheduler::queueBeyondTheLimit()
+{
+    const QByteArray due = entry("9/4/2026,9:00:00 AM", "Due");
+    QByteArray big = due;
+    big.append(queueFile::fileLimit + 1 - due.size(), '\n');
+    writeQueue(big);
+    auto r = m_scheduler->tick(at(4, 10, 0));
+    QVERIFY(!r.due);
+    QVERIFY2(r.notice.contains("fMessage.dat") && r.notice.contains(QString::number(queueFile::fileLimit)),
+             qPrintable(r.notice));
+    for (int i = 0; i < 3; ++i) {
+        r = m_scheduler->tick(at(4, 10, 0, 5 + i));
+        QVERIFY(!r.due);
+        QVERIFY(r.notice.isEmpty());
+    }
+    QCOMPARE(queueBytes().size(), big.size());
+
+    writeQueue(big.chopped(1));
+    QCOMPARE(subjectOf(m_scheduler->tick(at(4, 10, 1))), QString("Due"));
+}
+
+QTEST_GUILESS_MAIN(tst_queueScheduler)
+#include "tst_queueScheduler.moc"
