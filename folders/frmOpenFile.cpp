@@ -55,6 +55,15 @@ QMargins &knownFrame()
     return frame;
 }
 
+// A frame lies around the window: no side of it is negative. While the window manager puts its
+// frame around a new window, the frame it reports for a moment may still be smaller than the
+// window (e.g. 1 x 1 before it grows), which gives negative margins.
+bool surroundsTheWindow(const QMargins &frame)
+{
+    return !frame.isNull() && frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 &&
+           frame.bottom() >= 0;
+}
+
 int pixelsOfTwips(double twips)
 {
     const double px = std::round(twips / legacy::TwipsPerPixel);
@@ -472,29 +481,35 @@ QMargins frmOpenFile::realFrame() const
 QMargins frmOpenFile::frameMargins() const
 {
     const QMargins real = realFrame();
-    return isVisible() && !real.isNull() ? real : m_frame;
+    return isVisible() && surroundsTheWindow(real) ? real : m_frame;
 }
 
-void frmOpenFile::takeFrame()
+bool frmOpenFile::takeFrame()
 {
     if (!isVisible())
-        return;
-    const QRect outer = frameGeometry(), inner = geometry();
-    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
-                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
-    if (frame.isNull())
-        return;
+        return false;
+    const QMargins frame = realFrame();
+    // No frame yet, or one the window manager is still building: ask again later.
+    if (!surroundsTheWindow(frame))
+        return false;
     knownFrame() = frame;
     m_frame = frame;
-    if (!m_pending)
-        return;
-    const OuterPlace place = *m_pending;
-    m_pending.reset();
-    m_frameWait->stop();
-    // Size and place together: a resize alone may put the window back where the window
-    // system had not yet placed it.
-    setGeometry(QRect(place.topLeft + QPoint(frame.left(), frame.top()),
-                      place.size - QSize(frame.left() + frame.right(), frame.top() + frame.bottom())));
+    if (m_pending) {
+        const OuterPlace place = *m_pending;
+        m_pending.reset();
+        m_frameWait->stop();
+        // Size and place together: a resize alone may put the window back where the window
+        // system had not yet placed it.
+        setGeometry(QRect(place.topLeft + QPoint(frame.left(), frame.top()),
+                          place.size - QSize(frame.left() + frame.right(), frame.top() + frame.bottom())));
+    }
+    // The outer size sets the minimum size and places the total: a frame that differs from the
+    // one the layout counted with, and that came without a resize of the window, lays it out.
+    if (m_inResize || isMinimized() || frame == m_laidOutFrame)
+        return false;
+    placeMenuAndClient();
+    Form_Resize();
+    return true;
 }
 
 void frmOpenFile::showEvent(QShowEvent *event)
@@ -547,7 +562,8 @@ void frmOpenFile::placeMenuAndClient()
 void frmOpenFile::resizeEvent(QResizeEvent *event)
 {
     Form::resizeEvent(event);
-    takeFrame();
+    if (takeFrame())
+        return; // laid out for the new size and frame
     placeMenuAndClient();
     Form_Resize();
 }
@@ -583,6 +599,7 @@ void frmOpenFile::Form_Resize()
     if (!isMinimized()) {
         // 3. Minimum size (a frame of the window system counts with the outer size).
         const QMargins m = frameMargins();
+        m_laidOutFrame = m;
         const QSize frame(m.left() + m.right(), m.top() + m.bottom());
         int minWidthTwips = 8025, minHeightTwips = 4000;
         if (family() != ButtonFamily::but) {

@@ -258,8 +258,9 @@ private:
     // Selects one row from code; the list's click handling runs as for a user's click.
     void selectRow(int row);
     // Learns the window system's frame once the window is shown; a window placed before any
-    // frame was known then gets its outer size and place.
-    void takeFrame();
+    // frame was known then gets its outer size and place. True when the frame differed from
+    // the one the layout counted with and the window has been laid out again.
+    bool takeFrame();
     // The frame around the window now (none while it is hidden), and the one outer sizes
     // count with.
     QMargins realFrame() const;
@@ -269,7 +270,8 @@ private:
     void emptyListState();
     void setListCommands(bool available);
 
-    QMargins m_frame; // the frame the outer sizes count with
+    QMargins m_frame;        // the frame the outer sizes count with
+    QMargins m_laidOutFrame; // the frame the last layout counted with
     // The outer size and place (pixels) from position.dat, until the frame is known.
     struct OuterPlace {
         QSize size;

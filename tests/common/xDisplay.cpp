@@ -136,6 +136,13 @@ bool XDisplay::startWindowManager()
     return false;
 }
 
+bool XDisplay::holdWindowManager(bool held) const
+{
+    if (!m_windowManager || m_windowManager->state() != QProcess::Running)
+        return false;
+    return ::kill(pid_t(m_windowManager->processId()), held ? SIGSTOP : SIGCONT) == 0;
+}
+
 bool XDisplay::runTool(const QString &program, const QStringList &args, QByteArray *out) const
 {
     QProcess tool;

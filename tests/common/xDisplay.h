@@ -56,6 +56,10 @@ public:
     // Waits until the window manager has mapped and placed the window and it is active.
     static bool waitForManaged(QWidget *window);
 
+    // Holds the window manager still (the process stops) or lets it go on: while it is held, a
+    // window that is shown waits to be framed. False when there is no window manager running.
+    bool holdWindowManager(bool held) const;
+
     // Runs an X tool on this display; its standard output goes to *out. False when it failed.
     bool runTool(const QString &program, const QStringList &args, QByteArray *out = nullptr) const;
 
