@@ -1,57 +1,28 @@
 #include "app/TrayIcon.h"
 
-#include "app/frmServer.h"
-
 #include <QCloseEvent>
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QMetaObject>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
 namespace
 {
 
-QPointer<frmServer> trayForm;
-QPointer<QMenu> trayMenu;
-QPointer<QSystemTrayIcon> trayIcon;
-QPointer<QWidget> standIn;
-
-void popUpMenu(const QPoint &at)
+// The icon shown now: the notification area holds one.
+QPointer<TrayIcon> &shownIcon()
 {
-    if (trayMenu)
-        trayMenu->popup(at);
-}
-
-void doubleClicked()
-{
-    if (trayForm)
-        trayForm->trayIcon_DblClick();
-}
-
-// The icon's events: the menu on a right click, the command on a left double click.
-void TrayWndProc(QSystemTrayIcon::ActivationReason reason)
-{
-    switch (reason) {
-    case QSystemTrayIcon::Context:
-        popUpMenu(QCursor::pos());
-        break;
-    case QSystemTrayIcon::DoubleClick:
-        doubleClicked();
-        break;
-    default:
-        break;
-    }
+    static QPointer<TrayIcon> icon;
+    return icon;
 }
 
 class TrayStandIn : public QWidget
 {
 public:
-    explicit TrayStandIn(const QIcon &icon)
+    TrayStandIn(const QIcon &icon, TrayIcon *owner) : m_owner(owner)
     {
         setWindowTitle(QStringLiteral("Dorvane"));
         setWindowIcon(icon);
@@ -70,71 +41,89 @@ public:
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
-        if (event->button() == Qt::RightButton)
-            popUpMenu(event->globalPosition().toPoint());
+        if (event->button() == Qt::RightButton && m_owner)
+            emit m_owner->menuWanted(event->globalPosition().toPoint());
     }
     void mouseDoubleClickEvent(QMouseEvent *event) override
     {
-        if (event->button() == Qt::LeftButton)
-            doubleClicked();
+        if (event->button() == Qt::LeftButton && m_owner)
+            emit m_owner->doubleClicked();
     }
     void closeEvent(QCloseEvent *event) override
     {
-        // Like the icon, the stand-in goes only with the program: its close box runs "Close
-        // Dorvane", which asks first. The command runs from the event loop, as a menu command
-        // would, so the stand-in is not inside its own event when the program takes it away.
+        // Like the icon, the stand-in goes only with the program: its close box asks for "Close
+        // Dorvane", which asks first. The wish is told from the event loop, as a menu command
+        // would run, so the stand-in is not inside its own event when the program takes it away.
         event->ignore();
-        if (event->spontaneous() && trayForm)
-            QMetaObject::invokeMethod(trayForm.data(), &frmServer::mnuStopMessageServer_Click,
-                                      Qt::QueuedConnection);
+        if (event->spontaneous() && m_owner)
+            QMetaObject::invokeMethod(m_owner.data(), &TrayIcon::closeWanted, Qt::QueuedConnection);
     }
+
+private:
+    QPointer<TrayIcon> m_owner;
 };
 
 } // namespace
 
-void AddTrayIcon(frmServer *form, QMenu *menu)
+TrayIcon::TrayIcon(const QIcon &icon, QObject *parent) : QObject(parent)
 {
-    RemoveTrayIcon();
-    trayForm = form;
-    trayMenu = menu;
-    const QIcon icon = form->windowIcon();
+    if (TrayIcon *previous = shownIcon())
+        previous->remove();
+    shownIcon() = this;
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        trayIcon = new QSystemTrayIcon(icon, form);
-        QObject::connect(trayIcon.data(), &QSystemTrayIcon::activated, trayIcon.data(), &TrayWndProc);
-        trayIcon->show();
+        m_icon = new QSystemTrayIcon(icon, this);
+        connect(m_icon.data(), &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    // The menu on a right click, the command on a left double click.
+                    if (reason == QSystemTrayIcon::Context)
+                        emit menuWanted(QCursor::pos());
+                    else if (reason == QSystemTrayIcon::DoubleClick)
+                        emit doubleClicked();
+                });
+        m_icon->show();
     } else {
-        standIn = new TrayStandIn(icon);
-        standIn->show();
+        m_standIn = new TrayStandIn(icon, this);
+        m_standIn->show();
     }
 }
 
-void SetTrayTip(const QString &tip)
+TrayIcon::~TrayIcon()
+{
+    remove();
+}
+
+void TrayIcon::setTip(const QString &tip)
 {
     const QString shown = tip.left(63);
-    if (trayIcon)
-        trayIcon->setToolTip(shown);
-    if (standIn)
-        standIn->setToolTip(shown);
+    if (m_icon)
+        m_icon->setToolTip(shown);
+    if (m_standIn)
+        m_standIn->setToolTip(shown);
 }
 
-void RemoveTrayIcon()
+void TrayIcon::remove()
 {
-    if (trayIcon) {
-        trayIcon->hide();
-        delete trayIcon.data();
+    if (m_icon) {
+        m_icon->hide();
+        delete m_icon.data();
     }
-    if (standIn)
-        delete standIn.data();
-    trayForm = nullptr;
-    trayMenu = nullptr;
+    if (m_standIn)
+        delete m_standIn.data();
+}
+
+bool TrayIcon::shown() const
+{
+    return (m_icon && m_icon->isVisible()) || (m_standIn && m_standIn->isVisible());
 }
 
 bool trayIconShown()
 {
-    return (trayIcon && trayIcon->isVisible()) || (standIn && standIn->isVisible());
+    const TrayIcon *icon = shownIcon();
+    return icon && icon->shown();
 }
 
 QWidget *trayStandIn()
 {
-    return standIn.data();
+    const TrayIcon *icon = shownIcon();
+    return icon ? icon->standIn() : nullptr;
 }

@@ -1,6 +1,5 @@
 #include "app/frmServer.h"
 
-#include "app/SharedCommands.h"
 #include "app/TrayIcon.h"
 #include "compose/frmNewMessage.h"
 #include "messages/frmCounterBox.h"
@@ -8,6 +7,7 @@
 #include "net/listenerProtocol.h"
 #include "platform/DialogRunner.h"
 #include "platform/ProgramContext.h"
+#include "platform/ProgramPages.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
@@ -16,6 +16,7 @@
 #include "settings/yourData.h"
 #include "store/ProgramState.h"
 #include "store/windowCascade.h"
+#include "toolbar/SharedCommands.h"
 #include "toolbar/frmImages.h"
 
 #include <QAction>
@@ -84,6 +85,20 @@ frmServer::frmServer() : Form(QStringLiteral("Server"))
     m_reopenTimer->setInterval(0);
     connect(m_reopenTimer, &QTimer::timeout, this, &frmServer::reopenUnread);
     buildMenus();
+    // The settings window reads the saved settings once this start-up is over.
+    frmSettings::setStartupOver([] {
+        const frmServer *server = instance();
+        return server && server->startSettings;
+    });
+    // The counter box's File menu and its messages' windows are the newest start-up window's.
+    connect(&frmCounterBox::requests(), &CounterBoxRequests::menuWanted, this, [this](const QPoint &at) {
+        if (instance() == this)
+            mnuFile->popup(at);
+    });
+    connect(&frmCounterBox::requests(), &CounterBoxRequests::windowsWanted, this, [this] {
+        if (instance() == this)
+            makeWaitingWindows();
+    });
 }
 
 frmServer::~frmServer() = default;
@@ -179,8 +194,7 @@ void frmServer::Form_Load()
     // the listener serves (see reopenUnread).
     m_unreadToReopen = unreadMessageFiles(mainDir);
 
-    AddTrayIcon(this, mnuTray);
-    SetTrayTip(QStringLiteral("Dorvane"));
+    showTrayIcon();
 
     for (const QString &folder : {QStringLiteral("OldMessages"), QStringLiteral("OldMessages/Sent"),
                                   QStringLiteral("OldMessages/Trash"), QStringLiteral("Sounds")}) {
@@ -277,7 +291,8 @@ void frmServer::programEnded()
     m_reopenTimer->stop();
     if (winsock)
         winsock->Close();
-    RemoveTrayIcon();
+    if (m_tray)
+        m_tray->remove();
 }
 
 // Shut-down: every other window goes, newest first. The program ends only once all of them
@@ -306,7 +321,8 @@ void frmServer::Form_Unload()
     m_reopenTimer->stop();
     if (winsock)
         winsock->Close();
-    RemoveTrayIcon();
+    if (m_tray)
+        m_tray->remove();
     const QList<Form *> rest = Form::forms();
     for (auto it = rest.rbegin(); it != rest.rend(); ++it) {
         if (QPointer<Form> form(*it); form && form != this && !form->isUnloading())
@@ -315,6 +331,16 @@ void frmServer::Form_Unload()
 }
 
 // Notification-area icon and menus.
+void frmServer::showTrayIcon()
+{
+    delete m_tray.data();
+    m_tray = new TrayIcon(windowIcon(), this);
+    connect(m_tray, &TrayIcon::menuWanted, this, [this](const QPoint &at) { mnuTray->popup(at); });
+    connect(m_tray, &TrayIcon::doubleClicked, this, &frmServer::trayIcon_DblClick);
+    connect(m_tray, &TrayIcon::closeWanted, this, &frmServer::mnuStopMessageServer_Click);
+    m_tray->setTip(QStringLiteral("Dorvane"));
+}
+
 void frmServer::trayIcon_DblClick()
 {
     if (!haveSettingsFile())
@@ -349,7 +375,7 @@ void frmServer::mnuSettings_Click()
 
 void frmServer::mnuHelp_Click()
 {
-    sharedCommands::showHelp();
+    programPages::showHelp();
 }
 
 void frmServer::mnuAboutDorvane_Click()

@@ -23,6 +23,7 @@
 class QAction;
 class QMenu;
 class QTimer;
+class TrayIcon;
 class frmServerWindow;
 
 class frmServer : public Form
@@ -117,6 +118,8 @@ protected:
 
 private:
     void buildMenus();
+    // The notification-area icon (or its stand-in), its choices answered here.
+    void showTrayIcon();
     // The program ended at once (ProgramContext::endProgram): the listener, the timer and the
     // icon stop.
     void programEnded();
@@ -161,6 +164,7 @@ private:
     bool m_startupDone = false;
     QStringList m_unreadToReopen;    // unread messages of the last run not reopened yet
     QTimer *m_reopenTimer = nullptr; // the next slice of the reopening
+    QPointer<TrayIcon> m_tray;
     bool m_serving = false;
     // Settings windows made when start-up left the settings window to be made when first needed.
     std::optional<quint64> m_settingsWindowsAtStart;

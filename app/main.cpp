@@ -1,3 +1,4 @@
+#include "app/ProgramAssembly.h"
 #include "app/frmServer.h"
 #include "platform/ProgramContext.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char *argv[])
     ProgramOptions options;
     options.mainDir = QDir::currentPath();
     ProgramContext context(options);
+    assembleProgram(context);
     QObject::connect(FormRegistry::instance(), &FormRegistry::lastFormUnloaded, &app,
                      &QCoreApplication::quit);
     QObject::connect(&context, &ProgramContext::ended, &app, &QCoreApplication::quit);

@@ -1,8 +1,8 @@
 #include "compose/frmNewMessage.h"
 
-#include "app/SharedCommands.h"
 #include "compose/frmSendMessage.h"
 #include "platform/ProgramContext.h"
+#include "platform/WindowPaint.h"
 #include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
@@ -10,6 +10,7 @@
 #include "settings/yourData.h"
 #include "store/messagePayload.h"
 #include "toolbar/ImageToolbar.h"
+#include "toolbar/SharedCommands.h"
 #include "toolbar/frmImages.h"
 
 #include <QAction>
@@ -77,13 +78,13 @@ frmNewMessage::frmNewMessage() : Form(QStringLiteral("NewMessage"))
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(designCaption());
-    windowColors = {sharedCommands::designBackgroundNumber, designTextNumber};
+    windowColors = {windowPaint::designBackgroundNumber, designTextNumber};
     for (auto &row : memberGroups)
         row.fill(-1);
 
     buildMenus();
     client = new QWidget(this);
-    sharedCommands::paintBackground(client, sharedCommands::designBackground);
+    windowPaint::paintBackground(client, windowPaint::designBackground);
     buildToolbarStrip();
     buildControls();
     wireCommands();
@@ -381,7 +382,7 @@ void frmNewMessage::Form_Activate()
     toolbarStyle = settings ? settings->toolbarStyle : ToolbarStyle::Unset;
     // A missing or short file keeps the design colours rather than black on black.
     windowColors[0] = settings && settings->linesRead >= 7 ? settings->windowColors[0]
-                                                           : sharedCommands::designBackgroundNumber;
+                                                           : windowPaint::designBackgroundNumber;
     windowColors[1] = settings && settings->linesRead >= 8 ? settings->windowColors[1] : designTextNumber;
 
     // 2. Colours, 3. toolbar style and layout, 4. send commands.
@@ -408,12 +409,12 @@ void frmNewMessage::applyColors()
 {
     const QColor back = legacy::colorFromLegacy(windowColors[0]);
     const QColor fore = legacy::colorFromLegacy(windowColors[1]);
-    sharedCommands::applyWindowColors(client,
-                                      {subjectLabel, nameLabel, companyLabel, accountNumLabel, phoneNumLabel,
-                                       faxNumLabel, messageLabel, chkUrgent, chkMustReply, chkTelephoned,
-                                       chkCameToSeeYou, chkWantsToSeeYou, chkPleaseCall, chkReturnedYourCall,
-                                       chkWillCallAgain, chkManualFax, extLabel},
-                                      back, fore, {tabs});
+    windowPaint::applyWindowColors(client,
+                                   {subjectLabel, nameLabel, companyLabel, accountNumLabel, phoneNumLabel,
+                                    faxNumLabel, messageLabel, chkUrgent, chkMustReply, chkTelephoned,
+                                    chkCameToSeeYou, chkWantsToSeeYou, chkPleaseCall, chkReturnedYourCall,
+                                    chkWillCallAgain, chkManualFax, extLabel},
+                                   back, fore, {tabs});
 }
 
 void frmNewMessage::applyToolbarStyle()

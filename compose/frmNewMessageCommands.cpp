@@ -1,13 +1,14 @@
 // The new-message window's commands besides sending at once: Send Later, the message manager,
 // printing the draft, Close, Settings, Help, About, the File menu on a right click, the maker's
 // logos, and the keys of the one-line boxes.
-#include "app/SharedCommands.h"
 #include "compose/frmNewMessage.h"
 #include "compose/frmPrint.h"
 #include "compose/frmSendTime.h"
 #include "platform/OneLineBox.h"
+#include "platform/ProgramPages.h"
 #include "platform/dates.h"
 #include "toolbar/ImageToolbar.h"
+#include "toolbar/SharedCommands.h"
 
 #include <QDateTime>
 #include <QKeyEvent>
@@ -67,7 +68,7 @@ void frmNewMessage::mnuSettings_Click()
 
 void frmNewMessage::mnuDorvaneHelp_Click()
 {
-    sharedCommands::showHelp();
+    programPages::showHelp();
 }
 
 void frmNewMessage::mnuAboutMessage_Click()
@@ -77,7 +78,7 @@ void frmNewMessage::mnuAboutMessage_Click()
 
 void frmNewMessage::brannockLogo_Click()
 {
-    sharedCommands::openMakerPage();
+    programPages::openMakerPage();
 }
 
 void frmNewMessage::brannockLogoBig_Click()

@@ -1,9 +1,10 @@
 #include "compose/frmReply.h"
 
-#include "app/SharedCommands.h"
 #include "compose/frmSendMessage.h"
 #include "platform/OneLineBox.h"
 #include "platform/ProgramContext.h"
+#include "platform/ProgramPages.h"
+#include "platform/WindowPaint.h"
 #include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
@@ -11,6 +12,7 @@
 #include "store/messageFile.h"
 #include "store/messagePayload.h"
 #include "toolbar/ImageToolbar.h"
+#include "toolbar/SharedCommands.h"
 #include "toolbar/frmImages.h"
 
 #include <QAction>
@@ -191,8 +193,7 @@ void frmReply::applyColors(qint32 background, qint32 text)
 {
     const QColor back = legacy::colorFromLegacy(background);
     const QColor fore = legacy::colorFromLegacy(text);
-    sharedCommands::applyWindowColors(client, {chkUrgent, chkMustReply, subjectLabel, messageLabel}, back,
-                                      fore);
+    windowPaint::applyWindowColors(client, {chkUrgent, chkMustReply, subjectLabel, messageLabel}, back, fore);
 }
 
 void frmReply::applyToolbarStyle()
@@ -301,7 +302,7 @@ void frmReply::mnuClose_Click()
 
 void frmReply::mnuDorvaneHelp_Click()
 {
-    sharedCommands::showHelp();
+    programPages::showHelp();
 }
 
 void frmReply::mnuAbout_Click()
@@ -311,7 +312,7 @@ void frmReply::mnuAbout_Click()
 
 void frmReply::brannockLogo_Click()
 {
-    sharedCommands::openMakerPage();
+    programPages::openMakerPage();
 }
 
 void frmReply::Form_MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)

@@ -5,16 +5,18 @@
 // or only open or close one.
 #include "folders/frmOpenFile.h"
 
-#include "app/SharedCommands.h"
+#include "compose/Forwarding.h"
 #include "compose/frmNewMessage.h"
 #include "compose/frmReply.h"
 #include "compose/frmSendTime.h"
 #include "folders/messageView.h"
 #include "messages/frmServerWindow.h"
 #include "platform/DialogKeys.h"
+#include "platform/ProgramPages.h"
 #include "platform/legacyText.h"
 #include "store/messageFile.h"
 #include "store/queueStore.h"
+#include "toolbar/SharedCommands.h"
 
 #include <QAction>
 #include <QBitmap>
@@ -567,12 +569,12 @@ void frmOpenFile::mnuSendDateTime_Click()
 
 void frmOpenFile::mnuDorvaneHelp_Click()
 {
-    sharedCommands::showHelp();
+    programPages::showHelp();
 }
 
 void frmOpenFile::brannockLogo_Click()
 {
-    sharedCommands::openMakerPage();
+    programPages::openMakerPage();
 }
 
 void frmOpenFile::brannockLogoBig_Click()
@@ -589,7 +591,7 @@ void frmOpenFile::mnuForwardTo_Click()
         return;
     // Each text line is followed by a line feed.
     message->txtMessage += u'\n';
-    sharedCommands::forwardMessage(*message);
+    forwarding::forwardMessage(*message);
 }
 
 void frmOpenFile::mnuReplyTo_Click()

@@ -1,13 +1,12 @@
 #include "messages/frmCounterBox.h"
 
-#include "app/SharedCommands.h"
-#include "app/frmServer.h"
 #include "platform/ProgramContext.h"
 #include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
 #include "settings/frmPassword.h"
 #include "settings/positionFile.h"
 #include "settings/yourData.h"
+#include "toolbar/SharedCommands.h"
 
 #include <QCursor>
 #include <QFont>
@@ -38,6 +37,12 @@ void colour(QWidget *w, QPalette::ColorRole role, const QColor &c)
     w->setPalette(pal);
 }
 } // namespace
+
+CounterBoxRequests &frmCounterBox::requests()
+{
+    static CounterBoxRequests requests;
+    return requests;
+}
 
 frmCounterBox::frmCounterBox() : Form(QStringLiteral("CounterBox"))
 {
@@ -137,8 +142,7 @@ void frmCounterBox::Dragger(int button)
         m_dragging = true;
         m_grabOffset = QCursor::pos() - pos();
     } else if (button == 2) {
-        if (frmServer *server = frmServer::instance(); server && server->mnuFile)
-            server->mnuFile->popup(QCursor::pos());
+        emit requests().menuWanted(QCursor::pos());
     }
 }
 
@@ -242,8 +246,7 @@ void frmCounterBox::ShowMessages()
 void frmCounterBox::reveal()
 {
     // The messages counted without a window get theirs now.
-    if (frmServer *server = frmServer::instance())
-        server->makeWaitingWindows();
+    emit requests().windowsWanted();
     for (Form *w : Form::formsWithTag(QStringLiteral("ServerWindow")))
         if (!w->isVisible())
             w->show();

@@ -2,22 +2,37 @@
 // The new-message counter box: a small frameless box above all windows that counts the
 // messages announced in the "countBox" and "folder" styles, red and blinking once an urgent
 // one came. It is dragged by its contents (its place is kept in position.dat), a right
-// press pops up the start-up window's File menu, and a double click reveals the hidden
+// press asks for the start-up window's File menu, and a double click reveals the hidden
 // message windows behind the password (or opens the message manager in the "folder" style)
 // and closes the box.
 #include "platform/Form.h"
 
+#include <QObject>
 #include <QPoint>
 
 class QFrame;
 class QLabel;
 class QTimer;
 
+// What a counter box asks of the program. The File menu and the messages it counts belong to
+// the start-up window, which answers these.
+class CounterBoxRequests : public QObject
+{
+    Q_OBJECT
+signals:
+    // A right press on the box: the File menu at a place on the screen.
+    void menuWanted(const QPoint &at);
+    // The messages counted without a window are to get their windows (hidden) now.
+    void windowsWanted();
+};
+
 class frmCounterBox : public Form
 {
     Q_OBJECT
 public:
     frmCounterBox();
+    // The requests of every counter box of the program.
+    static CounterBoxRequests &requests();
     // The one box of the program, created on first touch (and again after it was unloaded).
     static frmCounterBox *instance() { return Form::single<frmCounterBox>(); }
 

@@ -1,9 +1,9 @@
 #include "messages/frmServerWindow.h"
 
-#include "app/SharedCommands.h"
 #include "platform/IdleBackingStore.h"
 #include "platform/PlainTextView.h"
 #include "platform/ProgramContext.h"
+#include "platform/WindowPaint.h"
 #include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
 #include "toolbar/ImageToolbar.h"
@@ -156,7 +156,7 @@ void frmServerWindow::buildControls()
     layout->setMenuBar(menuBar);
     client = new DrawnArea(this);
     layout->addWidget(client, 1);
-    sharedCommands::paintBackground(client, sharedCommands::designBackground);
+    windowPaint::paintBackground(client, windowPaint::designBackground);
 
     using Kind = DrawnControl::Kind;
     // The toolbar band, drawn beneath everything else.
@@ -532,7 +532,7 @@ void frmServerWindow::applyColors()
 {
     const QColor background = legacy::colorFromLegacy(settings.windowColors[urgent ? 2 : 0]);
     const QColor text = legacy::colorFromLegacy(settings.windowColors[urgent ? 3 : 1]);
-    sharedCommands::applyWindowColors(client, {}, background, text);
+    windowPaint::applyWindowColors(client, {}, background, text);
     client->setColors({lblDateReceived, subjectLabel, nameLabel, companyLabel, accountNumLabel, phoneNumLabel,
                        faxNumLabel, messageLabel, telephonedLabel, cameToSeeYouLabel, wantsToSeeYouLabel,
                        pleaseCallLabel, returnedYourCallLabel, willCallAgainLabel, manualFaxLabel, extLabel,

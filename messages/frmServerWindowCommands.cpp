@@ -3,18 +3,20 @@
 // act on the window's message or open other windows.
 #include "messages/frmServerWindow.h"
 
-#include "app/SharedCommands.h"
+#include "compose/Forwarding.h"
 #include "compose/frmNewMessage.h"
 #include "compose/frmPrint.h"
 #include "compose/frmReply.h"
 #include "compose/frmSendMessage.h"
 #include "platform/DialogKeys.h"
 #include "platform/PlainTextView.h"
+#include "platform/ProgramPages.h"
 #include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
 #include "store/messageFile.h"
 #include "store/messagePayload.h"
 #include "toolbar/ImageToolbar.h"
+#include "toolbar/SharedCommands.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -280,7 +282,7 @@ void frmServerWindow::mnuReplyTo_Click()
 
 void frmServerWindow::mnuForwardTo_Click()
 {
-    sharedCommands::forwardMessage(message());
+    forwarding::forwardMessage(message());
 }
 
 void frmServerWindow::mnuPrintMessage_Click()
@@ -338,7 +340,7 @@ void frmServerWindow::mnuOpenOldMessage_Click()
 
 void frmServerWindow::mnuMessageHelp_Click()
 {
-    sharedCommands::showHelp();
+    programPages::showHelp();
 }
 
 void frmServerWindow::mnuAboutMessage_Click()
@@ -348,5 +350,5 @@ void frmServerWindow::mnuAboutMessage_Click()
 
 void frmServerWindow::brannockLogo_Click()
 {
-    sharedCommands::openMakerPage();
+    programPages::openMakerPage();
 }

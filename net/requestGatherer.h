@@ -26,6 +26,8 @@
 //
 // Bind() takes the port without accepting anything (a connection is refused), so that a second
 // copy of the program can find the port taken before it does anything; Listen() then accepts.
+#include "platform/listenerLimits.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
@@ -39,16 +41,6 @@
 
 class QSocketNotifier;
 class QTimer;
-
-struct GathererLimits {
-    int idleMs = 10000;                     // no new bytes for this long: taken as it stands
-    int totalMs = 30000;                    // this long after the connection came: taken as it stands
-    qint64 maxBytes = 1024 * 1024;          // a longer request is dropped whole
-    qint64 maxHeldBytes = 32 * 1024 * 1024; // bytes of requests still gathering, in all
-    int maxConnections = 0; // connections held at once; 0: what the descriptors allow, less a reserve
-    int maxWaiting = 256;   // complete requests waiting to be served
-    qint64 maxWaitingBytes = 32 * 1024 * 1024; // their bytes in all
-};
 
 class RequestGatherer : public QObject
 {

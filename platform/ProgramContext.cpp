@@ -1,12 +1,9 @@
 #include "platform/ProgramContext.h"
 
 #include "platform/DialogRunner.h"
-#include "platform/frmMessageBox.h"
 #include "platform/socketControl.h"
 #include "platform/webPages.h"
-#include "settings/yourData.h"
 
-#include <QApplication>
 #include <QDesktopServices>
 
 #include <algorithm>
@@ -48,17 +45,6 @@ void connectUnitsOnce()
     webPages::setOpener([](const QUrl &url) {
         const auto &open = program().options().openUrl;
         return open ? open(url) : QDesktopServices::openUrl(url);
-    });
-    // A settings file with damaged lines is named in the message box, on the windows' thread;
-    // a program without windows says nothing.
-    setYourDataDamageReport([](const QString &notice) {
-        QCoreApplication *app = QCoreApplication::instance();
-        if (!qobject_cast<QApplication *>(app))
-            return;
-        QMetaObject::invokeMethod(app, [notice] {
-            if (!program().programEnded())
-                frmMessageBox::Mes(notice);
-        });
     });
 }
 

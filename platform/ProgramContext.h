@@ -3,8 +3,8 @@
 // surroundings (clock, sound device, system dialogs, own addresses, the listening port ...).
 // main.cpp makes one for the program's life; every test makes its own with its own seams.
 // Everything reaches it through program(). The start-up window is a window, not this.
-#include "net/requestGatherer.h"
 #include "platform/dates.h"
+#include "platform/listenerLimits.h"
 #include "platform/wavePlayer.h"
 
 #include <QHostAddress>
@@ -34,7 +34,7 @@ struct ProgramOptions {
     QString mainDir;                                // the program directory
     quint16 port = 9001;                            // the listener's port (0: any free port)
     QString waveDevice = QStringLiteral("default"); // ALSA device of the wave player
-    RequestGatherer::Limits listenerLimits;         // time and size limits of gathering a request
+    GathererLimits listenerLimits;                  // time and size limits of gathering a request
     // This computer's own addresses (for the close request); empty: the interfaces' ones.
     std::function<QList<QHostAddress>()> ownAddresses;
     // The computer's own address as the settings window learns it; empty: the system's.
@@ -50,6 +50,10 @@ struct ProgramOptions {
     std::function<void(const SenderHandOff &)> senderFactory;
     // Opens a web page or a file with the desktop's viewer; empty: the desktop's own.
     std::function<bool(const QUrl &)> openUrl;
+    // Opens the message manager afresh (an open one is unloaded first). The manager is a window
+    // above those that offer the command: the program's assembly puts the opener in place. Left
+    // empty, the command ends the program with a message that names it.
+    std::function<void()> openMessageManager;
 };
 
 class ProgramContext : public QObject

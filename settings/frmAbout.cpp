@@ -1,7 +1,7 @@
 #include "settings/frmAbout.h"
 
-#include "app/SharedCommands.h"
 #include "platform/ProgramContext.h"
+#include "platform/ProgramPages.h"
 #include "platform/webPages.h"
 
 #include <QDir>
@@ -103,7 +103,7 @@ void frmAbout::Command1_Click()
 
 void frmAbout::brannockLogo_Click()
 {
-    sharedCommands::openMakerPage();
+    programPages::openMakerPage();
 }
 
 void frmAbout::Label5_Click()

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVector>
 #include <array>
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -119,6 +120,10 @@ public:
     void loadAsAtStartup();
     // Settings windows made so far in this process.
     static quint64 windowsMade();
+    // Whether start-up is over, as the start-up window tells (it gives the question once it
+    // exists). A loading after start-up reads the saved settings behind the password; one during
+    // start-up, or while no start-up window tells, is the first set-up.
+    static void setStartupOver(std::function<bool()> over);
     void cmdOk_Click();
     void cmdSearchNetwork_Click();
     void cmdCancel_Click();

@@ -2,7 +2,6 @@
 // password), "OK", "Search Network For Users", "Cancel" and unloading.
 #include "settings/frmSettings.h"
 
-#include "app/frmServer.h"
 #include "platform/DialogRunner.h"
 #include "platform/ProgramContext.h"
 #include "platform/frmMessageBox.h"
@@ -47,6 +46,12 @@ void unloadPasswordPrompt()
     if (frmPassword *prompt = Form::existingSingle<frmPassword>())
         prompt->unload(CloseReason::Code);
 }
+
+std::function<bool()> &startupOver()
+{
+    static std::function<bool()> over;
+    return over;
+}
 } // namespace
 
 QString frmSettings::ownAddressText() const
@@ -55,13 +60,18 @@ QString frmSettings::ownAddressText() const
            QLatin1Char('.') + yourIP[4]->text();
 }
 
+void frmSettings::setStartupOver(std::function<bool()> over)
+{
+    startupOver() = std::move(over);
+}
+
 void frmSettings::Form_Load()
 {
     loadingSettings = true;
-    // Start-up's first set-up loads the window before it sets startSettings, a menu command
-    // after; the window made in start-up's place (loadAsAtStartup) takes the set-up path too.
-    const frmServer *server = frmServer::instance();
-    if (server && server->startSettings && !m_asAtStartup) {
+    // Start-up's first set-up loads the window before start-up is over, a menu command after;
+    // the window made in start-up's place (loadAsAtStartup) takes the set-up path too.
+    const std::function<bool()> &over = startupOver();
+    if (over && over() && !m_asAtStartup) {
         if (const Result<yourData> data = loadYourData(program().mainDir())) {
             readPath(*data);
             return;

@@ -1,5 +1,6 @@
 #include "common/everyWindow.h"
 
+#include "app/ProgramAssembly.h"
 #include "app/frmServer.h"
 #include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
@@ -663,6 +664,7 @@ void WindowLookFixture::restart()
     options.localIp = [] { return QStringLiteral("10.0.0.12"); };
     options.waveDevice = QStringLiteral("null");
     m_parts->context = std::make_unique<ProgramContext>(options);
+    assembleProgram(*m_parts->context);
     YourDataLines().writeTo(m_parts->dir.path());
 }
 

@@ -1,5 +1,6 @@
 #include "common/managerFixture.h"
 
+#include "app/ProgramAssembly.h"
 #include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
@@ -30,6 +31,7 @@ void ManagerFixture::setUpDirectory()
     ProgramOptions options;
     options.mainDir = dir->path();
     context = std::make_shared<ProgramContext>(options);
+    assembleProgram(*context);
     startupWindow(); // its queue is the one the manager lists
     QDir(dir->path()).mkpath(QStringLiteral("OldMessages/Sent"));
     QDir(dir->path()).mkpath(QStringLiteral("OldMessages/Trash"));

@@ -1,5 +1,6 @@
 #include "common/serverHarness.h"
 
+#include "app/ProgramAssembly.h"
 #include "common/testSupport.h"
 #include "messages/frmServerWindow.h"
 #include "platform/Form.h"
@@ -141,6 +142,7 @@ ServerHarness::ServerHarness(const QString &programDir)
     options.localIp = []() { return QStringLiteral("10.0.0.1"); };
     options.dialogs = &runner;
     options.clock = &clock;
+    assembleProgram(context);
 }
 
 ServerHarness::~ServerHarness()

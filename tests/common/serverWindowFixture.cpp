@@ -1,5 +1,6 @@
 #include "common/serverWindowFixture.h"
 
+#include "app/ProgramAssembly.h"
 #include "common/testSupport.h"
 #include "messages/frmServerWindow.h"
 #include "platform/ProgramContext.h"
@@ -66,6 +67,7 @@ MessageWindowProgram::MessageWindowProgram()
     ProgramOptions options;
     options.mainDir = dir.path();
     context = std::make_unique<ProgramContext>(options);
+    assembleProgram(*context);
 }
 
 MessageWindowProgram::~MessageWindowProgram() = default;

@@ -1,11 +1,11 @@
 // The new-message window: activation (settings, colours, toolbar style and layout, recipient
 // lists), the send commands following the selection, Send Now's prefix, address list,
 // payload and refusals, and the fixed window size.
-#include "app/SharedCommands.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
 #include "platform/ProgramContext.h"
+#include "platform/WindowPaint.h"
 #include "platform/frmMessageBox.h"
 #include "toolbar/ImageToolbar.h"
 
@@ -330,7 +330,7 @@ private slots:
         QCOMPARE(w->ownName, QString());
         QCOMPARE(w->lstEmployees->count(), 5);
         QCOMPARE(w->lstGroups->count(), 0);
-        QCOMPARE(sharedCommands::backgroundOf(w->client), QColor(255, 176, 216));
+        QCOMPARE(windowPaint::backgroundOf(w->client), QColor(255, 176, 216));
         QCOMPARE(w->Height(), 5565);
     }
 
@@ -349,8 +349,8 @@ private slots:
         QCOMPARE(w->lstEmployees->count(), 1);
         QCOMPARE(w->lstEmployees->item(0)->text(), QStringLiteral("Zed"));
         QCOMPARE(w->lstGroups->count(), 1);
-        QCOMPARE(sharedCommands::backgroundOf(w->client), QColor(255, 0, 0));
-        QCOMPARE(sharedCommands::backgroundOf(w->tabs), QColor(255, 0, 0));
+        QCOMPARE(windowPaint::backgroundOf(w->client), QColor(255, 0, 0));
+        QCOMPARE(windowPaint::backgroundOf(w->tabs), QColor(255, 0, 0));
         QCOMPARE(w->nameLabel->palette().color(QPalette::Window), QColor(255, 0, 0));
         QCOMPARE(w->chkUrgent->palette().color(QPalette::WindowText), QColor(255, 255, 255));
         QCOMPARE(w->extLabel->palette().color(QPalette::WindowText), QColor(255, 255, 255));

@@ -2,6 +2,7 @@
 // line it hands to the send-time dialog, a pending change of a send time giving way), printing
 // the draft (read back from PDF), Close, Settings, Help, About, the logos, the File menu on a
 // right click, and the keys of the seven one-line boxes.
+#include "app/ProgramAssembly.h"
 #include "common/pdfReader.h"
 #include "common/printAnswers.h"
 #include "common/serverHarness.h"
@@ -156,6 +157,7 @@ private slots:
         options.openUrl = testSupport::notingOpener(&opened);
         options.senderFactory = [this](const SenderHandOff &h) { handOffs.append(h); };
         m_context = std::make_unique<ProgramContext>(options);
+        assembleProgram(*m_context); // Old Messages opens the manager
         // Past start-up: loading the settings shows them.
         testSupport::startupWindow()->startSettings = true;
         opened.clear();

@@ -4,6 +4,7 @@
 // release running the commands), a right click on a list, Enter in the one-line boxes, typing
 // into a full subject box, Send Later from the File menu and Ctrl+P printing the draft; the
 // window's fixed size, which the window manager offers no way to maximise.
+#include "app/ProgramAssembly.h"
 #include "app/frmServer.h"
 #include "common/pdfReader.h"
 #include "common/printAnswers.h"
@@ -115,6 +116,7 @@ private slots:
         options.mainDir = m_dir.path();
         options.senderFactory = [this](const SenderHandOff &h) { m_handOffs.append(h); };
         m_context = std::make_unique<ProgramContext>(options);
+        assembleProgram(*m_context);  // its toolbar opens the manager
         testSupport::startupWindow(); // the send-time dialog's queue and timer are its own
         QVERIFY(testSupport::writeAll(
             m_dir.filePath("employee.dat"),

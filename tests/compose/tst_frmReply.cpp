@@ -3,7 +3,6 @@
 // outside the namespace's loopback cannot be reached). The reply's exact bytes, its Sent copy,
 // the error reports, replies sent while another is on its way, the subject's width limit, the
 // menus and the one-button toolbar in its three styles.
-#include "app/SharedCommands.h"
 #include "common/privateNetwork.h"
 #include "common/recipient.h"
 #include "common/serverHarness.h"
@@ -13,6 +12,7 @@
 #include "compose/frmReply.h"
 #include "messages/frmServerWindow.h"
 #include "platform/ProgramContext.h"
+#include "platform/WindowPaint.h"
 #include "platform/dates.h"
 #include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
@@ -243,7 +243,7 @@ void tst_frmReply::loading()
     QCOMPARE(reply->employees.at(100).employeeName, QStringLiteral("Person 100"));
     // Colours: the background and the captions of the regular message; the text boxes keep theirs.
     const QColor red(255, 0, 0), green(0, 255, 0);
-    QCOMPARE(sharedCommands::backgroundOf(reply->client), red);
+    QCOMPARE(windowPaint::backgroundOf(reply->client), red);
     for (QWidget *w : std::initializer_list<QWidget *>{reply->chkUrgent, reply->chkMustReply,
                                                        reply->subjectLabel, reply->messageLabel}) {
         QCOMPARE(w->palette().color(w->backgroundRole()), red);

@@ -2,6 +2,7 @@
 // password gate) and unload, the layout, the folder list of the activation, the folder switch
 // with the listings of message folders and of the queue, and the seven-button toolbar in its
 // three styles. Fixtures are hand-written files in a temporary program directory.
+#include "app/ProgramAssembly.h"
 #include "app/frmServer.h"
 #include "common/promptAnswers.h"
 #include "common/serverWindowFixture.h"
@@ -173,6 +174,7 @@ private slots:
         ProgramOptions options;
         options.mainDir = dir->path();
         context = std::make_unique<ProgramContext>(options);
+        assembleProgram(*context); // the new-message window reopens the manager
         QVERIFY(QDir(dir->path()).mkpath("OldMessages/Sent"));
         QVERIFY(QDir(dir->path()).mkpath("OldMessages/Trash"));
         writeSettings("pictures only");

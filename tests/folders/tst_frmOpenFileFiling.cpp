@@ -1,6 +1,7 @@
 // The message manager's file commands: Copy into, File into, Delete (in folders, in Trash and
 // in the queue of messages to be sent later), Empty Trash Folder, the row selected after each,
 // and the user's own folders. Fixtures are hand-written files in a temporary program directory.
+#include "app/ProgramAssembly.h"
 #include "app/frmServer.h"
 #include "common/queueSamples.h"
 #include "common/serverHarness.h"
@@ -185,6 +186,7 @@ private slots:
         ProgramOptions options;
         options.mainDir = dir->path();
         context = std::make_unique<ProgramContext>(options);
+        assembleProgram(*context); // damaged settings are named in the message box
         QVERIFY(QDir(dir->path()).mkpath("OldMessages/Sent"));
         QVERIFY(QDir(dir->path()).mkpath("OldMessages/Trash"));
         writeSettings("KillMessage");

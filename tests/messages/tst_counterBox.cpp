@@ -1,5 +1,6 @@
 // The counter box: its place from and into position.dat, the count and the blink, the
 // right-button menu, and the reveal of the hidden message windows behind the password.
+#include "app/ProgramAssembly.h"
 #include "app/frmServer.h"
 #include "common/promptAnswers.h"
 #include "common/serverHarness.h"
@@ -65,6 +66,7 @@ void tst_counterBox::init()
     ProgramOptions options;
     options.mainDir = dir->path();
     context = std::make_unique<ProgramContext>(options);
+    assembleProgram(*context); // the "folder" style opens the manager
     QVERIFY(YourDataLines().set(5, "countBox").writeTo(dir->path()));
 }
 

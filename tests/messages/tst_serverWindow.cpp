@@ -1,7 +1,7 @@
 // The message window: loading with the settings it keeps, its look in each toolbar style,
 // the title rules, the colours of the first activation, and its six toolbar buttons driven
 // through the window system's mouse path.
-#include "app/SharedCommands.h"
+#include "app/ProgramAssembly.h"
 #include "app/frmServer.h"
 #include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
@@ -9,6 +9,7 @@
 #include "messages/frmServerWindow.h"
 #include "platform/PlainTextView.h"
 #include "platform/ProgramContext.h"
+#include "platform/WindowPaint.h"
 #include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
 #include "store/ProgramState.h"
@@ -111,6 +112,7 @@ void tst_serverWindow::init()
     ProgramOptions options;
     options.mainDir = dir->path();
     context = std::make_unique<ProgramContext>(options);
+    assembleProgram(*context); // damaged settings are named in the message box
     QVERIFY(YourDataLines().writeTo(dir->path()));
 }
 
@@ -271,12 +273,12 @@ void tst_serverWindow::colours()
     m.fill(w);
     w->urgent = urgent == QLatin1String("1");
     const QColor design(255, 176, 216);
-    QCOMPARE(sharedCommands::backgroundOf(w->client), design);
+    QCOMPARE(windowPaint::backgroundOf(w->client), design);
     w->ShowMessage();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     const QColor bg = legacy::colorFromLegacy(legacy::leadingNumber(values[backgroundLine - 7]));
     const QColor fg = legacy::colorFromLegacy(legacy::leadingNumber(values[textLine - 7]));
-    QCOMPARE(sharedCommands::backgroundOf(w->client), bg);
+    QCOMPARE(windowPaint::backgroundOf(w->client), bg);
     const QList<DrawnControl *> coloured{
         w->lblDateReceived,       w->subjectLabel,       w->nameLabel,          w->companyLabel,
         w->accountNumLabel,       w->phoneNumLabel,      w->faxNumLabel,        w->messageLabel,
@@ -313,7 +315,7 @@ void tst_serverWindow::settingsChangeDoesNotReachOpenWindow()
     YourDataLines().set(7, " 65280 ").set(15, "text only").set(3, "/other.wav").writeTo(dir->path());
     w->ShowMessage();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    QCOMPARE(sharedCommands::backgroundOf(w->client), QColor(255, 176, 216));
+    QCOMPARE(windowPaint::backgroundOf(w->client), QColor(255, 176, 216));
     QCOMPARE(w->settings.toolbarStyle, ToolbarStyle::PicturesAndText);
     QVERIFY(!w->settings.normalSound.play);
     QCOMPARE(w->but(1)->geometry().size(), QSize(46, 32));
@@ -334,7 +336,7 @@ void tst_serverWindow::damagedColoursAreNamedOnce()
     ArrivingMessage().fill(w);
     w->ShowMessage();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    QCOMPARE(sharedCommands::backgroundOf(w->client), QColor(255, 176, 216));
+    QCOMPARE(windowPaint::backgroundOf(w->client), QColor(255, 176, 216));
     QCOMPARE(w->subjectLabel->palette().color(QPalette::WindowText), legacy::systemColor(legacy::WindowText));
     QCOMPARE(frmMessageBox::shownText(), yourDataDamagedNotice(w->settings));
     QVERIFY(frmMessageBox::shownText().contains("yourdata.dat"));
@@ -345,7 +347,7 @@ void tst_serverWindow::damagedColoursAreNamedOnce()
     ArrivingMessage().fill(next);
     next->ShowMessage();
     QVERIFY(QTest::qWaitForWindowExposed(next));
-    QCOMPARE(sharedCommands::backgroundOf(next->client), QColor(255, 176, 216));
+    QCOMPARE(windowPaint::backgroundOf(next->client), QColor(255, 176, 216));
     QCOMPARE(frmMessageBox::shownText(), QString());
 }
 

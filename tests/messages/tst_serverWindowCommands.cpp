@@ -1,6 +1,7 @@
 // The message window's commands: the menus and their keys, the pop-up, the read-only text,
 // Acknowledge (the exact bytes on a listener at the sender's port 9001), Reply, Forward,
 // Print (read back from PDF), Line up, Close, and the commands that open other windows.
+#include "app/ProgramAssembly.h"
 #include "app/frmServer.h"
 #include "common/pdfReader.h"
 #include "common/printAnswers.h"
@@ -189,6 +190,7 @@ void tst_serverWindowCommands::init()
     options.mainDir = dir->path();
     options.openUrl = testSupport::notingOpener(&opened);
     context = std::make_unique<ProgramContext>(options);
+    assembleProgram(*context); // View Old Messages opens the manager
     // The folders start-up makes.
     for (const char *folder : {"OldMessages/Sent", "OldMessages/Trash", "Sounds"})
         QVERIFY(QDir(dir->path()).mkpath(QString::fromLatin1(folder)));

@@ -1,11 +1,11 @@
 // The message window's toolbar as an X server shows it, under a window manager: the pointer is
 // moved over the buttons with real events, then the screen itself is read back. Between and
 // around the pictures only the toolbar's grey band may show, never the message's colour.
-#include "app/SharedCommands.h"
 #include "common/serverWindowFixture.h"
 #include "common/xDisplay.h"
 #include "messages/frmServerWindow.h"
 #include "platform/ProgramContext.h"
+#include "platform/WindowPaint.h"
 #include "toolbar/ImageToolbar.h"
 
 #include <QApplication>
@@ -93,7 +93,7 @@ void tst_serverWindowOnDisplay::bandBehindEveryPicture()
     QVERIFY(XDisplay::waitForManaged(window));
     QWidget *client = window->client;
     const QColor messageColour = urgent.isEmpty() ? QColor(255, 176, 216) : QColor(255, 0, 0);
-    QCOMPARE(sharedCommands::backgroundOf(client), messageColour);
+    QCOMPARE(windowPaint::backgroundOf(client), messageColour);
 
     // Over every button and off the toolbar again, as a person's pointer goes.
     for (int i = 1; i <= 6; ++i)
