@@ -27,6 +27,7 @@ AddressPage::AddressPage(bool &loadingSettings) : SettingsPage(loadingSettings)
     setTabOrder(txtYourName, yourIP[1]);
     for (size_t k = 1; k < 4; ++k)
         setTabOrder(yourIP[k], yourIP[k + 1]);
+    connectRules();
 }
 
 void AddressPage::connectRules()

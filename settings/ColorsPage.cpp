@@ -55,6 +55,7 @@ ColorsPage::ColorsPage(bool &loadingSettings) : SettingsPage(loadingSettings)
     setColorValue(1, legacy::systemColorNumber(legacy::WindowText));
     setColorValue(2, 255);
     setColorValue(3, 16777215);
+    connectRules();
 }
 
 void ColorsPage::connectRules()

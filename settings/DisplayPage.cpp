@@ -68,6 +68,7 @@ DisplayPage::DisplayPage(bool &loadingSettings) : SettingsPage(loadingSettings)
         lblPassword[i]->setEnabled(false);
         greyLabel(lblPassword[i], true);
     }
+    connectRules();
 }
 
 void DisplayPage::connectRules()

@@ -100,6 +100,7 @@ GeneralPage::GeneralPage(bool &loadingSettings) : SettingsPage(loadingSettings)
     chkSaveSent->setChecked(true);
     chkRemoveMes->setChecked(true);
     optToolbar[0]->setChecked(true);
+    connectRules();
 }
 
 void GeneralPage::connectRules()

@@ -41,6 +41,7 @@ GroupsPage::GroupsPage(bool &loadingSettings) : SettingsPage(loadingSettings)
     setGroupBoxOpen(1, true);
     for (int k = 2; k <= 10; ++k)
         setGroupBoxOpen(k, false);
+    connectRules();
 }
 
 void GroupsPage::connectRules()

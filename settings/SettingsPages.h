@@ -1,8 +1,9 @@
 #pragma once
-// The seven pages of the settings window, one widget each. A page makes its own controls, runs
-// the rules attached to them and loads and saves its part of the settings; the window keeps the
-// tab control, OK and Cancel, and everything that joins pages (the checks made on a change of
-// page and on OK, the address book's reload and save, the group viewer).
+// The seven pages of the settings window, one widget each. A page makes its own controls and
+// wires the rules attached to them when it is made, and loads and saves its part of the
+// settings; the window keeps the tab control, OK and Cancel, and everything that joins pages
+// (the checks made on a change of page and on OK, the address book's reload and save, the group
+// viewer).
 //
 // Every rule attached to a control's value runs whenever the value changes, whether the user
 // or the window's own code changes it; the window's loading silences the rules that must not
@@ -76,7 +77,6 @@ class AddressPage : public SettingsPage
     Q_OBJECT
 public:
     explicit AddressPage(bool &loadingSettings);
-    void connectRules();
 
     QLineEdit *txtYourName = nullptr;
     std::array<QLineEdit *, 5> yourIP{}; // 1..4
@@ -95,6 +95,9 @@ public:
 
 protected:
     void keyPress(QObject *watched, int &key) override;
+
+private:
+    void connectRules();
 };
 
 // "Sounds": the sound of a regular and of an urgent message.
@@ -103,7 +106,6 @@ class SoundsPage : public SettingsPage
     Q_OBJECT
 public:
     explicit SoundsPage(bool &loadingSettings);
-    void connectRules();
 
     QCheckBox *chkPlaySound = nullptr;
     QPushButton *cmdTestSound = nullptr;
@@ -131,6 +133,7 @@ public:
     static void PlayWav(const QString &file);
 
 private:
+    void connectRules();
     void browseSound(QLineEdit *box);
     static void setSoundControls(QCheckBox *check, QLineEdit *path, QPushButton *browse, QPushButton *test,
                                  bool ticked);
@@ -142,7 +145,6 @@ class ColorsPage : public SettingsPage
     Q_OBJECT
 public:
     explicit ColorsPage(bool &loadingSettings);
-    void connectRules();
 
     std::array<QLabel *, 4> color{};
     QPushButton *cmdSetDefaults = nullptr;
@@ -158,6 +160,7 @@ protected:
     bool clicked(QObject *watched) override;
 
 private:
+    void connectRules();
     std::array<qint32, 4> m_colors{};
 };
 
@@ -167,7 +170,6 @@ class DisplayPage : public SettingsPage
     Q_OBJECT
 public:
     explicit DisplayPage(bool &loadingSettings);
-    void connectRules();
 
     // What the password boxes hold while the stored password is kept unchanged. Typing cannot
     // produce it.
@@ -204,6 +206,7 @@ protected:
     void lostFocus(QObject *watched) override;
 
 private:
+    void connectRules();
     static void greyBox(QLineEdit *box, bool greyed);
     static void greyLabel(QLabel *label, bool greyed);
 };
@@ -214,7 +217,6 @@ class GroupsPage : public SettingsPage
     Q_OBJECT
 public:
     explicit GroupsPage(bool &loadingSettings);
-    void connectRules();
 
     std::array<QLineEdit *, 11> txtGroup{}; // 1..10
     QPushButton *cmdViewGroups = nullptr;
@@ -234,6 +236,7 @@ protected:
     void keyPress(QObject *watched, int &key) override;
 
 private:
+    void connectRules();
     // Box k: open (enabled, window background) or shut (disabled, the background of inactive
     // window borders).
     void setGroupBoxOpen(int k, bool open);
@@ -246,7 +249,6 @@ class UsersPage : public SettingsPage
     Q_OBJECT
 public:
     explicit UsersPage(bool &loadingSettings);
-    void connectRules();
 
     QListWidget *lstEmployees = nullptr;
     QLineEdit *txtName = nullptr;
@@ -300,6 +302,7 @@ protected:
     void keyPress(QObject *watched, int &key) override;
 
 private:
+    void connectRules();
     void leaveNewMode();
     bool m_clearingEntry = false; // emptying the entry fields leaves the book alone
     bool m_bookReadable = true;   // false: employee.dat exists but could not be read
@@ -311,7 +314,6 @@ class GeneralPage : public SettingsPage
     Q_OBJECT
 public:
     explicit GeneralPage(bool &loadingSettings);
-    void connectRules();
 
     QCheckBox *chkDelete = nullptr;
     QCheckBox *chkAutoAdd = nullptr;
@@ -339,4 +341,7 @@ public:
 protected:
     void keyPress(QObject *watched, int &key) override;
     void lostFocus(QObject *watched) override;
+
+private:
+    void connectRules();
 };

@@ -54,6 +54,7 @@ SoundsPage::SoundsPage(bool &loadingSettings) : SettingsPage(loadingSettings)
     soundFrame(chkPlayUrgent, QStringLiteral("play sound when you receive an \"Urgent\" message"),
                cmdTestUrgentSound, cmdBrowseUrgent, txtUrgentSound);
     layout->addStretch();
+    connectRules();
 }
 
 void SoundsPage::connectRules()

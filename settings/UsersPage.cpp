@@ -94,6 +94,7 @@ UsersPage::UsersPage(bool &loadingSettings) : SettingsPage(loadingSettings)
     cmdAdd->setEnabled(false);
     cmdCancelNew->setEnabled(false);
     cmdDelete->setEnabled(false);
+    connectRules();
 }
 
 void UsersPage::connectRules()

@@ -95,14 +95,6 @@ void frmSettings::connectRules()
         cmdCancel->setEnabled(!editing);
         cmdOk->setEnabled(!editing);
     });
-
-    address->connectRules();
-    sounds->connectRules();
-    colors->connectRules();
-    display->connectRules();
-    groups->connectRules();
-    users->connectRules();
-    general->connectRules();
 }
 
 void frmSettings::tabs_Click(int previousTab)
