@@ -68,38 +68,41 @@ int keyCodeOf(const QKeyEvent *event)
     }
 }
 
+// The File menu's entries and the Help menu's, in their order; an entry without a caption is a
+// separator.
+struct MenuEntry {
+    Control<QAction> frmServerWindow::*action;
+    const char *caption;
+    QKeySequence shortcut;
+    void (frmServerWindow::*handler)();
+};
+using W = frmServerWindow;
+// clang-format off
+const MenuEntry menuEntries[] = {
+    {&W::mnuNewMessage,     "Create a New Message...",  Qt::CTRL | Qt::Key_N, &W::mnuNewMessage_Click},
+    {&W::mnuOpenOldMessage, "&View Old Messages...",    Qt::CTRL | Qt::Key_O, &W::mnuOpenOldMessage_Click},
+    {&W::mnuBreak1,         nullptr,                    {},                   nullptr},
+    {&W::mnuForwardTo,      "&Forward Message To...",   {},                   &W::mnuForwardTo_Click},
+    {&W::mnuReplyTo,        "&Reply To Message...",     {},                   &W::mnuReplyTo_Click},
+    {&W::mnuAcknowledge,    "Acknowledge this message", Qt::CTRL | Qt::Key_A, &W::mnuAcknowledge_Click},
+    {&W::mnuBreak2,         nullptr,                    {},                   nullptr},
+    {&W::mnuPrintMessage,   "&Print Message...",        Qt::CTRL | Qt::Key_P, &W::mnuPrintMessage_Click},
+    {&W::mnuLineUp,         "Line up Messages",         Qt::CTRL | Qt::Key_L, &W::mnuLineUp_Click},
+    {&W::mnuBreak3,         nullptr,                    {},                   nullptr},
+    {&W::mnuClose,          "&Close",                   Qt::CTRL | Qt::Key_Q, &W::mnuClose_Click},
+    {&W::mnuMessageHelp,    "Dorvane Help...",          Qt::Key_F1,           &W::mnuMessageHelp_Click},
+    {&W::mnuAboutMessage,   "&About Dorvane...",        {},                   &W::mnuAboutMessage_Click},
+};
+// clang-format on
 } // namespace
 
 void frmServerWindow::createMenus()
 {
     if (mnuNewMessage)
         return;
-    // The File menu's entries and the Help menu's, in their order; an entry without a
-    // caption is a separator.
-    using W = frmServerWindow;
-    const struct {
-        Control<QAction> frmServerWindow::*action;
-        const char *caption;
-        QKeySequence shortcut;
-        void (frmServerWindow::*handler)();
-    } entries[] = {
-        {&W::mnuNewMessage, "Create a New Message...", Qt::CTRL | Qt::Key_N, &W::mnuNewMessage_Click},
-        {&W::mnuOpenOldMessage, "&View Old Messages...", Qt::CTRL | Qt::Key_O, &W::mnuOpenOldMessage_Click},
-        {&W::mnuBreak1, nullptr, {}, nullptr},
-        {&W::mnuForwardTo, "&Forward Message To...", {}, &W::mnuForwardTo_Click},
-        {&W::mnuReplyTo, "&Reply To Message...", {}, &W::mnuReplyTo_Click},
-        {&W::mnuAcknowledge, "Acknowledge this message", Qt::CTRL | Qt::Key_A, &W::mnuAcknowledge_Click},
-        {&W::mnuBreak2, nullptr, {}, nullptr},
-        {&W::mnuPrintMessage, "&Print Message...", Qt::CTRL | Qt::Key_P, &W::mnuPrintMessage_Click},
-        {&W::mnuLineUp, "Line up Messages", Qt::CTRL | Qt::Key_L, &W::mnuLineUp_Click},
-        {&W::mnuBreak3, nullptr, {}, nullptr},
-        {&W::mnuClose, "&Close", Qt::CTRL | Qt::Key_Q, &W::mnuClose_Click},
-        {&W::mnuMessageHelp, "Dorvane Help...", Qt::Key_F1, &W::mnuMessageHelp_Click},
-        {&W::mnuAboutMessage, "&About Dorvane...", {}, &W::mnuAboutMessage_Click},
-    };
     // The entries belong to the window until the menus are made: their shortcuts work from the
     // start.
-    for (const auto &e : entries) {
+    for (const MenuEntry &e : menuEntries) {
         QAction *action = nullptr;
         if (!e.caption) {
             action = new QAction(this);
@@ -113,7 +116,11 @@ void frmServerWindow::createMenus()
         }
         this->*e.action = action;
     }
+    hookEvents();
+}
 
+void frmServerWindow::hookEvents()
+{
     // The menus are made before the bar can open one: when the pointer comes onto the bar, and
     // when Alt is held (a title's letter, or the bar's keyboard mode) before the bar and the
     // shortcuts see the key.
