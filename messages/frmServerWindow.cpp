@@ -31,6 +31,76 @@ constexpr std::array<const char *, 7> toolbarTips = {"",
                                                      "Reply To This Message",
                                                      "Forward Message To",
                                                      "Acknowledge Arrival of this Message"};
+
+// The commands the toolbar buttons run (index 0 unused).
+using W = frmServerWindow;
+// clang-format off
+const std::array<void (frmServerWindow::*)(), 7> toolbarCommands = {
+    nullptr, &W::mnuNewMessage_Click, &W::mnuOpenOldMessage_Click, &W::mnuPrintMessage_Click,
+    &W::mnuReplyTo_Click, &W::mnuForwardTo_Click, &W::mnuAcknowledge_Click};
+// clang-format on
+
+// The message window's drawn captions and value boxes, in the order they lie on each other (the
+// lowest first).
+using Kind = DrawnControl::Kind;
+constexpr Kind Caption = Kind::Caption, ValueBox = Kind::ValueBox;
+constexpr Qt::Alignment right = Qt::AlignRight, left = Qt::AlignLeft;
+struct DrawnText {
+    Control<DrawnControl> frmServerWindow::*control;
+    const char *name;
+    Kind kind;
+    const char *text;
+    QRect geometry;
+    Qt::Alignment align; // a caption's (its text is always centred vertically)
+};
+// clang-format off
+const DrawnText drawnTexts[] = {
+    {&W::subjectLabel, "subjectLabel",                   Caption,  "Subject:",           {38, 30, 41, 17},   right},
+    {&W::nameLabel, "nameLabel",                         Caption,  "Name:",              {46, 49, 33, 17},   right},
+    {&W::companyLabel, "companyLabel",                   Caption,  "Company:",           {30, 68, 49, 17},   right},
+    {&W::accountNumLabel, "accountNumLabel",             Caption,  "Account #:",         {22, 87, 57, 17},   right},
+    {&W::phoneNumLabel, "phoneNumLabel",                 Caption,  "Phone #:",           {30, 106, 49, 17},  right},
+    // Ends four pixels before its value box, as the captions of the first column do.
+    {&W::extLabel, "extLabel",                           Caption,  "Ext.:",              {166, 106, 25, 17}, right},
+    {&W::faxNumLabel, "faxNumLabel",                     Caption,  "Fax #:",             {46, 125, 33, 17},  right},
+    {&W::manualFaxLabel, "manualFaxLabel",               Caption,  "Manual Fax",         {184, 128, 57, 17}, left},
+    {&W::telephonedLabel, "telephonedLabel",             Caption,  "Telephoned",         {24, 147, 57, 17},  left},
+    {&W::cameToSeeYouLabel, "cameToSeeYouLabel",         Caption,  "Came to see you",    {113, 147, 80, 17}, left},
+    {&W::returnedYourCallLabel, "returnedYourCallLabel", Caption,  "Returned your call", {216, 147, 89, 17}, left},
+    {&W::pleaseCallLabel, "pleaseCallLabel",             Caption,  "Please Call",        {24, 164, 57, 17},  left},
+    {&W::willCallAgainLabel, "willCallAgainLabel",       Caption,  "Will call again",    {113, 164, 65, 17}, left},
+    {&W::wantsToSeeYouLabel, "wantsToSeeYouLabel",       Caption,  "Wants to see you",   {216, 164, 89, 17}, left},
+    {&W::messageLabel, "messageLabel",                   Caption,  "Message:",           {8, 180, 49, 17},   left},
+    {&W::mustAcknowledgeLabel, "mustAcknowledgeLabel",   Caption,  "Must acknowledge",   {216, 180, 97, 17}, left},
+    {&W::lblSubject, "lblSubject",                       ValueBox, "",                   {83, 30, 161, 17},  {}},
+    {&W::lblName, "lblName",                             ValueBox, "",                   {83, 49, 161, 17},  {}},
+    {&W::lblCompany, "lblCompany",                       ValueBox, "",                   {83, 68, 161, 17},  {}},
+    {&W::lblAccountNum, "lblAccountNum",                 ValueBox, "",                   {83, 87, 81, 17},   {}},
+    {&W::lblPhoneNum, "lblPhoneNum",                     ValueBox, "",                   {83, 106, 81, 17},  {}},
+    {&W::lblExt, "lblExt",                               ValueBox, "",                   {195, 106, 49, 17}, {}},
+    {&W::lblFaxNum, "lblFaxNum",                         ValueBox, "",                   {83, 125, 81, 17},  {}},
+    {&W::lblDateReceived, "lblDateReceived",             Caption,  "12/31/2000",         {256, 32, 57, 17},  left},
+    {&W::lblTimeReceived, "lblTimeReceived",             Caption,  "12:00:00 AM",        {248, 56, 65, 17},  left},
+};
+// clang-format on
+
+// The check-box pictures: an empty box, always shown, and the ticked one above it, hidden and
+// disabled until the message sets its check.
+struct CheckPicture {
+    Control<DrawnControl> frmServerWindow::*unchecked;
+    Control<DrawnControl> frmServerWindow::*checked;
+    const char *name;
+    QPoint at;
+};
+const CheckPicture checkPictures[] = {
+    {&W::telephonedUnchecked, &W::telephonedChecked, "telephoned", {8, 147}},
+    {&W::cameToSeeYouUnchecked, &W::cameToSeeYouChecked, "cameToSeeYou", {96, 147}},
+    {&W::returnedYourCallUnchecked, &W::returnedYourCallChecked, "returnedYourCall", {200, 147}},
+    {&W::pleaseCallUnchecked, &W::pleaseCallChecked, "pleaseCall", {8, 164}},
+    {&W::willCallAgainUnchecked, &W::willCallAgainChecked, "willCallAgain", {96, 164}},
+    {&W::wantsToSeeYouUnchecked, &W::wantsToSeeYouChecked, "wantsToSeeYou", {200, 164}},
+    {&W::manualFaxUnchecked, &W::manualFaxChecked, "manualFax", {168, 128}},
+};
 } // namespace
 
 frmServerWindow::frmServerWindow() : Form(QStringLiteral("ServerWindow"))
@@ -158,7 +228,6 @@ void frmServerWindow::buildControls()
     layout->addWidget(client, 1);
     windowPaint::paintBackground(client, windowPaint::designBackground);
 
-    using Kind = DrawnControl::Kind;
     // The toolbar band, drawn beneath everything else.
     Control<DrawnControl> *bandParts[] = {&Line1, &Line2, &Frame1, &Line4};
     const auto parts = ImageToolbar::bandParts(489, 345, 449);
@@ -172,12 +241,8 @@ void frmServerWindow::buildControls()
     // only at the first hover.
     imageToolbar = new ImageToolbar(client, 6);
     imageToolbar->makeHoverOnFirstUse();
-    imageToolbar->setAction(1, [this] { mnuNewMessage_Click(); });
-    imageToolbar->setAction(2, [this] { mnuOpenOldMessage_Click(); });
-    imageToolbar->setAction(3, [this] { mnuPrintMessage_Click(); });
-    imageToolbar->setAction(4, [this] { mnuReplyTo_Click(); });
-    imageToolbar->setAction(5, [this] { mnuForwardTo_Click(); });
-    imageToolbar->setAction(6, [this] { mnuAcknowledge_Click(); });
+    for (int i = 1; i <= 6; ++i)
+        imageToolbar->setAction(i, [this, command = toolbarCommands[size_t(i)]] { (this->*command)(); });
     imageToolbar->setPolledFamily(ButtonFamily::but);
 
     brannockLogo = new PictureBox(client);
@@ -186,48 +251,16 @@ void frmServerWindow::buildControls()
     brannockLogo->setToolTip(QStringLiteral("Brannock Web Site"));
     brannockLogo->hide();
 
-    // The drawn contents, in the order they lie on each other (the lowest first).
-    auto caption = [this](const char *name, const char *text, const QRect &geometry, Qt::Alignment align) {
-        DrawnControl *c =
-            client->add(Kind::Caption, QLatin1String(name), geometry, QString::fromLatin1(text));
-        c->setAlignment(align | Qt::AlignVCenter);
-        return c;
-    };
-    const Qt::Alignment right = Qt::AlignRight, left = Qt::AlignLeft;
-    subjectLabel = caption("subjectLabel", "Subject:", QRect(38, 30, 41, 17), right);
-    nameLabel = caption("nameLabel", "Name:", QRect(46, 49, 33, 17), right);
-    companyLabel = caption("companyLabel", "Company:", QRect(30, 68, 49, 17), right);
-    accountNumLabel = caption("accountNumLabel", "Account #:", QRect(22, 87, 57, 17), right);
-    phoneNumLabel = caption("phoneNumLabel", "Phone #:", QRect(30, 106, 49, 17), right);
-    // Ends four pixels before its value box, as the captions of the first column do.
-    extLabel = caption("extLabel", "Ext.:", QRect(166, 106, 25, 17), right);
-    faxNumLabel = caption("faxNumLabel", "Fax #:", QRect(46, 125, 33, 17), right);
-    manualFaxLabel = caption("manualFaxLabel", "Manual Fax", QRect(184, 128, 57, 17), left);
-    telephonedLabel = caption("telephonedLabel", "Telephoned", QRect(24, 147, 57, 17), left);
-    cameToSeeYouLabel = caption("cameToSeeYouLabel", "Came to see you", QRect(113, 147, 80, 17), left);
-    returnedYourCallLabel =
-        caption("returnedYourCallLabel", "Returned your call", QRect(216, 147, 89, 17), left);
-    pleaseCallLabel = caption("pleaseCallLabel", "Please Call", QRect(24, 164, 57, 17), left);
-    willCallAgainLabel = caption("willCallAgainLabel", "Will call again", QRect(113, 164, 65, 17), left);
-    wantsToSeeYouLabel = caption("wantsToSeeYouLabel", "Wants to see you", QRect(216, 164, 89, 17), left);
-    messageLabel = caption("messageLabel", "Message:", QRect(8, 180, 49, 17), left);
-    mustAcknowledgeLabel = caption("mustAcknowledgeLabel", "Must acknowledge", QRect(216, 180, 97, 17), left);
+    // The drawn captions and value boxes, in the order they lie on each other (the lowest
+    // first).
+    for (const DrawnText &t : drawnTexts) {
+        DrawnControl *c = client->add(t.kind, QLatin1String(t.name), t.geometry, QString::fromLatin1(t.text));
+        if (t.kind == Caption)
+            c->setAlignment(t.align | Qt::AlignVCenter);
+        this->*t.control = c;
+    }
     mustAcknowledgeLabel->hide();
-
-    auto valueBox = [this](const char *name, const QRect &geometry) {
-        return client->add(Kind::ValueBox, QLatin1String(name), geometry);
-    };
-    lblSubject = valueBox("lblSubject", QRect(83, 30, 161, 17));
-    lblName = valueBox("lblName", QRect(83, 49, 161, 17));
-    lblCompany = valueBox("lblCompany", QRect(83, 68, 161, 17));
-    lblAccountNum = valueBox("lblAccountNum", QRect(83, 87, 81, 17));
-    lblPhoneNum = valueBox("lblPhoneNum", QRect(83, 106, 81, 17));
-    lblExt = valueBox("lblExt", QRect(195, 106, 49, 17));
-    lblFaxNum = valueBox("lblFaxNum", QRect(83, 125, 81, 17));
-
-    lblDateReceived = caption("lblDateReceived", "12/31/2000", QRect(256, 32, 57, 17), left);
-    lblTimeReceived = caption("lblTimeReceived", "12:00:00 AM", QRect(248, 56, 65, 17), left);
-    lblTimeReceived->hide();
+    lblTimeReceived->hide(); // it only holds the time for the title
 
     dorvaneImage = client->add(Kind::Picture, QStringLiteral("dorvaneImage"), QRect(253, 56, 60, 81));
     dorvaneImage->setPixmap(frmImages::stored(QStringLiteral(":/resources/pictures/dorvaneLogo.png")));
@@ -239,27 +272,12 @@ void frmServerWindow::buildControls()
         c->setPixmap(picture);
         return c;
     };
-    struct Pair {
-        Control<DrawnControl> *unchecked;
-        Control<DrawnControl> *checked;
-        const char *name;
-        QPoint at;
-    };
-    const Pair pairs[] = {
-        {&telephonedUnchecked, &telephonedChecked, "telephoned", {8, 147}},
-        {&cameToSeeYouUnchecked, &cameToSeeYouChecked, "cameToSeeYou", {96, 147}},
-        {&returnedYourCallUnchecked, &returnedYourCallChecked, "returnedYourCall", {200, 147}},
-        {&pleaseCallUnchecked, &pleaseCallChecked, "pleaseCall", {8, 164}},
-        {&willCallAgainUnchecked, &willCallAgainChecked, "willCallAgain", {96, 164}},
-        {&wantsToSeeYouUnchecked, &wantsToSeeYouChecked, "wantsToSeeYou", {200, 164}},
-        {&manualFaxUnchecked, &manualFaxChecked, "manualFax", {168, 128}},
-    };
-    for (const Pair &p : pairs) {
+    for (const CheckPicture &p : checkPictures) {
         const QByteArray name(p.name);
-        *p.unchecked = box((name + "Unchecked").constData(), empty, p.at);
-        *p.checked = box((name + "Checked").constData(), ticked, p.at);
-        (*p.checked)->hide();
-        (*p.checked)->setEnabled(false);
+        this->*p.unchecked = box((name + "Unchecked").constData(), empty, p.at);
+        this->*p.checked = box((name + "Checked").constData(), ticked, p.at);
+        (this->*p.checked)->hide();
+        (this->*p.checked)->setEnabled(false);
     }
     mustAcknowledgeChecked = box("mustAcknowledgeChecked", ticked, {200, 180});
     mustAcknowledgeChecked->hide();

@@ -261,6 +261,10 @@ protected:
 
 private:
     void buildControls();
+    // The menu bar's and the window's hooks that make the menus, the read-only message text,
+    // the File menu on a right click on the background, the toolbar's drawn rest pictures and
+    // the logo's click (createMenus' second half).
+    void hookEvents();
     void applyToolbarStyle();
     PictureBox *makeAckDisable();
     void applyColors();

@@ -70,6 +70,32 @@ int keyCodeOf(const QKeyEvent *event)
     }
 }
 
+// The File menu's entries and the Help menu's, in their order; an entry without a caption is a
+// separator.
+struct MenuEntry {
+    Control<QAction> frmServerWindow::*action;
+    const char *caption;
+    QKeySequence shortcut;
+    void (frmServerWindow::*handler)();
+};
+using W = frmServerWindow;
+// clang-format off
+const MenuEntry menuEntries[] = {
+    {&W::mnuNewMessage,     "Create a New Message...",  Qt::CTRL | Qt::Key_N, &W::mnuNewMessage_Click},
+    {&W::mnuOpenOldMessage, "&View Old Messages...",    Qt::CTRL | Qt::Key_O, &W::mnuOpenOldMessage_Click},
+    {&W::mnuBreak1,         nullptr,                    {},                   nullptr},
+    {&W::mnuForwardTo,      "&Forward Message To...",   {},                   &W::mnuForwardTo_Click},
+    {&W::mnuReplyTo,        "&Reply To Message...",     {},                   &W::mnuReplyTo_Click},
+    {&W::mnuAcknowledge,    "Acknowledge this message", Qt::CTRL | Qt::Key_A, &W::mnuAcknowledge_Click},
+    {&W::mnuBreak2,         nullptr,                    {},                   nullptr},
+    {&W::mnuPrintMessage,   "&Print Message...",        Qt::CTRL | Qt::Key_P, &W::mnuPrintMessage_Click},
+    {&W::mnuLineUp,         "Line up Messages",         Qt::CTRL | Qt::Key_L, &W::mnuLineUp_Click},
+    {&W::mnuBreak3,         nullptr,                    {},                   nullptr},
+    {&W::mnuClose,          "&Close",                   Qt::CTRL | Qt::Key_Q, &W::mnuClose_Click},
+    {&W::mnuMessageHelp,    "Dorvane Help...",          Qt::Key_F1,           &W::mnuMessageHelp_Click},
+    {&W::mnuAboutMessage,   "&About Dorvane...",        {},                   &W::mnuAboutMessage_Click},
+};
+// clang-format on
 } // namespace
 
 void frmServerWindow::createMenus()
@@ -78,40 +104,25 @@ void frmServerWindow::createMenus()
         return;
     // The entries belong to the window until the menus are made: their shortcuts work from the
     // start.
-    auto entry = [this](const char *caption, const QKeySequence &shortcut,
-                        void (frmServerWindow::*handler)()) {
-        auto *action = new QAction(QString::fromLatin1(caption), this);
-        action->setShortcut(shortcut);
-        action->setShortcutContext(Qt::WindowShortcut);
-        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-        addAction(action);
-        return action;
-    };
-    auto separator = [this] {
-        auto *action = new QAction(this);
-        action->setSeparator(true);
-        return action;
-    };
-    mnuNewMessage = entry("Create a New Message...", QKeySequence(Qt::CTRL | Qt::Key_N),
-                          &frmServerWindow::mnuNewMessage_Click);
-    mnuOpenOldMessage = entry("&View Old Messages...", QKeySequence(Qt::CTRL | Qt::Key_O),
-                              &frmServerWindow::mnuOpenOldMessage_Click);
-    mnuBreak1 = separator();
-    mnuForwardTo = entry("&Forward Message To...", QKeySequence(), &frmServerWindow::mnuForwardTo_Click);
-    mnuReplyTo = entry("&Reply To Message...", QKeySequence(), &frmServerWindow::mnuReplyTo_Click);
-    mnuAcknowledge = entry("Acknowledge this message", QKeySequence(Qt::CTRL | Qt::Key_A),
-                           &frmServerWindow::mnuAcknowledge_Click);
-    mnuBreak2 = separator();
-    mnuPrintMessage = entry("&Print Message...", QKeySequence(Qt::CTRL | Qt::Key_P),
-                            &frmServerWindow::mnuPrintMessage_Click);
-    mnuLineUp =
-        entry("Line up Messages", QKeySequence(Qt::CTRL | Qt::Key_L), &frmServerWindow::mnuLineUp_Click);
-    mnuBreak3 = separator();
-    mnuClose = entry("&Close", QKeySequence(Qt::CTRL | Qt::Key_Q), &frmServerWindow::mnuClose_Click);
-    mnuMessageHelp =
-        entry("Dorvane Help...", QKeySequence(Qt::Key_F1), &frmServerWindow::mnuMessageHelp_Click);
-    mnuAboutMessage = entry("&About Dorvane...", QKeySequence(), &frmServerWindow::mnuAboutMessage_Click);
+    for (const MenuEntry &e : menuEntries) {
+        QAction *action = nullptr;
+        if (!e.caption) {
+            action = new QAction(this);
+            action->setSeparator(true);
+        } else {
+            action = new QAction(QString::fromLatin1(e.caption), this);
+            action->setShortcut(e.shortcut);
+            action->setShortcutContext(Qt::WindowShortcut);
+            connect(action, &QAction::triggered, this, [this, handler = e.handler] { (this->*handler)(); });
+            addAction(action);
+        }
+        this->*e.action = action;
+    }
+    hookEvents();
+}
 
+void frmServerWindow::hookEvents()
+{
     // The menus are made before the bar can open one: when the pointer comes onto the bar, and
     // when Alt is held (a title's letter, or the bar's keyboard mode) before the bar and the
     // shortcuts see the key.

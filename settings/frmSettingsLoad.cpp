@@ -5,21 +5,15 @@
 #include "platform/DialogRunner.h"
 #include "platform/ProgramContext.h"
 #include "platform/frmMessageBox.h"
-#include "platform/legacyText.h"
 #include "platform/socketControl.h"
 #include "platform/wavePlayer.h"
 #include "settings/frmPassword.h"
 #include "settings/frmSearchNetwork.h"
 #include "settings/yourData.h"
 
-#include <QCheckBox>
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTabWidget>
 
 namespace
@@ -54,12 +48,6 @@ std::function<bool()> &startupOver()
 }
 } // namespace
 
-QString frmSettings::ownAddressText() const
-{
-    return yourIP[1]->text() + QLatin1Char('.') + yourIP[2]->text() + QLatin1Char('.') + yourIP[3]->text() +
-           QLatin1Char('.') + yourIP[4]->text();
-}
-
 void frmSettings::setStartupOver(std::function<bool()> over)
 {
     startupOver() = std::move(over);
@@ -87,15 +75,12 @@ void frmSettings::setupPath()
 {
     const QString mainDir = program().mainDir();
     winsock->Close();
-    const QString address = winsock->LocalIP();
-    if (address.isEmpty()) {
+    const QString localAddress = winsock->LocalIP();
+    if (localAddress.isEmpty()) {
         if (!m_asAtStartup)
             warnNoAddress();
     } else {
-        const QStringList parts = address.split(QLatin1Char('.'));
-        for (int k = 1; k <= 3; ++k)
-            yourIP[k]->setText(k - 1 < parts.size() ? parts[k - 1] : QString());
-        yourIP[4]->setText(parts.size() > 3 ? parts.mid(3).join(QLatin1Char('.')) : QString());
+        address->takeLocalAddress(localAddress);
     }
     if (!m_asAtStartup && !QFile::exists(yourDataPath(mainDir))) {
         systemMessage(QMessageBox::Information,
@@ -103,12 +88,8 @@ void frmSettings::setupPath()
                                      "that you have your colors set to at least 16-bit High Color.\n"
                                      "Go to Help for an explanation on how to change your color settings."));
     }
-    if (program().wavePlayer().hasOutputDevice()) {
-        chkPlaySound->setChecked(true);
-        chkPlayUrgent->setChecked(true);
-        txtSoundFile->setText(QDir(mainDir).filePath(QStringLiteral("Sounds/NewMailF.wav")));
-        txtUrgentSound->setText(QDir(mainDir).filePath(QStringLiteral("Sounds/Urgent1.wav")));
-    }
+    if (program().wavePlayer().hasOutputDevice())
+        sounds->takeDefaultSounds(mainDir);
 }
 
 void frmSettings::warnWithoutOwnAddress()
@@ -125,97 +106,23 @@ void frmSettings::loadAsAtStartup()
     m_asAtStartup = false;
 }
 
-void frmSettings::setSoundControls(QCheckBox *check, QLineEdit *path, QPushButton *browse, QPushButton *test,
-                                   bool ticked)
-{
-    check->setChecked(ticked);
-    path->setEnabled(ticked);
-    browse->setEnabled(ticked);
-    test->setEnabled(ticked);
-}
-
 // The saved settings into the controls (each value runs its control's rule), then the
 // password gate; the window shows itself when the gate passes or there is none.
 void frmSettings::readPath(const yourData &data)
 {
-    const QStringList parts = data.ownAddress.split(QLatin1Char('.'));
-    for (int k = 1; k <= 4; ++k)
-        yourIP[k]->setText(k - 1 < parts.size() ? parts[k - 1] : QString());
-    txtYourName->setText(data.ownName);
-
-    if (!data.normalSound.play) {
-        txtSoundFile->clear();
-        setSoundControls(chkPlaySound, txtSoundFile, cmdBrowse, cmdTestSound, false);
-    } else {
-        setSoundControls(chkPlaySound, txtSoundFile, cmdBrowse, cmdTestSound, true);
-        txtSoundFile->setText(data.normalSound.file);
-    }
-    if (!data.urgentSound.play) {
-        txtUrgentSound->clear();
-        setSoundControls(chkPlayUrgent, txtUrgentSound, cmdBrowseUrgent, cmdTestUrgentSound, false);
-    } else {
-        setSoundControls(chkPlayUrgent, txtUrgentSound, cmdBrowseUrgent, cmdTestUrgentSound, true);
-        txtUrgentSound->setText(data.urgentSound.file);
-    }
-
-    switch (data.notifyStyle) {
-    case NotifyStyle::PopUp:
-        optPopUp->setChecked(true);
-        break;
-    case NotifyStyle::Min:
-        optMin->setChecked(true);
-        break;
-    case NotifyStyle::CountBox:
-        optBox->setChecked(true);
-        break;
-    case NotifyStyle::Folder:
-        optFolder->setChecked(true);
-        break;
-    }
-
-    for (int i = 0; i < 4; ++i)
-        setColorValue(i, data.windowColors[i]);
-
-    chkDelete->setChecked(data.deleteMode == DeleteMode::TrashFolder);
-    switch (data.autoAddMode) {
-    case AutoAddMode::AutoAddUpdate:
-        chkAutoAdd->setChecked(true);
-        optUpdateNames->setChecked(true);
-        break;
-    case AutoAddMode::AutoAddLock:
-        chkAutoAdd->setChecked(true);
-        optLockNames->setChecked(true);
-        break;
-    case AutoAddMode::NoAdd:
-    case AutoAddMode::Unset:
-        chkAutoAdd->setChecked(false);
-        break;
-    }
-    chkSaveSent->setChecked(data.saveSentSetting);
-    if (data.trashDays > 0) {
-        chkRemoveMes->setChecked(true);
-        txtDays->setEnabled(true);
-        txtDays->setText(QString::number(data.trashDays));
-    } else {
-        chkRemoveMes->setChecked(false);
-    }
-    if (data.toolbarStyle == ToolbarStyle::PicturesAndText)
-        optToolbar[0]->setChecked(true);
-    else if (data.toolbarStyle == ToolbarStyle::PicturesOnly)
-        optToolbar[1]->setChecked(true);
-    else
-        optToolbar[2]->setChecked(true);
+    address->load(data);
+    sounds->load(data);
+    display->load(data);
+    colors->load(data);
+    general->load(data);
 
     if (!data.passwordCode) {
         show();
         return;
     }
-    storedPasswordCode = data.passwordCode;
-    chkPassword->setChecked(true);
-    txtPassword[0]->setText(passwordPlaceholder);
-    txtPassword[1]->setText(passwordPlaceholder);
+    display->showStoredPassword(*data.passwordCode);
 
-    const GateResult gate = passwordGate(storedPasswordCode, PasswordMode::ignoreCase);
+    const GateResult gate = passwordGate(display->storedPasswordCode, PasswordMode::ignoreCase);
     if (gate == GateResult::Passed || gate == GateResult::NoGate) {
         show(); // the prompt stays loaded, hidden, until the window closes
         return;
@@ -230,55 +137,12 @@ void frmSettings::readPath(const yourData &data)
 // be made into its stored form.
 yourData frmSettings::valuesFromControls(bool *ok)
 {
-    *ok = true;
     yourData d;
-    d.ownName = txtYourName->text();
-    d.ownAddress = ownAddressText();
-    if (txtSoundFile->isEnabled())
-        d.normalSound = {true, txtSoundFile->text()};
-    if (txtUrgentSound->isEnabled())
-        d.urgentSound = {true, txtUrgentSound->text()};
-    if (optMin->isChecked())
-        d.notifyStyle = NotifyStyle::Min;
-    else if (optBox->isChecked())
-        d.notifyStyle = NotifyStyle::CountBox;
-    else if (optFolder->isChecked())
-        d.notifyStyle = NotifyStyle::Folder;
-    else
-        d.notifyStyle = NotifyStyle::PopUp;
-
-    if (chkPassword->isEnabled() && chkPassword->isChecked()) {
-        if (txtPassword[0]->text() == passwordPlaceholder) {
-            // The password stays as it was: a safe line is kept byte for byte, an old digit
-            // line is stored again in the safe form.
-            if (storedPasswordCode && isDigitPasswordForm(*storedPasswordCode))
-                d.passwordCode = makePasswordCode(decodePassword(*storedPasswordCode));
-            else
-                d.passwordCode = storedPasswordCode;
-        } else {
-            d.passwordCode = makePasswordCode(txtPassword[0]->text());
-        }
-        if (d.passwordCode && d.passwordCode->isEmpty())
-            *ok = false;
-    }
-
-    for (int i = 0; i < 4; ++i)
-        d.windowColors[i] = m_colors[i];
-    d.deleteMode = chkDelete->isChecked() ? DeleteMode::TrashFolder : DeleteMode::KillMessage;
-    if (!chkAutoAdd->isChecked())
-        d.autoAddMode = AutoAddMode::NoAdd;
-    else
-        d.autoAddMode = optUpdateNames->isChecked() ? AutoAddMode::AutoAddUpdate : AutoAddMode::AutoAddLock;
-    d.saveSentSetting = chkSaveSent->isChecked();
-    // The days box holds 1 to 999 once it has lost the focus; the same bounds hold when it
-    // still has it.
-    d.trashDays = chkRemoveMes->isChecked() ? qBound(1, legacy::leadingNumber(txtDays->text()), 999) : 0;
-    if (optToolbar[0]->isChecked())
-        d.toolbarStyle = ToolbarStyle::PicturesAndText;
-    else if (optToolbar[1]->isChecked())
-        d.toolbarStyle = ToolbarStyle::PicturesOnly;
-    else
-        d.toolbarStyle = ToolbarStyle::TextOnly;
+    address->save(d);
+    sounds->save(d);
+    *ok = display->save(d);
+    colors->save(d);
+    general->save(d);
     d.linesRead = yourData::yourDataLineCount;
     return d;
 }
@@ -302,18 +166,18 @@ bool frmSettings::saveSettings()
 void frmSettings::cmdOk_Click()
 {
     if (tabs->currentIndex() == PageAddress) {
-        if (txtYourName->text().isEmpty()) {
+        if (address->txtYourName->text().isEmpty()) {
             frmMessageBox::Mes(QStringLiteral("You did not enter your name!"));
             return;
         }
-        if (!ownAddressValid()) {
+        if (!address->ownAddressValid()) {
             frmMessageBox::Mes(QStringLiteral("Incorrect IP Address!"));
             return;
         }
     }
-    if (lstEmployees->count() == 0)
-        addOwnEntry();
-    if (chkPassword->isEnabled() && chkPassword->isChecked()) {
+    users->addOwnEntryIfEmpty(address->txtYourName->text(), address->ownAddressText());
+    if (display->passwordWanted()) {
+        const std::array<QLineEdit *, 2> &txtPassword = display->txtPassword;
         if (txtPassword[0]->text() != txtPassword[1]->text()) {
             frmMessageBox::Mes(QStringLiteral("Passwords do not match! Please enter them again."));
             tabs->setCurrentIndex(PageDisplay);
@@ -341,7 +205,7 @@ void frmSettings::cmdSearchNetwork_Click()
         return;
     // One search window at a time: while one is open it only comes to the front.
     Form::single<frmSearchNetwork>()->show();
-    emptyUserFields();
+    users->emptyUserFields();
 }
 
 void frmSettings::cmdCancel_Click()
