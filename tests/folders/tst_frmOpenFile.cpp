@@ -203,8 +203,8 @@ private slots:
         QCOMPARE(m->lblTotalMessages->text(), "Total Messages: 1");
         QCOMPARE(m->lstMessages->currentRow(), 0);
         QVERIFY(m->lstMessages->item(0)->isSelected());
-        QCOMPARE(m->sortedRows.size(), size_t(1));
-        QCOMPARE(m->sortedRows[0].key, read);
+        QCOMPARE(m->listed().rows().size(), size_t(1));
+        QCOMPARE(m->listed().rows()[0].key, read);
         for (int k = 2; k <= 7; ++k)
             QVERIFY2(buttonEnabled(m, k), qPrintable(QString::number(k)));
         for (QAction *a :
@@ -273,19 +273,16 @@ private slots:
         frmOpenFile *m = open();
         // By date, "Ascending": the newest first.
         QCOMPARE(subjectsShown(m), (QStringList{"Alpha", "ALPHA2", "beta", "gamma"}));
-        // "Date / Time" once: "Descending", the oldest first.
-        m->mnuSortAscending->setChecked(false);
-        m->mnuSortDescending->setChecked(true);
+        // "Descending": the oldest first.
+        m->mnuSortDescending->trigger();
         showFolder(m, 0);
         QCOMPARE(subjectsShown(m), (QStringList{"gamma", "beta", "ALPHA2", "Alpha"}));
         QCOMPARE(m->lstMessages->currentRow(), 0);
         // By subject without regard to letter case, then reversed.
-        m->mnuSortDate->setChecked(false);
-        m->mnuSortSubject->setChecked(true);
+        m->mnuSortSubject->trigger();
         showFolder(m, 0);
         QCOMPARE(subjectsShown(m), (QStringList{"gamma", "beta", "ALPHA2", "Alpha"}));
-        m->mnuSortDescending->setChecked(false);
-        m->mnuSortAscending->setChecked(true);
+        m->mnuSortAscending->trigger();
         showFolder(m, 0);
         QCOMPARE(subjectsShown(m), (QStringList{"Alpha", "ALPHA2", "beta", "gamma"}));
         // The order lasts across folder switches.
@@ -302,13 +299,12 @@ private slots:
               stored(prefix + "z and a long tail that is much wider than its column"));
         write("OldMessages/9_4_2026-10_30_16_AM-10.0.0.5.mes", stored(prefix + "a"));
         frmOpenFile *m = open();
-        m->mnuSortDate->setChecked(false);
-        m->mnuSortSubject->setChecked(true);
+        m->mnuSortSubject->trigger();
         m->resize(640, 480); // inner width 640: 22 characters and "..."
         QCOMPARE(m->ScaleWidth(), 640);
         QCOMPARE(m->cmdSubject->width(), 160);
         QCOMPARE(subjectsShown(m), (QStringList{prefix + "...", prefix + "a"}));
-        QCOMPARE(m->sortedRows[0].subject, prefix + "...");
+        QCOMPARE(m->listed().rows()[0].subject, prefix + "...");
     }
 
     void unsentList()
@@ -324,8 +320,8 @@ private slots:
         QCOMPARE(rowsShown(m), (QStringList{"Text\tCid\t10.0.0.9\t12/31/2026 1:30:00 PM",
                                             "Lunch\tFront Desk\t10.0.0.5,10.0.0.7\t9/4/2026 9:05:00 AM"}));
         QCOMPARE(m->lblTotalMessages->text(), "Total Messages: 2");
-        QCOMPARE(m->sortedRows[0].key, "1");
-        QCOMPARE(m->sortedRows[1].entryLines.value(0), ",10.0.0.5,10.0.0.7");
+        QCOMPARE(m->listed().rows()[0].key, "1");
+        QCOMPARE(m->listed().rows()[1].entryLines.value(0), ",10.0.0.5,10.0.0.7");
         for (int k : {2, 3, 4, 6})
             QVERIFY2(buttonDisabled(m, k), qPrintable(QString::number(k)));
         for (int k : {5, 7})
