@@ -2,7 +2,7 @@
 // password gate) and unload, the layout, the folder list of the activation, the folder switch
 // with the listings of message folders and of the queue, and the seven-button toolbar in its
 // three styles. Fixtures are hand-written files in a temporary program directory.
-#include "app/frmServer.h"
+#include "common/managerFixture.h"
 #include "common/promptAnswers.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
@@ -30,11 +30,9 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QWindow>
-#include <memory>
 
 using testSupport::PromptAnswers;
 using testSupport::YourDataLines;
@@ -78,15 +76,12 @@ const ButtonFamily families[3] = {ButtonFamily::but, ButtonFamily::text, ButtonF
 
 } // namespace
 
-class tst_frmOpenFile : public QObject
+class tst_frmOpenFile : public QObject, private testSupport::ManagerFixture
 {
     Q_OBJECT
 
-    QTemporaryDir *dir = nullptr;
-    std::unique_ptr<ProgramContext> context; // one per test
     FixedClock clock;
 
-    QString path(const QString &relative) const { return QDir(dir->path()).filePath(relative); }
     void write(const QString &relative, const QByteArray &bytes)
     {
         QVERIFY(testSupport::writeAll(path(relative), bytes));
@@ -103,12 +98,6 @@ class tst_frmOpenFile : public QObject
                        const QString &trashDays = QStringLiteral("0"))
     {
         QVERIFY(YourDataLines().set(6, passwordCode).set(14, trashDays).set(15, style).writeTo(dir->path()));
-    }
-    static frmOpenFile *open()
-    {
-        frmOpenFile *m = Form::single<frmOpenFile>();
-        m->load();
-        return m;
     }
     static QStringList rowsShown(frmOpenFile *m)
     {
@@ -168,26 +157,10 @@ class tst_frmOpenFile : public QObject
 private slots:
     void init()
     {
-        dir = new QTemporaryDir;
-        QVERIFY(dir->isValid());
-        ProgramOptions options;
-        options.mainDir = dir->path();
-        context = std::make_unique<ProgramContext>(options);
-        QVERIFY(QDir(dir->path()).mkpath("OldMessages/Sent"));
-        QVERIFY(QDir(dir->path()).mkpath("OldMessages/Trash"));
+        QVERIFY(setUpDirectory({.startupWindow = false}));
         writeSettings("pictures only");
-        write("employee.dat", testSupport::crlfLines({"Front Desk,10.0.0.5,X", "Cid,10.0.0.9,0"}));
     }
-    void cleanup()
-    {
-        for (Form *f : Form::forms())
-            if (f != frmServer::instance())
-                f->unload(CloseReason::Code);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        context.reset();
-        delete dir;
-        dir = nullptr;
-    }
+    void cleanup() { tearDownDirectory(); }
 
     // ---- Listing a folder ----
 
