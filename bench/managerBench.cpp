@@ -79,11 +79,9 @@ int main(int argc, char *argv[])
         QCoreApplication::processEvents();
         const double opened = double(clock.nsecsElapsed()) / 1e6;
 
-        // By name: the Sort menu's ticks, then the folder listed again.
+        // By name: the Sort menu's item, which lists the folder again.
         clock.start();
-        manager->mnuSortDate->setChecked(false);
-        manager->mnuSortName->setChecked(true);
-        manager->cboType_Click();
+        manager->mnuSortName->trigger();
         QCoreApplication::processEvents();
         const double sorted = double(clock.nsecsElapsed()) / 1e6;
 

@@ -20,6 +20,7 @@
 #include <QFrame>
 #include <QHash>
 #include <QIcon>
+#include <QItemSelection>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
@@ -316,8 +317,7 @@ void frmOpenFile::buildMenus()
     for (QAction *a :
          {mnuSortSubject, mnuSortName, mnuSortAddress, mnuSortDate, mnuSortAscending, mnuSortDescending})
         a->setCheckable(true);
-    mnuSortDate->setChecked(true);
-    mnuSortAscending->setChecked(true);
+    showSortTicks();
 
     mnuMessage = menuBar->addMenu(QStringLiteral("&Message"));
     mnuReplyTo = item(mnuMessage, "Reply To Message...");
@@ -594,8 +594,8 @@ void frmOpenFile::Form_Resize()
         return;
     m_inResize = true;
     QPointer<frmOpenFile> self(this);
-    // 1. The list's current row, selected again at the end.
-    const int remembered = lstMessages->currentRow();
+    // 1. The list's focus row, selected again at the end.
+    const int remembered = m_listed.focus();
     if (!isMinimized()) {
         // 3. Minimum size (a frame of the window system counts with the outer size).
         const QMargins m = frameMargins();
@@ -667,8 +667,8 @@ void frmOpenFile::Form_Resize()
             return;
     }
     // 11. The remembered row selected again (the nearest one when the list got shorter).
-    if (lstMessages->count() > 0)
-        selectRow(std::clamp(remembered, 0, lstMessages->count() - 1));
+    if (m_listed.count() > 0)
+        selectRow(std::clamp(remembered, 0, m_listed.count() - 1));
     if (self)
         m_inResize = false;
 }
@@ -746,7 +746,7 @@ bool frmOpenFile::relistFolder()
         MakeUnsentList();
     else
         MakeList();
-    const bool rows = lstMessages->count() > 0;
+    const bool rows = m_listed.count() > 0;
     if (rows)
         selectRow(0);
     for (int k = 2; k <= 7; ++k) {
@@ -777,11 +777,32 @@ void frmOpenFile::setListCommands(bool available)
 
 void frmOpenFile::selectRow(int row)
 {
-    {
-        const QSignalBlocker quiet(lstMessages);
-        lstMessages->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-    }
+    m_listed.selectOnly(row);
+    showSelection();
     lstMessages_Click();
+}
+
+void frmOpenFile::showSelection()
+{
+    const QAbstractItemModel *rows = lstMessages->model();
+    QItemSelection selection;
+    for (const MessageSelection::Range &r : m_listed.ranges())
+        selection.select(rows->index(r.first, 0), rows->index(r.last, 0));
+    const int focus = m_listed.focus();
+    // The widget's own signals stay quiet: the caller runs the click handling when it wants it.
+    const QSignalBlocker quiet(lstMessages);
+    QItemSelectionModel *shown = lstMessages->selectionModel();
+    if (focus >= 0)
+        shown->setCurrentIndex(rows->index(focus, 0), QItemSelectionModel::NoUpdate);
+    shown->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void frmOpenFile::takeListSelection()
+{
+    std::vector<MessageSelection::Range> ranges;
+    for (const QItemSelectionRange &r : lstMessages->selectionModel()->selection())
+        ranges.push_back({r.top(), r.bottom()});
+    m_listed.select(ranges, lstMessages->currentRow());
 }
 
 // ---- Listing ----
@@ -816,28 +837,14 @@ void frmOpenFile::showRows(std::vector<messageList::Row> rows)
         headers, ScaleWidth());
     lblTotalMessages->setText(QStringLiteral("Total Messages: ") + QString::number(rows.size()));
 
-    // The order of the ticked Sort items.
-    messageList::SortKey key = messageList::SortKey::Date;
-    if (mnuSortSubject->isChecked())
-        key = messageList::SortKey::Subject;
-    else if (mnuSortName->isChecked())
-        key = messageList::SortKey::Name;
-    else if (mnuSortAddress->isChecked())
-        key = messageList::SortKey::Address;
-    const auto direction = mnuSortAscending->isChecked() ? messageList::SortDirection::Ascending
-                                                         : messageList::SortDirection::Descending;
-    const std::vector<int> order = messageList::displayOrder(rows, key, direction);
-    sortedRows.clear();
-    sortedRows.reserve(rows.size());
+    // In the list's order, nothing selected yet.
+    m_listed.setRows(std::move(rows));
     QStringList lines;
-    lines.reserve(qsizetype(rows.size()));
-    for (int i : order) {
-        sortedRows.push_back(rows[size_t(i)]);
-        lines.append(messageList::listLine(rows[size_t(i)]));
-    }
-    rowTable = std::move(rows);
+    lines.reserve(qsizetype(m_listed.count()));
+    for (const messageList::Row &r : m_listed.rows())
+        lines.append(messageList::listLine(r));
     lstMessages->addItems(lines);
-    if (lstMessages->count() == 0)
+    if (m_listed.count() == 0)
         emptyListState();
 }
 

@@ -11,6 +11,7 @@
 // menu bar; the window's outer size and place are kept in twips.
 #include "folders/listedMessage.h"
 #include "folders/messageList.h"
+#include "folders/messageSelection.h"
 #include "platform/Form.h"
 #include "store/message.h"
 #include "toolbar/ImageToolbar.h"
@@ -61,7 +62,7 @@ public:
     QPushButton *cmdSenderName = nullptr;
     QPushButton *cmdSenderAddress = nullptr;
     QPushButton *cmdDateTime = nullptr;
-    QListWidget *lstMessages = nullptr; // list row i shows sortedRows[i]
+    QListWidget *lstMessages = nullptr; // shows listed(): its rows, their order and the selection
     QLabel *dragBar = nullptr;          // the bar between list and view, with its grip
     QTextEdit *txtMessage = nullptr;    // the read-only view of the selected message
     QString txtFind;                    // "find" while a search result stands in the list
@@ -113,9 +114,8 @@ public:
     QString ownName;                                 // settings lines 1 and 2, read at every activation
     QString ownAddress;
     messageList::AddressBook employees; // employee.dat's names and addresses, read at every activation
-    // The rows of the list shown: in reading order, and in display order.
-    std::vector<messageList::Row> rowTable;
-    std::vector<messageList::Row> sortedRows;
+    // The rows of the list shown, their order and the selection.
+    const MessageSelection &listed() const { return m_listed; }
     std::array<int, 3> tabStops{}; // the list's tab stops, in quarters of the average character
 
     // ---- Procedures ----
@@ -128,9 +128,6 @@ public:
     void MakeUnsentList();
     // Runs when the list's selection changes (also when code selects a row).
     void lstMessages_Click();
-    // The selected lines in list order, read from the selection in one pass: what every
-    // command over the selection walks.
-    std::vector<int> selectedLines() const;
     // No one message shown (several selected, or none found): the folder's caption, an empty
     // view, and the commands that need one message off.
     void showNoSingleMessage();
@@ -211,9 +208,11 @@ private:
     bool relistFolder();
     // The queue's rows are never filed, copied, forwarded or answered (buttons 2, 3, 4, 6).
     void queueCommandsOff();
-    void sortByKey(QAction *keyItem);
+    void sortByKey(messageList::SortKey key);
     void sortByDirection(bool ascending);
-    void sortByHeader(QAction *keyItem);
+    void sortByHeader(messageList::SortKey key);
+    // The Sort menu's ticks as the list's order is.
+    void showSortTicks();
     bool m_viewClickPending = false;
 
 public:
@@ -257,6 +256,11 @@ private:
     void placeMenuAndClient();
     // Selects one row from code; the list's click handling runs as for a user's click.
     void selectRow(int row);
+    // The list widget shows the selection of listed(), or listed() takes the widget's (after
+    // the user's clicks and keys, and whenever the widget's rows change).
+    void showSelection();
+    void takeListSelection();
+    MessageSelection m_listed;
     // Learns the window system's frame once the window is shown; a window placed before any
     // frame was known then gets its outer size and place. True when the frame differed from
     // the one the layout counted with and the window has been laid out again.
@@ -291,22 +295,20 @@ public:
     void mnuEmptyTrashFolder_Click();
     void mnuNewFolder_Click();
     void mnuRemoveFolder_Click();
-    // Takes the queued message of row loopIndex of the Unsent list out of the queue into Trash.
+    // Takes the queued message of a line of the Unsent list out of the queue into Trash.
     // Returns why that failed, or "" (also when the message is no longer queued: nothing then).
-    QString DeleteUnsentMessage();
-    int loopIndex = 0; // the row DeleteUnsentMessage works on
+    QString DeleteUnsentMessage(int line);
     // The queued messages of these rows of the Unsent list (in this order) out of the queue
     // into Trash, in one rewrite of fMessage.dat. Returns why that failed (then every one stays
     // queued), or "" (also when none of them is queued any more).
-    QString DeleteUnsentMessages(const std::vector<int> &rows);
+    QString DeleteUnsentMessages(const std::vector<messageList::Row> &rows);
 
 private:
     void connectFilingCommands();
-    // The return row of a command starting now on these selected lines.
-    int filingReturnRow(const std::vector<int> &selected) const;
-    // The list of the current folder (or of the queue) filled again, a row near returnRow
-    // selected; when it is empty and captionWhenEmpty, the caption names the folder.
-    void refillAfterFiling(int returnRow, bool unsentList, bool captionWhenEmpty);
+    // The list of the current folder (or of the queue) filled again, the line near the
+    // selection the command took selected; when it is empty and captionWhenEmpty, the caption
+    // names the folder.
+    void refillAfterFiling(const MessageSelection::Taken &taken, bool unsentList, bool captionWhenEmpty);
     // Copy and File: the selected rows' files into the folder of menu entry Index.
     void fileSelected(int Index, bool move);
 };

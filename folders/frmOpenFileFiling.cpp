@@ -14,7 +14,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QItemSelectionModel>
 #include <QListWidget>
 #include <QTextEdit>
 
@@ -93,20 +92,16 @@ void frmOpenFile::connectFilingCommands()
 
 // ---- The common ending ----
 
-int frmOpenFile::filingReturnRow(const std::vector<int> &selected) const
-{
-    return messageFiling::returnRow(lstMessages->currentRow(), int(selected.size()));
-}
-
-void frmOpenFile::refillAfterFiling(int returnRow, bool unsentList, bool captionWhenEmpty)
+void frmOpenFile::refillAfterFiling(const MessageSelection::Taken &taken, bool unsentList,
+                                    bool captionWhenEmpty)
 {
     lstMessages->clear();
     if (unsentList)
         MakeUnsentList();
     else
         MakeList();
-    if (const std::optional<int> row = messageFiling::rowToSelect(returnRow, lstMessages->count()))
-        selectRow(*row);
+    if (const std::optional<int> line = m_listed.lineAfter(taken))
+        selectRow(*line);
     else if (captionWhenEmpty)
         setWindowTitle(cboType->currentText() + QStringLiteral(" - Messages - Dorvane(tm)"));
 }
@@ -130,16 +125,13 @@ void frmOpenFile::fileSelected(int Index, bool move)
     if (Index < 0 || Index > 19 || Index == 3 || folder == messageList::unsentEntry)
         return;
     const QString targetFolder = (move ? mnuFileMes : mnuCopyMes)[size_t(Index)]->text();
-    const std::vector<int> selected = selectedLines();
-    const int back = filingReturnRow(selected);
+    const MessageSelection::Taken taken = m_listed.take();
     const QString from = messageList::folderPath(programDir(), folder);
     const QString to = messageList::folderPath(programDir(), targetFolder);
     failureReport failures;
     QString notFiled; // why a File command stopped, naming the messages it left
-    const size_t rows = sortedRows.size();
-    for (auto line = selected.begin(); line != selected.end() && size_t(*line) < rows; ++line) {
-        const int i = *line;
-        const QString name = sortedRows[size_t(i)].key;
+    for (auto row = taken.rows.begin(); row != taken.rows.end(); ++row) {
+        const QString name = row->key;
         const QString source = from + QLatin1Char('/') + name;
         const QString target = to + QLatin1Char('/') + name;
         if (source == target)
@@ -154,16 +146,16 @@ void frmOpenFile::fileSelected(int Index, bool move)
         if (moved.ok())
             continue;
         QStringList after;
-        for (auto k = line + 1; k != selected.end() && size_t(*k) < rows; ++k)
-            after.append(sortedRows[size_t(*k)].subject);
+        for (auto k = row + 1; k != taken.rows.end(); ++k)
+            after.append(k->subject);
         const QString reason =
             moved.status == messageFiling::FilingResult::Status::Taken
                 ? QStringLiteral("a file of the same name (%1) already exists in that folder.").arg(name)
                 : moved.error + u'.';
-        notFiled = notFiledNotice(sortedRows[size_t(i)].subject, targetFolder, reason, after);
+        notFiled = notFiledNotice(row->subject, targetFolder, reason, after);
         break;
     }
-    refillAfterFiling(back, false, move);
+    refillAfterFiling(taken, false, move);
     if (!notFiled.isEmpty())
         frmMessageBox::Mes(notFiled);
     failures.show(QStringLiteral("Messages could not be copied"));
@@ -173,13 +165,12 @@ void frmOpenFile::fileSelected(int Index, bool move)
 
 void frmOpenFile::mnuDeleteMessage_Click()
 {
-    if (lstMessages->count() == 0)
+    if (m_listed.count() == 0)
         return;
     // The focus on the first row without selecting it: nothing at all.
-    if (lstMessages->currentRow() == 0 && !lstMessages->item(0)->isSelected())
+    if (m_listed.focus() == 0 && !m_listed.isSelected(0))
         return;
-    const std::vector<int> selected = selectedLines();
-    const int back = filingReturnRow(selected);
+    const MessageSelection::Taken taken = m_listed.take();
     txtMessage->clear();
     const QString folder = cboType->currentText();
     const bool unsent = folder == messageList::unsentEntry;
@@ -189,37 +180,33 @@ void frmOpenFile::mnuDeleteMessage_Click()
     failureReport failures;
     // The queue is rewritten once for all the selected queued messages.
     if (unsent)
-        failures.add(DeleteUnsentMessages(selected));
+        failures.add(DeleteUnsentMessages(taken.rows));
     else
-        for (const int i : selected) {
-            if (size_t(i) >= sortedRows.size())
-                break;
-            const QString name = sortedRows[size_t(i)].key;
+        for (const messageList::Row &row : taken.rows) {
+            const QString name = row.key;
             const QString source = from + QLatin1Char('/') + name;
             if (folder == messageList::trashEntry)
                 failures.add(messageFiling::eraseMessage(source));
             else
                 failures.add(messageFiling::deleteMessage(source, trash + QLatin1Char('/') + name, toTrash));
         }
-    refillAfterFiling(back, unsent, true);
+    refillAfterFiling(taken, unsent, true);
     failures.show(QStringLiteral("Messages could not be deleted"));
 }
 
-QString frmOpenFile::DeleteUnsentMessage()
+QString frmOpenFile::DeleteUnsentMessage(int line)
 {
-    return DeleteUnsentMessages({loopIndex});
+    const messageList::Row *row = m_listed.row(line);
+    return row ? DeleteUnsentMessages({*row}) : QString();
 }
 
-QString frmOpenFile::DeleteUnsentMessages(const std::vector<int> &rows)
+QString frmOpenFile::DeleteUnsentMessages(const std::vector<messageList::Row> &rows)
 {
     // Each row's entry is found again by its lines: the queue may have changed since the list
     // was made, and each entry is looked for in the queue that the ones before it leave. An
     // entry sent or taken out meanwhile changes nothing.
     QList<queueFile::EntryLocator> which;
-    for (const int row : rows) {
-        if (row < 0 || size_t(row) >= sortedRows.size())
-            break;
-        const messageList::Row &r = sortedRows[size_t(row)];
+    for (const messageList::Row &r : rows) {
         bool numbered = false;
         const int entryNumber = r.key.toInt(&numbered);
         if (numbered)
@@ -239,11 +226,11 @@ QString frmOpenFile::DeleteUnsentMessages(const std::vector<int> &rows)
 
 void frmOpenFile::mnuEmptyTrashFolder_Click()
 {
-    const int back = filingReturnRow(selectedLines());
+    const MessageSelection::Taken taken = m_listed.take();
     const messageFiling::FilingResult emptied =
         messageFiling::emptyTrash(messageList::folderPath(programDir(), messageList::trashEntry));
     txtMessage->clear();
-    refillAfterFiling(back, cboType->currentText() == messageList::unsentEntry, true);
+    refillAfterFiling(taken, cboType->currentText() == messageList::unsentEntry, true);
     if (!emptied.ok())
         frmMessageBox::Mes(QStringLiteral("Trash could not be emptied: ") + emptied.error);
 }

@@ -8,7 +8,6 @@
 
 #include <QComboBox>
 #include <QFileInfo>
-#include <QListWidget>
 #include <QPointer>
 
 void frmOpenFile::mnuPrint_Click()
@@ -27,10 +26,7 @@ void frmOpenFile::mnuPrint_Click()
         queued = queue->entries;
     }
     // The lines to print, before anything prints.
-    std::vector<messageList::Row> rows;
-    for (const int k : selectedLines())
-        if (size_t(k) < sortedRows.size())
-            rows.push_back(sortedRows[size_t(k)]);
+    const std::vector<messageList::Row> rows = m_listed.take().rows;
 
     // One document for them all: a PDF file holds every page.
     PrintJob job;

@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QCursor>
-#include <QListWidget>
 #include <QMenu>
 
 void frmOpenFile::wireFindPrintAndToolbar()
@@ -53,7 +52,7 @@ void frmOpenFile::toolbarButton_Click(int i)
 
 void frmOpenFile::afterEmptyingButton(ButtonFamily family, int i)
 {
-    if (lstMessages->count() >= 1)
+    if (m_listed.count() >= 1)
         return;
     // The listing disabled the buttons and the list commands already; the hover look of the
     // button that emptied the list goes at once, and so does the poll that would have ended it.

@@ -18,6 +18,7 @@
 #include "store/queueStore.h"
 #include "toolbar/SharedCommands.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QBitmap>
 #include <QComboBox>
@@ -31,7 +32,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -216,6 +216,15 @@ void frmOpenFile::connectViewCommands()
     };
     connect(lstMessages, &QListWidget::itemSelectionChanged, this, clicked);
     connect(lstMessages, &QListWidget::currentRowChanged, this, clicked);
+    // The list's selection and focus row as the widget has them, at once and whoever changed
+    // them (also while the widget's own signals are blocked).
+    const QItemSelectionModel *selection = lstMessages->selectionModel();
+    connect(selection, &QItemSelectionModel::selectionChanged, this, [this] { takeListSelection(); });
+    connect(selection, &QItemSelectionModel::currentChanged, this, [this] { takeListSelection(); });
+    const QAbstractItemModel *rows = lstMessages->model();
+    connect(rows, &QAbstractItemModel::modelReset, this, [this] { takeListSelection(); });
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, [this] { takeListSelection(); });
+    connect(rows, &QAbstractItemModel::rowsInserted, this, [this] { takeListSelection(); });
     new ViewEvents(this);
 
     dragBar->setCursor(splitterCursor());
@@ -265,10 +274,10 @@ void frmOpenFile::connectViewCommands()
 
 QString frmOpenFile::focusRowPath() const
 {
-    const int focus = lstMessages->currentRow();
-    if (focus < 0 || size_t(focus) >= sortedRows.size())
+    const messageList::Row *row = m_listed.row(m_listed.focus());
+    if (!row)
         return QString();
-    return listedMessage::storedPath(programDir(), cboType->currentText(), sortedRows[size_t(focus)]);
+    return listedMessage::storedPath(programDir(), cboType->currentText(), *row);
 }
 
 std::optional<Message> frmOpenFile::focusRowFile() const
@@ -286,15 +295,15 @@ std::optional<Message> frmOpenFile::focusRowFile() const
 
 std::optional<queueFile::queueEntry> frmOpenFile::focusRowEntry(int *entryNumber) const
 {
-    const int focus = lstMessages->currentRow();
-    if (focus < 0 || size_t(focus) >= sortedRows.size())
+    const messageList::Row *row = m_listed.row(m_listed.focus());
+    if (!row)
         return std::nullopt;
     const Result<queueFile::QueueContent> queue = unsentQueue().read();
     if (!queue)
         return std::nullopt;
     // The entry is found again by its lines: the scheduler may have taken entries out since
     // the list was built.
-    const std::optional<int> n = listedMessage::queueEntryOf(queue->entries, sortedRows[size_t(focus)]);
+    const std::optional<int> n = listedMessage::queueEntryOf(queue->entries, *row);
     if (!n)
         return std::nullopt;
     if (entryNumber)
@@ -306,18 +315,19 @@ std::optional<queueFile::queueEntry> frmOpenFile::focusRowEntry(int *entryNumber
 
 void frmOpenFile::lstMessages_Click()
 {
-    const int focus = lstMessages->currentRow();
-    if (focus == 0 && lstMessages->item(0) && !lstMessages->item(0)->isSelected())
+    const int focus = m_listed.focus();
+    if (focus == 0 && !m_listed.isSelected(0))
         return;
     const QString folder = cboType->currentText();
     const bool unsent = folder == messageList::unsentEntry;
-    if (lstMessages->selectedItems().size() > 1) {
+    if (m_listed.selectedCount() > 1) {
         showNoSingleMessage();
         return;
     }
-    if (focus < 0 || size_t(focus) >= sortedRows.size())
+    const messageList::Row *row = m_listed.row(focus);
+    if (!row)
         return;
-    setWindowTitle(sortedRows[size_t(focus)].subject + QStringLiteral(" - ") + folder + captionTail);
+    setWindowTitle(row->subject + QStringLiteral(" - ") + folder + captionTail);
     if (unsent) {
         mnuOpenMessage->setEnabled(false);
         mnuSendDateTime->setEnabled(true);
@@ -331,7 +341,7 @@ void frmOpenFile::lstMessages_Click()
     std::optional<messageView::Values> shown;
     if (unsent) {
         if (const auto entry = focusRowEntry())
-            shown = messageView::ofQueueEntry(*entry, sortedRows[size_t(focus)].names);
+            shown = messageView::ofQueueEntry(*entry, row->names);
     } else if (const auto message = focusRowFile()) {
         shown = messageView::ofStoredMessage(*message);
     }
@@ -341,20 +351,6 @@ void frmOpenFile::lstMessages_Click()
         return;
     }
     messageView::write(txtMessage->document(), *shown, messageView::labelFor(folder));
-}
-
-std::vector<int> frmOpenFile::selectedLines() const
-{
-    const int n = lstMessages->count();
-    std::vector<char> selected(size_t(n), 0);
-    for (const QItemSelectionRange &range : lstMessages->selectionModel()->selection())
-        for (int row = std::max(range.top(), 0); row <= std::min(range.bottom(), n - 1); ++row)
-            selected[size_t(row)] = 1;
-    std::vector<int> lines;
-    for (int row = 0; row < n; ++row)
-        if (selected[size_t(row)])
-            lines.push_back(row);
-    return lines;
 }
 
 void frmOpenFile::showNoSingleMessage()
@@ -371,7 +367,7 @@ void frmOpenFile::showNoSingleMessage()
 void frmOpenFile::lstMessages_MouseDown(int Button, Qt::KeyboardModifiers Shift, int X, int Y)
 {
     Q_UNUSED(Shift);
-    if (Button != 2 || lstMessages->count() == 0)
+    if (Button != 2 || m_listed.count() == 0)
         return;
     mnuMessage->exec(lstMessages->viewport()->mapToGlobal(QPoint(X, Y)));
 }
@@ -380,7 +376,7 @@ void frmOpenFile::lstMessages_MouseDown(int Button, Qt::KeyboardModifiers Shift,
 
 void frmOpenFile::mnuOpenMessage_Click()
 {
-    if (cboType->currentText() == messageList::unsentEntry || lstMessages->currentRow() < 0)
+    if (cboType->currentText() == messageList::unsentEntry || m_listed.focus() < 0)
         return;
     QPointer<frmOpenFile> self(this);
     setCursor(Qt::WaitCursor);
@@ -470,51 +466,59 @@ void frmOpenFile::SortList()
     }
 }
 
-void frmOpenFile::sortByKey(QAction *keyItem)
+void frmOpenFile::showSortTicks()
 {
-    for (QAction *a : {mnuSortSubject, mnuSortName, mnuSortAddress, mnuSortDate})
-        a->setChecked(a == keyItem);
+    const std::pair<QAction *, messageList::SortKey> keys[] = {
+        {mnuSortSubject, messageList::SortKey::Subject},
+        {mnuSortName, messageList::SortKey::Name},
+        {mnuSortAddress, messageList::SortKey::Address},
+        {mnuSortDate, messageList::SortKey::Date}};
+    for (const auto &[item, key] : keys)
+        item->setChecked(key == m_listed.sortKey());
+    const bool ascending = m_listed.sortDirection() == messageList::SortDirection::Ascending;
+    mnuSortAscending->setChecked(ascending);
+    mnuSortDescending->setChecked(!ascending);
+}
+
+void frmOpenFile::sortByKey(messageList::SortKey key)
+{
+    m_listed.sortBy(key, m_listed.sortDirection());
+    showSortTicks();
+    SortList();
 }
 
 void frmOpenFile::sortByDirection(bool ascending)
 {
-    mnuSortAscending->setChecked(ascending);
-    mnuSortDescending->setChecked(!ascending);
+    m_listed.sortBy(m_listed.sortKey(), ascending ? messageList::SortDirection::Ascending
+                                                  : messageList::SortDirection::Descending);
+    showSortTicks();
     SortList();
 }
 
-void frmOpenFile::sortByHeader(QAction *keyItem)
+void frmOpenFile::sortByHeader(messageList::SortKey key)
 {
     // A click on the header of the key in use reverses the order; another header keeps it.
-    if (keyItem->isChecked()) {
-        const bool ascending = mnuSortAscending->isChecked();
-        mnuSortAscending->setChecked(!ascending);
-        mnuSortDescending->setChecked(ascending);
-    }
-    sortByKey(keyItem);
+    m_listed.sortByHeader(key);
+    showSortTicks();
     lstMessages->setFocus();
     SortList();
 }
 
 void frmOpenFile::mnuSortSubject_Click()
 {
-    sortByKey(mnuSortSubject);
-    SortList();
+    sortByKey(messageList::SortKey::Subject);
 }
 void frmOpenFile::mnuSortName_Click()
 {
-    sortByKey(mnuSortName);
-    SortList();
+    sortByKey(messageList::SortKey::Name);
 }
 void frmOpenFile::mnuSortAddress_Click()
 {
-    sortByKey(mnuSortAddress);
-    SortList();
+    sortByKey(messageList::SortKey::Address);
 }
 void frmOpenFile::mnuSortDate_Click()
 {
-    sortByKey(mnuSortDate);
-    SortList();
+    sortByKey(messageList::SortKey::Date);
 }
 void frmOpenFile::mnuSortAscending_Click()
 {
@@ -526,31 +530,29 @@ void frmOpenFile::mnuSortDescending_Click()
 }
 void frmOpenFile::cmdSubject_Click()
 {
-    sortByHeader(mnuSortSubject);
+    sortByHeader(messageList::SortKey::Subject);
 }
 void frmOpenFile::cmdSenderName_Click()
 {
-    sortByHeader(mnuSortName);
+    sortByHeader(messageList::SortKey::Name);
 }
 void frmOpenFile::cmdSenderAddress_Click()
 {
-    sortByHeader(mnuSortAddress);
+    sortByHeader(messageList::SortKey::Address);
 }
 void frmOpenFile::cmdDateTime_Click()
 {
-    sortByHeader(mnuSortDate);
+    sortByHeader(messageList::SortKey::Date);
 }
 
 // ---- Manager commands ----
 
 void frmOpenFile::mnuSelectAll_Click()
 {
-    if (lstMessages->count() == 0)
+    if (m_listed.count() == 0)
         return;
-    {
-        const QSignalBlocker quiet(lstMessages);
-        lstMessages->selectAll();
-    }
+    m_listed.selectAll();
+    showSelection();
     lstMessages_Click();
 }
 

@@ -25,18 +25,24 @@ QByteArray StoredMessage::bytes() const
     return crlfLines(lines + text);
 }
 
-void ManagerFixture::setUpDirectory()
+bool ManagerFixture::setUpDirectory(const Start &start)
 {
     dir = new QTemporaryDir;
     ProgramOptions options;
     options.mainDir = dir->path();
+    if (start.seams)
+        start.seams(options);
     context = std::make_shared<ProgramContext>(options);
     assembleProgram(*context);
-    startupWindow(); // its queue is the one the manager lists
-    QDir(dir->path()).mkpath(QStringLiteral("OldMessages/Sent"));
-    QDir(dir->path()).mkpath(QStringLiteral("OldMessages/Trash"));
-    YourDataLines().set(15, QStringLiteral("pictures only")).writeTo(dir->path());
-    write(QStringLiteral("employee.dat"), crlfLines({"Front Desk,10.0.0.5,X", "Cid,10.0.0.9,0"}));
+    if (start.startupWindow)
+        startupWindow();
+    bool made = dir->isValid() && QDir(dir->path()).mkpath(QStringLiteral("OldMessages/Sent")) &&
+                QDir(dir->path()).mkpath(QStringLiteral("OldMessages/Trash"));
+    if (made && start.settings)
+        made = YourDataLines().set(15, QStringLiteral("pictures only")).writeTo(dir->path());
+    if (made && start.addressBook)
+        made = write(QStringLiteral("employee.dat"), crlfLines({"Front Desk,10.0.0.5,X", "Cid,10.0.0.9,0"}));
+    return made;
 }
 
 void ManagerFixture::tearDownDirectory()

@@ -8,9 +8,11 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 
 class ProgramContext;
+struct ProgramOptions;
 class QTemporaryDir;
 class frmOpenFile;
 
@@ -37,16 +39,25 @@ struct StoredMessage {
     QByteArray bytes() const;
 };
 
+// What a manager test's program directory holds besides OldMessages with Sent and Trash.
+struct ManagerStart {
+    bool settings = true;      // yourdata.dat as a first set-up writes it, "pictures only"
+    bool addressBook = true;   // employee.dat: Front Desk and Cid
+    bool startupWindow = true; // a start-up window (not loaded)
+    std::function<void(ProgramOptions &)> seams = nullptr; // the test's own program options
+};
+
 class ManagerFixture
 {
 public:
+    using Start = ManagerStart;
     QTemporaryDir *dir = nullptr;
     std::shared_ptr<ProgramContext> context; // on dir, one per test
 
-    // A new program directory with a program context and a start-up window (not loaded) on it
-    // (call from init()); every window unloaded, the context and the directory removed (from
-    // cleanup()).
-    void setUpDirectory();
+    // A new program directory with a program context on it (call from init()); false when the
+    // directory could not be made. Every window unloaded, the context and the directory removed
+    // (from cleanup()).
+    bool setUpDirectory(const Start &start = {});
     void tearDownDirectory();
 
     QString path(const QString &relative) const;

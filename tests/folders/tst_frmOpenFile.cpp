@@ -4,6 +4,7 @@
 // three styles. Fixtures are hand-written files in a temporary program directory.
 #include "app/ProgramAssembly.h"
 #include "app/frmServer.h"
+#include "common/managerFixture.h"
 #include "common/promptAnswers.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
@@ -31,11 +32,9 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QWindow>
-#include <memory>
 
 using testSupport::PromptAnswers;
 using testSupport::YourDataLines;
@@ -79,15 +78,12 @@ const ButtonFamily families[3] = {ButtonFamily::but, ButtonFamily::text, ButtonF
 
 } // namespace
 
-class tst_frmOpenFile : public QObject
+class tst_frmOpenFile : public QObject, private testSupport::ManagerFixture
 {
     Q_OBJECT
 
-    QTemporaryDir *dir = nullptr;
-    std::unique_ptr<ProgramContext> context; // one per test
     FixedClock clock;
 
-    QString path(const QString &relative) const { return QDir(dir->path()).filePath(relative); }
     void write(const QString &relative, const QByteArray &bytes)
     {
         QVERIFY(testSupport::writeAll(path(relative), bytes));
@@ -104,12 +100,6 @@ class tst_frmOpenFile : public QObject
                        const QString &trashDays = QStringLiteral("0"))
     {
         QVERIFY(YourDataLines().set(6, passwordCode).set(14, trashDays).set(15, style).writeTo(dir->path()));
-    }
-    static frmOpenFile *open()
-    {
-        frmOpenFile *m = Form::single<frmOpenFile>();
-        m->load();
-        return m;
     }
     static QStringList rowsShown(frmOpenFile *m)
     {
@@ -169,27 +159,10 @@ class tst_frmOpenFile : public QObject
 private slots:
     void init()
     {
-        dir = new QTemporaryDir;
-        QVERIFY(dir->isValid());
-        ProgramOptions options;
-        options.mainDir = dir->path();
-        context = std::make_unique<ProgramContext>(options);
-        assembleProgram(*context); // the new-message window reopens the manager
-        QVERIFY(QDir(dir->path()).mkpath("OldMessages/Sent"));
-        QVERIFY(QDir(dir->path()).mkpath("OldMessages/Trash"));
+        QVERIFY(setUpDirectory({.startupWindow = false}));
         writeSettings("pictures only");
-        write("employee.dat", testSupport::crlfLines({"Front Desk,10.0.0.5,X", "Cid,10.0.0.9,0"}));
     }
-    void cleanup()
-    {
-        for (Form *f : Form::forms())
-            if (f != frmServer::instance())
-                f->unload(CloseReason::Code);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        context.reset();
-        delete dir;
-        dir = nullptr;
-    }
+    void cleanup() { tearDownDirectory(); }
 
     // ---- Listing a folder ----
 
@@ -205,8 +178,8 @@ private slots:
         QCOMPARE(m->lblTotalMessages->text(), "Total Messages: 1");
         QCOMPARE(m->lstMessages->currentRow(), 0);
         QVERIFY(m->lstMessages->item(0)->isSelected());
-        QCOMPARE(m->sortedRows.size(), size_t(1));
-        QCOMPARE(m->sortedRows[0].key, read);
+        QCOMPARE(m->listed().rows().size(), size_t(1));
+        QCOMPARE(m->listed().rows()[0].key, read);
         for (int k = 2; k <= 7; ++k)
             QVERIFY2(buttonEnabled(m, k), qPrintable(QString::number(k)));
         for (QAction *a :
@@ -275,19 +248,16 @@ private slots:
         frmOpenFile *m = open();
         // By date, "Ascending": the newest first.
         QCOMPARE(subjectsShown(m), (QStringList{"Alpha", "ALPHA2", "beta", "gamma"}));
-        // "Date / Time" once: "Descending", the oldest first.
-        m->mnuSortAscending->setChecked(false);
-        m->mnuSortDescending->setChecked(true);
+        // "Descending": the oldest first.
+        m->mnuSortDescending->trigger();
         showFolder(m, 0);
         QCOMPARE(subjectsShown(m), (QStringList{"gamma", "beta", "ALPHA2", "Alpha"}));
         QCOMPARE(m->lstMessages->currentRow(), 0);
         // By subject without regard to letter case, then reversed.
-        m->mnuSortDate->setChecked(false);
-        m->mnuSortSubject->setChecked(true);
+        m->mnuSortSubject->trigger();
         showFolder(m, 0);
         QCOMPARE(subjectsShown(m), (QStringList{"gamma", "beta", "ALPHA2", "Alpha"}));
-        m->mnuSortDescending->setChecked(false);
-        m->mnuSortAscending->setChecked(true);
+        m->mnuSortAscending->trigger();
         showFolder(m, 0);
         QCOMPARE(subjectsShown(m), (QStringList{"Alpha", "ALPHA2", "beta", "gamma"}));
         // The order lasts across folder switches.
@@ -304,13 +274,12 @@ private slots:
               stored(prefix + "z and a long tail that is much wider than its column"));
         write("OldMessages/9_4_2026-10_30_16_AM-10.0.0.5.mes", stored(prefix + "a"));
         frmOpenFile *m = open();
-        m->mnuSortDate->setChecked(false);
-        m->mnuSortSubject->setChecked(true);
+        m->mnuSortSubject->trigger();
         m->resize(640, 480); // inner width 640: 22 characters and "..."
         QCOMPARE(m->ScaleWidth(), 640);
         QCOMPARE(m->cmdSubject->width(), 160);
         QCOMPARE(subjectsShown(m), (QStringList{prefix + "...", prefix + "a"}));
-        QCOMPARE(m->sortedRows[0].subject, prefix + "...");
+        QCOMPARE(m->listed().rows()[0].subject, prefix + "...");
     }
 
     void unsentList()
@@ -326,8 +295,8 @@ private slots:
         QCOMPARE(rowsShown(m), (QStringList{"Text\tCid\t10.0.0.9\t12/31/2026 1:30:00 PM",
                                             "Lunch\tFront Desk\t10.0.0.5,10.0.0.7\t9/4/2026 9:05:00 AM"}));
         QCOMPARE(m->lblTotalMessages->text(), "Total Messages: 2");
-        QCOMPARE(m->sortedRows[0].key, "1");
-        QCOMPARE(m->sortedRows[1].entryLines.value(0), ",10.0.0.5,10.0.0.7");
+        QCOMPARE(m->listed().rows()[0].key, "1");
+        QCOMPARE(m->listed().rows()[1].entryLines.value(0), ",10.0.0.5,10.0.0.7");
         for (int k : {2, 3, 4, 6})
             QVERIFY2(buttonDisabled(m, k), qPrintable(QString::number(k)));
         for (int k : {5, 7})

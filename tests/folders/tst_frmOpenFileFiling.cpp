@@ -3,6 +3,7 @@
 // and the user's own folders. Fixtures are hand-written files in a temporary program directory.
 #include "app/ProgramAssembly.h"
 #include "app/frmServer.h"
+#include "common/managerFixture.h"
 #include "common/queueSamples.h"
 #include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
@@ -28,10 +29,8 @@
 #include <QMap>
 #include <QMenu>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
-#include <memory>
 
 using testSupport::YourDataLines;
 
@@ -106,14 +105,10 @@ QMap<QString, QString> snapshotOutsideMessages(const QString &root)
 
 } // namespace
 
-class tst_frmOpenFileFiling : public QObject
+class tst_frmOpenFileFiling : public QObject, private testSupport::ManagerFixture
 {
     Q_OBJECT
 
-    QTemporaryDir *dir = nullptr;
-    std::unique_ptr<ProgramContext> context; // one per test
-
-    QString path(const QString &relative) const { return QDir(dir->path()).filePath(relative); }
     void write(const QString &relative, const QByteArray &bytes)
     {
         QVERIFY(testSupport::writeAll(path(relative), bytes));
@@ -135,17 +130,6 @@ class tst_frmOpenFileFiling : public QObject
     QStringList filesIn(const QString &relative) const
     {
         return QDir(path(relative)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    }
-    static frmOpenFile *open()
-    {
-        frmOpenFile *m = Form::single<frmOpenFile>();
-        m->load();
-        return m;
-    }
-    static void showFolder(frmOpenFile *m, const QString &folder)
-    {
-        m->cboType->setCurrentIndex(m->cboType->findText(folder));
-        m->cboType_Click();
     }
     static QStringList subjectsShown(frmOpenFile *m)
     {
@@ -181,26 +165,10 @@ class tst_frmOpenFileFiling : public QObject
 private slots:
     void init()
     {
-        dir = new QTemporaryDir;
-        QVERIFY(dir->isValid());
-        ProgramOptions options;
-        options.mainDir = dir->path();
-        context = std::make_unique<ProgramContext>(options);
-        assembleProgram(*context); // damaged settings are named in the message box
-        QVERIFY(QDir(dir->path()).mkpath("OldMessages/Sent"));
-        QVERIFY(QDir(dir->path()).mkpath("OldMessages/Trash"));
+        QVERIFY(setUpDirectory({.addressBook = false, .startupWindow = false}));
         writeSettings("KillMessage");
     }
-    void cleanup()
-    {
-        for (Form *f : Form::forms())
-            if (f != frmServer::instance())
-                f->unload(CloseReason::Code);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        context.reset();
-        delete dir;
-        dir = nullptr;
-    }
+    void cleanup() { tearDownDirectory(); }
 
     // ---- The row selected after a command ----
 

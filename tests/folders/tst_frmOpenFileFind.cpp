@@ -231,7 +231,7 @@ private slots:
         frmOpenFile *m = open();
         find(openDialog(m), "needle");
         QCOMPARE(m->lstMessages->selectionModel()->selection().size(), ranges);
-        QCOMPARE(m->selectedLines(), std::vector<int>(holding.begin(), holding.end()));
+        QCOMPARE(m->listed().take().lines, std::vector<int>(holding.begin(), holding.end()));
         QCOMPARE(subjects(m, true).size(), holding.size());
     }
 

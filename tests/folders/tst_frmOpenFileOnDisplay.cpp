@@ -1,33 +1,27 @@
 // The message manager on an X server under a window manager: its outer size and place (frame
 // included) from position.dat and back into it unchanged, and its toolbar as the screen shows
 // it while a real pointer moves over the buttons, in the three styles.
+#include "common/managerFixture.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
 #include "common/xDisplay.h"
 #include "folders/frmOpenFile.h"
-#include "platform/ProgramContext.h"
 #include "toolbar/ImageToolbar.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
-#include <memory>
 
 using testSupport::XDisplay;
 using testSupport::YourDataLines;
 
-class tst_frmOpenFileOnDisplay : public QObject
+class tst_frmOpenFileOnDisplay : public QObject, private testSupport::ManagerFixture
 {
     Q_OBJECT
 
-    QTemporaryDir *dir = nullptr;
-    std::unique_ptr<ProgramContext> context; // one per test
     QPointer<frmOpenFile> manager;
 
-    QString path(const QString &relative) const { return QDir(dir->path()).filePath(relative); }
     frmOpenFile *open()
     {
         manager = Form::single<frmOpenFile>();
@@ -39,23 +33,9 @@ private slots:
     void initTestCase() { DORVANE_REQUIRE_X(); }
     void init()
     {
-        dir = new QTemporaryDir;
-        QVERIFY(dir->isValid());
-        ProgramOptions options;
-        options.mainDir = dir->path();
-        context = std::make_unique<ProgramContext>(options);
-        QVERIFY(QDir(dir->path()).mkpath("OldMessages/Sent"));
-        QVERIFY(QDir(dir->path()).mkpath("OldMessages/Trash"));
+        QVERIFY(setUpDirectory({.settings = false, .addressBook = false, .startupWindow = false}));
     }
-    void cleanup()
-    {
-        if (manager)
-            manager->unload(CloseReason::Code);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        context.reset();
-        delete dir;
-        dir = nullptr;
-    }
+    void cleanup() { tearDownDirectory(); }
 
     void outerPlaceWithTheFrame()
     {

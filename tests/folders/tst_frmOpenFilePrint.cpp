@@ -261,8 +261,8 @@ private slots:
         frmOpenFile *m = open();
         showFolder(m, "Unsent Messages");
         QCOMPARE(subjects(m).size(), 4);
-        QVERIFY(m->sortedRows[0].names.endsWith("..."));
-        QCOMPARE(m->sortedRows[1].subject, "Alpha");
+        QVERIFY(m->listed().rows()[0].names.endsWith("..."));
+        QCOMPARE(m->listed().rows()[1].subject, "Alpha");
         selectLines(m, {0, 1}); // the fourth and the first entry
         QList<Sheet> sheets;
         {

@@ -3,7 +3,7 @@
 // Message menu on a right click, opening a stored message, the splitter, the read-only view,
 // the Sort menu and headers, Select All, Help, the logo, and the hand-offs Forward, Reply, New
 // Message, About and Close. Fixtures are hand-written files in a temporary program directory.
-#include "app/frmServer.h"
+#include "common/managerFixture.h"
 #include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
@@ -23,7 +23,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDir>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,13 +32,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
-
-#include <memory>
 
 using testSupport::YourDataLines;
 
@@ -97,15 +93,12 @@ QList<bool> composeChecks()
 
 } // namespace
 
-class tst_frmOpenFileView : public QObject
+class tst_frmOpenFileView : public QObject, private testSupport::ManagerFixture
 {
     Q_OBJECT
 
-    QTemporaryDir *dir = nullptr;
-    std::unique_ptr<ProgramContext> context; // one per test
     QList<QUrl> opened;
 
-    QString path(const QString &relative) const { return QDir(dir->path()).filePath(relative); }
     void write(const QString &relative, const QByteArray &bytes)
     {
         QVERIFY(testSupport::writeAll(path(relative), bytes));
@@ -182,29 +175,16 @@ class tst_frmOpenFileView : public QObject
 private slots:
     void init()
     {
-        dir = new QTemporaryDir;
-        QVERIFY(dir->isValid());
-        ProgramOptions options;
-        options.mainDir = dir->path();
-        options.openUrl = testSupport::notingOpener(&opened);
-        context = std::make_unique<ProgramContext>(options);
-        // The start-up window keeps the cascade's offsets.
-        frmServer *server = testSupport::startupWindow();
+        QVERIFY(setUpDirectory({.seams = [this](ProgramOptions &options) {
+            options.openUrl = testSupport::notingOpener(&opened);
+        }}));
         programState().cascade.h = 0;
         programState().cascade.w = 0;
-        QVERIFY(QDir(dir->path()).mkpath("OldMessages/Sent"));
-        QVERIFY(QDir(dir->path()).mkpath("OldMessages/Trash"));
         QVERIFY(YourDataLines().set(12, "AutoAdd").set(15, "pictures only").writeTo(dir->path()));
         write("employee.dat", testSupport::crlfLines({"Front Desk,10.0.0.5,X"}));
         opened.clear();
     }
-    void cleanup()
-    {
-        testSupport::unloadEveryForm();
-        context.reset();
-        delete dir;
-        dir = nullptr;
-    }
+    void cleanup() { tearDownDirectory(); }
 
     // ---- Selection handling ----
 

@@ -1,26 +1,22 @@
 // The message manager's view, splitter and sorting on an X server under a window manager, used
 // as a person would: real clicks on rows and column headers, a real drag of the splitter, real
 // keys in the view (Delete there never deletes a message), and screenshots kept for a look.
+#include "common/managerFixture.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
 #include "common/xDisplay.h"
 #include "folders/frmOpenFile.h"
-#include "platform/ProgramContext.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
-
-#include <memory>
 
 using testSupport::XDisplay;
 using testSupport::YourDataLines;
@@ -42,15 +38,12 @@ QByteArray stored(const QString &subject, const QStringList &text)
 }
 } // namespace
 
-class tst_frmOpenFileViewOnDisplay : public QObject
+class tst_frmOpenFileViewOnDisplay : public QObject, private testSupport::ManagerFixture
 {
     Q_OBJECT
 
-    QTemporaryDir *dir = nullptr;
-    std::unique_ptr<ProgramContext> context; // one per test
     QPointer<frmOpenFile> manager;
 
-    QString path(const QString &relative) const { return QDir(dir->path()).filePath(relative); }
     static QPoint rowPoint(frmOpenFile *m, int row)
     {
         const QRect r = m->lstMessages->visualItemRect(m->lstMessages->item(row));
@@ -73,14 +66,7 @@ private slots:
     void initTestCase() { DORVANE_REQUIRE_X(); }
     void init()
     {
-        dir = new QTemporaryDir;
-        QVERIFY(dir->isValid());
-        ProgramOptions options;
-        options.mainDir = dir->path();
-        context = std::make_unique<ProgramContext>(options);
-        QVERIFY(QDir(dir->path()).mkpath("OldMessages/Sent"));
-        QVERIFY(QDir(dir->path()).mkpath("OldMessages/Trash"));
-        QVERIFY(YourDataLines().set(15, "pictures only").writeTo(dir->path()));
+        QVERIFY(setUpDirectory({.addressBook = false, .startupWindow = false}));
         QStringList text;
         for (int i = 1; i <= 40; ++i)
             text << QStringLiteral("Line %1 of the message, long enough to read.").arg(i);
@@ -91,15 +77,7 @@ private slots:
         QVERIFY(testSupport::writeAll(path("OldMessages/9_3_2026-10_30_15_AM-10.0.0.1.mes"),
                                       stored("Carol", {"Third."})));
     }
-    void cleanup()
-    {
-        if (manager)
-            manager->unload(CloseReason::Code);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        context.reset();
-        delete dir;
-        dir = nullptr;
-    }
+    void cleanup() { tearDownDirectory(); }
 
     void asAPersonUsesIt()
     {

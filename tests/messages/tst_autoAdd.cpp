@@ -1,6 +1,7 @@
 // The sender of a message window goes into the address book at the window's first activation,
 // as the auto-add setting says; windows opened from the folders and later activations leave
 // employee.dat alone.
+#include "common/senderBookCases.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
 #include "messages/frmServerWindow.h"
@@ -74,33 +75,20 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QStringList>("after"); // empty: no employee.dat
+        // Every case of the book's own rule, under the setting that asks for it.
+        for (const testSupport::SenderBookCase &c : testSupport::senderBookCases())
+            QTest::newRow(c.row) << (c.rename ? "AutoAddUpdate" : "AutoAddLock") << "" << c.before << c.name
+                                 << c.address << c.after;
         const QStringList bob{"Bob,10.0.0.12,X"};
-        QTest::newRow("lock adds a missing sender")
-            << "AutoAddLock"
-            << "" << bob << "Ann"
-            << "10.0.0.1" << QStringList{"Ann,10.0.0.1,X", "Bob,10.0.0.12,X"};
-        QTest::newRow("update renames, digits kept") << "AutoAddUpdate"
-                                                     << "" << QStringList{"Ann,10.0.0.5,03"} << "Ann Lee"
-                                                     << "10.0.0.5" << QStringList{"Ann Lee,10.0.0.5,03"};
-        QTest::newRow("lock only adds") << "AutoAddLock"
-                                        << "" << QStringList{"Ann,10.0.0.5,03"} << "Ann Lee"
-                                        << "10.0.0.5" << QStringList{"Ann,10.0.0.5,03"};
         QTest::newRow("no add") << "NoAdd"
                                 << "" << bob << "Ann"
                                 << "10.0.0.1" << bob;
         QTest::newRow("opened from the folders") << "AutoAddUpdate"
                                                  << "open" << bob << "Ann"
                                                  << "10.0.0.1" << bob;
-        QTest::newRow("no book: a one-line book") << "AutoAddUpdate"
-                                                  << "" << QStringList{} << "Ann"
-                                                  << "10.0.0.1" << QStringList{"Ann,10.0.0.1,X"};
         QTest::newRow("no book, no add") << "NoAdd"
                                          << "" << QStringList{} << "Ann"
                                          << "10.0.0.1" << QStringList{};
-        QTest::newRow("comma in the name")
-            << "AutoAddLock"
-            << "" << bob << "Smith, John"
-            << "10.0.0.3" << QStringList{"Bob,10.0.0.12,X", "Smith  John,10.0.0.3,X"};
         QTest::newRow("setting the program does not know")
             << ""
             << "" << QStringList{"Ann,10.0.0.5,03"} << "Ann Lee"

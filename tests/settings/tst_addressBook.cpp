@@ -1,3 +1,4 @@
+#include "common/senderBookCases.h"
 #include "common/testSupport.h"
 #include "settings/addressBook.h"
 
@@ -260,45 +261,8 @@ private slots:
         QTest::addColumn<bool>("rename");
         QTest::addColumn<int>("change");
         QTest::addColumn<QStringList>("after");
-        const int none = int(SenderChange::None), added = int(SenderChange::Added),
-                  renamed = int(SenderChange::Renamed);
-        QTest::newRow("missing sender goes in sorted")
-            << QStringList{"Bob,10.0.0.12,X"} << "Ann"
-            << "10.0.0.1" << false << added << QStringList{"Ann,10.0.0.1,X", "Bob,10.0.0.12,X"};
-        QTest::newRow("empty book") << QStringList{} << "Ann"
-                                    << "10.0.0.1" << true << added << QStringList{"Ann,10.0.0.1,X"};
-        QTest::newRow("update keeps the group digits")
-            << QStringList{"Ann,10.0.0.5,03"} << "Ann Lee"
-            << "10.0.0.5" << true << renamed << QStringList{"Ann Lee,10.0.0.5,03"};
-        QTest::newRow("lock keeps the entry")
-            << QStringList{"Ann,10.0.0.5,03"} << "Ann Lee"
-            << "10.0.0.5" << false << none << QStringList{"Ann,10.0.0.5,03"};
-        QTest::newRow("line holding the name anywhere stays")
-            << QStringList{"Ann Lee,10.0.0.5,X"} << "Ann"
-            << "10.0.0.5" << true << none << QStringList{"Ann Lee,10.0.0.5,X"};
-        QTest::newRow("name search counts letter case")
-            << QStringList{"ann,10.0.0.5,X"} << "Ann"
-            << "10.0.0.5" << true << renamed << QStringList{"Ann,10.0.0.5,X"};
-        QTest::newRow("every line of the address, re-sorted")
-            << QStringList{"Al,10.0.0.5,1", "Bob,10.0.0.6,X", "Cy,10.0.0.5,X"} << "Zoe"
-            << "10.0.0.5" << true << renamed
-            << QStringList{"Bob,10.0.0.6,X", "Zoe,10.0.0.5,1", "Zoe,10.0.0.5,X"};
-        QTest::newRow("address compared whole")
-            << QStringList{"Ann,10.0.0.50,X"} << "Ann"
-            << "10.0.0.5" << true << added << QStringList{"Ann,10.0.0.5,X", "Ann,10.0.0.50,X"};
-        QTest::newRow("other lines kept whole, all sorted")
-            << QStringList{"odd line", "", "Bob , 10.0.0.2 ,X"} << "Ann"
-            << "10.0.0.1" << true << added
-            << QStringList{"", "Ann,10.0.0.1,X", "Bob , 10.0.0.2 ,X", "odd line"};
-        QTest::newRow("comma in the name")
-            << QStringList{} << "Smith, John"
-            << "10.0.0.3" << true << added << QStringList{"Smith  John,10.0.0.3,X"};
-        QTest::newRow("cleaned name found again")
-            << QStringList{"Smith  John,10.0.0.3,X"} << "Smith, John"
-            << "10.0.0.3" << true << none << QStringList{"Smith  John,10.0.0.3,X"};
-        QTest::newRow("line breaks in the address")
-            << QStringList{"Eve,10.0.0.4  x,X"} << "Eve"
-            << "10.0.0.4\r\nx" << true << none << QStringList{"Eve,10.0.0.4  x,X"};
+        for (const testSupport::SenderBookCase &c : testSupport::senderBookCases())
+            QTest::newRow(c.row) << c.before << c.name << c.address << c.rename << int(c.change) << c.after;
     }
     void keepsSendersInStep()
     {
