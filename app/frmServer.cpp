@@ -15,6 +15,7 @@
 #include "settings/frmSettings.h"
 #include "settings/yourData.h"
 #include "store/ProgramState.h"
+#include "store/storeGroup.h"
 #include "store/windowCascade.h"
 #include "toolbar/SharedCommands.h"
 #include "toolbar/frmImages.h"

@@ -23,6 +23,7 @@
 #include "settings/addressBook.h"
 #include "settings/yourData.h"
 #include "store/messageFile.h"
+#include "store/storeGroup.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

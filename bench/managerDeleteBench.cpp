@@ -27,6 +27,7 @@
 #include "store/messagePayload.h"
 #include "store/queueMessage.h"
 #include "store/queueStore.h"
+#include "store/storeGroup.h"
 
 #include <QApplication>
 #include <QComboBox>

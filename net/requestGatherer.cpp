@@ -70,6 +70,26 @@ QHostAddress addressOf(const sockaddr_storage &address)
     return plainAddress(QHostAddress(reinterpret_cast<const sockaddr *>(&address)));
 }
 
+// Connections are held as long as descriptors allow, less a reserve for the rest of the program.
+int placesFor(const GathererLimits &limits)
+{
+    if (limits.maxConnections > 0)
+        return limits.maxConnections;
+    return int(
+        std::max<rlim_t>(16, descriptorLimit() - std::min<rlim_t>(descriptorLimit() / 2, descriptorReserve)));
+}
+
+Admission::Limits admissionLimits(const GathererLimits &limits)
+{
+    Admission::Limits a;
+    a.maxBytes = limits.maxBytes;
+    a.maxHeldBytes = limits.maxHeldBytes;
+    a.maxConnections = placesFor(limits);
+    a.maxWaiting = limits.maxWaiting;
+    a.maxWaitingBytes = limits.maxWaitingBytes;
+    return a;
+}
+
 } // namespace
 
 struct RequestGatherer::Connection {
@@ -81,7 +101,6 @@ struct RequestGatherer::Connection {
     qint64 started = 0;   // when it was accepted (moved on by the time it was not read)
     qint64 lastBytes = 0; // when it last sent something (likewise)
     qint64 pausedAt = 0;
-    bool paused = false;
     bool peerClosed = false; // the peer has closed its sending side
     quint32 watched = 0;     // the epoll events asked for
     QByteArray answer;
@@ -93,13 +112,9 @@ struct RequestGatherer::Connection {
 };
 
 RequestGatherer::RequestGatherer(quint16 port, Limits limits, QObject *parent)
-    : QObject(parent), m_port(port), m_limits(limits)
+    : QObject(parent), m_port(port), m_limits(limits), m_maxConnections(placesFor(limits)),
+      m_admission(admissionLimits(limits))
 {
-    m_maxConnections =
-        m_limits.maxConnections > 0
-            ? m_limits.maxConnections
-            : int(std::max<rlim_t>(16, descriptorLimit() -
-                                           std::min<rlim_t>(descriptorLimit() / 2, descriptorReserve)));
     m_epollFd = ::epoll_create1(EPOLL_CLOEXEC);
     if (m_epollFd >= 0) {
         m_notifier = new QSocketNotifier(m_epollFd, QSocketNotifier::Read, this);
@@ -220,14 +235,9 @@ void RequestGatherer::Close()
             ::close(entry.second->fd); // leaves the epoll set with it
     }
     m_connections.clear();
-    m_peers.clear();
-    m_paused.clear();
+    m_admission.clear();
     m_ready.clear();
-    m_waitingBytes = 0;
-    m_held = 0;
-    m_gathering = 0;
     m_finishing = 0;
-    m_sendingPeers = 0;
     m_sweepAt = -1;
     if (m_listenFd >= 0)
         ::close(m_listenFd);
@@ -250,11 +260,6 @@ RequestGatherer::Connection *RequestGatherer::find(quint64 id)
 {
     auto it = m_connections.find(id);
     return it == m_connections.end() ? nullptr : it->second.get();
-}
-
-RequestGatherer::Peer &RequestGatherer::peerOf(const Connection &c)
-{
-    return m_peers[c.peer];
 }
 
 void RequestGatherer::onEvents()
@@ -281,11 +286,6 @@ void RequestGatherer::takeInArrived()
         onEvents();
 }
 
-bool RequestGatherer::lineHasRoom() const
-{
-    return m_ready.size() < m_limits.maxWaiting && m_waitingBytes < m_limits.maxWaitingBytes;
-}
-
 void RequestGatherer::setAccepting(bool on)
 {
     if (!m_listening || on == m_accepting)
@@ -300,7 +300,7 @@ void RequestGatherer::setAccepting(bool on)
 // Accepting stopped for a full line starts again once the line has room.
 void RequestGatherer::acceptAgainWhenRoom()
 {
-    if (m_listening && !m_accepting && lineHasRoom() && !m_acceptTimer->isActive()) {
+    if (m_listening && !m_accepting && m_admission.lineHasRoom() && !m_acceptTimer->isActive()) {
         setAccepting(true);
         QTimer::singleShot(0, this, &RequestGatherer::acceptPending);
     }
@@ -310,7 +310,7 @@ void RequestGatherer::acceptPending()
 {
     while (m_listening && m_accepting) {
         // A long line of requests not yet served leaves further connections in the backlog.
-        if (!lineHasRoom()) {
+        if (!m_admission.lineHasRoom()) {
             setAccepting(false);
             return;
         }
@@ -364,32 +364,11 @@ void RequestGatherer::startGathering(int fd, const QHostAddress &peer)
         return;
     }
     m_connections.emplace(c.id, std::move(owned));
-    Peer &p = peerOf(c);
-    ++p.connections;
-    if (p.gathering.empty())
-        ++m_sendingPeers;
-    p.gathering.insert(c.id);
-    p.silent.insert(c.id);
-    ++m_gathering;
+    const std::optional<quint64> outOfRoom = m_admission.admit(c.id, peer);
     scheduleSweep(c.started + std::min(m_limits.idleMs, m_limits.totalMs));
-    if (int(m_connections.size()) > m_maxConnections)
-        makeRoom(c);
-}
-
-// Every place is taken: the address that holds the most connections gives up its oldest
-// silent one, unless that is the newcomer's own address (then the newcomer goes).
-void RequestGatherer::makeRoom(Connection &newcomer)
-{
-    const Peer &own = peerOf(newcomer);
-    const Peer *most = nullptr;
-    for (const Peer &p : std::as_const(m_peers)) {
-        if (&p != &own && !p.silent.empty() && (!most || p.connections > most->connections))
-            most = &p;
-    }
-    if (most && most->connections > own.connections)
-        drop(*most->silent.begin());
-    else
-        drop(newcomer.id);
+    // Every place is taken: a connection gives up its place (see admission.h).
+    if (outOfRoom)
+        drop(*outOfRoom);
 }
 
 void RequestGatherer::onConnectionEvent(Connection &c, quint32 events)
@@ -421,19 +400,10 @@ void RequestGatherer::onConnectionEvent(Connection &c, quint32 events)
     }
 }
 
-bool RequestGatherer::mayRead(const Connection &c) const
-{
-    const auto it = m_peers.constFind(c.peer);
-    if (it == m_peers.cend() || it->gathering.empty() || *it->gathering.begin() == c.id)
-        return true; // the address's oldest request always goes on
-    const qint64 share = std::max(m_limits.maxBytes + 1, m_limits.maxHeldBytes / std::max(1, m_sendingPeers));
-    return m_held < m_limits.maxHeldBytes && it->held < share;
-}
-
 void RequestGatherer::readRequest(Connection &c, bool peerGone)
 {
     // A connection that broke is read to its end whatever the bounds: what came is all there is.
-    if (!peerGone && !mayRead(c)) {
+    if (!peerGone && !m_admission.mayRead(c.id)) {
         pause(c);
         return;
     }
@@ -447,10 +417,7 @@ void RequestGatherer::readRequest(Connection &c, bool peerGone)
         const ssize_t n = ::recv(c.fd, m_readBuffer.data(), size_t(std::max<qint64>(room, 1)), 0);
         if (n > 0) {
             c.bytes.append(m_readBuffer.constData(), n);
-            Peer &p = peerOf(c);
-            p.held += n;
-            m_held += n;
-            p.silent.erase(id);
+            m_admission.received(id, n);
             c.lastBytes = now();
             if (c.bytes.size() > m_limits.maxBytes) {
                 drop(id);
@@ -480,26 +447,20 @@ void RequestGatherer::readRequest(Connection &c, bool peerGone)
 
 void RequestGatherer::pause(Connection &c)
 {
-    if (c.paused)
+    if (m_admission.isPaused(c.id))
         return;
-    c.paused = true;
     c.pausedAt = now();
-    m_paused.insert(c.id);
+    m_admission.pause(c.id);
     watch(c, 0);
 }
 
 void RequestGatherer::resumePaused()
 {
-    for (auto it = m_paused.begin(); it != m_paused.end();) {
-        Connection *c = find(*it);
-        if (c && c->stage == Stage::Gathering && !mayRead(*c)) {
-            ++it;
-            continue;
-        }
-        it = m_paused.erase(it);
+    const QList<quint64> resumed = m_admission.resumable();
+    for (const quint64 id : resumed) {
+        Connection *c = find(id);
         if (!c)
             continue;
-        c->paused = false;
         // The time it was not read does not count against its limits.
         const qint64 waited = now() - c->pausedAt;
         c->started += waited;
@@ -513,26 +474,15 @@ void RequestGatherer::leaveGathering(Connection &c)
 {
     if (c.stage != Stage::Gathering)
         return;
-    Peer &p = peerOf(c);
-    p.gathering.erase(c.id);
-    p.silent.erase(c.id);
-    p.held -= c.bytes.size();
-    m_held -= c.bytes.size();
-    if (p.gathering.empty())
-        --m_sendingPeers;
-    if (c.paused) {
-        m_paused.erase(c.id);
-        c.paused = false;
-    }
+    m_admission.stopGathering(c.id);
     c.stage = Stage::Taken;
-    --m_gathering;
 }
 
 // Requests of up to a mebibyte each come and go; once nothing is held any more, the memory they
 // took goes back to the system instead of staying with the program.
 void RequestGatherer::releaseMemoryWhenIdle()
 {
-    if (m_held > 0 || !m_ready.isEmpty())
+    if (m_admission.heldBytes() > 0 || !m_ready.isEmpty())
         return;
     freePages::returnSoon();
 }
@@ -543,7 +493,7 @@ void RequestGatherer::complete(Connection &c)
     c.stage = Stage::Waiting;
     c.bytes.squeeze();
     m_ready.append(Request{c.id, c.bytes, c.peer});
-    m_waitingBytes += c.bytes.size();
+    m_admission.queued(c.bytes.size());
     c.bytes.clear();
     // A prober still connected is watched for leaving before its answer.
     watch(c, c.peerClosed ? 0u : quint32(EPOLLRDHUP));
@@ -575,9 +525,7 @@ void RequestGatherer::drop(quint64 id)
     leaveGathering(c);
     if (c.finishing)
         --m_finishing;
-    Peer &p = peerOf(c);
-    if (--p.connections == 0 && p.gathering.empty())
-        m_peers.remove(c.peer);
+    m_admission.closed(id);
     closeConnection(c);
     m_connections.erase(it);
     resumePaused();
@@ -612,7 +560,7 @@ void RequestGatherer::sweep()
                 consider(c.finishBy);
             continue;
         }
-        if (c.stage != Stage::Gathering || c.paused)
+        if (c.stage != Stage::Gathering || m_admission.isPaused(c.id))
             continue;
         const qint64 due = std::min(c.lastBytes + m_limits.idleMs, c.started + m_limits.totalMs);
         if (t >= due)
@@ -641,7 +589,7 @@ RequestGatherer::Request RequestGatherer::takeRequest()
     if (m_ready.isEmpty())
         return {};
     Request request = m_ready.takeFirst();
-    m_waitingBytes -= request.bytes.size();
+    m_admission.dequeued(request.bytes.size());
     if (Connection *c = find(request.id))
         c->stage = Stage::Taken;
     acceptAgainWhenRoom();
@@ -709,7 +657,7 @@ void RequestGatherer::forgetReady(quint64 id)
 {
     for (qsizetype i = 0; i < m_ready.size(); ++i) {
         if (m_ready[i].id == id) {
-            m_waitingBytes -= m_ready[i].bytes.size();
+            m_admission.dequeued(m_ready[i].bytes.size());
             m_ready.removeAt(i);
             return;
         }

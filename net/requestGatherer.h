@@ -11,7 +11,8 @@
 // A request that grows past maxBytes is dropped whole and its connection closed. A connection
 // that ends without a byte is no request.
 //
-// What gathering costs is bounded by the bytes it holds, not by a number of connections:
+// What gathering costs is bounded by the bytes it holds, not by a number of connections (the
+// policy is kept in admission.h; the gatherer asks it):
 //  - Connections are held as long as descriptors allow (maxConnections). When they are all in
 //    use, a new connection takes the place of the oldest silent connection (one that has sent
 //    nothing yet) of the address that holds the most connections, so one address cannot take
@@ -26,10 +27,10 @@
 //
 // Bind() takes the port without accepting anything (a connection is refused), so that a second
 // copy of the program can find the port taken before it does anything; Listen() then accepts.
+#include "net/admission.h"
 #include "platform/listenerLimits.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -37,7 +38,6 @@
 
 #include <map>
 #include <memory>
-#include <set>
 
 class QSocketNotifier;
 class QTimer;
@@ -93,11 +93,11 @@ public:
 
     // How many connections are gathering now, how many complete requests wait, and how many
     // connections are known at all (gathering, waiting to be served, or being served).
-    int gatheringCount() const { return m_gathering; }
+    int gatheringCount() const { return m_admission.gatheringCount(); }
     int waitingCount() const { return int(m_ready.size()); }
     int connectionCount() const { return int(m_connections.size()) - m_finishing; }
     // The bytes held by requests still gathering, and the most connections held at once.
-    qint64 heldBytes() const { return m_held; }
+    qint64 heldBytes() const { return m_admission.heldBytes(); }
     int connectionLimit() const { return m_maxConnections; }
 
 signals:
@@ -108,12 +108,6 @@ signals:
 
 private:
     struct Connection;
-    struct Peer {
-        int connections = 0;
-        qint64 held = 0;
-        std::set<quint64> gathering; // oldest first
-        std::set<quint64> silent;    // gathering, nothing received yet
-    };
     enum class Stage { Gathering, Waiting, Taken };
 
     void setError(int number);
@@ -121,12 +115,9 @@ private:
     void acceptPending();
     void setAccepting(bool on);
     void acceptAgainWhenRoom();
-    bool lineHasRoom() const;
     void startGathering(int fd, const QHostAddress &peer);
-    void makeRoom(Connection &newcomer);
     void onConnectionEvent(Connection &c, quint32 events);
     void readRequest(Connection &c, bool peerGone);
-    bool mayRead(const Connection &c) const;
     void pause(Connection &c);
     void resumePaused();
     void complete(Connection &c);
@@ -141,11 +132,11 @@ private:
     void announceReady();
     void releaseMemoryWhenIdle();
     Connection *find(quint64 id);
-    Peer &peerOf(const Connection &c);
 
     quint16 m_port;
     Limits m_limits;
     int m_maxConnections = 0;
+    Admission m_admission;
     int m_listenFd = -1;
     int m_lockFd = -1; // the program-wide claim on the port (see Bind)
     int m_epollFd = -1;
@@ -155,16 +146,10 @@ private:
     bool m_listening = false;
     bool m_accepting = false;
     std::map<quint64, std::unique_ptr<Connection>> m_connections;
-    QHash<QHostAddress, Peer> m_peers;
-    std::set<quint64> m_paused; // gathering connections not read for now, oldest first
     QList<Request> m_ready;
     QByteArray m_readBuffer;
     quint64 m_nextId = 1;
-    int m_gathering = 0;
-    int m_finishing = 0;    // served connections still sending their answer
-    int m_sendingPeers = 0; // addresses with a gathering connection
-    qint64 m_held = 0;
-    qint64 m_waitingBytes = 0;
+    int m_finishing = 0; // served connections still sending their answer
     qint64 m_sweepAt = -1;
     bool m_readyAnnounced = false;
     int m_errorNumber = 0;

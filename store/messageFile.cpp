@@ -4,20 +4,18 @@
 #include "platform/legacyText.h"
 #include "store/messagePayload.h"
 #include "store/nameHints.h"
+#include "store/storeGroup.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QThreadPool>
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,15 +43,6 @@ QString dateTimePrefix(const QDate &date, const QTime &time)
             c = u'_';
     }
     return prefix;
-}
-
-// The date and time a name shows, to the second, as a plain wall-clock value: stepping and
-// comparing it asks nothing of the time zone (each step of a local time reads the zone's rules
-// again), and it walks the seconds the names show.
-QDateTime wallClock(const QDateTime &at)
-{
-    const QTime time = at.time();
-    return QDateTime(at.date(), QTime(time.hour(), time.minute(), time.second()), Qt::UTC);
 }
 
 QString systemError(int number)
@@ -151,7 +140,7 @@ Result<QString> placeFile(const QString &source, const QDir &dir, const QString 
     const QString folderKey = QDir::cleanPath(dir.absolutePath());
     const QString addressPart = raiseFrom ? stemOf(raiseFrom->rest) : QString();
     QString error;
-    QDateTime t = raiseFrom ? wallClock(raiseFrom->when) : QDateTime();
+    QDateTime t = raiseFrom ? nameSecond(raiseFrom->when) : QDateTime();
     for (bool first = true;; first = false) {
         QString name = firstName;
         if (!first) {
@@ -256,194 +245,24 @@ QStringList storedLines(const Message &m)
     return QStringList{m.fromName, m.fromAddress, m.messageDate, m.messageTime} + m.urgentToManualFax();
 }
 
+QByteArray storedBytes(const Message &message)
+{
+    return fileBytes(storedLines(message), message.txtMessage);
+}
+
+Result<QString> placeInFolder(const QString &source, const QString &folder, const QDateTime &from,
+                              const QString &rest, QDateTime *placedAt)
+{
+    const QString firstName = dateTimePrefix(from.date(), from.time()) + QLatin1Char('-') + rest;
+    return placeFile(source, QDir(folder), firstName, NameParts{from, rest}, QString(), placedAt);
+}
+
 Result<QString> storeMessage(const QString &folder, const QDateTime &when, const QString &addresses,
                              bool unread, const Message &message)
 {
     StoreGroup group;
     group.add(folder, when, addresses, unread, message);
     return group.commit().constFirst();
-}
-
-namespace
-{
-
-// The threads that wait for the syncs of stored files' data, made once for the program's life
-// (making a thread costs more than many syncs): syncs issued together let the disk merge them
-// into a few flushes of its cache, with the same guarantee for each file.
-QThreadPool &syncThreads()
-{
-    static QThreadPool *pool = [] {
-        auto *threads = new QThreadPool;
-        threads->setMaxThreadCount(16);
-        threads->setExpiryTimeout(-1);
-        return threads;
-    }();
-    return *pool;
-}
-
-} // namespace
-
-// The syncs of one group in flight: what the threads report back.
-struct StoreGroup::Syncs {
-    std::mutex mutex;
-    std::condition_variable done;
-    int pending = 0;
-    std::vector<int> errors; // per file, 0 when its data is on the disk
-};
-
-void StoreGroup::startSyncs()
-{
-    if (m_syncs)
-        return;
-    m_syncs = std::make_shared<Syncs>();
-    m_syncs->errors.assign(m_files.size(), 0);
-    for (size_t i = 0; i < m_files.size(); ++i) {
-        if (m_files[i].fd < 0)
-            continue;
-        ++m_syncs->pending;
-        syncThreads().start([syncs = m_syncs, i, fd = m_files[i].fd] {
-            const int error = legacy::syncFile(fd, legacy::SyncKind::Data);
-            const std::lock_guard lock(syncs->mutex);
-            syncs->errors[i] = error;
-            if (--syncs->pending == 0)
-                syncs->done.notify_all();
-        });
-    }
-}
-
-void StoreGroup::waitForSyncs()
-{
-    if (!m_syncs)
-        return;
-    std::unique_lock lock(m_syncs->mutex);
-    m_syncs->done.wait(lock, [this] { return m_syncs->pending == 0; });
-    for (size_t i = 0; i < m_files.size(); ++i) {
-        if (const int error = m_syncs->errors[i]; error != 0 && m_files[i].error.isEmpty())
-            m_files[i].error = QStringLiteral("A message could not be written in %1: %2")
-                                   .arg(m_files[i].folder, systemError(error));
-    }
-    lock.unlock();
-    m_syncs.reset();
-}
-
-StoreGroup::~StoreGroup()
-{
-    waitForSyncs();
-    for (const Pending &file : m_files) {
-        if (file.fd >= 0) {
-            ::close(file.fd);
-            QFile::remove(file.tempPath);
-        }
-    }
-}
-
-qsizetype StoreGroup::add(const QString &folder, const QDateTime &when, const QString &addresses, bool unread,
-                          const Message &message)
-{
-    Q_ASSERT(!m_syncs);
-    Pending file;
-    file.folder = folder;
-    // The search for a free name starts at the message's own second, or, when earlier messages
-    // of this address part took that second and the ones after it, right after them. The hints
-    // are kept per address part, whatever the ending: a read and an unread file of one stem take
-    // the same name.
-    file.own = wallClock(when);
-    file.addressPart = fileNameAddressPart(addresses);
-    file.rest = file.addressPart + (unread ? unreadExtension : readExtension);
-    const QString intended = dateTimePrefix(file.own.date(), file.own.time()) + QLatin1Char('-') + file.rest;
-    // The message is written completely under a temporary name first, one that never ends in
-    // ".unr" or ".mes", so that no reader takes it for a message. Its data is synced with the
-    // group's (commit).
-    const QByteArray bytes = fileBytes(storedLines(message), message.txtMessage);
-    const Result<QString> tempPath = legacy::writeTemporaryFile(
-        folder, bytes, [&](const QString &token) { return temporaryName(token, bytes.size(), intended); },
-        &file.fd);
-    if (tempPath)
-        file.tempPath = *tempPath;
-    else
-        file.error = QStringLiteral("A message could not be written in %1: %2").arg(folder, tempPath.error());
-    m_files.push_back(std::move(file));
-    return qsizetype(m_files.size()) - 1;
-}
-
-QList<Result<QString>> StoreGroup::commit()
-{
-    // The data of every file first, all synced at once. A file alone is synced here, with no
-    // thread to hand it to.
-    if (!m_syncs && m_files.size() == 1 && m_files.front().fd >= 0) {
-        Pending &file = m_files.front();
-        if (const int error = legacy::syncFile(file.fd, legacy::SyncKind::Data); error != 0)
-            file.error = QStringLiteral("A message could not be written in %1: %2")
-                             .arg(file.folder, systemError(error));
-    } else {
-        startSyncs();
-        waitForSyncs();
-    }
-    // Closed one after the other once all are synced: whoever watches the folder is woken once
-    // for them, not between the syncs.
-    for (Pending &file : m_files) {
-        if (file.fd < 0)
-            continue;
-        ::close(file.fd);
-        file.fd = -1;
-        if (!file.error.isEmpty())
-            QFile::remove(file.tempPath);
-    }
-    // Then the names, in the order of the group, and one sync of each folder for them all. A file
-    // that fails keeps its error; one placed keeps its path.
-    QStringList folders;
-    std::vector<QString> paths(m_files.size());
-    NameHints &hints = processNameHints();
-    const QDateTime now = wallClock(dates::now());
-    for (size_t i = 0; i < m_files.size(); ++i) {
-        Pending &file = m_files[i];
-        if (!file.error.isEmpty())
-            continue;
-        const QDir dir(file.folder);
-        const QString folderKey = QDir::cleanPath(dir.absolutePath());
-        const NameHints::SearchStart start = file.own.isValid()
-                                                 ? hints.startFor(folderKey, file.addressPart, file.own)
-                                                 : NameHints::SearchStart{file.own, file.own};
-        const QString firstName =
-            dateTimePrefix(start.at.date(), start.at.time()) + QLatin1Char('-') + file.rest;
-        QDateTime placedAt;
-        const Result<QString> result =
-            placeFile(file.tempPath, dir, firstName, NameParts{start.at, file.rest}, QString(), &placedAt);
-        if (result.ok()) {
-            hints.remember(folderKey, file.addressPart, start.runFrom, placedAt, now);
-            if (!folders.contains(file.folder))
-                folders << file.folder;
-            paths[i] = result.value();
-        } else {
-            QFile::remove(file.tempPath);
-            file.error = result.error();
-        }
-    }
-    // A folder whose names may not have reached the disk stores none of the files moved into it:
-    // each is taken out again and fails, as one whose data could not be written.
-    for (const QString &folder : std::as_const(folders)) {
-        const Result<void> synced = legacy::syncFolder(folder);
-        if (synced)
-            continue;
-        for (size_t i = 0; i < m_files.size(); ++i) {
-            if (m_files[i].folder != folder || paths[i].isEmpty())
-                continue;
-            QFile::remove(paths[i]);
-            paths[i].clear();
-            m_files[i].error =
-                QStringLiteral("A message could not be written in %1: %2").arg(folder, synced.error());
-        }
-    }
-    QList<Result<QString>> results;
-    results.reserve(qsizetype(m_files.size()));
-    for (size_t i = 0; i < m_files.size(); ++i) {
-        if (m_files[i].error.isEmpty())
-            results.append(paths[i]);
-        else
-            results.append(Failure(m_files[i].error));
-    }
-    m_files.clear();
-    return results;
 }
 
 qsizetype addNewMessage(StoreGroup &group, const QString &mainDir, const Message &message, bool asRead,

@@ -15,17 +15,18 @@
 #include "platform/result.h"
 #include "store/message.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QTime>
-#include <memory>
 #include <optional>
-#include <vector>
 
 namespace messageFile
 {
+
+class StoreGroup; // store/storeGroup.h
 
 // Folder names under the program directory.
 inline const QString receivedFolder = QStringLiteral("OldMessages");
@@ -92,53 +93,6 @@ Result<QString> saveTrashCopy(const QString &mainDir, const QString &ownName, co
 Result<QString> storeMessage(const QString &folder, const QDateTime &when, const QString &addresses,
                              bool unread, const Message &message);
 
-// Message files stored together. add() writes each file whole under its temporary name (see
-// temporaryName) and starts its way to the disk; commit() then waits until the data of every
-// file is on the disk, moves the files into place in the order they were added (never replacing
-// a stored file, as storeMessage does), and syncs each folder once, so that every file is on the
-// disk under its final name when commit() returns. The data syncs of a group run at once, each on
-// a thread of the store (the disk merges them into a few flushes), and one sync of each folder
-// serves the whole group; a file whose data could not be written, or whose folder could not be
-// synced, fails and leaves nothing behind.
-// A group dropped without commit() removes its temporary files.
-class StoreGroup
-{
-public:
-    StoreGroup() = default;
-    ~StoreGroup();
-    StoreGroup(const StoreGroup &) = delete;
-    StoreGroup &operator=(const StoreGroup &) = delete;
-
-    // The file's place in the group, also when writing it failed (commit() then reports that).
-    qsizetype add(const QString &folder, const QDateTime &when, const QString &addresses, bool unread,
-                  const Message &message);
-    qsizetype size() const { return qsizetype(m_files.size()); }
-    bool isEmpty() const { return m_files.empty(); }
-    // Starts the syncs of the files' data on the store's threads and returns at once, so that the
-    // caller can go on (with the next group's messages, say) while the disk works; commit() waits
-    // for them. No file is added after it.
-    void startSyncs();
-    // The outcome of every file (its final path), in the order added. The group is empty
-    // afterwards.
-    QList<Result<QString>> commit();
-
-private:
-    struct Syncs;
-    // Waits for the syncs started (if any); a file whose data could not be synced gets its error.
-    void waitForSyncs();
-    struct Pending {
-        QString folder;
-        QString tempPath;
-        int fd = -1;
-        QDateTime own; // the message's own second
-        QString addressPart;
-        QString rest; // address part and extension
-        QString error;
-    };
-    std::vector<Pending> m_files;
-    std::shared_ptr<Syncs> m_syncs;
-};
-
 // saveTrashCopy into a group: written now, stored by the group's commit(). Fails (adding
 // nothing) when the entry's lines are incomplete.
 Result<void> addTrashCopy(StoreGroup &group, const QString &mainDir, const QString &ownName,
@@ -150,6 +104,16 @@ Result<void> addTrashCopy(StoreGroup &group, const QString &mainDir, const QStri
 // the message was stamped with), the clock's when there is none.
 qsizetype addNewMessage(StoreGroup &group, const QString &mainDir, const Message &message,
                         bool asRead = false, const std::optional<QDateTime> &when = std::nullopt);
+
+// The bytes of a stored file: lines 1-20 (storedLines, each value kept to its line), then the
+// message's text, CR LF line ends, Windows-1252.
+QByteArray storedBytes(const Message &message);
+
+// Moves a file written in folder into place as "<date>-<time>-<rest>" at the second from or,
+// while that name is taken (also by the other ending of its stem), the first free second after
+// it (see nameHints.h), never replacing a file. *placedAt gets the second of the name given.
+Result<QString> placeInFolder(const QString &source, const QString &folder, const QDateTime &from,
+                              const QString &rest, QDateTime *placedAt = nullptr);
 
 // The name a writer gives a message file while it writes it: a random token, the length of the
 // complete file and the name it is meant to get (".dorvane-<token>-<length>-<name>.tmp").

@@ -174,6 +174,12 @@ QDateTime NameHints::firstFree(const QString &folder, const QString &addressPart
     return run->second < second ? from : fromWallSecond(run->second + 1, from);
 }
 
+QDateTime nameSecond(const QDateTime &at)
+{
+    const QTime time = at.time();
+    return QDateTime(at.date(), QTime(time.hour(), time.minute(), time.second()), Qt::UTC);
+}
+
 NameHints &processNameHints()
 {
     static NameHints hints;

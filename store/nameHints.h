@@ -72,6 +72,11 @@ private:
     quint64 uses = 0;
 };
 
+// The date and time a name shows, to the second, as a plain wall-clock value: stepping and
+// comparing it asks nothing of the time zone (each step of a local time reads the zone's rules
+// again), and it walks the seconds the names show.
+QDateTime nameSecond(const QDateTime &at);
+
 // The hints shared by every writer of this process.
 NameHints &processNameHints();
 

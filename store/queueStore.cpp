@@ -2,6 +2,7 @@
 
 #include "platform/legacyText.h"
 #include "store/messageFile.h"
+#include "store/storeGroup.h"
 
 #include <QDir>
 #include <QFile>

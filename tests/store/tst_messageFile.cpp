@@ -5,6 +5,7 @@
 #include "store/messageFile.h"
 #include "store/messagePayload.h"
 #include "store/nameHints.h"
+#include "store/storeGroup.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,0 +1,63 @@
+#pragma once
+// Writing message files as a group: the data of the group's files on its way to the disk at
+// once, their names given in order, one sync of each folder for them all. The format of the
+// files, their names and the writers of single files are in messageFile.h.
+#include "platform/result.h"
+#include "store/message.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace messageFile
+{
+
+// Message files stored together. add() writes each file whole under its temporary name (see
+// temporaryName in messageFile.h) and starts its way to the disk; commit() then waits until the
+// data of every file is on the disk, moves the files into place in the order they were added
+// (never replacing a stored file, as storeMessage does), and syncs each folder once, so that
+// every file is on the disk under its final name when commit() returns. The data syncs of a group
+// run at once, each on a thread of the store (the disk merges them into a few flushes), and one
+// sync of each folder serves the whole group; a file whose data could not be written, or whose
+// folder could not be synced, fails and leaves nothing behind.
+// A group dropped without commit() removes its temporary files.
+class StoreGroup
+{
+public:
+    StoreGroup() = default;
+    ~StoreGroup();
+    StoreGroup(const StoreGroup &) = delete;
+    StoreGroup &operator=(const StoreGroup &) = delete;
+
+    // The file's place in the group, also when writing it failed (commit() then reports that).
+    qsizetype add(const QString &folder, const QDateTime &when, const QString &addresses, bool unread,
+                  const Message &message);
+    qsizetype size() const { return qsizetype(m_files.size()); }
+    bool isEmpty() const { return m_files.empty(); }
+    // Starts the syncs of the files' data on the store's threads and returns at once, so that the
+    // caller can go on (with the next group's messages, say) while the disk works; commit() waits
+    // for them. No file is added after it.
+    void startSyncs();
+    // The outcome of every file (its final path), in the order added. The group is empty
+    // afterwards.
+    QList<Result<QString>> commit();
+
+private:
+    struct Syncs;
+    // Waits for the syncs started (if any); a file whose data could not be synced gets its error.
+    void waitForSyncs();
+    struct Pending {
+        QString folder;
+        QString tempPath;
+        int fd = -1;
+        QDateTime own; // the message's own second
+        QString addressPart;
+        QString rest; // address part and extension
+        QString error;
+    };
+    std::vector<Pending> m_files;
+    std::shared_ptr<Syncs> m_syncs;
+};
+} // namespace messageFile
