@@ -259,7 +259,7 @@ public:
     QPushButton *cmdCancelNew = nullptr;
     QPushButton *cmdDelete = nullptr;
 
-    bool fillingEntry = false;
+    bool fillingEntry = false; // the selected row fills the entry: its group boxes keep the book
     // The in-memory address book: row i of each is row i of lstEmployees.
     QStringList employeeNames;
     QStringList employeeAddresses;
