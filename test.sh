@@ -18,6 +18,7 @@ trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 
 status=0
 tools/checkFormat.sh || status=1
+tools/checkLayers.sh || status=1
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$FLAGS" >/dev/null || exit 1
 cmake --build build-test -j "$JOBS" || exit 1
 (cd build-test && ctest --output-on-failure -j "$JOBS") || status=1
