@@ -5,7 +5,7 @@
 // command; further instances hold scheduled messages that did not reach a recipient.
 // Each activation re-reads the settings and rebuilds both recipient lists; the caption,
 // the message fields and the text keep whatever a caller (Forward ...) put into them.
-#include "compose/senderHandOff.h"
+#include "compose/SenderHandOff.h"
 #include "platform/Form.h"
 #include "platform/ProgramContext.h"
 #include "settings/yourData.h"

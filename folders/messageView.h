@@ -42,8 +42,8 @@ struct Values {
     QString subject, names, addresses, date;
     // Caller's name, company, account number, phone number, extension, fax number.
     std::array<QString, 6> caller;
-    std::array<bool, checkCount> checks{};   // by Check; the manual-fax check never shows
-    QStringList paragraphs;                  // the text, one paragraph each
+    std::array<bool, checkCount> checks{}; // by Check; the manual-fax check never shows
+    QStringList paragraphs;                // the text, one paragraph each
     bool operator==(const Values &) const = default;
 };
 

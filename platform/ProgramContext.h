@@ -18,7 +18,7 @@
 
 class DialogRunner;
 
-// A message a compose window hands to a new hidden sender (compose/senderHandOff.h).
+// A message a compose window hands to a new hidden sender (compose/SenderHandOff.h).
 struct SenderHandOff;
 
 struct ProgramOptions {
