@@ -279,6 +279,17 @@ private slots:
                                        "GROUP MESSAGE:",
                                        "",
                                        "At noon"});
+        QTest::newRow("Sent copy: the separator inside a field stays in its line")
+            << Writer([](const QString &m) {
+                   Message sent = carried(bobRequest());
+                   sent.txtSubject = "a`~`b";
+                   return messageFile::saveSentMessage(m, {"Ann"}, {"10.0.0.5"}, sent);
+               })
+            << "OldMessages/Sent/" + prefix + "10.0.0.5.mes"
+            << testSupport::crlfLines({"Ann",      "10.0.0.5", "9/4/2026", "10:30:15 AM", "1",        "0",
+                                       "a`~`b",    "Carl",     "Acme",     "A-17",        "555-1234", "12",
+                                       "555-9999", "1",        "0",        "0",           "0",        "0",
+                                       "0",        "1",        "Line one", "Line two"});
         QTest::newRow("reply's Sent copy") << Writer([](const QString &m) {
             return messageFile::saveReplyCopy(
                 m, "Bob", "10.0.0.7",
