@@ -549,11 +549,10 @@ frmServer::Arrival frmServer::receiveMessage(const RequestGatherer::Request &req
     if (waiting.settings) {
         waiting.place = takeCascadePlace();
         received.waiting = std::move(waiting);
-        received.payload = payload;
     } else {
         received.window = makeWindow(waiting);
         if (!received.window) {
-            LowMemSave(payload);
+            LowMemSave(*message);
             return received;
         }
     }
@@ -584,7 +583,7 @@ void frmServer::announceReceived(messageFile::StoreGroup &group, QList<Arrival> 
                 // Not stored: its window holds the only copy and is shown, whatever the style.
                 window = makeWindow(*received.waiting);
                 if (!window && self)
-                    LowMemSave(received.payload);
+                    LowMemSave(received.waiting->message);
             }
             if (window)
                 window->messageStored(result);

@@ -94,7 +94,7 @@ public:
     void makeWaitingWindows();
 
     // Stored messages: a received message that got no window, and the reopening of curFile.
-    void LowMemSave(const QString &payload);
+    void LowMemSave(const Message &message);
     void openMessage();
     // The unread files of OldMessages/ in the order start-up reopens them: oldest modification
     // time first, then by name.
@@ -134,7 +134,6 @@ private:
         quint64 id = 0;
         QPointer<frmServerWindow> window;
         std::optional<WaitingMessage> waiting;
-        QString payload; // what is stored without a window when its window cannot be set up
         qsizetype stored = -1;
     };
     Arrival receiveMessage(const RequestGatherer::Request &request, messageFile::StoreGroup &group);

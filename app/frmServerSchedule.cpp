@@ -3,6 +3,7 @@
 // the message given back in a compose window); a chain that stops before (the program ends) leaves it queued.
 #include "app/frmServer.h"
 
+#include "compose/frmNewMessage.h"
 #include "compose/frmSendMessage.h"
 #include "platform/dates.h"
 #include "platform/frmMessageBox.h"
@@ -31,16 +32,12 @@ void frmServer::SendQueuedMessage()
     const QString queuedAddress = queuedEntry.firstRecipient();
     const int delivery = queue->queuedDelivery;
 
-    frmSendMessage *sender = frmSendMessage::handOff();
-    sender->load();
-    sender->laterMessage = true;
-    sender->txtData = payload::join(queueFile::toMessage(
-        queuedEntry, settings ? settings->ownName : QString(), settings ? settings->ownAddress : QString()));
+    const Message message = queueFile::toMessage(queuedEntry, settings ? settings->ownName : QString(),
+                                                 settings ? settings->ownAddress : QString());
     if (!settings) {
         // Without a sender's name the message goes back to the user, and only then leaves the
         // queue.
-        sender->SendLaterOpen();
-        sender->unload(CloseReason::Code);
+        frmNewMessage::openWith(message);
         QString text = QStringLiteral("A message due to be sent was not sent, because yourdata.dat "
                                       "cannot be read. It is shown in a new message window.");
         if (const QString notice = queue->scheduler().deliveryEnded(delivery); !notice.isEmpty())
@@ -48,6 +45,12 @@ void frmServer::SendQueuedMessage()
         frmMessageBox::Mes(text);
         return;
     }
+    frmSendMessage *sender = frmSendMessage::handOff();
+    sender->load();
+    sender->laterMessage = true;
+    sender->message = message;
+    // A recipient that cannot be reached gets the message back in a new compose window.
+    sender->giveBack = &frmNewMessage::openWith;
     // The chain's end takes the entry out of the queue; a sender unloaded before (the program
     // ends) leaves it queued. A chain's end unloads its sender too, after the take-out.
     connect(sender, &frmSendMessage::chainFinished, queue, [queue, delivery] {

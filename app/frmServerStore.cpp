@@ -23,9 +23,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-void frmServer::LowMemSave(const QString &payload)
+void frmServer::LowMemSave(const Message &message)
 {
-    const Result<QString> result = messageFile::lowMemSave(mainDir, payload);
+    const Result<QString> result = messageFile::lowMemSave(mainDir, message);
     if (!result.ok())
         frmMessageBox::Mes(QStringLiteral("A received message could not be saved.\n") + result.error());
 }

@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QResizeEvent>
 #include <QTabBar>
@@ -692,10 +693,16 @@ void frmNewMessage::SendMessage()
 void frmNewMessage::SendData()
 {
     SenderHandOff handOff;
-    handOff.txtData = payload::join(message());
+    handOff.message = message();
     handOff.toAddress = addressList;
     handOff.sendAddress = firstAddress;
     handOff.origin = this;
+    // A recipient that cannot be reached gives the message back here: this window shows again
+    // as it was.
+    handOff.giveBack = [window = QPointer<frmNewMessage>(this)](const Message &) {
+        if (window && !window->isVisible())
+            window->show();
+    };
     handOverToSender(handOff);
 }
 
@@ -708,10 +715,19 @@ void frmNewMessage::handOverToSender(const SenderHandOff &handOff)
     // A new sender for every message; it unloads itself after its last recipient.
     auto *sender = new frmSendMessage();
     sender->load();
-    sender->txtData = handOff.txtData;
+    sender->message = handOff.message;
     sender->toAddress = handOff.toAddress;
     sender->sendAddress = handOff.sendAddress;
     sender->closeNewMessage = true;
     sender->setOrigin(handOff.origin.data());
+    sender->giveBack = handOff.giveBack;
     sender->setSendNow(true);
+}
+
+void frmNewMessage::openWith(const Message &message)
+{
+    auto *window = new frmNewMessage();
+    window->load();
+    window->fillMessage(message);
+    window->show();
 }

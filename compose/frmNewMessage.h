@@ -5,6 +5,7 @@
 // command; further instances hold scheduled messages that did not reach a recipient.
 // Each activation re-reads the settings and rebuilds both recipient lists; the caption,
 // the message fields and the text keep whatever a caller (Forward ...) put into them.
+#include "compose/SenderHandOff.h"
 #include "platform/Form.h"
 #include "platform/ProgramContext.h"
 #include "settings/yourData.h"
@@ -201,6 +202,10 @@ public:
     // messageText().
     void fillMessage(const Message &message);
     Message message() const;
+
+    // A new compose window of its own, loaded, filled with the message (no recipient chosen)
+    // and shown: how a message of the queue that did not reach a recipient comes back.
+    static void openWith(const Message &message);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -13,6 +13,9 @@
 #include <QPrinter>
 #include <QRectF>
 
+#include <array>
+#include <utility>
+
 namespace
 {
 
@@ -332,79 +335,98 @@ bool frmPrint::PrintMessage(PrintJob &job)
     return ok;
 }
 
+namespace
+{
+
+// The sheet, in centimetres from the top-left corner of the printable area ("x,y" for the
+// positions the form's own xy() reads).
+
+// The fixed texts, in the order they print: size in points, bold, text (UTF-8), position
+// (empty: right after the text before it).
+struct SheetText {
+    double points;
+    bool bold;
+    const char *text;
+    const char *at;
+};
+constexpr SheetText sheetTexts[] = {
+    {10, true, "Urgent", "8.05,0.67"}, {10, true, "From:", "1,0.3"},      {10, true, "To:", "1,0.8"},
+    {10, true, "Date/Time:", "1,1.3"}, {10, true, "Subject:", "1,2.5"},   {10, true, "Name:", "1,3.0"},
+    {10, true, "Company:", "1,3.5"},   {10, true, "Account #:", "1,4.0"}, {10, true, "Phone:", "1,4.5"},
+    {10, true, "Fax:", "1,5.0"},       {6, true, "Ext.", "7.0,4.66"},     {16, false, "Dorvane", "3.25,1.9"},
+    {10, false, "\u2122", ""},
+};
+
+// The listed checks (in the order of listedChecks): where the caption prints and where the tick
+// of a set flag goes. Their captions print in 9 points.
+struct CheckPlace {
+    const char *caption;
+    const char *tick;
+};
+constexpr std::array<CheckPlace, listedChecks.size()> checkPlaces{{{"2.2,5.75", "5.3,5.75"},
+                                                                   {"2.2,6.15", "5.3,6.15"},
+                                                                   {"2.2,6.55", "5.3,6.55"},
+                                                                   {"6,5.75", "9.1,5.75"},
+                                                                   {"6,6.15", "9.1,6.15"},
+                                                                   {"6,6.55", "9.1,6.55"}}};
+constexpr char urgentTick[] = "7.4,0.65";
+constexpr double valuePoints = 9;
+// "(manual fax)" beside the fax number when the manual-fax flag is set.
+constexpr char manualFaxAt[] = "6,5.05";
+
+// The rules under the values and between the checks.
+constexpr double sheetRules[][4] = {{2.1, 0.7, 7.0, 0.7},   {2.1, 1.2, 7.0, 1.2}, {2.9, 1.7, 9.5, 1.7},
+                                    {2.5, 2.9, 9.5, 2.9},   {2.2, 3.4, 9.5, 3.4}, {2.8, 3.9, 9.5, 3.9},
+                                    {2.9, 4.4, 9.5, 4.4},   {2.3, 5.4, 9.5, 5.4}, {2.3, 4.9, 9.5, 4.9},
+                                    {7.8, 0.5, 7.8, 1.2},   {5.1, 5.7, 5.1, 6.9}, {5.13, 5.7, 5.13, 6.9},
+                                    {2.1, 6.1, 5.7, 6.1},   {2.1, 6.5, 5.7, 6.5}, {8.9, 5.7, 8.9, 6.9},
+                                    {8.93, 5.7, 8.93, 6.9}, {5.9, 6.1, 9.5, 6.1}, {5.9, 6.5, 9.5, 6.5}};
+
+} // namespace
+
 bool frmPrint::printSheet()
 {
     QPrinter *printer = Printer();
     QPainter &painter = *m_painter;
     painter.setPen(QPen(Qt::black, 0));
 
-    useFont(10, true);
-    struct Label {
-        const char *text;
-        const char *at;
-    };
-    static const Label labels[] = {{"Urgent", "8.05,0.67"}, {"From:", "1,0.3"},      {"To:", "1,0.8"},
-                                   {"Date/Time:", "1,1.3"}, {"Subject:", "1,2.5"},   {"Name:", "1,3.0"},
-                                   {"Company:", "1,3.5"},   {"Account #:", "1,4.0"}, {"Phone:", "1,4.5"},
-                                   {"Fax:", "1,5.0"}};
-    for (const Label &label : labels) {
-        xy(QString::fromLatin1(label.at));
-        print(QString::fromLatin1(label.text));
+    for (const SheetText &text : sheetTexts) {
+        useFont(text.points, text.bold);
+        if (*text.at)
+            xy(QString::fromLatin1(text.at));
+        print(QString::fromUtf8(text.text), false);
     }
-    useFont(6, true);
-    xy(QStringLiteral("7.0,4.66"));
-    print(QStringLiteral("Ext."));
-
-    useFont(16, false);
-    xy(QStringLiteral("3.25,1.9"));
-    print(QStringLiteral("Dorvane"), false);
-    useFont(10, false);
-    print(QStringLiteral("\u2122"));
-
-    useFont(9, false);
-    struct Item {
-        const char *text;
-        const char *at;
-        const char *tick;
-    };
-    static const Item items[] = {
-        {"Telephoned", "2.2,5.75", "5.3,5.75"},         {"Came to see you", "2.2,6.15", "5.3,6.15"},
-        {"Returned your call", "2.2,6.55", "5.3,6.55"}, {"Please call", "6,5.75", "9.1,5.75"},
-        {"Wants to see you", "6,6.15", "9.1,6.15"},     {"Will call again", "6,6.55", "9.1,6.55"}};
-    for (const Item &item : items) {
-        xy(QString::fromLatin1(item.at));
-        print(QString::fromLatin1(item.text));
+    useFont(valuePoints, false);
+    for (size_t i = 0; i < checkPlaces.size(); ++i) {
+        xy(QString::fromLatin1(checkPlaces[i].caption));
+        print(QString::fromLatin1(listedChecks[i].caption));
     }
 
     if (isSet(urgent))
-        check(QStringLiteral("7.4,0.65"));
+        check(QString::fromLatin1(urgentTick));
     for (size_t i = 0; i < chk.size(); ++i)
         if (isSet(chk[i]))
-            check(QString::fromLatin1(items[i].tick));
+            check(QString::fromLatin1(checkPlaces[i].tick));
 
     painter.drawImage(QRectF(cmX(0.5), cmY(5.4), cmX(logoWidth), cmY(logoHeight)), logoPicture());
 
-    useFont(9, false);
-    const std::pair<const QString *, const char *> values[] = {
-        {&from, "2.2,0.35"},   {&toName, "2.2,0.85"},  {&dateTime, "3.0,1.35"},   {&subject, "2.6,2.55"},
-        {&person, "2.3,3.05"}, {&company, "2.9,3.55"}, {&accountNum, "3.0,4.05"}, {&phoneNum, "2.4,4.55"},
-        {&ext, "7.5,4.55"},    {&faxNum, "2.4,5.05"}};
+    useFont(valuePoints, false);
+    static constexpr std::pair<QString frmPrint::*, const char *> values[] = {
+        {&frmPrint::from, "2.2,0.35"},       {&frmPrint::toName, "2.2,0.85"},
+        {&frmPrint::dateTime, "3.0,1.35"},   {&frmPrint::subject, "2.6,2.55"},
+        {&frmPrint::person, "2.3,3.05"},     {&frmPrint::company, "2.9,3.55"},
+        {&frmPrint::accountNum, "3.0,4.05"}, {&frmPrint::phoneNum, "2.4,4.55"},
+        {&frmPrint::ext, "7.5,4.55"},        {&frmPrint::faxNum, "2.4,5.05"}};
     for (const auto &[value, at] : values) {
         xy(QString::fromLatin1(at));
-        print(*value);
+        print(this->*value);
     }
     if (isSet(manual)) {
-        xy(QStringLiteral("6,5.05"));
+        xy(QString::fromLatin1(manualFaxAt));
         print(QStringLiteral("(manual fax)"));
     }
 
-    static const double rules[][4] = {{2.1, 0.7, 7.0, 0.7},   {2.1, 1.2, 7.0, 1.2}, {2.9, 1.7, 9.5, 1.7},
-                                      {2.5, 2.9, 9.5, 2.9},   {2.2, 3.4, 9.5, 3.4}, {2.8, 3.9, 9.5, 3.9},
-                                      {2.9, 4.4, 9.5, 4.4},   {2.3, 5.4, 9.5, 5.4}, {2.3, 4.9, 9.5, 4.9},
-                                      {7.8, 0.5, 7.8, 1.2},   {5.1, 5.7, 5.1, 6.9}, {5.13, 5.7, 5.13, 6.9},
-                                      {2.1, 6.1, 5.7, 6.1},   {2.1, 6.5, 5.7, 6.5}, {8.9, 5.7, 8.9, 6.9},
-                                      {8.93, 5.7, 8.93, 6.9}, {5.9, 6.1, 9.5, 6.1}, {5.9, 6.5, 9.5, 6.5}};
-    for (const auto &r : rules)
+    for (const auto &r : sheetRules)
         line(r[0], r[1], r[2], r[3]);
 
     PrintText();

@@ -70,13 +70,12 @@ public:
     // Flags: set only when exactly "1".
     QString urgent;
     QString manual;
-    // Telephoned, Came to see you, Returned your call, Please call, Wants to see you,
-    // Will call again.
-    std::array<QString, 6> chk;
+    // The listed checks, in the order of listedChecks (store/message.h).
+    std::array<QString, listedChecks.size()> chk;
 
     // The one conversion of a message into the boxes: the subject ("(no subject)" when it is
     // empty), the caller's details, "1" in the urgent, check and manual boxes of the set flags
-    // (the checks in the print form's order) and the text. The caller fills from, toName and
+    // and the text. The caller fills from, toName and
     // dateTime.
     void fillFrom(const Message &message);
 

@@ -12,11 +12,8 @@ void frmPrint::fillFrom(const Message &message)
     phoneNum = message.txtPhoneNum;
     ext = message.txtExt;
     faxNum = message.txtFaxNum;
-    // The print form's own order of the six items.
-    const Check order[6] = {Check::Telephoned, Check::CameToSeeYou,  Check::ReturnedYourCall,
-                            Check::PleaseCall, Check::WantsToSeeYou, Check::WillCallAgain};
     for (size_t i = 0; i < chk.size(); ++i)
-        chk[i] = box(message.check(order[i]));
+        chk[i] = box(message.check(listedChecks[i].check));
     manual = box(message.check(Check::ManualFax));
     this->message = message.txtMessage;
 }

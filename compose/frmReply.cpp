@@ -224,12 +224,9 @@ void frmReply::mnuSend_Click()
     // Everything that goes out is taken now.
     m_outgoing.address = toAddress;
     m_outgoing.name = toName;
-    m_outgoing.urgent = chkUrgent->isChecked();
-    m_outgoing.mustReply = chkMustReply->isChecked();
-    m_outgoing.subject = txtSubject->text();
-    m_outgoing.text = legacy::plainTextCrLf(txtMessage->document());
-    m_outgoing.payload = payload::join(payload::replyMessage(
-        ownName, ownAddress, m_outgoing.urgent, m_outgoing.mustReply, m_outgoing.subject, m_outgoing.text));
+    m_outgoing.reply =
+        payload::replyMessage(ownName, ownAddress, chkUrgent->isChecked(), chkMustReply->isChecked(),
+                              txtSubject->text(), legacy::plainTextCrLf(txtMessage->document()));
     m_delivering = true;
     hide();
     if (winsock->State() != SocketControl::sckClosed)
@@ -250,16 +247,15 @@ void frmReply::winsock_Connect()
 {
     if (!m_delivering)
         return;
-    winsock->SendData(m_outgoing.payload);
+    winsock->SendData(payload::join(m_outgoing.reply));
     if (saveSentSetting)
         saveSentCopy();
 }
 
 void frmReply::saveSentCopy()
 {
-    const Result<QString> result = messageFile::saveReplyCopy(
-        program().mainDir(), m_outgoing.name, m_outgoing.address, m_outgoing.urgent, m_outgoing.mustReply,
-        m_outgoing.subject, m_outgoing.text);
+    const Result<QString> result = messageFile::saveReplyCopy(program().mainDir(), m_outgoing.name,
+                                                              m_outgoing.address, m_outgoing.reply);
     if (!result.ok())
         frmMessageBox::Mes(QStringLiteral("The Sent copy could not be saved: ") + result.error());
 }

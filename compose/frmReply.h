@@ -12,6 +12,7 @@
 #include "platform/Form.h"
 #include "settings/addressBook.h"
 #include "settings/yourData.h"
+#include "store/message.h"
 
 #include <QList>
 #include <QString>
@@ -116,15 +117,12 @@ private:
     void toolbarShift();
     void saveSentCopy();
 
-    // What Send took from the window: the reply as it goes out and what its Sent copy holds.
+    // What Send took from the window: the recipient and the reply, joined to wire text at the
+    // socket and kept as it is in the Sent copy.
     struct OutgoingReply {
         QString address;
         QString name;
-        QString payload;
-        bool urgent = false;
-        bool mustReply = false;
-        QString subject;
-        QString text;
+        Message reply;
     };
     OutgoingReply m_outgoing;
     bool m_delivering = false;

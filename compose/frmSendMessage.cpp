@@ -1,6 +1,5 @@
 #include "compose/frmSendMessage.h"
 
-#include "compose/frmNewMessage.h"
 #include "platform/ProgramContext.h"
 #include "platform/frmMessageBox.h"
 #include "platform/socketControl.h"
@@ -42,7 +41,7 @@ frmSendMessage *frmSendMessage::existingShared()
     return Form::existingSingle<frmSendMessage>();
 }
 
-void frmSendMessage::setOrigin(frmNewMessage *window)
+void frmSendMessage::setOrigin(Form *window)
 {
     if (originWindow)
         originWindow->removeEventFilter(this);
@@ -125,7 +124,7 @@ void frmSendMessage::winsock_Connect()
     if (!m_serving || m_chainEnded)
         return;
     // One send of the whole payload; the sender never reads an answer.
-    winsock->SendData(txtData);
+    winsock->SendData(payload::join(message));
 }
 
 void frmSendMessage::winsock_SendComplete()
@@ -157,16 +156,11 @@ void frmSendMessage::winsock_Error(int number, const QString &description)
 
     const QString name = nameFor(sendAddress);
 
-    // Give the message back: the compose window it came from, shown again as it was, or for
-    // a message of the queue a new compose window. An acknowledgement gets neither.
-    if (closeNewMessage) {
-        if (originWindow && !originWindow->isVisible()) {
-            m_originShown = true;
-            originWindow->show();
-        }
-    } else if (laterMessage) {
-        SendLaterOpen();
-    }
+    // Give the message back: the compose window it came from shows itself again as it was (its
+    // showing marks it as the user's again, see eventFilter), a message of the queue comes
+    // back in a new compose window. An acknowledgement gets neither.
+    if (giveBack)
+        giveBack(message);
 
     frmMessageBox::Mes(errorReport(Refusal::Sender, number, description, name, sendAddress));
     emit recipientServed(sendAddress, false);
@@ -262,16 +256,7 @@ void frmSendMessage::SaveSentMessage()
     if (!saveSentSetting)
         return;
     const Result<QString> result = messageFile::saveSentMessage(program().mainDir(), m_deliveredNameList,
-                                                                m_deliveredAddressList, txtData);
+                                                                m_deliveredAddressList, message);
     if (!result.ok())
         frmMessageBox::Mes(QStringLiteral("The Sent copy could not be saved: ") + result.error());
-}
-
-void frmSendMessage::SendLaterOpen()
-{
-    auto *window = new frmNewMessage();
-    window->load();
-    if (const auto message = payload::split(txtData))
-        window->fillMessage(*message);
-    window->show();
 }

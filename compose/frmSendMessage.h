@@ -2,24 +2,28 @@
 // The hidden sender: a window that is never shown. A driver fills its hidden fields and
 // selects sendNow; the sender then connects to each address of toAddress in turn (one
 // connection, one send each), reports every recipient it cannot reach through the message
-// box, gives the message back to the user where it came from a compose window or the queue,
-// writes one Sent copy of the delivered recipients at the end and unloads itself.
+// box, gives the message back to the user through the function its driver set (a compose
+// window shows itself again, the queue opens a new compose window), writes one Sent copy of the
+// delivered recipients at the end and unloads itself. It knows no window of its own kind: the
+// window a message came from is a Form to it.
 //
 // Hand-off, for every driver:
 //   frmSendMessage *s = new frmSendMessage();   // compose window: a new sender per message
 //   frmSendMessage *s = frmSendMessage::handOff(); // queue and acknowledgements
 //   s->load();
-//   s->txtData = payload; s->toAddress = "10.0.0.5,10.0.0.7"; s->sendAddress = "10.0.0.5";
+//   s->message = message; s->toAddress = "10.0.0.5,10.0.0.7"; s->sendAddress = "10.0.0.5";
 //   s->closeNewMessage = true; s->setOrigin(composeWindow);  // or laterMessage = true
+//   s->giveBack = ...;                        // none for an acknowledgement
 //   s->setSendNow(true);                      // starts the chain and returns at once
 #include "platform/Form.h"
+#include "store/message.h"
 
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class SocketControl;
-class frmNewMessage;
 
 class frmSendMessage : public Form
 {
@@ -36,16 +40,19 @@ public:
     static frmSendMessage *existingShared();
 
     // Hidden fields filled by the driver.
-    QString txtData;              // the payload, sent unchanged
+    Message message;              // joined to wire text (payload::join) at the socket
     QString toAddress;            // addresses still to serve, joined by ","; the first is being served
     QString sendAddress;          // the address being served (first entry of toAddress)
     bool laterMessage = false;    // a message of the queue (queued until the chain ends)
     bool closeNewMessage = false; // a compose window handed the message over
     bool sendNow = false;         // option button: selecting it starts the chain
     // The compose window that handed the message over (with closeNewMessage set).
-    QPointer<frmNewMessage> originWindow;
+    QPointer<Form> originWindow;
+    // Gives the message back to the user when a recipient cannot be reached, once per such
+    // recipient; empty: nothing is given back (an acknowledgement).
+    std::function<void(const Message &)> giveBack;
 
-    void setOrigin(frmNewMessage *window);
+    void setOrigin(Form *window);
     // Sets the option button's value; selecting it (true) runs sendNow_Click.
     void setSendNow(bool value);
 
@@ -77,8 +84,6 @@ public:
     void winsock_SendComplete();
     void winsock_Error(int number, const QString &description);
     void SaveSentMessage();
-    // A new compose window filled from txtData (nothing is filled when it is no message).
-    void SendLaterOpen();
 
 signals:
     // A recipient has been served: delivered (the payload was handed to the network) or not

@@ -2,6 +2,7 @@
 
 #include "platform/legacyText.h"
 #include "store/messageFile.h"
+#include "store/queueMessage.h"
 
 #include <QDir>
 
@@ -47,21 +48,6 @@ bool entryHolds(const queueFile::queueEntry &entry, const QString &text)
 
 // ---- Printing ----
 
-namespace
-{
-
-QString textWithLineFeeds(const QStringList &lines)
-{
-    QString text;
-    for (const QString &line : lines) {
-        text += line;
-        text += u'\n';
-    }
-    return text;
-}
-
-} // namespace
-
 PrintedMessage printedFromFile(const Message &stored)
 {
     PrintedMessage p{stored, stored.messageDate + u' ' + stored.messageTime};
@@ -72,12 +58,13 @@ PrintedMessage printedFromFile(const Message &stored)
 
 PrintedMessage printedFromEntry(const queueFile::queueEntry &entry, const QString &names)
 {
-    PrintedMessage p;
-    p.message.fromName = names;
-    p.message.setUrgentToManualFax(QStringList(entry.fieldLines.begin(), entry.fieldLines.end()),
-                                   &Flag::fromLine);
-    p.message.txtMessage = textWithLineFeeds(entry.textLines);
-    p.dateTime = entry.scheduleLine;
+    PrintedMessage p{queueFile::toMessage(entry, names, QString(), queueFile::Reading::AsStored),
+                     entry.scheduleLine};
+    // The date and time print as the schedule line holds them; each text line ends with an LF.
+    p.message.messageDate.clear();
+    p.message.messageTime.clear();
+    p.message.txtMessage.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    p.message.txtMessage += u'\n';
     return p;
 }
 

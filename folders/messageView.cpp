@@ -1,7 +1,7 @@
 #include "folders/messageView.h"
 
 #include "folders/messageList.h"
-#include "platform/legacyText.h"
+#include "store/queueMessage.h"
 
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -19,24 +19,21 @@ QString oneLine(QString value)
     return value.remove(u'\n');
 }
 
-std::array<QString, 6> callerOf(const QString &name, const QString &company, const QString &account,
-                                const QString &phone, const QString &ext, const QString &fax)
+// The view of a message with the given date and text lines (one paragraph each).
+Values valuesOf(const Message &message, const QString &date, const QStringList &textLines)
 {
-    return {oneLine(name), oneLine(company), oneLine(account), oneLine(phone), oneLine(ext), oneLine(fax)};
-}
-
-// Flags in file order (telephoned, came to see you, wants to see you, please call, returned
-// your call, will call again) to the order of the bullets.
-std::array<bool, bulletCount> bulletsOf(const std::array<bool, 6> &set)
-{
-    std::array<bool, bulletCount> out{};
-    out[Telephoned] = set[0];
-    out[CameToSeeYou] = set[1];
-    out[WantsToSeeYou] = set[2];
-    out[PleaseCall] = set[3];
-    out[ReturnedYourCall] = set[4];
-    out[WillCallAgain] = set[5];
-    return out;
+    Values v;
+    v.subject = oneLine(message.txtSubject);
+    v.names = oneLine(message.fromName);
+    v.addresses = oneLine(message.fromAddress);
+    v.date = oneLine(date);
+    v.caller = {oneLine(message.txtName),     oneLine(message.txtCompany), oneLine(message.txtAccountNum),
+                oneLine(message.txtPhoneNum), oneLine(message.txtExt),     oneLine(message.txtFaxNum)};
+    for (size_t i = 0; i < v.checks.size(); ++i)
+        v.checks[i] = message.checks[i].isSet();
+    for (const QString &line : textLines)
+        v.paragraphs << oneLine(line);
+    return v;
 }
 
 class Writer
@@ -81,36 +78,17 @@ NamesLabel labelFor(const QString &folderEntry)
 
 Values ofStoredMessage(const Message &message)
 {
-    Values v;
-    v.subject = oneLine(message.txtSubject);
-    v.names = oneLine(message.fromName);
-    v.addresses = oneLine(message.fromAddress);
-    v.date = oneLine(message.messageDate + u' ' + message.messageTime);
-    v.caller = callerOf(message.txtName, message.txtCompany, message.txtAccountNum, message.txtPhoneNum,
-                        message.txtExt, message.txtFaxNum);
-    std::array<bool, 6> set{};
-    for (size_t i = 0; i < set.size(); ++i)
-        set[i] = message.checks[i].isSet();
-    v.bullets = bulletsOf(set);
     // The text's lines are joined by line feeds; each piece between them is a paragraph.
-    v.paragraphs = message.txtMessage.split(u'\n');
-    return v;
+    return valuesOf(message, message.messageDate + u' ' + message.messageTime,
+                    message.txtMessage.split(u'\n'));
 }
 
 Values ofQueueEntry(const queueFile::queueEntry &entry, const QString &names)
 {
-    const auto &f = entry.fieldLines; // lines 4..19
-    Values v;
-    v.subject = oneLine(f[2]);
-    v.names = oneLine(names);
-    v.addresses = oneLine(entry.recipientLine);
-    v.date = oneLine(entry.scheduleLine);
-    v.caller = callerOf(f[3], f[4], f[5], f[6], f[7], f[8]);
-    v.bullets = bulletsOf({legacy::flagSet(f[9]), legacy::flagSet(f[10]), legacy::flagSet(f[11]),
-                           legacy::flagSet(f[12]), legacy::flagSet(f[13]), legacy::flagSet(f[14])});
-    for (const QString &line : entry.textLines)
-        v.paragraphs << oneLine(line);
-    return v;
+    const Message message =
+        queueFile::toMessage(entry, names, entry.recipientLine, queueFile::Reading::AsStored);
+    // The text lines are joined by CR LF (no line holds a CR): a lone LF stays within its line.
+    return valuesOf(message, entry.scheduleLine, message.txtMessage.split(QStringLiteral("\r\n")));
 }
 
 QFont viewFont()
@@ -156,15 +134,12 @@ void write(QTextDocument *document, const Values &message, NamesLabel label)
                     [](const QString &v) { return !v.isEmpty(); }))
         w.text(QStringLiteral(" ")).par();
 
-    static const char *const bulletTexts[bulletCount] = {"Telephoned",         "Came to see you",
-                                                         "Returned your call", "Please call",
-                                                         "Wants to see you",   "Will call again"};
     bool anyBullet = false;
-    for (int b = 0; b < bulletCount; ++b) {
-        if (!message.bullets[size_t(b)])
+    for (const ListedCheck &listed : listedChecks) {
+        if (!message.checks[size_t(listed.check)])
             continue;
         anyBullet = true;
-        w.text(QStringLiteral("\t\u2022") + QLatin1String(bulletTexts[b]) + u' ').par();
+        w.text(QStringLiteral("\t\u2022") + QLatin1String(listed.caption) + u' ').par();
     }
     if (anyBullet)
         w.par();

@@ -14,8 +14,8 @@
 //     TAB "Phone #: " phone then " Ext: " ext " " on the same line (an extension without a
 //     phone stands alone, without a TAB), TAB "Fax #: " v " "; a piece with an empty value is
 //     left out; after a block with any value, one paragraph " "
-//   bullets: TAB BULLET "Telephoned ", "Came to see you ", "Returned your call ", "Please call ",
-//     "Wants to see you ", "Will call again ", each when its flag is set; after any, an empty one
+//   bullets: TAB BULLET caption " " for each of the listed checks (listedChecks in
+//     store/message.h) whose flag is set, in that order; after any, an empty one
 //   each text line followed by " "
 //   " "                                              the last paragraph
 // A line break inside a value other than a stored message's text shows nothing.
@@ -38,27 +38,22 @@ enum class NamesLabel { From, To, None };
 // nothing for "Trash" (compared exactly).
 NamesLabel labelFor(const QString &folderEntry);
 
-// Bullets in the order the view shows them.
-enum Bullet { Telephoned, CameToSeeYou, ReturnedYourCall, PleaseCall, WantsToSeeYou, WillCallAgain };
-inline constexpr int bulletCount = 6;
-
 struct Values {
     QString subject, names, addresses, date;
     // Caller's name, company, account number, phone number, extension, fax number.
     std::array<QString, 6> caller;
-    std::array<bool, bulletCount> bullets{}; // by Bullet
-    QStringList paragraphs;                  // the text, one paragraph each
+    std::array<bool, checkCount> checks{}; // by Check; the manual-fax check never shows
+    QStringList paragraphs;                // the text, one paragraph each
     bool operator==(const Values &) const = default;
 };
 
 // A stored message (as messageFile::readMessageFile reads it): names and addresses from lines
-// 1 and 2, the date as line 3, a blank and line 4, subject line 7, caller lines 8 to 13, flags
-// 14 to 19 (line 16 wants to see you, 18 returned your call); the text split at its line feeds
-// into paragraphs.
+// 1 and 2, the date as line 3, a blank and line 4, subject line 7, caller lines 8 to 13, the
+// checks of lines 14 to 20; the text split at its line feeds into paragraphs.
 Values ofStoredMessage(const Message &message);
-// A queued message: names as the list shows them for its row, the recipient line as stored
-// (its leading comma included), the schedule line as stored as the date; each text line one
-// paragraph.
+// A queued message, read as a stored copy keeps it (queueFile::toMessage): names as the list
+// shows them for its row, the recipient line as stored (its leading comma included), the
+// schedule line as stored as the date; each text line one paragraph.
 Values ofQueueEntry(const queueFile::queueEntry &entry, const QString &names);
 
 // Times New Roman, 12 points.

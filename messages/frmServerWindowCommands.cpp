@@ -245,7 +245,7 @@ void frmServerWindow::mnuAcknowledge_Click()
 
     frmSendMessage *sender = frmSendMessage::handOff();
     sender->load();
-    sender->txtData = payload::ackPayload(settings.ownName, settings.ownAddress, lblSubject->text());
+    sender->message = payload::ackMessage(settings.ownName, settings.ownAddress, lblSubject->text());
     sender->toAddress = fromAddress;
     sender->sendAddress = fromAddress;
     // Delivered, the acknowledgement is recorded in the stored message, so that it is not

@@ -17,18 +17,9 @@
 #include <memory>
 
 class DialogRunner;
-class frmNewMessage;
 
-// A message a compose window hands to a new hidden sender: the payload, the addresses joined
-// by "," (no leading or trailing comma), the first of them, and the window it came from (the
-// sender shows it again when a recipient cannot be reached and unloads it once every
-// recipient has it).
-struct SenderHandOff {
-    QString txtData;
-    QString toAddress;
-    QString sendAddress;
-    QPointer<frmNewMessage> origin;
-};
+// A message a compose window hands to a new hidden sender (compose/SenderHandOff.h).
+struct SenderHandOff;
 
 struct ProgramOptions {
     QString mainDir;                                // the program directory

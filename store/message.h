@@ -23,6 +23,21 @@ enum class Check {
 };
 inline constexpr int checkCount = 7;
 
+// The six checks of a call in the order the message view and the printed sheet list them, with
+// their captions (the manual-fax check stands apart from them).
+struct ListedCheck {
+    Check check;
+    const char *caption;
+};
+inline constexpr std::array<ListedCheck, 6> listedChecks{{
+    {Check::Telephoned, "Telephoned"},
+    {Check::CameToSeeYou, "Came to see you"},
+    {Check::ReturnedYourCall, "Returned your call"},
+    {Check::PleaseCall, "Please call"},
+    {Check::WantsToSeeYou, "Wants to see you"},
+    {Check::WillCallAgain, "Will call again"},
+}};
+
 // A flag of a message: whether it is set, and its text as the format it came from holds it.
 // The format decides what counts as set (the wire: exactly "1"; data files: "1" once the blanks
 // around it are removed); a writer that stores a field as it came writes the text back.

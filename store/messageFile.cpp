@@ -286,69 +286,52 @@ Result<QString> saveNewMessage(const QString &mainDir, const Message &message)
     return group.commit().constFirst();
 }
 
-Result<QString> lowMemSave(const QString &mainDir, const QString &request)
+Result<QString> lowMemSave(const QString &mainDir, const Message &message)
 {
-    const auto message = payload::split(request);
-    if (!message)
-        return Failure(QStringLiteral("The received text is no message"));
     const QDateTime now = dates::now();
-    return storeMessage(folderOf(mainDir, receivedFolder), now, message->fromAddress, false,
-                        stampedNow(*message, now));
+    return storeMessage(folderOf(mainDir, receivedFolder), now, message.fromAddress, false,
+                        stampedNow(message, now));
 }
 
 Result<QString> saveSentMessage(const QString &mainDir, const QStringList &deliveredNames,
-                                const QStringList &deliveredAddresses, const QString &txtData)
+                                const QStringList &deliveredAddresses, const Message &message)
 {
-    auto message = payload::split(txtData);
-    if (!message)
-        return Failure(QStringLiteral("The sent text is no message"));
+    Message sent = message;
     const QDateTime now = dates::now();
-    message->fromName = deliveredNames.join(QLatin1Char(','));
-    message->fromAddress = deliveredAddresses.join(QLatin1Char(','));
-    return storeMessage(folderOf(mainDir, sentFolder), now, message->fromAddress, false,
-                        stampedNow(*message, now));
+    sent.fromName = deliveredNames.join(QLatin1Char(','));
+    sent.fromAddress = deliveredAddresses.join(QLatin1Char(','));
+    return storeMessage(folderOf(mainDir, sentFolder), now, sent.fromAddress, false, stampedNow(sent, now));
 }
 
 Result<QString> saveReplyCopy(const QString &mainDir, const QString &toName, const QString &toAddress,
-                              bool urgent, bool mustReply, const QString &subject, const QString &text)
+                              const Message &reply)
 {
     const QDateTime now = dates::now();
-    Message m; // the caller's details empty, the checks "0"
+    Message m = reply;
     m.fromName = toName;
     m.fromAddress = toAddress;
-    m.chkUrgent = Flag(urgent, legacy::printedNumber(urgent ? 1 : 0));
-    m.chkMustReply = Flag(mustReply, legacy::printedNumber(mustReply ? 1 : 0));
-    m.txtSubject = subject;
-    m.txtMessage = text;
+    // The two flags as printed numbers.
+    auto printed = [](const Flag &flag) {
+        return Flag(flag.isSet(), legacy::printedNumber(flag.isSet() ? 1 : 0));
+    };
+    m.chkUrgent = printed(reply.chkUrgent);
+    m.chkMustReply = printed(reply.chkMustReply);
     return storeMessage(folderOf(mainDir, sentFolder), now, toAddress, false, stampedNow(m, now));
 }
 
-Result<QString> saveTrashCopy(const QString &mainDir, const QString &ownName, const QString &recipients,
-                              const QString &scheduleDate, const QString &scheduleTime,
-                              const QStringList &flagAndFieldLines, const QStringList &textLines)
+Result<QString> saveTrashCopy(const QString &mainDir, const Message &queued)
 {
     StoreGroup group;
-    if (const Result<void> added = addTrashCopy(group, mainDir, ownName, recipients, scheduleDate,
-                                                scheduleTime, flagAndFieldLines, textLines);
-        !added)
-        return Failure(added.error());
+    addTrashCopy(group, mainDir, queued);
     return group.commit().constFirst();
 }
 
-Result<void> addTrashCopy(StoreGroup &group, const QString &mainDir, const QString &ownName,
-                          const QString &recipients, const QString &scheduleDate, const QString &scheduleTime,
-                          const QStringList &flagAndFieldLines, const QStringList &textLines)
+qsizetype addTrashCopy(StoreGroup &group, const QString &mainDir, const Message &queued)
 {
-    if (flagAndFieldLines.size() != Message::urgentToManualFaxCount)
-        return Failure(QStringLiteral("The queued message is incomplete"));
-    const auto date = dates::parseShortDate(scheduleDate);
-    const auto time = dates::parseTime(scheduleTime);
+    const auto date = dates::parseShortDate(queued.messageDate);
+    const auto time = dates::parseTime(queued.messageTime);
     const QDateTime when = (date && time) ? QDateTime(*date, *time) : dates::now();
-    Message m =
-        fromStoredLines(QStringList{ownName, recipients, scheduleDate, scheduleTime} + flagAndFieldLines);
-    m.txtMessage = textLines.join(QStringLiteral("\r\n"));
-    group.add(folderOf(mainDir, trashFolder), when, recipients, false, m);
-    return {};
+    return group.add(folderOf(mainDir, trashFolder), when, queued.fromAddress, false, queued);
 }
 
 QString temporaryName(const QString &token, qint64 length, const QString &intendedName)

@@ -61,31 +61,31 @@ QStringList storedLines(const Message &message);
 // (its line breaks already CR LF).
 Result<QString> saveNewMessage(const QString &mainDir, const Message &message);
 
-// LowMemSave: the whole request stored as read, <mainDir>/OldMessages/<now>-<field 2>.mes:
-// field 1, field 2, the current date and time, fields 3-18 as received, field 19.
-// Fails (writing nothing) when the request is no message.
-Result<QString> lowMemSave(const QString &mainDir, const QString &request);
+// LowMemSave: a received message stored as it came, read at once,
+// <mainDir>/OldMessages/<now>-<fromAddress>.mes: its sender's name and address, the current
+// date and time, the flags and fields as received, the text.
+Result<QString> lowMemSave(const QString &mainDir, const Message &message);
 
 // SaveSentMessage: the Sent copy of a delivered message,
 // <mainDir>/OldMessages/Sent/<now>-<addresses joined by "_">.mes: names joined by ",",
-// addresses joined by ",", the current date and time, fields 3-18 of txtData as they
-// travelled, field 19. Fails (writing nothing) when txtData is no message.
+// addresses joined by ",", the current date and time, the flags and fields of the message as
+// they travelled, its text.
 Result<QString> saveSentMessage(const QString &mainDir, const QStringList &deliveredNames,
-                                const QStringList &deliveredAddresses, const QString &txtData);
+                                const QStringList &deliveredAddresses, const Message &message);
 
-// The reply window's Sent copy, <mainDir>/OldMessages/Sent/<now>-<toAddress>.mes: toName,
-// toAddress, the current date and time, urgent and must-reply as " 1 "/" 0 ", the subject,
-// six empty lines, seven "0" lines, the text.
+// The reply window's Sent copy of a reply (payload::replyMessage),
+// <mainDir>/OldMessages/Sent/<now>-<toAddress>.mes: toName, toAddress, the current date and
+// time, urgent and must-reply as " 1 "/" 0 ", the subject, the caller's details and the seven
+// checks as the reply holds them (empty and "0"), the text.
 Result<QString> saveReplyCopy(const QString &mainDir, const QString &toName, const QString &toAddress,
-                              bool urgent, bool mustReply, const QString &subject, const QString &text);
+                              const Message &reply);
 
-// The Trash copy of a deleted queue entry, <mainDir>/OldMessages/Trash/, named from the
-// scheduled date and time (the current ones when they cannot be read) and the recipients:
-// ownName, recipients (joined by ","), scheduleDate, scheduleTime, the entry's 16 lines
-// from the urgent flag to the manual-fax flag unchanged, its text lines.
-Result<QString> saveTrashCopy(const QString &mainDir, const QString &ownName, const QString &recipients,
-                              const QString &scheduleDate, const QString &scheduleTime,
-                              const QStringList &flagAndFieldLines, const QStringList &textLines);
+// The Trash copy of a deleted queue entry, read as a stored copy keeps it
+// (queueFile::toMessage with Reading::AsStored: the own name and the recipients joined by ","
+// as names and addresses), <mainDir>/OldMessages/Trash/, named from the scheduled date and
+// time (the current ones when they cannot be read) and the recipients: every line of the
+// message as it is.
+Result<QString> saveTrashCopy(const QString &mainDir, const Message &queued);
 
 // Stores a message (storedLines, then its text) in folder (a full path), named from when and
 // addresses, ".unr" when unread. The building block of the writers above: a StoreGroup of one
@@ -93,11 +93,9 @@ Result<QString> saveTrashCopy(const QString &mainDir, const QString &ownName, co
 Result<QString> storeMessage(const QString &folder, const QDateTime &when, const QString &addresses,
                              bool unread, const Message &message);
 
-// saveTrashCopy into a group: written now, stored by the group's commit(). Fails (adding
-// nothing) when the entry's lines are incomplete.
-Result<void> addTrashCopy(StoreGroup &group, const QString &mainDir, const QString &ownName,
-                          const QString &recipients, const QString &scheduleDate, const QString &scheduleTime,
-                          const QStringList &flagAndFieldLines, const QStringList &textLines);
+// saveTrashCopy into a group: written now, stored by the group's commit(). Returns the
+// file's place in the group.
+qsizetype addTrashCopy(StoreGroup &group, const QString &mainDir, const Message &queued);
 
 // SaveNewMessage into a group: written now, stored by the group's commit(); asRead stores it
 // as a read file at once (the "folder" style). The name takes its time from `when` (the moment

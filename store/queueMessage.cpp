@@ -35,14 +35,23 @@ bool isFlagLine(int i)
 
 } // namespace
 
-Message toMessage(const queueEntry &entry, const QString &ownName, const QString &ownAddress)
+Message toMessage(const queueEntry &entry, const QString &fromName, const QString &fromAddress,
+                  Reading reading)
 {
+    Message m;
+    m.fromName = fromName;
+    m.fromAddress = fromAddress;
+    const QStringList lines(entry.fieldLines.begin(), entry.fieldLines.end());
+    if (reading == Reading::AsStored) {
+        m.messageDate = entry.scheduleDate();
+        m.messageTime = entry.scheduleTime();
+        m.setUrgentToManualFax(lines, &Flag::fromLine);
+        m.txtMessage = entry.textLines.join(QStringLiteral("\r\n"));
+        return m;
+    }
     QStringList values;
     for (int i = 0; i < fieldLineCount; ++i)
-        values.append(isFlagLine(i) ? withoutBlanks(entry.fieldLines[i]) : entry.fieldLines[i]);
-    Message m;
-    m.fromName = ownName;
-    m.fromAddress = ownAddress;
+        values.append(isFlagLine(i) ? withoutBlanks(lines[i]) : lines[i]);
     m.setUrgentToManualFax(values, &Flag::fromWire);
     m.txtMessage = entry.textLines.join(QLatin1Char('\n'));
     return m;

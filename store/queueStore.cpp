@@ -2,6 +2,7 @@
 
 #include "platform/legacyText.h"
 #include "store/messageFile.h"
+#include "store/queueMessage.h"
 #include "store/storeGroup.h"
 
 #include <QDir>
@@ -207,10 +208,9 @@ WriteResult QueueStore::takeOutToTrash(const queueFile::EntryLocator &which, con
 {
     QString trashCopy;
     const WriteResult r = takeOut(which, [&](const queueEntry &entry) -> Result<void> {
-        const QStringList fields(entry.fieldLines.begin(), entry.fieldLines.end());
         const Result<QString> saved =
-            messageFile::saveTrashCopy(m_directory(), ownName, entry.recipients(), entry.scheduleDate(),
-                                       entry.scheduleTime(), fields, entry.textLines);
+            messageFile::saveTrashCopy(m_directory(), queueFile::toMessage(entry, ownName, entry.recipients(),
+                                                                           queueFile::Reading::AsStored));
         if (!saved.ok())
             return Failure(saved.error());
         trashCopy = saved.value();
@@ -251,12 +251,9 @@ QueueStore::TakeOutResult QueueStore::takeOutAllToTrash(const QList<queueFile::E
             QString error;
             for (qsizetype k = from; k < std::min(taken.size(), from + copiesPerGroup); ++k) {
                 const queueEntry &entry = taken[k];
-                const QStringList fields(entry.fieldLines.begin(), entry.fieldLines.end());
-                if (const Result<void> added = messageFile::addTrashCopy(
-                        group, m_directory(), ownName, entry.recipients(), entry.scheduleDate(),
-                        entry.scheduleTime(), fields, entry.textLines);
-                    !added)
-                    return Failure(added.error()); // the group removes what it wrote
+                messageFile::addTrashCopy(
+                    group, m_directory(),
+                    queueFile::toMessage(entry, ownName, entry.recipients(), queueFile::Reading::AsStored));
             }
             for (const Result<QString> &stored : group.commit()) {
                 if (stored.ok())

@@ -47,6 +47,17 @@ QByteArray payload(const QStringList &fields)
     return legacy::toCp1252(fields.join(S));
 }
 
+// The message of a request with these fields (as the wire holds them).
+Message message(const QStringList &fields)
+{
+    Message m;
+    m.fromName = fields.value(0);
+    m.fromAddress = fields.value(1);
+    m.setUrgentToManualFax(fields.mid(2, Message::urgentToManualFaxCount), &Flag::fromWire);
+    m.txtMessage = fields.value(18);
+    return m;
+}
+
 QStringList received(const QString &dir, const QString &pattern)
 {
     return QDir(QDir(dir).filePath("OldMessages")).entryList({pattern}, QDir::Files, QDir::Name);
@@ -304,7 +315,7 @@ private slots:
         {
             QTemporaryDir scratch;
             QVERIFY(QDir().mkpath(scratch.filePath("OldMessages")));
-            const auto result = messageFile::lowMemSave(scratch.path(), planted.join(S));
+            const auto result = messageFile::lowMemSave(scratch.path(), message(planted));
             QVERIFY2(result.ok(), qPrintable(result.error()));
             const QByteArray whole = testSupport::readAll(*result);
             QVERIFY(testSupport::writeAll(

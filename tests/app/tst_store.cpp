@@ -526,7 +526,11 @@ private slots:
         harness.writeSettings("Ann", "127.0.0.1");
         frmServer *server = harness.start();
         QVERIFY(blockFolder(harness.path("OldMessages")));
-        server->LowMemSave(QString::fromLatin1(payload(sampleFields())));
+        Message received;
+        received.fromName = QStringLiteral("Bob");
+        received.fromAddress = QStringLiteral("127.0.0.1");
+        received.txtMessage = QStringLiteral("Hello");
+        server->LowMemSave(received);
         QVERIFY2(frmMessageBox::shownText().startsWith("A received message could not be saved.\n"),
                  qPrintable(frmMessageBox::shownText()));
         QCOMPARE(testSupport::readAll(harness.path("OldMessages")), QByteArray("in the way"));

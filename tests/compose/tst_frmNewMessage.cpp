@@ -7,6 +7,7 @@
 #include "platform/ProgramContext.h"
 #include "platform/WindowPaint.h"
 #include "platform/frmMessageBox.h"
+#include "store/messagePayload.h"
 #include "toolbar/ImageToolbar.h"
 
 #include <QAction>
@@ -522,11 +523,12 @@ private slots:
         QCOMPARE(handOffs.size(), 1);
         const auto &h = handOffs.first();
         const QString text = (prefixed ? prefix : QString()) + "line1\r\nline2";
-        QCOMPARE(h.txtData, filledPayload(text));
-        QCOMPARE(h.txtData.count(S), 18);
+        // The sender joins the message it is handed to the wire text the window always sent.
+        QCOMPARE(payload::join(h.message), filledPayload(text));
+        QCOMPARE(payload::join(h.message).count(S), 18);
         QCOMPARE(h.toAddress, addresses);
         QCOMPARE(h.sendAddress, addresses.section(',', 0, 0));
-        QCOMPARE(h.origin.data(), w);
+        QCOMPARE(h.origin.data(), static_cast<Form *>(w));
         QCOMPARE(w->addressList, addresses);
         QCOMPARE(w->firstAddress, addresses.section(',', 0, 0));
         // The window waits hidden for the sender; the prefix stays in its text.
@@ -534,6 +536,11 @@ private slots:
         QVERIFY(w->isLoaded());
         QCOMPARE(w->messageText(), text);
         QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
+        // Given back (a recipient could not be reached), the window shows again as it was.
+        QVERIFY(h.giveBack);
+        h.giveBack(h.message);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->messageText(), text);
     }
 
     void emptyFieldsGiveEmptyValues()
@@ -542,9 +549,9 @@ private slots:
         select(w->lstEmployees, {4});
         w->mnuSendNow_Click();
         QCOMPARE(handOffs.size(), 1);
-        QCOMPARE(handOffs[0].txtData, "Me" + S + "10.0.0.99" + S + "0" + S + "0" + S + S + S + S + S + S + S +
-                                          S + "0" + S + "0" + S + "0" + S + "0" + S + "0" + S + "0" + S +
-                                          "0" + S);
+        QCOMPARE(payload::join(handOffs[0].message), "Me" + S + "10.0.0.99" + S + "0" + S + "0" + S + S + S +
+                                                         S + S + S + S + S + "0" + S + "0" + S + "0" + S +
+                                                         "0" + S + "0" + S + "0" + S + "0" + S);
     }
 
     void textTravelsAsTyped_data()
@@ -570,7 +577,7 @@ private slots:
         select(w->lstEmployees, {0});
         w->mnuSendNow_Click();
         QCOMPARE(handOffs.size(), 1);
-        QVERIFY(handOffs[0].txtData.endsWith(S + sent));
+        QVERIFY(payload::join(handOffs[0].message).endsWith(S + sent));
     }
 
     void refusals_data()
@@ -669,7 +676,7 @@ private slots:
         select(w->lstGroups, {1});
         w->mnuSendNow_Click();
         QCOMPARE(handOffs.size(), 1);
-        QVERIFY(handOffs[0].txtData.endsWith(S + prefix + "hello"));
+        QVERIFY(payload::join(handOffs[0].message).endsWith(S + prefix + "hello"));
         QCOMPARE(handOffs[0].toAddress, QStringLiteral("10.0.0.2"));
     }
 

@@ -105,7 +105,7 @@ private:
     // A compose window that handed a message over: loaded and hidden, holding the message.
     frmNewMessage *makeOrigin(const Message &m);
     // The compose window's hand-off to a new sender.
-    QPointer<frmSendMessage> sendFromCompose(frmNewMessage *origin, const QString &data, const QString &to);
+    QPointer<frmSendMessage> sendFromCompose(frmNewMessage *origin, const Message &m, const QString &to);
     QStringList sentFiles() const;
     QStringList sentLines(const QString &name) const;
 
@@ -169,16 +169,21 @@ frmNewMessage *tst_sendMessage::makeOrigin(const Message &m)
     return w;
 }
 
-QPointer<frmSendMessage> tst_sendMessage::sendFromCompose(frmNewMessage *origin, const QString &data,
+QPointer<frmSendMessage> tst_sendMessage::sendFromCompose(frmNewMessage *origin, const Message &m,
                                                           const QString &to)
 {
     auto *s = new frmSendMessage();
     s->load();
-    s->txtData = data;
+    s->message = m;
     s->toAddress = to;
     s->sendAddress = to.section(QLatin1Char(','), 0, 0);
     s->closeNewMessage = true;
     s->setOrigin(origin);
+    // As the compose window gives its message back: it shows itself again.
+    s->giveBack = [window = QPointer<frmNewMessage>(origin)](const Message &) {
+        if (window && !window->isVisible())
+            window->show();
+    };
     QPointer<frmSendMessage> guard(s);
     s->setSendNow(true);
     return guard;
@@ -205,13 +210,33 @@ void tst_sendMessage::middleRecipientRefused()
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QVERIFY(cid.listen(QStringLiteral("10.0.0.3")));
     const Message m = sampleMessage();
-    const QString data = payload::join(m);
+    // The wire text the sender joins, field by field.
+    const QString data = QStringList{"Me",
+                                     "10.0.0.12",
+                                     "1",
+                                     "0",
+                                     "Quarterly figures",
+                                     "Mr. O'Hara, Jr.",
+                                     "Acme \"Widgets\"",
+                                     "A-17",
+                                     "555 0100",
+                                     "12",
+                                     "555 0199",
+                                     "1",
+                                     "0",
+                                     "1",
+                                     "0",
+                                     "1",
+                                     "0",
+                                     "1",
+                                     QStringLiteral("Please call back.\r\nCaf\u00e9 bill: 12 \u20ac")}
+                             .join(QStringLiteral("`~`"));
     QPointer<frmNewMessage> origin = makeOrigin(m);
     testSupport::EventCounter shows(QEvent::Show);
     origin->installEventFilter(&shows);
 
     QPointer<frmSendMessage> sender =
-        sendFromCompose(origin, data, QStringLiteral("10.0.0.1,10.0.0.2,10.0.0.3"));
+        sendFromCompose(origin, m, QStringLiteral("10.0.0.1,10.0.0.2,10.0.0.3"));
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
     QTRY_VERIFY(ann.finished(1) && cid.finished(1));
 
@@ -290,7 +315,7 @@ void tst_sendMessage::endOfChain()
     testSupport::EventCounter shows(QEvent::Show);
     origin->installEventFilter(&shows);
 
-    QPointer<frmSendMessage> sender = sendFromCompose(origin, payload::join(m), to);
+    QPointer<frmSendMessage> sender = sendFromCompose(origin, m, to);
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -317,9 +342,8 @@ void tst_sendMessage::recipientMissingFromAddressBook()
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QVERIFY(nameless.listen(QStringLiteral("10.0.0.4")));
     QVERIFY(cid.listen(QStringLiteral("10.0.0.3")));
-    const QString data = payload::join(sampleMessage());
-    QPointer<frmSendMessage> sender =
-        sendFromCompose(makeOrigin(sampleMessage()), data, QStringLiteral("10.0.0.1,10.0.0.4,10.0.0.3"));
+    QPointer<frmSendMessage> sender = sendFromCompose(makeOrigin(sampleMessage()), sampleMessage(),
+                                                      QStringLiteral("10.0.0.1,10.0.0.4,10.0.0.3"));
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
 
     const QStringList files = sentFiles();
@@ -370,7 +394,7 @@ void tst_sendMessage::errorReports()
     Recipient ann;
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QPointer<frmNewMessage> origin = makeOrigin(sampleMessage());
-    QPointer<frmSendMessage> sender = sendFromCompose(origin, payload::join(sampleMessage()), to);
+    QPointer<frmSendMessage> sender = sendFromCompose(origin, sampleMessage(), to);
     if (number != 0) {
         QVERIFY(!sender.isNull());
         sender->winsock_Error(number, description);
@@ -398,7 +422,8 @@ void tst_sendMessage::scheduledMessageGivenBack()
     QPointer<frmSendMessage> sender(s);
     s->load();
     s->laterMessage = true;
-    s->txtData = payload::join(m);
+    s->message = m;
+    s->giveBack = &frmNewMessage::openWith;
     s->toAddress = QStringLiteral("10.0.0.4,10.0.0.99");
     s->sendAddress = QStringLiteral("10.0.0.4");
     s->setSendNow(true);
@@ -447,7 +472,7 @@ void tst_sendMessage::acknowledgementFailureOpensNothing()
     frmSendMessage *s = frmSendMessage::handOff();
     QPointer<frmSendMessage> sender(s);
     s->load();
-    s->txtData = payload::ackPayload(QStringLiteral("Me"), QStringLiteral("10.0.0.12"), QStringLiteral("Hi"));
+    s->message = payload::ackMessage(QStringLiteral("Me"), QStringLiteral("10.0.0.12"), QStringLiteral("Hi"));
     s->toAddress = QStringLiteral("10.0.0.3");
     s->sendAddress = QStringLiteral("10.0.0.3");
     s->setSendNow(true);
@@ -464,8 +489,7 @@ void tst_sendMessage::originOpenedMeanwhileStays()
     Recipient ann;
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QPointer<frmNewMessage> origin = makeOrigin(sampleMessage());
-    QPointer<frmSendMessage> sender =
-        sendFromCompose(origin, payload::join(sampleMessage()), QStringLiteral("10.0.0.1"));
+    QPointer<frmSendMessage> sender = sendFromCompose(origin, sampleMessage(), QStringLiteral("10.0.0.1"));
     origin->show();
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -483,8 +507,7 @@ void tst_sendMessage::sentCopyFailureIsReported()
     Recipient ann;
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QPointer<frmNewMessage> origin = makeOrigin(sampleMessage());
-    QPointer<frmSendMessage> sender =
-        sendFromCompose(origin, payload::join(sampleMessage()), QStringLiteral("10.0.0.1"));
+    QPointer<frmSendMessage> sender = sendFromCompose(origin, sampleMessage(), QStringLiteral("10.0.0.1"));
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
     QTRY_VERIFY(ann.finished(1));
     QVERIFY2(frmMessageBox::shownText().startsWith(QStringLiteral("The Sent copy could not be saved: ")),
@@ -508,8 +531,8 @@ void tst_sendMessage::addressBookCapacity()
     Recipient ann, cid;
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QVERIFY(cid.listen(QStringLiteral("10.0.0.3")));
-    QPointer<frmSendMessage> sender = sendFromCompose(
-        makeOrigin(sampleMessage()), payload::join(sampleMessage()), QStringLiteral("10.0.0.1,10.0.0.3"));
+    QPointer<frmSendMessage> sender =
+        sendFromCompose(makeOrigin(sampleMessage()), sampleMessage(), QStringLiteral("10.0.0.1,10.0.0.3"));
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
     const QStringList files = sentFiles();
     QCOMPARE(files.size(), 1);
@@ -525,7 +548,7 @@ void tst_sendMessage::senderUnloadedMidChain()
     QVERIFY(cid.listen(QStringLiteral("10.0.0.3")));
     QPointer<frmNewMessage> origin = makeOrigin(sampleMessage());
     QPointer<frmSendMessage> sender =
-        sendFromCompose(origin, payload::join(sampleMessage()), QStringLiteral("10.0.0.1,10.0.0.3"));
+        sendFromCompose(origin, sampleMessage(), QStringLiteral("10.0.0.1,10.0.0.3"));
     QVERIFY(!sender.isNull());
     QVERIFY(sender->unload(CloseReason::Session));
     QTRY_VERIFY(sender.isNull());
@@ -553,7 +576,8 @@ void tst_sendMessage::twoChainsAtOnce()
     QPointer<frmSendMessage> firstGuard(first);
     first->load();
     first->laterMessage = true;
-    first->txtData = scheduled;
+    first->message = sampleMessage(QStringLiteral("Scheduled"));
+    first->giveBack = &frmNewMessage::openWith;
     first->toAddress = QStringLiteral("10.0.0.1,10.0.0.3");
     first->sendAddress = QStringLiteral("10.0.0.1");
     first->setSendNow(true);
@@ -563,7 +587,8 @@ void tst_sendMessage::twoChainsAtOnce()
     QCOMPARE(frmSendMessage::existingShared(), first);
     QPointer<frmSendMessage> secondGuard(second);
     second->load();
-    second->txtData = ack;
+    second->message =
+        payload::ackMessage(QStringLiteral("Me"), QStringLiteral("10.0.0.12"), QStringLiteral("Hi"));
     second->toAddress = QStringLiteral("10.0.0.1,10.0.0.3");
     second->sendAddress = QStringLiteral("10.0.0.1");
     second->setSendNow(true);

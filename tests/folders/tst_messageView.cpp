@@ -132,6 +132,8 @@ private slots:
                                << "";
         QTest::newRow("11") << 0 << "11"
                             << "";
+        QTest::newRow("tab before 1") << 0 << "\t1"
+                                      << "Telephoned";
         QTest::newRow("came to see you") << 1 << "1"
                                          << "Came to see you";
         QTest::newRow("wants to see you (line 16)") << 2 << "1"

@@ -5,6 +5,7 @@
 #include "store/messageFile.h"
 #include "store/messagePayload.h"
 #include "store/nameHints.h"
+#include "store/queueMessage.h"
 #include "store/storeGroup.h"
 
 #include <QDeadlineTimer>
@@ -68,6 +69,28 @@ QString bobRequest(const QString &urgentFlag = QStringLiteral("1"))
                        "1",
                        "Line one\r\nLine two"}
         .join(S);
+}
+
+// The message a request carries.
+Message carried(const QString &request)
+{
+    const auto m = payload::split(request);
+    Q_ASSERT(m);
+    return *m;
+}
+
+// A queued message as its Trash copy reads it: the entry with the schedule, the recipients
+// (joined by ","), lines 4 to 19 and the text lines given, from "Me".
+Message queuedCopy(const QString &schedule, const QString &recipients, const QStringList &fieldLines,
+                   const QStringList &textLines)
+{
+    queueFile::queueEntry e;
+    e.scheduleLine = schedule;
+    e.recipientLine = u',' + recipients;
+    for (int i = 0; i < queueFile::fieldLineCount; ++i)
+        e.fieldLines[size_t(i)] = fieldLines.value(i);
+    e.textLines = textLines;
+    return queueFile::toMessage(e, QStringLiteral("Me"), e.recipients(), queueFile::Reading::AsStored);
 }
 
 // What a message window holds for a received request.
@@ -220,7 +243,7 @@ private slots:
                                                             " 0 ", " 0 ", " 0 ", " 1 ", "Line one",
                                                             "Line two"});
         QTest::newRow("received without a window, stored read, fields as received")
-            << Writer([](const QString &m) { return messageFile::lowMemSave(m, bobRequest()); })
+            << Writer([](const QString &m) { return messageFile::lowMemSave(m, carried(bobRequest())); })
             << "OldMessages/" + prefix + "127.0.0.1.mes"
             << testSupport::crlfLines(bobHead + QStringList{"1", "0", "Budget", "Carl", "Acme", "A-17",
                                                             "555-1234", "12", "555-9999", "1", "0", "0", "0",
@@ -229,9 +252,9 @@ private slots:
             << Writer([](const QString &m) {
                    return messageFile::saveSentMessage(
                        m, {"Ann", ""}, {"10.0.0.5", "10.0.0.9"},
-                       QStringList{"Me", "10.0.0.1", "0", "1", "Lunch", "", "", "", "", "", "", "0", "1", "0",
-                                   "0", "0", "0", "0", "GROUP MESSAGE:\r\n\r\nAt noon"}
-                           .join(S));
+                       carried(QStringList{"Me", "10.0.0.1", "0", "1", "Lunch", "", "", "", "", "", "", "0",
+                                           "1", "0", "0", "0", "0", "0", "GROUP MESSAGE:\r\n\r\nAt noon"}
+                                   .join(S)));
                })
             << "OldMessages/Sent/" + prefix + "10.0.0.5_10.0.0.9.mes"
             << testSupport::crlfLines({"Ann,",
@@ -257,9 +280,21 @@ private slots:
                                        "GROUP MESSAGE:",
                                        "",
                                        "At noon"});
+        QTest::newRow("Sent copy: the separator inside a field stays in its line")
+            << Writer([](const QString &m) {
+                   Message sent = carried(bobRequest());
+                   sent.txtSubject = "a`~`b";
+                   return messageFile::saveSentMessage(m, {"Ann"}, {"10.0.0.5"}, sent);
+               })
+            << "OldMessages/Sent/" + prefix + "10.0.0.5.mes"
+            << testSupport::crlfLines({"Ann",      "10.0.0.5", "9/4/2026", "10:30:15 AM", "1",        "0",
+                                       "a`~`b",    "Carl",     "Acme",     "A-17",        "555-1234", "12",
+                                       "555-9999", "1",        "0",        "0",           "0",        "0",
+                                       "0",        "1",        "Line one", "Line two"});
         QTest::newRow("reply's Sent copy") << Writer([](const QString &m) {
-            return messageFile::saveReplyCopy(m, "Bob", "10.0.0.7", true, false, "Re: Budget",
-                                              "Fine, \"yes\"\r\nBye");
+            return messageFile::saveReplyCopy(
+                m, "Bob", "10.0.0.7",
+                payload::replyMessage("Me", "10.0.0.1", true, false, "Re: Budget", "Fine, \"yes\"\r\nBye"));
         }) << "OldMessages/Sent/" + prefix + "10.0.0.7.mes"
                                            << testSupport::crlfLines({"Bob",
                                                                       "10.0.0.7",
@@ -285,10 +320,11 @@ private slots:
                                                                       "Bye"});
         QTest::newRow("Trash copy of a queued message, named from its schedule")
             << Writer([](const QString &m) {
-                   return messageFile::saveTrashCopy(m, "Me", "10.0.0.5,10.0.0.9", "9/4/1998", "9:05:00 AM",
-                                                     {" 1 ", " 0 ", "Later", "", "", "", "", "", "", " 0 ",
-                                                      " 0 ", " 1 ", " 0 ", " 0 ", " 0 ", " 0 "},
-                                                     {"one\nstill one", "two"});
+                   return messageFile::saveTrashCopy(
+                       m, queuedCopy("9/4/1998,9:05:00 AM", "10.0.0.5,10.0.0.9",
+                                     {" 1 ", " 0 ", "Later", "", "", "", "", "", "", " 0 ", " 0 ", " 1 ",
+                                      " 0 ", " 0 ", " 0 ", " 0 "},
+                                     {"one\nstill one", "two"}));
                })
             << "OldMessages/Trash/9_4_1998-9_05_00_AM-10.0.0.5_10.0.0.9.mes"
             << testSupport::crlfLines({"Me",
@@ -327,7 +363,7 @@ private slots:
                    QStringList f = bobRequest().split(S);
                    f[0] = "B\r\nob";
                    f[4] = "Bud\nget";
-                   return messageFile::lowMemSave(m, f.join(S));
+                   return messageFile::lowMemSave(m, carried(f.join(S)));
                })
             << "OldMessages/" + prefix + "127.0.0.1.mes"
             << testSupport::crlfLines({"B  ob",    "127.0.0.1", "9/4/2026", "10:30:15 AM", "1",        "0",
@@ -504,7 +540,7 @@ private slots:
         const Result<QString> first = messageFile::saveNewMessage(mainDir, fromAddress(a, "first"));
         QVERIFY2(first.ok(), qPrintable(first.error()));
         QCOMPARE(*first, received(messageFile::messageFileName(when.addSecs(taken), a, true)));
-        const Result<QString> second = messageFile::lowMemSave(mainDir, requestFrom(a, "second"));
+        const Result<QString> second = messageFile::lowMemSave(mainDir, carried(requestFrom(a, "second")));
         QVERIFY2(second.ok(), qPrintable(second.error()));
         QCOMPARE(*second, received(messageFile::messageFileName(when.addSecs(taken + 1), a, false)));
         // Marking read a message whose read name is taken walks on as far as it must.
@@ -667,8 +703,9 @@ private slots:
         // The writers that keep one file each (the Sent copy) fail the same way.
         {
             const testSupport::FailingSyncs failingSyncs(failing);
-            const Result<QString> sent =
-                messageFile::saveReplyCopy(mainDir, "Bob", "10.0.0.7", false, false, "Subject", "Text");
+            const Result<QString> sent = messageFile::saveReplyCopy(
+                mainDir, "Bob", "10.0.0.7",
+                payload::replyMessage("Me", "10.0.0.1", false, false, "Subject", "Text"));
             QVERIFY(!sent.ok());
             QVERIFY2(sent.error().contains(QString::fromLocal8Bit(std::strerror(EIO))),
                      qPrintable(sent.error()));
@@ -763,7 +800,7 @@ private slots:
         }
         // The same address in the same second once more, then another address.
         const Result<QString> next =
-            nextStoredRead ? messageFile::lowMemSave(mainDir, requestFrom(a, QString::number(count)))
+            nextStoredRead ? messageFile::lowMemSave(mainDir, carried(requestFrom(a, QString::number(count))))
                            : messageFile::saveNewMessage(mainDir, fromAddress(a, QString::number(count)));
         QVERIFY2(next.ok(), qPrintable(next.error()));
         QCOMPARE(next.value(),
@@ -831,10 +868,10 @@ private slots:
     {
         // Deleting a later queued message first does not move the earlier one's name.
         const QStringList fields(16, " 0 ");
-        const Result<QString> later = messageFile::saveTrashCopy(mainDir, "Me", "10.0.0.5", "9/4/2026",
-                                                                 "9:05:00 AM", fields, {"later"});
-        const Result<QString> earlier = messageFile::saveTrashCopy(mainDir, "Me", "10.0.0.5", "9/4/2026",
-                                                                   "9:00:00 AM", fields, {"earlier"});
+        const Result<QString> later = messageFile::saveTrashCopy(
+            mainDir, queuedCopy("9/4/2026,9:05:00 AM", "10.0.0.5", fields, {"later"}));
+        const Result<QString> earlier = messageFile::saveTrashCopy(
+            mainDir, queuedCopy("9/4/2026,9:00:00 AM", "10.0.0.5", fields, {"earlier"}));
         QVERIFY(later.ok() && earlier.ok());
         QCOMPARE(QFileInfo(later.value()).fileName(), QStringLiteral("9_4_2026-9_05_00_AM-10.0.0.5.mes"));
         QCOMPARE(QFileInfo(earlier.value()).fileName(), QStringLiteral("9_4_2026-9_00_00_AM-10.0.0.5.mes"));
@@ -965,8 +1002,10 @@ private slots:
     void sameSecondAcrossMidnight()
     {
         clock.at = QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59));
-        const Result<QString> a = messageFile::saveSentMessage(mainDir, {"Ann"}, {"10.0.0.5"}, bobRequest());
-        const Result<QString> b = messageFile::saveSentMessage(mainDir, {"Ann"}, {"10.0.0.5"}, bobRequest());
+        const Result<QString> a =
+            messageFile::saveSentMessage(mainDir, {"Ann"}, {"10.0.0.5"}, carried(bobRequest()));
+        const Result<QString> b =
+            messageFile::saveSentMessage(mainDir, {"Ann"}, {"10.0.0.5"}, carried(bobRequest()));
         QVERIFY(a.ok() && b.ok());
         QCOMPARE(QFileInfo(a.value()).fileName(), QStringLiteral("12_31_2026-11_59_59_PM-10.0.0.5.mes"));
         QCOMPARE(QFileInfo(b.value()).fileName(), QStringLiteral("1_1_2027-12_00_00_AM-10.0.0.5.mes"));
@@ -1006,10 +1045,11 @@ private slots:
         // The low-memory road and the Sent copy clean the address part the same way (the read
         // name of the unread file above counts as taken, so the time moves on by one).
         const Result<QString> low =
-            messageFile::lowMemSave(mainDir, bobRequest().replace("127.0.0.1", address));
+            messageFile::lowMemSave(mainDir, carried(bobRequest().replace("127.0.0.1", address)));
         QVERIFY2(low.ok(), qPrintable(low.error()));
         QCOMPARE(low.value(), received("9_4_2026-10_30_16_AM-" + part + ".mes"));
-        const Result<QString> sent = messageFile::saveSentMessage(mainDir, {"X"}, {address}, bobRequest());
+        const Result<QString> sent =
+            messageFile::saveSentMessage(mainDir, {"X"}, {address}, carried(bobRequest()));
         QVERIFY2(sent.ok(), qPrintable(sent.error()));
         QCOMPARE(sent.value(), QDir(mainDir).filePath("OldMessages/Sent/" + prefix + part + ".mes"));
         QCOMPARE(allFiles(mainDir).size(), 3);
@@ -1155,16 +1195,19 @@ private slots:
             return messageFile::saveNewMessage(m, fromAddress("10.0.0.5"));
         }) << true;
         QTest::newRow("Sent copy, folder missing") << Writer([](const QString &m) {
-            return messageFile::saveSentMessage(m, {"A"}, {"1.2.3.4"}, bobRequest());
+            return messageFile::saveSentMessage(m, {"A"}, {"1.2.3.4"}, carried(bobRequest()));
         }) << true;
-        QTest::newRow("low memory, no message")
-            << Writer([](const QString &m) { return messageFile::lowMemSave(m, "searchNet "); }) << false;
-        QTest::newRow("Sent copy, no message") << Writer([](const QString &m) {
-            return messageFile::saveSentMessage(m, {"A"}, {"1.2.3.4"}, "x`~`y");
-        }) << false;
-        QTest::newRow("Trash copy, lines missing") << Writer([](const QString &m) {
-            return messageFile::saveTrashCopy(m, "Me", "1.2.3.4", "9/4/1998", "9:05:00 AM", {"1"}, {"x"});
-        }) << false;
+        QTest::newRow("low memory, folder missing")
+            << Writer([](const QString &m) { return messageFile::lowMemSave(m, carried(bobRequest())); })
+            << true;
+        QTest::newRow("reply's Sent copy, folder missing") << Writer([](const QString &m) {
+            return messageFile::saveReplyCopy(
+                m, "Bob", "1.2.3.4", payload::replyMessage("Me", "10.0.0.1", false, false, "S", "T"));
+        }) << true;
+        QTest::newRow("Trash copy, folder missing") << Writer([](const QString &m) {
+            return messageFile::saveTrashCopy(
+                m, queuedCopy("9/4/1998,9:05:00 AM", "1.2.3.4", QStringList(16, " 0 "), {"x"}));
+        }) << true;
     }
     void failuresWriteNothing()
     {
@@ -1180,8 +1223,8 @@ private slots:
 
     void trashCopyWithUnreadableScheduleUsesNow()
     {
-        const Result<QString> r = messageFile::saveTrashCopy(mainDir, "Me", "1.2.3.4", "someday", "soon",
-                                                             QStringList(16, " 0 "), {"x"});
+        const Result<QString> r = messageFile::saveTrashCopy(
+            mainDir, queuedCopy("someday,soon", "1.2.3.4", QStringList(16, " 0 "), {"x"}));
         QVERIFY2(r.ok(), qPrintable(r.error()));
         QCOMPARE(QFileInfo(r.value()).fileName(), prefix + "1.2.3.4.mes");
         const auto c = messageFile::readMessageFile(r.value());

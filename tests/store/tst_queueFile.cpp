@@ -104,6 +104,8 @@ private slots:
 
     // Conversions.
     void payloadOfAnEntry();
+    void readings_data();
+    void readings();
     void entryOfAMessage_data();
     void entryOfAMessage();
     void refusal_data();
@@ -302,6 +304,52 @@ void tst_queueFile::payloadOfAnEntry()
     QCOMPARE(queueFile::toMessage(sampleEntry(" Lunch"), "Ann", "127.0.0.1").txtSubject, QString(" Lunch"));
     QCOMPARE(queueFile::toMessage(sampleEntry("x", {"a", "", "c"}), "Ann", "127.0.0.1").txtMessage,
              QString("a\n\nc"));
+}
+
+// The two readings of one entry: as it is sent (a flag is exactly "1" once its blanks are gone,
+// the text lines joined by LF) and as a stored copy keeps it (every line as it stands, a flag set
+// when it is "1" without whatever blanks surround it, the schedule as date and time, the text
+// lines joined by CR LF so that a lone LF inside a line stays there).
+void tst_queueFile::readings_data()
+{
+    QTest::addColumn<QString>("flagLine"); // the telephoned line
+    QTest::addColumn<bool>("setAsSent");
+    QTest::addColumn<QString>("sentText");
+    QTest::addColumn<bool>("setAsStored");
+    QTest::newRow("printed 1") << " 1 " << true << "1" << true;
+    QTest::newRow("printed 0") << " 0 " << false << "0" << false;
+    QTest::newRow("bare 1") << "1" << true << "1" << true;
+    QTest::newRow("tab before 1") << "\t1" << false << "\t1" << true;
+    QTest::newRow("11") << " 11 " << false << "11" << false;
+}
+
+void tst_queueFile::readings()
+{
+    QFETCH(QString, flagLine);
+    QFETCH(bool, setAsSent);
+    QFETCH(QString, sentText);
+    QFETCH(bool, setAsStored);
+    queueEntry e = sampleEntry(" Lunch", {"Bring a\nfriend", "", "Bye"});
+    e.fieldLines[9] = flagLine;
+
+    const Message sent = queueFile::toMessage(e, "Ann", "127.0.0.1");
+    QCOMPARE(sent.check(Check::Telephoned), Flag(setAsSent, sentText));
+    QCOMPARE(sent.chkMustReply, Flag(true, "1"));
+    QCOMPARE(sent.txtSubject, " Lunch");
+    QCOMPARE(sent.txtMessage, "Bring a\nfriend\n\nBye");
+    QVERIFY(sent.messageDate.isEmpty() && sent.messageTime.isEmpty());
+
+    const Message stored =
+        queueFile::toMessage(e, "Front Desk", e.recipients(), queueFile::Reading::AsStored);
+    QCOMPARE(stored.fromName, "Front Desk");
+    QCOMPARE(stored.fromAddress, "10.0.0.5");
+    QCOMPARE(stored.messageDate, "9/4/2026");
+    QCOMPARE(stored.messageTime, "10:30:00 AM");
+    QCOMPARE(stored.check(Check::Telephoned), Flag(setAsStored, flagLine));
+    QCOMPARE(stored.chkMustReply, Flag(true, " 1 "));
+    QCOMPARE(stored.txtSubject, " Lunch");
+    QCOMPARE(stored.urgentToManualFax(), QStringList(e.fieldLines.begin(), e.fieldLines.end()));
+    QCOMPARE(stored.txtMessage, "Bring a\nfriend\r\n\r\nBye");
 }
 
 void tst_queueFile::entryOfAMessage_data()
