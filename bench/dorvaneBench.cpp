@@ -4,9 +4,14 @@
 //   dorvaneBench [--out FILE] [--commit TEXT] [--messages N] [--samples N] [--runs N]
 //                [--storing-runs N] [--window N] [--senders N] [--program PATH]
 //                [--manager-messages N] [--manager-runs N] [--unread-runs N] [--burst N]
-//                [--busy-runs N] [--case busy]
+//                [--busy-runs N] [--case busy|storing] [--trace FILE]
 //
 // --case busy measures only serving while busy and prints its rows (nothing is written).
+// --case storing measures only storing in the "folder" style at --window, against the durable
+// baselines, and prints the rates and the program's processor time per message (nothing is
+// written). With --trace, every storing run of the program counts its system calls while the
+// messages come (strace -c, FILE.<run>) and the rows show the calls per stored message; the
+// counting slows the program, so its rates are no rates then.
 // --program measures another build of the program in place of the one built with the benchmark.
 //
 // Every process runs in a network namespace of the benchmark's own, so port 9001 is free
@@ -29,8 +34,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QList>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QSysInfo>
@@ -48,8 +55,10 @@
 #include <utility>
 #include <variant>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -170,12 +179,62 @@ QList<double> column(const QList<Startup> &startups, double Startup::*figure)
     return values;
 }
 
+// Where the system calls of the program's storing runs are counted (empty: not counted).
+QString traceFile;
+
+// Counts of the system calls of a traced storing run, by name.
+using CallCounts = QHash<QString, qint64>;
+
+// Starts counting the system calls of every thread of a running process.
+Process startTrace(pid_t pid, const QString &file)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty()) {
+        say(QStringLiteral("strace is not installed: nothing is counted"));
+        return Process();
+    }
+    Process trace = startProcess(strace,
+                                 {QStringLiteral("-f"), QStringLiteral("-c"), QStringLiteral("-o"), file,
+                                  QStringLiteral("-p"), QString::number(pid)},
+                                 QDir::tempPath(), {});
+    settle(1000); // attached to every thread
+    return trace;
+}
+
+// Stops counting (strace detaches and writes its table) and reads the counts back.
+CallCounts stopTrace(Process &trace, const QString &file)
+{
+    CallCounts counts;
+    if (trace.pid <= 0)
+        return counts;
+    ::kill(trace.pid, SIGINT);
+    int status = 0;
+    ::waitpid(trace.pid, &status, 0);
+    trace.pid = -1;
+    QFile table(file);
+    if (!table.open(QIODevice::ReadOnly))
+        return counts;
+    // "% time  seconds  usecs/call  calls  [errors]  syscall"
+    while (!table.atEnd()) {
+        const QStringList fields = QString::fromLatin1(table.readLine()).split(u' ', Qt::SkipEmptyParts);
+        if (fields.size() < 5 || fields[0].startsWith(u'%') || fields[0].startsWith(u'-'))
+            continue;
+        bool ok = false;
+        const qint64 calls = fields[3].toLongLong(&ok);
+        if (ok && fields.last().trimmed() != QLatin1String("total"))
+            counts[fields.last().trimmed()] += calls;
+    }
+    return counts;
+}
+
 struct StoringFigures {
     QList<double> throughputs; // messages per second, one per run
     QList<double> latencies;   // connect-to-file, ms, all samples of all runs
     // Messages per second of the first and of the last hundred stored in each run.
     QList<double> firstRates, lastRates;
     QList<double> processorPerMessage; // ms of the server's processor time per stored message, per run
+    QList<CallCounts> callsPerRun;     // system calls while the messages came (traced runs)
+    QList<int> storedPerRun;           // messages stored in each traced run
     double residentAfterStart = 0;     // MiB, of the run with the largest growth
     double residentAfterLoad = 0;
     double peak = 0;
@@ -212,11 +271,18 @@ void storingRun(const Server &server, const Options &o, int senders, bool withLa
         requests << messageRequest(i, senderAddress(i, senders));
     // A message counts as stored when its sender sees its connection closed: the program closes
     // it once the message is stored and announced, the baselines once its file is written.
+    const bool traced = !traceFile.isEmpty() && server.name == QLatin1String("Dorvane");
+    const QString trace = QStringLiteral("%1.%2").arg(traceFile).arg(f.callsPerRun.size() + 1);
+    Process tracer = traced ? startTrace(p.pid, trace) : Process();
     const auto cpuBefore = processorMs(p.pid);
     const double t0 = nowMs();
     const ClosedSends sends = sendAwaitingClose(port, requests, o.window, 30000);
     const auto cpuAfter = processorMs(p.pid);
     const int stored = int(sends.closedMs.size());
+    if (traced) {
+        f.callsPerRun << stopTrace(tracer, trace);
+        f.storedPerRun << stored;
+    }
     f.failedSends += sends.failed;
     if (stored > 0) {
         f.throughputs << stored / ((sends.closedMs.last() - t0) / 1000.0);
@@ -765,10 +831,11 @@ int main(int argc, char *argv[])
     o.burst = std::max(200, argValue(args, QStringLiteral("--burst"), o.burst));
     o.busyRuns = std::max(1, argValue(args, QStringLiteral("--busy-runs"), o.busyRuns));
     const QString onlyCase = argText(args, QStringLiteral("--case"), QString());
-    if (!onlyCase.isEmpty() && onlyCase != QLatin1String("busy")) {
-        say(QStringLiteral("unknown case %1 (known: busy)").arg(onlyCase));
+    if (!onlyCase.isEmpty() && onlyCase != QLatin1String("busy") && onlyCase != QLatin1String("storing")) {
+        say(QStringLiteral("unknown case %1 (known: busy, storing)").arg(onlyCase));
         return 1;
     }
+    traceFile = argText(args, QStringLiteral("--trace"), QString());
 
     if (!networkError.isEmpty()) {
         if (sendRequest(port, QByteArray())) {
@@ -855,6 +922,56 @@ int main(int argc, char *argv[])
                     "Target | Met |\n|---|---:|---:|---:|---|---|\n%s\n\n%s\n",
                     qPrintable(loadBefore), qPrintable(loadAverage()), qPrintable(busyRows(busy).join(u'\n')),
                     qPrintable(busyNote));
+        for (const QString &problem : std::as_const(problems))
+            say(QStringLiteral("problem: ") + problem);
+        return problems.isEmpty() ? 0 : 1;
+    }
+
+    if (onlyCase == QLatin1String("storing")) {
+        QList<StoringFigures> storing;
+        runCase(QStringLiteral("Storing"), [&] {
+            storing = measureStoring({dorvane, durableBaseline, durableFolderBaseline}, o, o.senders, false);
+        });
+        std::printf(
+            "Load average (1 min) %s before, %s after; %d messages from %d addresses, sender window %d, "
+            "%d runs.\n\n",
+            qPrintable(loadBefore), qPrintable(loadAverage()), o.messages, o.senders, o.window,
+            o.storingRuns);
+        const QStringList names{QStringLiteral("Dorvane"), QStringLiteral("durable baseline"),
+                                QStringLiteral("durable baseline syncing its folder")};
+        for (qsizetype i = 0; i < storing.size(); ++i) {
+            QStringList rates;
+            for (double r : std::as_const(storing[i].throughputs))
+                rates << QString::number(r, 'f', 0);
+            std::printf("%s: messages/s %s (median %.0f)\n", qPrintable(names[i]),
+                        qPrintable(rates.join(u' ')), median(storing[i].throughputs));
+            if (!storing[i].ok())
+                problems << storing[i].problem;
+        }
+        if (!storing[0].throughputs.isEmpty() && !storing[2].throughputs.isEmpty())
+            std::printf("Dorvane / durable baseline: %.2f; / durable baseline syncing its folder: %.2f\n",
+                        median(storing[0].throughputs) / median(storing[1].throughputs),
+                        median(storing[0].throughputs) / median(storing[2].throughputs));
+        std::printf("Dorvane processor time per stored message, ms: %.3f\n",
+                    median(storing[0].processorPerMessage));
+        const StoringFigures &ours = storing[0];
+        for (qsizetype run = 0; run < ours.callsPerRun.size(); ++run) {
+            const CallCounts &calls = ours.callsPerRun[run];
+            const double stored = std::max(1, ours.storedPerRun[run]);
+            qint64 stats = 0, all = 0;
+            QStringList byName;
+            for (auto it = calls.cbegin(); it != calls.cend(); ++it) {
+                all += it.value();
+                if (it.key().contains(QLatin1String("stat")) && !it.key().contains(QLatin1String("statfs")))
+                    stats += it.value();
+                if (it.value() >= stored / 10)
+                    byName << QStringLiteral("%1 %2").arg(it.key()).arg(it.value() / stored, 0, 'f', 2);
+            }
+            byName.sort();
+            std::printf("Traced run %lld: %d stored; per message: stat calls %.2f, all calls %.1f (%s)\n",
+                        qlonglong(run + 1), ours.storedPerRun[run], stats / stored, all / stored,
+                        qPrintable(byName.join(QStringLiteral(", "))));
+        }
         for (const QString &problem : std::as_const(problems))
             say(QStringLiteral("problem: ") + problem);
         return problems.isEmpty() ? 0 : 1;
