@@ -38,6 +38,8 @@ void frmOpenFile::FindText()
     // The result is the selection: found lines selected, every other one not. The first found
     // line takes the focus, so the caption, the view and every command act on what is shown
     // selected; a search that finds nothing leaves no message shown (and the focus where it was).
+    // Each run of adjacent found lines is one range: the list widget's work grows with its
+    // ranges, and a range for each line would make every later command on it quadratic.
     const std::vector<MessageSelection::Range> ranges = MessageSelection::rangesOf(found);
     m_listed.select(ranges, ranges.empty() ? m_listed.focus() : ranges.front().first);
     showSelection();
