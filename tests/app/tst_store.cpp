@@ -1,4 +1,5 @@
 #include "app/frmServer.h"
+#include "common/addressCases.h"
 #include "common/sampleMessage.h"
 #include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
@@ -358,27 +359,11 @@ private slots:
     }
 
     // The sender's address comes from outside: it never leads a file out of OldMessages/.
-    void foreignAddressStaysInTheFolder_data()
-    {
-        QTest::addColumn<QString>("address");
-        QTest::addColumn<QString>("namePart");
-        QTest::newRow("parent folders") << "../../x"
-                                        << ".._.._x";
-        QTest::newRow("absolute path") << "/etc/cron.d/x"
-                                       << "_etc_cron.d_x";
-        QTest::newRow("backslashes") << "..\\..\\x"
-                                     << ".._.._x";
-        QTest::newRow("control characters") << QStringLiteral("a\x01\tb\x1b") << "a__b_";
-        QTest::newRow("only dots") << ".."
-                                   << "..";
-        QTest::newRow("empty") << ""
-                               << "";
-        QTest::newRow("very long") << QString(300, QChar('9')) << QString(100, QChar('9'));
-    }
+    void foreignAddressStaysInTheFolder_data() { addressCases::addRows(); }
     void foreignAddressStaysInTheFolder()
     {
         QFETCH(QString, address);
-        QFETCH(QString, namePart);
+        QFETCH(QString, part);
         QTemporaryDir root;
         const QString programDir = root.filePath("program/inner");
         QVERIFY(QDir().mkpath(programDir));
@@ -394,13 +379,18 @@ private slots:
             QStringList added = filesBelow(root.path());
             for (const QString &f : before)
                 added.removeOne(f);
-            QCOMPARE(added, QStringList{"program/inner/" + firstStem + namePart + ".unr"});
+            QCOMPARE(added, QStringList{"program/inner/" + firstStem + part + ".unr"});
             QStringList lines;
             const Result<QStringList> linesRead =
                 legacy::readLines(harness.path(added.first().mid(QStringLiteral("program/inner/").size())));
             QVERIFY(linesRead);
             lines = *linesRead;
-            QCOMPARE(lines.value(1), address); // the address itself is kept
+            // The address itself is kept, as the wire delivered it: the listener takes line
+            // breaks out of every field (each becomes a blank) before anything is stored.
+            QString delivered = address;
+            delivered.replace(QLatin1Char('\r'), QLatin1Char(' '))
+                .replace(QLatin1Char('\n'), QLatin1Char(' '));
+            QCOMPARE(lines.value(1), delivered);
         }
     }
 

@@ -1,3 +1,4 @@
+#include "common/addressCases.h"
 #include "common/testSupport.h"
 #include "platform/ProgramContext.h"
 #include "platform/dates.h"
@@ -1011,28 +1012,7 @@ private slots:
         QCOMPARE(QFileInfo(b.value()).fileName(), QStringLiteral("1_1_2027-12_00_00_AM-10.0.0.5.mes"));
     }
 
-    void addressNeverLeavesTheFolder_data()
-    {
-        QTest::addColumn<QString>("address");
-        QTest::addColumn<QString>("part");
-        QTest::newRow("parent folders") << "../../x"
-                                        << ".._.._x";
-        QTest::newRow("absolute") << "/etc/passwd"
-                                  << "_etc_passwd";
-        QTest::newRow("backslashes") << "..\\..\\x"
-                                     << ".._.._x";
-        QTest::newRow("control characters") << QStringLiteral("a\x01\tb\x7f") << "a__b_";
-        QTest::newRow("line breaks") << "a\r\nb"
-                                     << "a__b";
-        QTest::newRow("slash, colon, blank, comma") << "a/b:c d,e"
-                                                    << "a_b_c_d_e";
-        QTest::newRow("outside ASCII") << QStringLiteral("caf\u00e9\u20ac") << "caf__";
-        QTest::newRow("only dots") << ".."
-                                   << "..";
-        QTest::newRow("empty") << ""
-                               << "";
-        QTest::newRow("long") << QString(300, QLatin1Char('9')) << QString(100, QLatin1Char('9'));
-    }
+    void addressNeverLeavesTheFolder_data() { addressCases::addRows(); }
     void addressNeverLeavesTheFolder()
     {
         QFETCH(QString, address);
