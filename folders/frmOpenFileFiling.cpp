@@ -29,15 +29,15 @@ class failureReport
 public:
     void add(const messageFiling::FilingResult &r)
     {
-        if (r.status != messageFiling::FilingResult::Status::Failed)
+        if (r.kind() != messageFiling::FileFailure::Failed)
             return;
         if (m_count++ == 0)
-            m_first = r.error;
+            m_first = r.error();
     }
     void add(const QString &error)
     {
         if (!error.isEmpty())
-            add(messageFiling::FilingResult{messageFiling::FilingResult::Status::Failed, error});
+            add(Failure(messageFiling::FileFailure::Failed, error));
     }
     void show(const QString &what) const
     {
@@ -157,9 +157,9 @@ void frmOpenFile::fileSelected(int Index, bool move)
         for (auto k = line + 1; k != selected.end() && size_t(*k) < rows; ++k)
             after.append(sortedRows[size_t(*k)].subject);
         const QString reason =
-            moved.status == messageFiling::FilingResult::Status::Taken
+            moved.kind() == messageFiling::FileFailure::Taken
                 ? QStringLiteral("a file of the same name (%1) already exists in that folder.").arg(name)
-                : moved.error + u'.';
+                : moved.error() + u'.';
         notFiled = notFiledNotice(sortedRows[size_t(i)].subject, targetFolder, reason, after);
         break;
     }
@@ -232,7 +232,9 @@ QString frmOpenFile::DeleteUnsentMessages(const std::vector<int> &rows)
     if (!queue.read())
         return {};
     const QueueStore::TakeOutResult taken = queue.takeOutAllToTrash(which, ownName);
-    return taken.status == QueueStore::WriteResult::Status::Failed ? taken.error : QString();
+    using WriteFailure = QueueStore::WriteFailure;
+    return taken.kind() == WriteFailure::Failed || taken.kind() == WriteFailure::Unsynced ? taken.error()
+                                                                                          : QString();
 }
 
 // ---- Empty Trash ----
@@ -245,7 +247,7 @@ void frmOpenFile::mnuEmptyTrashFolder_Click()
     txtMessage->clear();
     refillAfterFiling(back, cboType->currentText() == messageList::unsentEntry, true);
     if (!emptied.ok())
-        frmMessageBox::Mes(QStringLiteral("Trash could not be emptied: ") + emptied.error);
+        frmMessageBox::Mes(QStringLiteral("Trash could not be emptied: ") + emptied.error());
 }
 
 // ---- User folders ----
@@ -265,7 +267,7 @@ void frmOpenFile::mnuNewFolder_Click()
     }
     // The folder first: no entry ever stands for a folder that was not made.
     if (const messageFiling::FilingResult made = messageFiling::makeFolder(programDir(), name); !made.ok()) {
-        frmMessageBox::Mes(made.error);
+        frmMessageBox::Mes(made.error());
         return;
     }
     for (QAction *a : {mnuFileMes[slot], mnuCopyMes[slot]}) {
@@ -282,7 +284,7 @@ void frmOpenFile::mnuRemoveFolder_Click()
     } else if (const messageFiling::FilingResult removed =
                    messageFiling::removeFolder(programDir(), cboType->currentText());
                !removed.ok()) {
-        frmMessageBox::Mes(removed.error);
+        frmMessageBox::Mes(removed.error());
     }
     cboType->setCurrentIndex(0);
     cboType_Click();
