@@ -274,7 +274,7 @@ void frmServer::copyDefaultSounds()
         QFile resource(QStringLiteral(":/resources/sounds/") + name);
         if (!resource.open(QIODevice::ReadOnly))
             continue;
-        legacy::writeFileAtomic(target, resource.readAll()); // no sound file is no reason to stop
+        (void)legacy::writeFileAtomic(target, resource.readAll()); // no sound file is no reason to stop
     }
 }
 

@@ -520,12 +520,12 @@ void frmSendTime::appendEntry(const QString &scheduleLine)
     }
     const QueueStore::WriteResult result = programState().sendQueue.store().append(
         queueFile::fromMessage(served->message(), scheduleLine, txtToAddress));
-    if (result.status == QueueStore::WriteResult::Status::Refused) {
-        frmMessageBox::Mes(result.error);
+    if (result.kind() == QueueStore::WriteFailure::Refused) {
+        frmMessageBox::Mes(result.error());
         return;
     }
     if (!result.ok()) {
-        frmMessageBox::Mes(QStringLiteral("The message was not queued: ") + result.error);
+        frmMessageBox::Mes(QStringLiteral("The message was not queued: ") + result.error());
         return;
     }
     finish(served);
@@ -534,20 +534,21 @@ void frmSendTime::appendEntry(const QString &scheduleLine)
 void frmSendTime::changeEntry(const QString &scheduleLine)
 {
     static const QRegularExpression wholeNumber(QStringLiteral("^\\d{1,9}$"));
-    QueueStore::WriteResult result;
-    result.status = QueueStore::WriteResult::Status::NotFound;
+    // No number: no entry is the one meant.
+    QueueStore::WriteResult result = Failure(QueueStore::WriteFailure::NotFound,
+                                             QStringLiteral("\"%1\" is no queued message").arg(txtToAddress));
     if (wholeNumber.match(txtToAddress).hasMatch()) {
         const auto which = queueFile::EntryLocator::matching(txtToAddress.toInt(), changeEntryLines);
         result = programState().sendQueue.store().replaceSchedule(which, scheduleLine);
     }
-    if (result.status == QueueStore::WriteResult::Status::NotFound) {
+    if (result.kind() == QueueStore::WriteFailure::NotFound) {
         frmMessageBox::Mes(QStringLiteral("The message is no longer waiting to be sent (it has been sent or "
                                           "deleted), so its send time was not changed."));
         unload(CloseReason::Code);
         return;
     }
     if (!result.ok()) {
-        frmMessageBox::Mes(QStringLiteral("The send time was not changed: ") + result.error);
+        frmMessageBox::Mes(QStringLiteral("The send time was not changed: ") + result.error());
         return;
     }
     finish(nullptr);

@@ -28,15 +28,15 @@ class failureReport
 public:
     void add(const messageFiling::FilingResult &r)
     {
-        if (r.status != messageFiling::FilingResult::Status::Failed)
+        if (r.kind() != messageFiling::FileFailure::Failed)
             return;
         if (m_count++ == 0)
-            m_first = r.error;
+            m_first = r.error();
     }
     void add(const QString &error)
     {
         if (!error.isEmpty())
-            add(messageFiling::FilingResult{messageFiling::FilingResult::Status::Failed, error});
+            add(Failure(messageFiling::FileFailure::Failed, error));
     }
     void show(const QString &what) const
     {
@@ -149,9 +149,9 @@ void frmOpenFile::fileSelected(int Index, bool move)
         for (auto k = row + 1; k != taken.rows.end(); ++k)
             after.append(k->subject);
         const QString reason =
-            moved.status == messageFiling::FilingResult::Status::Taken
+            moved.kind() == messageFiling::FileFailure::Taken
                 ? QStringLiteral("a file of the same name (%1) already exists in that folder.").arg(name)
-                : moved.error + u'.';
+                : moved.error() + u'.';
         notFiled = notFiledNotice(row->subject, targetFolder, reason, after);
         break;
     }
@@ -219,7 +219,9 @@ QString frmOpenFile::DeleteUnsentMessages(const std::vector<messageList::Row> &r
     if (!queue.read())
         return {};
     const QueueStore::TakeOutResult taken = queue.takeOutAllToTrash(which, ownName);
-    return taken.status == QueueStore::WriteResult::Status::Failed ? taken.error : QString();
+    using WriteFailure = QueueStore::WriteFailure;
+    return taken.kind() == WriteFailure::Failed || taken.kind() == WriteFailure::Unsynced ? taken.error()
+                                                                                          : QString();
 }
 
 // ---- Empty Trash ----
@@ -232,7 +234,7 @@ void frmOpenFile::mnuEmptyTrashFolder_Click()
     txtMessage->clear();
     refillAfterFiling(taken, cboType->currentText() == messageList::unsentEntry, true);
     if (!emptied.ok())
-        frmMessageBox::Mes(QStringLiteral("Trash could not be emptied: ") + emptied.error);
+        frmMessageBox::Mes(QStringLiteral("Trash could not be emptied: ") + emptied.error());
 }
 
 // ---- User folders ----
@@ -252,7 +254,7 @@ void frmOpenFile::mnuNewFolder_Click()
     }
     // The folder first: no entry ever stands for a folder that was not made.
     if (const messageFiling::FilingResult made = messageFiling::makeFolder(programDir(), name); !made.ok()) {
-        frmMessageBox::Mes(made.error);
+        frmMessageBox::Mes(made.error());
         return;
     }
     for (QAction *a : {mnuFileMes[slot], mnuCopyMes[slot]}) {
@@ -269,7 +271,7 @@ void frmOpenFile::mnuRemoveFolder_Click()
     } else if (const messageFiling::FilingResult removed =
                    messageFiling::removeFolder(programDir(), cboType->currentText());
                !removed.ok()) {
-        frmMessageBox::Mes(removed.error);
+        frmMessageBox::Mes(removed.error());
     }
     cboType->setCurrentIndex(0);
     cboType_Click();

@@ -24,11 +24,9 @@ namespace messageFiling
 namespace
 {
 
-using Status = FilingResult::Status;
-
 FilingResult failed(const QString &error)
 {
-    return {Status::Failed, error};
+    return Failure(FileFailure::Failed, error);
 }
 
 QString systemError(int number)
@@ -156,16 +154,12 @@ FilingResult copyMessage(const QString &source, const QString &target)
 
 FilingResult moveMessage(const QString &source, const QString &target)
 {
-    QString error;
-    switch (messageFile::moveFile(source, target, &error)) {
-    case messageFile::MoveOutcome::Moved:
+    const Result<void, FileFailure> moved = messageFile::moveFile(source, target);
+    if (moved)
         return {};
-    case messageFile::MoveOutcome::Taken:
-        return {Status::Taken, QStringLiteral("%1 exists").arg(native(target))};
-    case messageFile::MoveOutcome::Failed:
-        break;
-    }
-    return failed(QStringLiteral("%1 cannot be moved: %2").arg(native(source), error));
+    if (moved.kind() == FileFailure::Taken)
+        return Failure(FileFailure::Taken, QStringLiteral("%1 exists").arg(native(target)));
+    return failed(QStringLiteral("%1 cannot be moved: %2").arg(native(source), moved.error()));
 }
 
 FilingResult eraseMessage(const QString &path)
@@ -179,7 +173,7 @@ FilingResult deleteMessage(const QString &source, const QString &trashTarget, bo
 {
     if (toTrash && !statOf(trashTarget)) {
         const FilingResult moved = moveMessage(source, trashTarget);
-        if (moved.status != Status::Taken)
+        if (moved.kind() != FileFailure::Taken)
             return moved;
     }
     return eraseMessage(source);
@@ -237,7 +231,7 @@ FilingResult removeFolder(const QString &mainDir, const QString &name)
     const FilingResult erased = eraseFilesIn(path, [](const QByteArray &) { return true; });
     if (::rmdir(QFile::encodeName(path).constData()) != 0)
         return failed(QStringLiteral("The folder \"%1\" cannot be removed: %2")
-                          .arg(name, erased.ok() ? systemError(errno) : erased.error));
+                          .arg(name, erased.ok() ? systemError(errno) : erased.error()));
     return {};
 }
 

@@ -7,6 +7,9 @@
 // same name (written completely beside it first, then renamed over it in one step). Folders
 // and files are only ever touched directly inside OldMessages/ and its folders; links are
 // never followed.
+#include "platform/result.h"
+#include "store/messageFile.h"
+
 #include <QString>
 #include <optional>
 
@@ -25,16 +28,10 @@ std::optional<int> rowToSelect(int returnRow, int rowCount);
 
 // ---- Files ----
 
-struct FilingResult {
-    enum class Status {
-        Done,
-        Taken,  // a move found something at its target and left the message where it was
-        Failed, // the message is as it was; error says why
-    };
-    Status status = Status::Done;
-    QString error;
-    bool ok() const { return status == Status::Done; }
-};
+// Done, or why not: Taken when a move found something at its target and left the message where
+// it was; Failed when the message is as it was, error() saying why.
+using messageFile::FileFailure;
+using FilingResult = Result<void, FileFailure>;
 
 // Copies a stored message (a regular file) to target, which it replaces when it exists; the
 // copy keeps the modification time. A copy that fails leaves the target as it was.

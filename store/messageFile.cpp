@@ -139,7 +139,6 @@ Result<QString> placeFile(const QString &source, const QDir &dir, const QString 
     NameHints &hints = processNameHints();
     const QString folderKey = QDir::cleanPath(dir.absolutePath());
     const QString addressPart = raiseFrom ? stemOf(raiseFrom->rest) : QString();
-    QString error;
     QDateTime t = raiseFrom ? nameSecond(raiseFrom->when) : QDateTime();
     for (bool first = true;; first = false) {
         QString name = firstName;
@@ -152,18 +151,16 @@ Result<QString> placeFile(const QString &source, const QDir &dir, const QString 
         bool taken = nameTaken(dir, name, self);
         const QString target = dir.filePath(name);
         if (!taken) {
-            switch (moveFile(source, target, &error)) {
-            case MoveOutcome::Moved:
+            const Result<void, FileFailure> moved = moveFile(source, target);
+            if (moved) {
                 if (placedAt)
                     *placedAt = t;
                 hints.markTaken(folderKey, addressPart, t);
                 return target;
-            case MoveOutcome::Taken:
-                taken = true;
-                break;
-            case MoveOutcome::Failed:
-                return Failure(QStringLiteral("%1 could not be stored: %2").arg(target, error));
             }
+            if (moved.kind() == FileFailure::Failed)
+                return Failure(QStringLiteral("%1 could not be stored: %2").arg(target, moved.error()));
+            taken = true;
         }
         if (raiseFrom) {
             if (!hints.knowsFolder(folderKey, addressPart))
@@ -381,34 +378,32 @@ RecoveryResult recoverTemporaryFiles(const QString &folder, bool asUnread)
     return result;
 }
 
-MoveOutcome moveFile(const QString &from, const QString &to, QString *error)
+Result<void, FileFailure> moveFile(const QString &from, const QString &to)
 {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
+    const auto taken = [&] { return Failure(FileFailure::Taken, QStringLiteral("%1 exists").arg(to)); };
 #ifdef RENAME_NOREPLACE
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return MoveOutcome::Moved;
+        return {};
     if (errno == EEXIST)
-        return MoveOutcome::Taken;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-        *error = systemError(errno);
-        return MoveOutcome::Failed;
-    }
+        return taken();
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return Failure(FileFailure::Failed, systemError(errno));
 #endif
     // File systems without the atomic rename: a hard link fails when the name is taken.
     if (::link(source.constData(), target.constData()) == 0) {
         ::unlink(source.constData());
-        return MoveOutcome::Moved;
+        return {};
     }
     if (errno == EEXIST)
-        return MoveOutcome::Taken;
+        return taken();
     // File systems without hard links either.
     if (legacy::entryExists(to))
-        return MoveOutcome::Taken;
+        return taken();
     if (::rename(source.constData(), target.constData()) == 0)
-        return MoveOutcome::Moved;
-    *error = systemError(errno);
-    return MoveOutcome::Failed;
+        return {};
+    return Failure(FileFailure::Failed, systemError(errno));
 }
 
 Result<QString> markRead(const QString &unreadPath)

@@ -132,10 +132,14 @@ RecoveryResult recoverTemporaryFiles(const QString &folder, bool asUnread);
 // replaced: the time in the name goes up one second at a time until the name is free.
 Result<QString> markRead(const QString &unreadPath);
 
+// Why a file was not moved (or copied, filed, erased): Taken when something stands at the
+// target and was left alone; Failed when the operation failed, the file being as it was.
+enum class FileFailure { Failed, Taken };
+
 // Moves a file to another path of the same file system (its name may change; contents and
-// modification time stay), never replacing anything: Taken when something stands at the target.
-enum class MoveOutcome { Moved, Taken, Failed };
-MoveOutcome moveFile(const QString &from, const QString &to, QString *error);
+// modification time stay), never replacing anything: Taken ("<to> exists") when something
+// stands at the target; Failed with the system's reason.
+Result<void, FileFailure> moveFile(const QString &from, const QString &to);
 
 // Records that the message has been acknowledged: line 6 (must acknowledge) becomes "0" and
 // every other byte stays as it was; the file is replaced in one step and keeps its name and

@@ -158,12 +158,13 @@ bool QueueScheduler::takeOut(const Delivery &delivery, QString *notice)
     // is left as the user made it (NotFound).
     const QueueStore::WriteResult taken =
         m_store.takeOut(queueFile::EntryLocator::exactly(delivery.entryNumber, delivery.entry));
-    if (taken.status != QueueStore::WriteResult::Status::Failed)
+    using WriteFailure = QueueStore::WriteFailure;
+    if (taken.kind() != WriteFailure::Failed && taken.kind() != WriteFailure::Unsynced)
         return true;
-    if (notice && firstReport(QStringLiteral("takeOut:") + taken.error))
+    if (notice && firstReport(QStringLiteral("takeOut:") + taken.error()))
         *notice = QStringLiteral("A message sent later could not be taken out of the queue and stays in "
                                  "fMessage.dat; it may go out again when Dorvane starts next.\n") +
-                  taken.error;
+                  taken.error();
     return false;
 }
 

@@ -24,11 +24,11 @@ namespace
 {
 
 using WriteResult = QueueStore::WriteResult;
-using Status = WriteResult::Status;
+using WriteFailure = QueueStore::WriteFailure;
 
-WriteResult failed(const QString &error)
+Failure<WriteFailure> failed(const QString &error)
 {
-    return {Status::Failed, error, std::nullopt};
+    return Failure(WriteFailure::Failed, error);
 }
 
 QString nativePath(const QString &path)
@@ -96,24 +96,26 @@ Result<QueueContent> QueueStore::read() const
     return queueFile::parse(*bytes);
 }
 
-WriteResult QueueStore::readForChange(QueueContent &content) const
+Result<QueueContent, WriteFailure> QueueStore::readForChange() const
 {
     Result<QueueContent> read = this->read();
     if (!read)
         return failed(read.error());
-    content = std::move(*read);
-    return {Status::Done, {}, std::nullopt};
+    return std::move(*read);
 }
 
-WriteResult QueueStore::locate(const queueFile::EntryLocator &which, QueueContent &content, int &n) const
+Result<int, WriteFailure> QueueStore::locate(const queueFile::EntryLocator &which,
+                                             QueueContent &content) const
 {
-    if (WriteResult r = readForChange(content); !r.ok())
-        return r;
+    Result<QueueContent, WriteFailure> read = readForChange();
+    if (!read)
+        return read.failure();
+    content = std::move(*read);
     const std::optional<int> found = which.find(content.entries);
     if (!found)
-        return {Status::NotFound, {}, std::nullopt};
-    n = *found;
-    return {Status::Done, {}, std::nullopt};
+        return Failure(WriteFailure::NotFound,
+                       QStringLiteral("%1 holds no such message").arg(nativePath(queuePath())));
+    return *found;
 }
 
 WriteResult QueueStore::commit(const QByteArray &bytes, const queueEntry &entry,
@@ -122,13 +124,11 @@ WriteResult QueueStore::commit(const QByteArray &bytes, const queueEntry &entry,
     const QString temp = tempPath();
     const QString target = queuePath();
     if (bytes.size() > queueFile::fileLimit)
-        return {
-            Status::Refused,
-            QStringLiteral("The messages waiting to be sent later would take more than %1 bytes, the most "
-                           "%2 may hold.")
-                .arg(queueFile::fileLimit)
-                .arg(nativePath(target)),
-            std::nullopt};
+        return Failure(WriteFailure::Refused,
+                       QStringLiteral("The messages waiting to be sent later would take more than %1 bytes, "
+                                      "the most %2 may hold.")
+                           .arg(queueFile::fileLimit)
+                           .arg(nativePath(target)));
     // A new file each time: whatever stands at the name (left by a stop, a link included) goes,
     // and nothing is written through a link.
     QFile::remove(temp);
@@ -162,41 +162,43 @@ WriteResult QueueStore::commit(const QByteArray &bytes, const queueEntry &entry,
     const Result<void> synced = legacy::syncFolder(QFileInfo(target).absolutePath());
     emit changed();
     if (!synced)
-        return {Status::Failed,
-                QStringLiteral("%1 cannot be replaced: %2").arg(nativePath(target), synced.error()), entry};
-    return {Status::Done, {}, entry};
+        return Failure(WriteFailure::Unsynced,
+                       QStringLiteral("%1 cannot be replaced: %2").arg(nativePath(target), synced.error()));
+    return entry;
 }
 
 WriteResult QueueStore::append(const queueEntry &entry)
 {
     if (const QString refused = queueFile::refusal(entry); !refused.isEmpty())
-        return {Status::Refused, refused, std::nullopt};
+        return Failure(WriteFailure::Refused, refused);
     // A file that cannot be read is never replaced by one holding only the new entry.
-    QueueContent content;
-    if (WriteResult r = readForChange(content); !r.ok())
-        return r;
-    return commit(queueFile::withAppended(content.bytes(), entry), entry);
+    const Result<QueueContent, WriteFailure> content = readForChange();
+    if (!content)
+        return content.failure();
+    return commit(queueFile::withAppended(content->bytes(), entry), entry);
 }
 
 WriteResult QueueStore::replaceSchedule(const queueFile::EntryLocator &which, const QString &scheduleLine)
 {
     QueueContent content;
-    int n = -1;
-    if (WriteResult r = locate(which, content, n); !r.ok())
-        return r;
+    const Result<int, WriteFailure> found = locate(which, content);
+    if (!found)
+        return found.failure();
+    const int n = *found;
     queueEntry changed = content.entries[n];
     changed.scheduleLine = scheduleLine;
     if (const QString refused = queueFile::refusal(changed); !refused.isEmpty())
-        return {Status::Refused, refused, std::nullopt};
+        return Failure(WriteFailure::Refused, refused);
     return commit(queueFile::withScheduleLine(content, n, scheduleLine), changed);
 }
 
 WriteResult QueueStore::takeOut(const queueFile::EntryLocator &which, const BeforeReplaceCheck &beforeReplace)
 {
     QueueContent content;
-    int n = -1;
-    if (WriteResult r = locate(which, content, n); !r.ok())
-        return r;
+    const Result<int, WriteFailure> found = locate(which, content);
+    if (!found)
+        return found.failure();
+    const int n = *found;
     const queueEntry entry = content.entries[n];
     std::function<Result<void>()> check;
     if (beforeReplace)
@@ -218,7 +220,7 @@ WriteResult QueueStore::takeOutToTrash(const queueFile::EntryLocator &which, con
     });
     // The entry is still queued: a copy would make it twice. (When the new queue stands but may
     // not be on the disk, the copy stays: the entry may be gone.)
-    if (!r.ok() && !r.entry && !trashCopy.isEmpty())
+    if (!r.ok() && r.kind() != WriteFailure::Unsynced && !trashCopy.isEmpty())
         QFile::remove(trashCopy);
     return r;
 }
@@ -226,9 +228,10 @@ WriteResult QueueStore::takeOutToTrash(const queueFile::EntryLocator &which, con
 QueueStore::TakeOutResult QueueStore::takeOutAllToTrash(const QList<queueFile::EntryLocator> &which,
                                                         const QString &ownName)
 {
-    QueueContent content;
-    if (const WriteResult r = readForChange(content); !r.ok())
-        return {r.status, r.error, {}};
+    const Result<QueueContent, WriteFailure> read = readForChange();
+    if (!read)
+        return read.failure();
+    const QueueContent &content = *read;
     QList<queueEntry> taken;
     QSet<int> numbers;
     for (const int n : queueFile::findInTurn(content.entries, which)) {
@@ -238,7 +241,8 @@ QueueStore::TakeOutResult QueueStore::takeOutAllToTrash(const QList<queueFile::E
         numbers.insert(n);
     }
     if (taken.isEmpty())
-        return {Status::NotFound, {}, {}};
+        return Failure(WriteFailure::NotFound,
+                       QStringLiteral("%1 holds none of these messages").arg(nativePath(queuePath())));
 
     // The copies are stored in groups, in the order of the entries (so they get the names that
     // one copy after another would get): one wait for the data and one folder sync per group,
@@ -271,7 +275,7 @@ QueueStore::TakeOutResult QueueStore::takeOutAllToTrash(const QList<queueFile::E
         // The entries are still queued: a copy would make them twice.
         for (const QString &copy : std::as_const(copies))
             QFile::remove(copy);
-        return {r.status, r.error, {}};
+        return r.failure();
     }
-    return {Status::Done, {}, taken};
+    return taken;
 }

@@ -24,7 +24,6 @@
 #include <QObject>
 #include <QString>
 #include <functional>
-#include <optional>
 
 class QueueStore : public QObject
 {
@@ -53,20 +52,17 @@ public:
     // it cannot be read or is longer than queueFile::fileLimit.
     Result<queueFile::QueueContent> read() const;
 
-    struct WriteResult {
-        enum class Status {
-            Done,     // written
-            NotFound, // no entry is the one meant; nothing written
-            Refused,  // the entry cannot be held by the queue (queueFile::refusal); nothing written
-            Failed,   // the queue could not be read or written; it is as it was (unless entry is
-                      // set: the new queue stands, but its folder could not be synced)
-        };
-        Status status = Status::Failed;
-        QString error; // Refused and Failed: the reason, in words
-        // takeOut: the entry taken out; replaceSchedule: the entry as it is now.
-        std::optional<queueFile::queueEntry> entry;
-        bool ok() const { return status == Status::Done; }
+    // Why a change was not made.
+    enum class WriteFailure {
+        NotFound, // no entry is the one meant; nothing written
+        Refused,  // the entry cannot be held by the queue (queueFile::refusal); nothing written
+        Failed,   // the queue could not be read or written; it is as it was
+        Unsynced, // the new queue stands, but its folder could not be synced: the change is not
+                  // known to be on the disk
     };
+    // Done: the entry (append: the entry added; replaceSchedule: the entry as it is now;
+    // takeOut: the entry taken out). Refused, Failed and Unsynced say why in error().
+    using WriteResult = Result<queueFile::queueEntry, WriteFailure>;
 
     // Adds the entry at the end (fMessage.dat is created when missing). A queue that would
     // grow beyond queueFile::fileLimit is refused.
@@ -75,8 +71,8 @@ public:
     // entries, or lines that no entry holds any more, change nothing (NotFound).
     WriteResult replaceSchedule(const queueFile::EntryLocator &which, const QString &scheduleLine);
     // Takes the entry meant out. beforeReplace, when given, runs once the new queue stands
-    // complete in temp.dat and before it replaces fMessage.dat; returning false (with a reason
-    // in *error) keeps the entry in the queue (Failed).
+    // complete in temp.dat and before it replaces fMessage.dat; a failure it returns keeps the
+    // entry in the queue (Failed, with its reason).
     using BeforeReplaceCheck = std::function<Result<void>(const queueFile::queueEntry &entry)>;
     WriteResult takeOut(const queueFile::EntryLocator &which, const BeforeReplaceCheck &beforeReplace = {});
     // Takes the entry meant out and keeps it in OldMessages/Trash as a read message from
@@ -91,12 +87,8 @@ public:
     // same Trash copy under the same name. The copies are written once the new queue stands
     // complete in temp.dat; when a copy or the replacement fails, every entry stays queued and
     // no copy stays in Trash. changed() fires once.
-    struct TakeOutResult {
-        WriteResult::Status status = WriteResult::Status::Failed; // NotFound: no locator found its entry
-        QString error;                                            // Failed: the reason, in words
-        QList<queueFile::queueEntry> entries;                     // the entries taken out, in turn
-        bool ok() const { return status == WriteResult::Status::Done; }
-    };
+    // Done: the entries taken out, in turn. NotFound when no locator found its entry.
+    using TakeOutResult = Result<QList<queueFile::queueEntry>, WriteFailure>;
     TakeOutResult takeOutAllToTrash(const QList<queueFile::EntryLocator> &which, const QString &ownName);
 
     // The last step of every change: temp.dat, complete on disk, replaces fMessage.dat in one
@@ -109,9 +101,10 @@ signals:
     void changed();
 
 private:
-    WriteResult readForChange(queueFile::QueueContent &content) const;
-    // Reads the queue and finds the entry meant (its number in n).
-    WriteResult locate(const queueFile::EntryLocator &which, queueFile::QueueContent &content, int &n) const;
+    Result<queueFile::QueueContent, WriteFailure> readForChange() const;
+    // Reads the queue into content and finds the entry meant: its number.
+    Result<int, WriteFailure> locate(const queueFile::EntryLocator &which,
+                                     queueFile::QueueContent &content) const;
     // The new content into temp.dat, then the rename over fMessage.dat; entry is the result's.
     WriteResult commit(const QByteArray &bytes, const queueFile::queueEntry &entry,
                        const std::function<Result<void>()> &beforeReplace = {});

@@ -79,24 +79,23 @@ int rewriteQueue(const QString &dir, int nextId, unsigned seed)
         else if (count > 250)
             op = 0;
         const int n = count > 0 ? int(random() % count) : 0;
-        QueueStore::WriteResult result;
-        if (op == 1) {
-            const int id = nextId++;
-            const QString schedule = randomSchedule(random);
-            journal.write(QStringLiteral("A %1 %2\n").arg(id).arg(schedule).toLatin1());
-            result = store.append(queueFile::parse(numberedEntry(id, schedule)).entries.first());
-        } else {
+        const QueueStore::WriteResult result = [&] {
+            if (op == 1) {
+                const int id = nextId++;
+                const QString schedule = randomSchedule(random);
+                journal.write(QStringLiteral("A %1 %2\n").arg(id).arg(schedule).toLatin1());
+                return store.append(queueFile::parse(numberedEntry(id, schedule)).entries.first());
+            }
             const queueFile::queueEntry &entry = queue->entries[n];
             const EntryLocator which = EntryLocator::matching(n, entry.entryLines());
             if (op == 0) {
                 journal.write(QStringLiteral("T %1\n").arg(idOf(entry)).toLatin1());
-                result = store.takeOut(which);
-            } else {
-                const QString schedule = randomSchedule(random);
-                journal.write(QStringLiteral("S %1 %2\n").arg(idOf(entry)).arg(schedule).toLatin1());
-                result = store.replaceSchedule(which, schedule);
+                return store.takeOut(which);
             }
-        }
+            const QString schedule = randomSchedule(random);
+            journal.write(QStringLiteral("S %1 %2\n").arg(idOf(entry)).arg(schedule).toLatin1());
+            return store.replaceSchedule(which, schedule);
+        }();
         if (!result.ok())
             return 4;
     }

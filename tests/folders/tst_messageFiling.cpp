@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using messageFiling::FileFailure;
 using messageFiling::FilingResult;
 
 class tst_messageFiling : public QObject
@@ -79,8 +80,8 @@ private slots:
         write("OldMessages/Trash/b.mes", "kept");
         QVERIFY(QFile::link(path("outside/secret.mes"), path("OldMessages/link.mes")));
         const FilingResult r = messageFiling::copyMessage(path(source), path(target));
-        QCOMPARE(r.status, FilingResult::Status::Failed);
-        QVERIFY(!r.error.isEmpty());
+        QCOMPARE(r.kind(), FileFailure::Failed);
+        QVERIFY(!r.error().isEmpty());
         QCOMPARE(entriesIn("OldMessages/Trash"), QStringList{"b.mes"});
         QCOMPARE(testSupport::readAll(path("OldMessages/Trash/b.mes")), "kept");
     }
@@ -90,8 +91,8 @@ private slots:
         write("OldMessages/a.mes", "new");
         write("OldMessages/Trash/a.mes", "old");
         QCOMPARE(
-            messageFiling::moveMessage(path("OldMessages/a.mes"), path("OldMessages/Trash/a.mes")).status,
-            FilingResult::Status::Taken);
+            messageFiling::moveMessage(path("OldMessages/a.mes"), path("OldMessages/Trash/a.mes")).kind(),
+            FileFailure::Taken);
         QCOMPARE(testSupport::readAll(path("OldMessages/a.mes")), "new");
         QCOMPARE(testSupport::readAll(path("OldMessages/Trash/a.mes")), "old");
     }
@@ -121,12 +122,12 @@ private slots:
         // A link to a folder outside, in the place of a user folder.
         QVERIFY(QFile::link(path("outside"), path("OldMessages/Out")));
         const QStringList before = entriesIn("OldMessages");
-        QCOMPARE(messageFiling::removeFolder(path(""), name).status, FilingResult::Status::Failed);
+        QCOMPARE(messageFiling::removeFolder(path(""), name).kind(), FileFailure::Failed);
         QCOMPARE(entriesIn("OldMessages"), before);
         QCOMPARE(entriesIn("OldMessages/Sent"), QStringList{"s.mes"});
         QCOMPARE(entriesIn("OldMessages/Trash"), QStringList{"t.mes"});
         QCOMPARE(entriesIn("outside"), QStringList{"secret.mes"});
-        QCOMPARE(messageFiling::makeFolder(path(""), name).status, FilingResult::Status::Failed);
+        QCOMPARE(messageFiling::makeFolder(path(""), name).kind(), FileFailure::Failed);
         QCOMPARE(entriesIn("OldMessages"), before);
     }
 };

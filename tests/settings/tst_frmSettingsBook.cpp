@@ -85,7 +85,9 @@ class tst_frmSettingsBook : public QObject
     frmSettings *openSaved()
     {
         if (!QFile::exists(path("yourdata.dat")))
-            saveYourData(dir(), yourData::firstSetupDefaults("Ann", "10.0.0.5", dir(), false));
+            [&] {
+                QVERIFY(saveYourData(dir(), yourData::firstSetupDefaults("Ann", "10.0.0.5", dir(), false)));
+            }();
         testSupport::startupWindow()->startSettings = true;
         frmSettings *s = frmSettings::instance();
         s->load();

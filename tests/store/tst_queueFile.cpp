@@ -23,7 +23,8 @@ using queueFile::queueEntry;
 using queueFile::Segment;
 using testSupport::crlfLines;
 using testSupport::queueEntryLines;
-using Status = QueueStore::WriteResult::Status;
+using Kind = QueueStore::WriteFailure;
+const std::optional<Kind> done; // the kind of a change that was made: none
 Q_DECLARE_METATYPE(legacy::SyncKind)
 
 namespace
@@ -547,7 +548,7 @@ void tst_queueFile::readMissingAndUnreadable()
     QVERIFY2(unreadable.error().contains("fMessage.dat"), qPrintable(unreadable.error()));
     QCOMPARE(store.length(), qint64(-1));
     // A queue that cannot be read is never replaced.
-    QCOMPARE(store.append(sampleEntry("A")).status, Status::Failed);
+    QCOMPARE(store.append(sampleEntry("A")).kind(), Kind::Failed);
     QVERIFY(QFileInfo(path("fMessage.dat")).isDir());
 }
 
@@ -556,7 +557,7 @@ void tst_queueFile::appendCreatesTheFile()
     QueueStore store(m_dir->path());
     QSignalSpy changed(&store, &QueueStore::changed);
     const auto result = store.append(sampleEntry("A"));
-    QVERIFY2(result.ok(), qPrintable(result.error));
+    QVERIFY2(result.ok(), qPrintable(result.error()));
     QCOMPARE(queueBytes(), entryBytes("A"));
     QVERIFY(!QFileInfo::exists(path("temp.dat")));
     QCOMPARE(changed.size(), 1);
@@ -595,8 +596,8 @@ void tst_queueFile::appendRefused()
     queueEntry entry = sampleEntry("A");
     entry.textLines = QStringList{"a", endTag};
     const auto result = store.append(entry);
-    QCOMPARE(result.status, Status::Refused);
-    QVERIFY(result.error.contains(endTag));
+    QCOMPARE(result.kind(), Kind::Refused);
+    QVERIFY(result.error().contains(endTag));
     QVERIFY(!QFileInfo::exists(path("fMessage.dat")));
     QCOMPARE(changed.size(), 0);
 }
@@ -631,8 +632,8 @@ void tst_queueFile::takeOut()
     QueueStore store(m_dir->path());
     QSignalSpy changed(&store, &QueueStore::changed);
     const auto result = store.takeOut(EntryLocator::matching(remembered, sampleEntry(meant).entryLines()));
-    QVERIFY2(result.ok(), qPrintable(result.error));
-    QCOMPARE(result.entry.value_or(queueEntry()), sampleEntry(meant));
+    QVERIFY2(result.ok(), qPrintable(result.error()));
+    QCOMPARE(result.valueOr(queueEntry()), sampleEntry(meant));
     QCOMPARE(queueBytes(), after);
     QVERIFY(QFileInfo(path("fMessage.dat")).isFile());
     QVERIFY(!QFileInfo::exists(path("temp.dat")));
@@ -646,15 +647,14 @@ void tst_queueFile::takeOutNothingFound()
     writeQueue(before);
     QueueStore store(m_dir->path());
     QSignalSpy changed(&store, &QueueStore::changed);
-    QCOMPARE(store.takeOut(EntryLocator::matching(0, sampleEntry("C").entryLines())).status,
-             Status::NotFound);
-    QCOMPARE(store.takeOut(EntryLocator::at(2)).status, Status::NotFound);
+    QCOMPARE(store.takeOut(EntryLocator::matching(0, sampleEntry("C").entryLines())).kind(), Kind::NotFound);
+    QCOMPARE(store.takeOut(EntryLocator::at(2)).kind(), Kind::NotFound);
     QCOMPARE(queueBytes(), before);
     QVERIFY(!QFileInfo::exists(path("temp.dat")));
     QCOMPARE(changed.size(), 0);
 
     QFile::remove(path("fMessage.dat"));
-    QCOMPARE(store.takeOut(EntryLocator::at(0)).status, Status::NotFound);
+    QCOMPARE(store.takeOut(EntryLocator::at(0)).kind(), Kind::NotFound);
     QVERIFY(!QFileInfo::exists(path("fMessage.dat")));
 }
 
@@ -672,8 +672,8 @@ void tst_queueFile::takeOutWaitsForTheCheck()
         return Failure("the Trash copy could not be written");
     };
     const auto refused = store.takeOut(EntryLocator::at(0), refuse);
-    QCOMPARE(refused.status, Status::Failed);
-    QCOMPARE(refused.error, QString("the Trash copy could not be written"));
+    QCOMPARE(refused.kind(), Kind::Failed);
+    QCOMPARE(refused.error(), QString("the Trash copy could not be written"));
     QCOMPARE(seenInTemp, b);
     QCOMPARE(seenEntry, sampleEntry("A"));
     QCOMPARE(queueBytes(), a + b);
@@ -717,11 +717,11 @@ void tst_queueFile::replaceSchedule()
     const EntryLocator which =
         byLines ? EntryLocator::matching(number, sampleEntry("B").entryLines()) : EntryLocator::at(number);
     const auto result = store.replaceSchedule(which, "9/5/2026,2:05:00 PM");
-    QCOMPARE(result.status, after.isEmpty() ? Status::NotFound : Status::Done);
+    QCOMPARE(result.kind(), after.isEmpty() ? Kind::NotFound : done);
     QCOMPARE(queueBytes(), after.isEmpty() ? before : after);
     QCOMPARE(changed.size(), after.isEmpty() ? 0 : 1);
     QVERIFY(!QFileInfo::exists(path("temp.dat")));
-    QCOMPARE(store.replaceSchedule(EntryLocator::at(0), endTag).status, Status::Refused);
+    QCOMPARE(store.replaceSchedule(EntryLocator::at(0), endTag).kind(), Kind::Refused);
 }
 
 // temp.dat cannot be made: fMessage.dat stays as it was and nobody is told of a change.
@@ -734,8 +734,8 @@ void tst_queueFile::failedWriteLeavesTheQueue()
     QSignalSpy changed(&store, &QueueStore::changed);
     for (const auto &result : {store.append(sampleEntry("B")), store.takeOut(EntryLocator::at(0)),
                                store.replaceSchedule(EntryLocator::at(0), "9/5/2026,2:05:00 PM")}) {
-        QCOMPARE(result.status, Status::Failed);
-        QVERIFY2(result.error.contains("temp.dat"), qPrintable(result.error));
+        QCOMPARE(result.kind(), Kind::Failed);
+        QVERIFY2(result.error().contains("temp.dat"), qPrintable(result.error()));
     }
     QCOMPARE(queueBytes(), a);
     QCOMPARE(changed.size(), 0);
@@ -773,7 +773,7 @@ void tst_queueFile::takeOutToTrash()
     const auto result = store.takeOutToTrash(EntryLocator::matching(1, sampleEntry("B").entryLines()), "Me");
     const QStringList copies = QDir(trash).entryList(QDir::Files);
     if (failing.isEmpty()) {
-        QVERIFY2(result.ok(), qPrintable(result.error));
+        QVERIFY2(result.ok(), qPrintable(result.error()));
         QCOMPARE(queueBytes(), a);
         QCOMPARE(copies.size(), 1);
         const QStringList lines = legacy::readLines(QDir(trash).filePath(copies.first())).valueOr({});
@@ -783,10 +783,10 @@ void tst_queueFile::takeOutToTrash()
         QCOMPARE(changed.size(), 1);
         return;
     }
-    QCOMPARE(result.status, Status::Failed);
-    QVERIFY(!result.error.isEmpty());
+    QCOMPARE(result.kind(), Kind::Failed);
+    QVERIFY(!result.error().isEmpty());
     if (failing == "replace") {
-        QCOMPARE(result.error, QString("no room left on the disk"));
+        QCOMPARE(result.error(), QString("no room left on the disk"));
         QCOMPARE(copiesAtReplace.size(), 1); // the copy was there when the replacement failed
     }
     QCOMPARE(copies, QStringList());
@@ -854,7 +854,7 @@ void tst_queueFile::takeOutAllToTrash()
     QVERIFY(testSupport::writeAll(QDir(oneByOne.path()).filePath("fMessage.dat"), before));
     QueueStore reference(oneByOne.path());
     for (const EntryLocator &w : which)
-        QVERIFY(reference.takeOutToTrash(w, "Me").status != Status::Failed);
+        QVERIFY(reference.takeOutToTrash(w, "Me").kind() != Kind::Failed);
     const QByteArray queueAfter = testSupport::readAll(reference.queuePath());
     const QMap<QString, QByteArray> trashAfter = filesOf(QDir(oneByOne.path()).filePath("OldMessages/Trash"));
     QCOMPARE(trashAfter.size(), taken.size());
@@ -875,16 +875,16 @@ void tst_queueFile::takeOutAllToTrash()
     const auto result = store.takeOutAllToTrash(which, "Me");
 
     if (failing.isEmpty()) {
-        QCOMPARE(result.status, taken.isEmpty() ? Status::NotFound : Status::Done);
-        QCOMPARE(subjects(result.entries), taken);
+        QCOMPARE(result.kind(), taken.isEmpty() ? Kind::NotFound : done);
+        QCOMPARE(subjects(result.valueOr({})), taken);
         QCOMPARE(queueBytes(), queueAfter);
         QCOMPARE(filesOf(trash), trashAfter);
         QCOMPARE(changed.size(), taken.isEmpty() ? 0 : 1);
     } else {
-        QCOMPARE(result.status, Status::Failed);
-        QVERIFY(!result.error.isEmpty());
+        QCOMPARE(result.kind(), Kind::Failed);
+        QVERIFY(!result.error().isEmpty());
         if (failing == "replace") {
-            QCOMPARE(result.error, QString("no room left on the disk"));
+            QCOMPARE(result.error(), QString("no room left on the disk"));
             QCOMPARE(copiesAtReplace, trashAfter.keys()); // every copy was there when the replacement failed
         }
         QCOMPARE(queueBytes(), before);
@@ -914,8 +914,8 @@ void tst_queueFile::sizeLimit()
     // The queue would grow beyond the limit: refused, nothing written.
     QSignalSpy changed(&store, &QueueStore::changed);
     const auto grown = store.append(sampleEntry("B"));
-    QCOMPARE(grown.status, Status::Refused);
-    QVERIFY2(grown.error.contains("fMessage.dat"), qPrintable(grown.error));
+    QCOMPARE(grown.kind(), Kind::Refused);
+    QVERIFY2(grown.error().contains("fMessage.dat"), qPrintable(grown.error()));
     QCOMPARE(queueBytes(), full);
     QCOMPARE(changed.size(), 0);
 
@@ -924,13 +924,13 @@ void tst_queueFile::sizeLimit()
     QVERIFY(!beyond);
     QVERIFY2(beyond.error().contains("fMessage.dat") && beyond.error().contains("larger than"),
              qPrintable(beyond.error()));
-    QCOMPARE(store.takeOut(EntryLocator::at(0)).status, Status::Failed);
+    QCOMPARE(store.takeOut(EntryLocator::at(0)).kind(), Kind::Failed);
     QCOMPARE(queueBytes().size(), queueFile::fileLimit + 1);
 }
 
 // A change whose data or folder entry may not have reached the disk is reported as failed.
 // When only the folder sync failed the new queue stands: its readers are told, and the result
-// names the entry taken out.
+// says that the change stands but may not be on the disk (Unsynced).
 void tst_queueFile::failedSyncIsReported_data()
 {
     QTest::addColumn<legacy::SyncKind>("failing");
@@ -946,17 +946,15 @@ void tst_queueFile::failedSyncIsReported()
     writeQueue(a);
     QueueStore store(m_dir->path());
     QSignalSpy changed(&store, &QueueStore::changed);
-    QueueStore::WriteResult result;
-    {
+    const QueueStore::WriteResult result = [&] {
         const testSupport::FailingSyncs failingSyncs(failing);
-        result = store.takeOut(EntryLocator::at(0));
-    }
-    QCOMPARE(result.status, Status::Failed);
-    QVERIFY2(result.error.contains(dataFails ? "temp.dat" : "fMessage.dat"), qPrintable(result.error));
-    QVERIFY2(result.error.contains(QString::fromLocal8Bit(std::strerror(EIO))), qPrintable(result.error));
+        return store.takeOut(EntryLocator::at(0));
+    }();
+    QCOMPARE(result.kind(), dataFails ? Kind::Failed : Kind::Unsynced);
+    QVERIFY2(result.error().contains(dataFails ? "temp.dat" : "fMessage.dat"), qPrintable(result.error()));
+    QVERIFY2(result.error().contains(QString::fromLocal8Bit(std::strerror(EIO))), qPrintable(result.error()));
     QCOMPARE(queueBytes(), dataFails ? a : QByteArray());
     QCOMPARE(changed.size(), dataFails ? 0 : 1);
-    QCOMPARE(result.entry.has_value(), !dataFails);
 }
 
 QTEST_GUILESS_MAIN(tst_queueFile)
