@@ -34,6 +34,6 @@ void reportDamagedSettingsOnce()
 
 void assembleProgram(ProgramContext &context)
 {
-    context.options().openMessageManager = [] { frmOpenFile::Reopen(); };
+    context.options().openMessageManager = [] { frmOpenFile::reopen(); };
     reportDamagedSettingsOnce();
 }

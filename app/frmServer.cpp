@@ -234,10 +234,10 @@ void frmServer::Form_Load()
 
 void frmServer::listenerFailure()
 {
-    if (winsock->ErrorNumber() == SocketControl::errAddressInUse)
+    if (winsock->errorNumber() == SocketControl::errAddressInUse)
         startupFailure(QStringLiteral("Dorvane is already running!"));
     else
-        startupFailure(QStringLiteral("Error starting Dorvane!\n") + winsock->ErrorText());
+        startupFailure(QStringLiteral("Error starting Dorvane!\n") + winsock->errorText());
 }
 
 void frmServer::FirstRunSetup()

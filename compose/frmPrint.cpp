@@ -76,7 +76,7 @@ frmPrint *frmPrint::instance()
     return form;
 }
 
-QPrinter *frmPrint::Printer()
+QPrinter *frmPrint::programPrinter()
 {
     // Lives as long as the program; reachable through this pointer to the end.
     static QPrinter *printer = new QPrinter(QPrinter::HighResolution);
@@ -85,7 +85,7 @@ QPrinter *frmPrint::Printer()
 
 bool frmPrint::choosePrinter(QWidget *parent)
 {
-    QPrinter *printer = Printer();
+    QPrinter *printer = programPrinter();
     printer->setCopyCount(1);
     printer->setDocName(QStringLiteral("Dorvane message"));
     QPrintDialog dialog(printer, parent);
@@ -291,7 +291,7 @@ bool PrintJob::finish()
 
 void frmPrint::reportFailure()
 {
-    const QPrinter *printer = Printer();
+    const QPrinter *printer = programPrinter();
     const bool toFile = printer->outputFormat() == QPrinter::PdfFormat;
     frmMessageBox::Mes(QStringLiteral("Unable to print the message %1 %2!")
                            .arg(toFile ? QStringLiteral("to") : QStringLiteral("on"),
@@ -306,7 +306,7 @@ bool frmPrint::PrintMessage()
 
 bool frmPrint::PrintMessage(PrintJob &job)
 {
-    QPrinter *printer = Printer();
+    QPrinter *printer = programPrinter();
     QPainter &painter = job.m_painter;
     bool ok = !job.m_failed;
     const bool reported = !ok;
@@ -386,7 +386,7 @@ constexpr double sheetRules[][4] = {{2.1, 0.7, 7.0, 0.7},   {2.1, 1.2, 7.0, 1.2}
 
 bool frmPrint::printSheet()
 {
-    QPrinter *printer = Printer();
+    QPrinter *printer = programPrinter();
     QPainter &painter = *m_painter;
     painter.setPen(QPen(Qt::black, 0));
 

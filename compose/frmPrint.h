@@ -49,7 +49,7 @@ public:
     static frmPrint *instance();
 
     // The program's printer: the one every print goes to, and the one a printer dialog sets up.
-    static QPrinter *Printer();
+    static QPrinter *programPrinter();
     // The printer dialog of every print command (through the dialog runner, purpose "print"):
     // one copy, no selection range, and the PDF file output offered beside the printers, so
     // that a computer with no printer set up can still print. True when the user chose Print.

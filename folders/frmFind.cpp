@@ -89,7 +89,7 @@ void frmFind::cmdFind_Click()
     if (!manager || !manager->isLoaded() || !manager->isVisible()) {
         // A closed manager opens as the user would open it, behind its password; the search
         // runs only when it did open.
-        frmOpenFile::Reopen();
+        frmOpenFile::reopen();
         manager = Form::existingSingle<frmOpenFile>();
         if (!self || !manager || !manager->isVisible())
             return;

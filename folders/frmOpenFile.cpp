@@ -462,7 +462,7 @@ void frmOpenFile::Form_Unload()
         frmMessageBox::Mes(saved.error());
 }
 
-void frmOpenFile::Reopen()
+void frmOpenFile::reopen()
 {
     if (frmOpenFile *manager = Form::existingSingle<frmOpenFile>(); manager && manager->isLoaded())
         manager->unload(CloseReason::Code);

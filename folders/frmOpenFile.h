@@ -46,7 +46,7 @@ public:
 
     // The road of every "View Old Messages..." command: the loaded manager is unloaded (its
     // place saved) and loaded anew, which asks the password again and shows it.
-    static void Reopen();
+    static void reopen();
 
     // ---- Controls (places in pixels of `client`) ----
     QMenuBar *menuBar = nullptr;
@@ -301,7 +301,7 @@ public:
     // The queued messages of these rows of the Unsent list (in this order) out of the queue
     // into Trash, in one rewrite of fMessage.dat. Returns why that failed (then every one stays
     // queued), or "" (also when none of them is queued any more).
-    QString DeleteUnsentMessages(const std::vector<messageList::Row> &rows);
+    QString deleteUnsentMessages(const std::vector<messageList::Row> &rows);
 
 private:
     void connectFilingCommands();

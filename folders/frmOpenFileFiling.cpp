@@ -23,7 +23,7 @@ namespace
 {
 
 // Gathers the failures of one command and reports them once.
-class failureReport
+class FailureReport
 {
 public:
     void add(const messageFiling::FilingResult &r)
@@ -128,7 +128,7 @@ void frmOpenFile::fileSelected(int Index, bool move)
     const MessageSelection::Taken taken = m_listed.take();
     const QString from = messageList::folderPath(programDir(), folder);
     const QString to = messageList::folderPath(programDir(), targetFolder);
-    failureReport failures;
+    FailureReport failures;
     QString notFiled; // why a File command stopped, naming the messages it left
     for (auto row = taken.rows.begin(); row != taken.rows.end(); ++row) {
         const QString name = row->key;
@@ -177,10 +177,10 @@ void frmOpenFile::mnuDeleteMessage_Click()
     const QString from = messageList::folderPath(programDir(), folder);
     const QString trash = messageList::folderPath(programDir(), messageList::trashEntry);
     const bool toTrash = deleteMode == DeleteMode::TrashFolder;
-    failureReport failures;
+    FailureReport failures;
     // The queue is rewritten once for all the selected queued messages.
     if (unsent)
-        failures.add(DeleteUnsentMessages(taken.rows));
+        failures.add(deleteUnsentMessages(taken.rows));
     else
         for (const messageList::Row &row : taken.rows) {
             const QString name = row.key;
@@ -197,10 +197,10 @@ void frmOpenFile::mnuDeleteMessage_Click()
 QString frmOpenFile::DeleteUnsentMessage(int line)
 {
     const messageList::Row *row = m_listed.row(line);
-    return row ? DeleteUnsentMessages({*row}) : QString();
+    return row ? deleteUnsentMessages({*row}) : QString();
 }
 
-QString frmOpenFile::DeleteUnsentMessages(const std::vector<messageList::Row> &rows)
+QString frmOpenFile::deleteUnsentMessages(const std::vector<messageList::Row> &rows)
 {
     // Each row's entry is found again by its lines: the queue may have changed since the list
     // was made, and each entry is looked for in the queue that the ones before it leave. An
@@ -242,7 +242,7 @@ void frmOpenFile::mnuEmptyTrashFolder_Click()
 void frmOpenFile::mnuNewFolder_Click()
 {
     const QString name =
-        InputBox(QStringLiteral("Folder Name"), QStringLiteral("New Folder"), QString(), this);
+        inputBox(QStringLiteral("Folder Name"), QStringLiteral("New Folder"), QString(), this);
     if (name.isEmpty())
         return;
     size_t slot = 4;

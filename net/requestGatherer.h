@@ -57,12 +57,12 @@ public:
     ~RequestGatherer() override;
 
     // Takes the port on every IPv4 address of the computer without accepting connections yet:
-    // a connection to it is refused. False when that fails; ErrorNumber() then holds the socket
+    // a connection to it is refused. False when that fails; errorNumber() then holds the socket
     // error number (10048: the port is in use, also by another copy that has only taken it so
-    // far) and ErrorText() its text.
+    // far) and errorText() its text.
     bool Bind();
     // Accepts connections on the port (taking it first when Bind() has not). False when that
-    // fails, with ErrorNumber() and ErrorText() as for Bind().
+    // fails, with errorNumber() and errorText() as for Bind().
     bool Listen();
     // Stops listening, gives the port back and drops every connection and every request not
     // yet taken.
@@ -70,8 +70,8 @@ public:
     bool isListening() const { return m_listening; }
     // The port taken (the one the system chose when 0 was asked for).
     quint16 LocalPort() const;
-    int ErrorNumber() const { return m_errorNumber; }
-    QString ErrorText() const { return m_errorText; }
+    int errorNumber() const { return m_errorNumber; }
+    QString errorText() const { return m_errorText; }
 
     // Complete requests not yet taken, oldest first.
     bool hasRequest() const { return !m_ready.isEmpty(); }

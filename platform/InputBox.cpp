@@ -4,7 +4,7 @@
 
 #include <QInputDialog>
 
-QString InputBox(const QString &prompt, const QString &title, const QString &defaultText, QWidget *parent)
+QString inputBox(const QString &prompt, const QString &title, const QString &defaultText, QWidget *parent)
 {
     QInputDialog box(parent);
     box.setInputMode(QInputDialog::TextInput);

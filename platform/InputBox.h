@@ -6,5 +6,5 @@
 class QWidget;
 
 // The typed text, or "" when the box is cancelled.
-QString InputBox(const QString &prompt, const QString &title, const QString &defaultText = QString(),
+QString inputBox(const QString &prompt, const QString &title, const QString &defaultText = QString(),
                  QWidget *parent = nullptr);

@@ -41,7 +41,7 @@
 //   an operation the control's state does not allow
 //     Listen, Connect or Accept on a control that is not closed,
 //     Accept of a request that is no longer pending,
-//     SendData or SendBytes without a connection  40020  "Invalid operation at current state"
+//     SendData or sendBytes without a connection  40020  "Invalid operation at current state"
 
 namespace
 {
@@ -477,10 +477,10 @@ void SocketControl::onConnectTimeout()
 
 void SocketControl::SendData(const QString &text)
 {
-    SendBytes(legacy::toCp1252(text));
+    sendBytes(legacy::toCp1252(text));
 }
 
-void SocketControl::SendBytes(const QByteArray &bytes)
+void SocketControl::sendBytes(const QByteArray &bytes)
 {
     CallGuard guard(d->callDepth);
     if (!d->socket || !d->connected || d->socket->state() != QAbstractSocket::ConnectedState) {
@@ -504,10 +504,10 @@ void SocketControl::SendBytes(const QByteArray &bytes)
 
 void SocketControl::GetData(QString &text)
 {
-    text = legacy::fromCp1252(GetBytes());
+    text = legacy::fromCp1252(getBytes());
 }
 
-QByteArray SocketControl::GetBytes()
+QByteArray SocketControl::getBytes()
 {
     if (d->socket)
         takeArrived();
@@ -516,7 +516,7 @@ QByteArray SocketControl::GetBytes()
     return bytes;
 }
 
-QString SocketControl::RemoteHostIP() const
+QString SocketControl::remoteHostIP() const
 {
     return d->peerIP;
 }

@@ -82,10 +82,10 @@ public:
     void Accept(qintptr requestID);          // takes a pending connection (from any listening control)
     void Connect();                          // to RemoteHost:RemotePort; Connect or Error follows
     void SendData(const QString &text);      // Windows-1252 bytes; SendComplete follows
-    void SendBytes(const QByteArray &bytes); // the same for raw bytes
+    void sendBytes(const QByteArray &bytes); // the same for raw bytes
     void GetData(QString &text);             // everything that has arrived so far, as one string
-    QByteArray GetBytes();                   // the same as raw bytes
-    QString RemoteHostIP() const;            // dotted address of the connected peer ("" when none)
+    QByteArray getBytes();                   // the same as raw bytes
+    QString remoteHostIP() const;            // dotted address of the connected peer ("" when none)
 
     // A listener that wants no more connections for a while leaves them waiting in the
     // system's backlog; they are announced once accepting resumes.

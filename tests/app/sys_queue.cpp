@@ -103,28 +103,28 @@ int rewriteQueue(const QString &dir, int nextId, unsigned seed)
 
 // What the test knows the queue holds: pieces in file order, entries with their id, and the
 // stray and damaged lines (id -1) that every change must keep.
-struct piece {
+struct Piece {
     int id;
     QByteArray bytes;
 };
-using queueModel = QList<piece>;
+using QueueModel = QList<Piece>;
 
-QByteArray bytesOf(const queueModel &model)
+QByteArray bytesOf(const QueueModel &model)
 {
     QByteArray out;
-    for (const piece &p : model)
+    for (const Piece &p : model)
         out += p.bytes;
     return out;
 }
 
 // Applies one journal line ("A id schedule", "T id", "S id schedule").
-bool apply(queueModel &model, const QString &line)
+bool apply(QueueModel &model, const QString &line)
 {
     const QString kind = line.section(u' ', 0, 0);
     const int id = line.section(u' ', 1, 1).toInt();
     const QString schedule = line.section(u' ', 2);
     if (kind == u"A") {
-        model << piece{id, numberedEntry(id, schedule)};
+        model << Piece{id, numberedEntry(id, schedule)};
         return true;
     }
     for (qsizetype i = 0; i < model.size(); ++i) {
@@ -200,13 +200,13 @@ private slots:
     void killedRewriterLosesNothing()
     {
         QTemporaryDir dir;
-        queueModel model;
+        QueueModel model;
         for (int id = 0; id < 200; ++id) {
-            model << piece{id, numberedEntry(id, QStringLiteral("1/2/2030,9:05:00 AM"))};
+            model << Piece{id, numberedEntry(id, QStringLiteral("1/2/2030,9:05:00 AM"))};
             if (id == 50)
-                model << piece{-1, "stray line\r\n\r\n"};
+                model << Piece{-1, "stray line\r\n\r\n"};
             if (id == 120)
-                model << piece{-1, crlfLines(testSupport::queueEntryLines("1/2/2030,9:05:00 AM").mid(0, 9))};
+                model << Piece{-1, crlfLines(testSupport::queueEntryLines("1/2/2030,9:05:00 AM").mid(0, 9))};
         }
         const QString queuePath = dir.filePath("fMessage.dat");
         const QString journalPath = dir.filePath(journalName);
@@ -263,7 +263,7 @@ private slots:
             const QByteArray stored = testSupport::readAll(queuePath);
             if (stored == bytesOf(model))
                 continue;
-            queueModel after = model;
+            QueueModel after = model;
             QVERIFY2(!last.isEmpty() && apply(after, last) && stored == bytesOf(after),
                      qPrintable(
                          QStringLiteral("kill %1: fMessage.dat is neither the queue before nor after \"%2\"")

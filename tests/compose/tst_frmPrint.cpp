@@ -64,8 +64,8 @@ double lineHeight8pt()
 {
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPointSizeF(8);
-    const QFontMetricsF metrics(font, frmPrint::Printer());
-    return metrics.height() * 2.54 / frmPrint::Printer()->logicalDpiY();
+    const QFontMetricsF metrics(font, frmPrint::programPrinter());
+    return metrics.height() * 2.54 / frmPrint::programPrinter()->logicalDpiY();
 }
 } // namespace
 
@@ -77,7 +77,7 @@ private:
     QTemporaryDir dir;
     QString pdf;
 
-    static void printTo(const QString &path) { testSupport::printToPdf(frmPrint::Printer(), path); }
+    static void printTo(const QString &path) { testSupport::printToPdf(frmPrint::programPrinter(), path); }
 
     // Fills the form from the caller's side and prints it; true when it printed.
     bool print(const std::function<void(frmPrint *)> &fill)

@@ -297,18 +297,18 @@ QImage grabScreen(const testSupport::XDisplay &display)
     // "     0x400116 "name": ("class" "class")  214x90+256+210  +256+210", deeper windows further in.
     static const QRegularExpression line(
         QStringLiteral(R"(^( *)0x([0-9a-f]+) .*\s\d+x\d+[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)$)"));
-    struct windowAt {
+    struct WindowAt {
         QString id;
         QPoint at;
     };
-    QList<QList<windowAt>> stack; // top-level windows top first, each with the program's windows in it
+    QList<QList<WindowAt>> stack; // top-level windows top first, each with the program's windows in it
     qsizetype topIndent = -1;
     for (const QString &text : QString::fromLatin1(tree).split(u'\n')) {
         const QRegularExpressionMatch m = line.match(text);
         if (!m.hasMatch())
             continue;
         const quint64 id = m.captured(2).toULongLong(nullptr, 16);
-        const windowAt w{QString::number(id), QPoint(m.captured(3).toInt(), m.captured(4).toInt())};
+        const WindowAt w{QString::number(id), QPoint(m.captured(3).toInt(), m.captured(4).toInt())};
         if (topIndent < 0 || m.capturedLength(1) <= topIndent) {
             topIndent = m.capturedLength(1);
             stack.append({w});
@@ -320,7 +320,7 @@ QImage grabScreen(const testSupport::XDisplay &display)
     for (auto top = stack.crbegin(); top != stack.crend(); ++top) {
         if (top->size() < 2)
             continue; // none of the program's windows on screen in it
-        for (const windowAt &w : *top)
+        for (const WindowAt &w : *top)
             painter.drawImage(w.at, dumpWindow(display, w.id));
     }
     return screen;

@@ -451,9 +451,9 @@ private slots:
         QCOMPARE(refused.error(), QAbstractSocket::ConnectionRefusedError);
         RequestGatherer second(port, limits());
         QVERIFY(!second.Bind());
-        QCOMPARE(second.ErrorNumber(), 10048);
+        QCOMPARE(second.errorNumber(), 10048);
         QVERIFY(!second.Listen());
-        QCOMPARE(second.ErrorNumber(), 10048);
+        QCOMPARE(second.errorNumber(), 10048);
         QVERIFY(first.Listen());
         auto client = connectTo(first);
         QVERIFY(client);
@@ -548,8 +548,8 @@ private slots:
         QVERIFY(first.Listen());
         RequestGatherer second(first.LocalPort(), limits());
         QVERIFY(!second.Listen());
-        QCOMPARE(second.ErrorNumber(), 10048);
-        QVERIFY(!second.ErrorText().isEmpty());
+        QCOMPARE(second.errorNumber(), 10048);
+        QVERIFY(!second.errorText().isEmpty());
         first.Close();
         QVERIFY(!first.isListening());
         QVERIFY(second.Listen());

@@ -197,9 +197,9 @@ private slots:
         QTest::addColumn<bool>("sendText");
         QTest::addColumn<bool>("readText");
         QTest::newRow("SendData, GetData") << true << true;
-        QTest::newRow("SendData, GetBytes") << true << false;
-        QTest::newRow("SendBytes, GetData") << false << true;
-        QTest::newRow("SendBytes, GetBytes") << false << false;
+        QTest::newRow("SendData, getBytes") << true << false;
+        QTest::newRow("sendBytes, GetData") << false << true;
+        QTest::newRow("sendBytes, getBytes") << false << false;
     }
     void bytesArriveUnchanged()
     {
@@ -221,7 +221,7 @@ private slots:
                 QCOMPARE(text.size(), total);
                 receivedText += text;
             } else {
-                const QByteArray part = receiver.GetBytes();
+                const QByteArray part = receiver.getBytes();
                 QCOMPARE(part.size(), total);
                 received += part;
             }
@@ -231,7 +231,7 @@ private slots:
             if (sendText)
                 sender.SendData(legacy::fromCp1252(bytes));
             else
-                sender.SendBytes(bytes);
+                sender.sendBytes(bytes);
         });
         connect(&sender, &SocketControl::SendComplete, &sender, [&] { sender.Close(); });
         QVERIFY(listener.Listen());
@@ -243,7 +243,7 @@ private slots:
         else
             QCOMPARE(received, bytes);
         QCOMPARE(receiver.State(), int(SocketControl::sckClosing));
-        QCOMPARE(receiver.GetBytes(), QByteArray());
+        QCOMPARE(receiver.getBytes(), QByteArray());
     }
 
     void sendCompleteOnlyAfterEverythingIsWritten()
@@ -333,10 +333,10 @@ private slots:
         bool closed = false;
         connect(&listener, &SocketControl::ConnectionRequest, &receiver,
                 [&](qintptr id) { receiver.Accept(id); });
-        connect(&receiver, &SocketControl::DataArrival, &receiver, [&] { received += receiver.GetBytes(); });
+        connect(&receiver, &SocketControl::DataArrival, &receiver, [&] { received += receiver.getBytes(); });
         connect(&receiver, &SocketControl::PeerClosed, &receiver, [&] { closed = true; });
         connect(&sender, &SocketControl::Connect_, &sender, [&] {
-            sender.SendBytes(bytes);
+            sender.sendBytes(bytes);
             sender.Close();
         });
         QVERIFY(listener.Listen());
@@ -365,7 +365,7 @@ private slots:
         QSignalSpy completes(&sender, &SocketControl::SendComplete);
         QSignalSpy errors(&sender, &SocketControl::Error);
         connect(&sender, &SocketControl::Connect_, &sender,
-                [&] { sender.SendBytes(allByteValues().repeated(int(3 * maxSendBuffer() / 256))); });
+                [&] { sender.sendBytes(allByteValues().repeated(int(3 * maxSendBuffer() / 256))); });
         sender.RemoteHost = "127.0.0.1";
         sender.Connect();
         QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 30000);
@@ -400,10 +400,10 @@ private slots:
         QTRY_COMPARE(connected.count(), 1);
         client.SendData("hello");
         QTRY_COMPARE(arrived.count(), 1);
-        QCOMPARE(taker->GetBytes(), QByteArray("hello"));
+        QCOMPARE(taker->getBytes(), QByteArray("hello"));
         QCOMPARE(taker->State(), int(SocketControl::sckConnected));
-        QCOMPARE(taker->RemoteHostIP(), QString("10.0.0.1")); // from 10.0.0.1 to itself
-        QCOMPARE(client.RemoteHostIP(), QString("10.0.0.1"));
+        QCOMPARE(taker->remoteHostIP(), QString("10.0.0.1")); // from 10.0.0.1 to itself
+        QCOMPARE(client.remoteHostIP(), QString("10.0.0.1"));
 
         // Only a listener that goes on listening takes a second connection.
         SocketControl another(port);
@@ -432,9 +432,9 @@ private slots:
         client.connectToHost(QHostAddress("10.0.0.1"), port);
         QVERIFY(client.waitForConnected(5000));
         QTRY_COMPARE(listener.accepted.size(), size_t(1));
-        QCOMPARE(listener.accepted.front()->RemoteHostIP(), QString("10.0.0.12"));
+        QCOMPARE(listener.accepted.front()->remoteHostIP(), QString("10.0.0.12"));
         listener.accepted.front()->Close();
-        QCOMPARE(listener.accepted.front()->RemoteHostIP(), QString());
+        QCOMPARE(listener.accepted.front()->remoteHostIP(), QString());
     }
 
     void aRequestNobodyTakesIsClosed()
@@ -471,7 +471,7 @@ private slots:
         QVERIFY(client.waitForBytesWritten(5000));
         client.disconnectFromHost();
         QStringList events;
-        connect(&taker, &SocketControl::DataArrival, &taker, [&] { events << taker.GetBytes(); });
+        connect(&taker, &SocketControl::DataArrival, &taker, [&] { events << taker.getBytes(); });
         connect(&taker, &SocketControl::PeerClosed, &taker, [&] { events << "closed"; });
         QTRY_COMPARE(events.size(), 2);
         QCOMPARE(events, QStringList({"early", "closed"}));
