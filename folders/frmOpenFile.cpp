@@ -10,6 +10,7 @@
 #include "store/ProgramState.h"
 #include "toolbar/frmImages.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -156,7 +157,17 @@ frmOpenFile::frmOpenFile() : Form(QStringLiteral("OpenFile"))
     });
 }
 
-frmOpenFile::~frmOpenFile() = default;
+frmOpenFile::~frmOpenFile()
+{
+    // The list is destroyed with the window's children, after this object's own part: the last
+    // signals of the list, its rows and its selection (the rows reset as they go) must not reach
+    // a window that is half gone.
+    if (lstMessages) {
+        lstMessages->disconnect(this);
+        lstMessages->model()->disconnect(this);
+        lstMessages->selectionModel()->disconnect(this);
+    }
+}
 
 void frmOpenFile::buildControls()
 {
