@@ -272,9 +272,12 @@ QueueStore::TakeOutResult QueueStore::takeOutAllToTrash(const QList<queueFile::E
     };
     const WriteResult r = commit(queueFile::withoutEntries(content, numbers), queueEntry(), writeCopies);
     if (!r.ok()) {
-        // The entries are still queued: a copy would make them twice.
-        for (const QString &copy : std::as_const(copies))
-            QFile::remove(copy);
+        // The entries are still queued: a copy would make them twice. (When the new queue stands
+        // but may not be on the disk, the copies stay: the entries may be gone.)
+        if (r.kind() != WriteFailure::Unsynced) {
+            for (const QString &copy : std::as_const(copies))
+                QFile::remove(copy);
+        }
         return r.failure();
     }
     return taken;

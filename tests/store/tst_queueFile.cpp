@@ -11,12 +11,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 using queueFile::EntryLocator;
 using queueFile::queueEntry;
@@ -137,6 +139,7 @@ private slots:
     void takeOutToTrash();
     void takeOutAllToTrash_data();
     void takeOutAllToTrash();
+    void unsyncedQueueKeepsTheTrashCopies();
     void sizeLimit();
     void failedSyncIsReported_data();
     void failedSyncIsReported();
@@ -895,6 +898,38 @@ void tst_queueFile::takeOutAllToTrash()
     QVERIFY(!QFileInfo::exists(path("temp.dat")));
     // Nothing is left behind under a temporary (hidden) name.
     QCOMPARE(QDir(trash).entryList(QDir::Files | QDir::Hidden), QDir(trash).entryList(QDir::Files));
+}
+
+// The queue without the entries stands but its folder could not be synced: the entries may be
+// gone from the queue, so their Trash copies stay, as with one entry taken out.
+namespace
+{
+QString unsyncedFolder; // the folder whose sync fails
+int failProgramFolderSync(int fd, legacy::SyncKind kind)
+{
+    if (kind == legacy::SyncKind::Folder &&
+        QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget() == unsyncedFolder)
+        return EIO;
+    const int done = kind == legacy::SyncKind::Folder ? ::fsync(fd) : ::fdatasync(fd);
+    return done == 0 ? 0 : errno;
+}
+} // namespace
+
+void tst_queueFile::unsyncedQueueKeepsTheTrashCopies()
+{
+    writeQueue(entryBytes("A") + entryBytes("B"));
+    const QString trash = path("OldMessages/Trash");
+    QVERIFY(QDir().mkpath(trash));
+    QueueStore store(m_dir->path());
+    unsyncedFolder = QFileInfo(m_dir->path()).canonicalFilePath();
+    legacy::setSyncFunction(failProgramFolderSync);
+    const auto realSyncsAgain = qScopeGuard([] { legacy::setSyncFunction(nullptr); });
+    const auto result = store.takeOutAllToTrash({EntryLocator::matching(0, sampleEntry("A").entryLines()),
+                                                 EntryLocator::matching(1, sampleEntry("B").entryLines())},
+                                                "Me");
+    QCOMPARE(result.kind(), Kind::Unsynced);
+    QCOMPARE(queueBytes(), QByteArray());
+    QCOMPARE(QDir(trash).entryList(QDir::Files).size(), 2);
 }
 
 // fMessage.dat holds at most queueFile::fileLimit bytes: a longer file is not read (the reason
