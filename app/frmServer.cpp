@@ -288,7 +288,15 @@ void frmServer::startupFailure(const QString &text)
 
 void frmServer::programEnded()
 {
-    programState().sendQueue.timer().stop();
+    stopServing();
+}
+
+// The send timer ticks for this window no more; the listener, the reopening and the icon stop.
+void frmServer::stopServing()
+{
+    QTimer &sendTimer = programState().sendQueue.timer();
+    sendTimer.stop();
+    disconnect(&sendTimer, nullptr, this, nullptr);
     m_reopenTimer->stop();
     if (winsock)
         winsock->Close();
@@ -315,15 +323,7 @@ void frmServer::Form_QueryUnload(bool &cancel, CloseReason reason)
 // program (the counter box) go now.
 void frmServer::Form_Unload()
 {
-    // The send timer stops and ticks for this window no more.
-    QTimer &sendTimer = programState().sendQueue.timer();
-    sendTimer.stop();
-    disconnect(&sendTimer, nullptr, this, nullptr);
-    m_reopenTimer->stop();
-    if (winsock)
-        winsock->Close();
-    if (m_tray)
-        m_tray->remove();
+    stopServing();
     const QList<Form *> rest = Form::forms();
     for (auto it = rest.rbegin(); it != rest.rend(); ++it) {
         if (QPointer<Form> form(*it); form && form != this && !form->isUnloading())

@@ -3,7 +3,7 @@
 // starts the program; it holds the listener on port 9001, the tick of the send timer, and the
 // notification-area icon's menu and the counter box's File menu. What the program keeps while it
 // runs (the send queue, the password state, the cascade) is the program state's
-// (exchange/ProgramState.h); what it takes from its surroundings (program directory, port, clock,
+// (store/ProgramState.h); what it takes from its surroundings (program directory, port, clock,
 // wave player ...) is the program context's (platform/ProgramContext.h).
 #include "net/requestGatherer.h"
 #include "platform/Form.h"
@@ -123,6 +123,7 @@ private:
     // The program ended at once (ProgramContext::endProgram): the listener, the timer and the
     // icon stop.
     void programEnded();
+    void stopServing();
     void startupFailure(const QString &text);
     void listenerFailure();
     void copyDefaultSounds();

@@ -15,7 +15,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
-#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -324,60 +323,6 @@ std::optional<Memory> memoryOf(pid_t pid)
     return memory;
 }
 
-ArrivalWatch::ArrivalWatch(const QString &folder, const QString &suffix) : m_suffix(suffix.toLocal8Bit())
-{
-    m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (m_fd >= 0)
-        m_watch =
-            ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_CLOSE_WRITE | IN_MOVED_TO);
-}
-
-ArrivalWatch::~ArrivalWatch()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-void ArrivalWatch::readEvents(int timeoutMs)
-{
-    pollfd p{m_fd, POLLIN, 0};
-    if (::poll(&p, 1, timeoutMs) <= 0)
-        return;
-    alignas(inotify_event) char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
-        if (got <= 0)
-            return;
-        const double at = nowMs();
-        for (ssize_t offset = 0; offset < got;) {
-            const auto *event = reinterpret_cast<const inotify_event *>(buffer + offset);
-            offset += ssize_t(sizeof(inotify_event) + event->len);
-            if (event->mask & IN_Q_OVERFLOW)
-                m_overflow = true;
-            if (event->len == 0)
-                continue;
-            const QByteArray name(event->name);
-            if (name.endsWith(m_suffix) && !name.startsWith('.')) {
-                ++m_arrived;
-                m_lastMs = at;
-                m_times << at;
-            }
-        }
-    }
-}
-
-int ArrivalWatch::waitFor(int count, double timeoutMs)
-{
-    const double until = nowMs() + timeoutMs;
-    while (m_arrived < count && isValid()) {
-        const double left = until - nowMs();
-        if (left <= 0)
-            break;
-        readEvents(int(std::ceil(std::min(left, 1000.0))));
-    }
-    return m_arrived;
-}
-
 namespace
 {
 
@@ -413,27 +358,6 @@ bool sendRequest(quint16 port, const QByteArray &bytes)
         return false;
     ::close(s);
     return true;
-}
-
-int sendWindowed(quint16 port, const QList<QByteArray> &requests, int window, ArrivalWatch &watch,
-                 double timeoutMs)
-{
-    const int arrivedBefore = watch.arrived();
-    int sent = 0;
-    int failed = 0;
-    for (const QByteArray &request : requests) {
-        watch.poll();
-        if (sent - (watch.arrived() - arrivedBefore) >= window) {
-            const int before = watch.arrived();
-            if (watch.waitFor(before + 1, timeoutMs) == before)
-                return int(requests.size()) - sent;
-        }
-        if (sendRequest(port, request))
-            ++sent;
-        else
-            ++failed;
-    }
-    return failed;
 }
 
 namespace

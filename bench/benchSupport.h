@@ -81,50 +81,9 @@ struct Memory {
 };
 std::optional<Memory> memoryOf(pid_t pid);
 
-// Counts the files that arrive complete in one folder: closed after writing, or moved in,
-// whose names end in suffix.
-class ArrivalWatch
-{
-public:
-    ArrivalWatch(const QString &folder, const QString &suffix);
-    ~ArrivalWatch();
-    ArrivalWatch(const ArrivalWatch &) = delete;
-    ArrivalWatch &operator=(const ArrivalWatch &) = delete;
-
-    bool isValid() const { return m_fd >= 0 && m_watch >= 0; }
-    // Waits until count files have arrived in all, or timeoutMs passed; returns how many have.
-    int waitFor(int count, double timeoutMs);
-    int arrived() const { return m_arrived; }
-    // When the last counted file arrived (milliseconds on the monotonic clock).
-    double lastArrivalMs() const { return m_lastMs; }
-    // When each counted file arrived, in order.
-    const QList<double> &arrivalTimes() const { return m_times; }
-    // True when the system's event queue overflowed (counts are then too low).
-    bool overflowed() const { return m_overflow; }
-    // Takes in what has arrived so far, without waiting.
-    void poll() { readEvents(0); }
-
-private:
-    void readEvents(int timeoutMs);
-    int m_fd = -1;
-    int m_watch = -1;
-    QByteArray m_suffix;
-    int m_arrived = 0;
-    double m_lastMs = 0;
-    QList<double> m_times;
-    bool m_overflow = false;
-};
-
 // One request as the program's senders make it: connect to 127.0.0.1:port, send the bytes,
 // close. False when any step fails.
 bool sendRequest(quint16 port, const QByteArray &bytes);
-// Sends every request, each on a connection of its own, keeping at most `window` messages sent
-// and not yet arrived in the watch (a sender that outran the receiver would only fill the
-// port's backlog, and its later connections would wait for the system's connect retries).
-// Gives up when nothing arrives for timeoutMs. Returns how many were not sent.
-int sendWindowed(quint16 port, const QList<QByteArray> &requests, int window, ArrivalWatch &watch,
-                 double timeoutMs);
-
 // Sends every request on a connection of its own, ends its sending side and waits for the
 // receiver to close the connection (a receiver closes it once the message is stored), keeping at
 // most `window` connections open at once. A connection that is reset, or not closed within

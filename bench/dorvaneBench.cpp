@@ -89,7 +89,6 @@ struct Server {
     QString name;
     QString program;
     QStringList args; // "%DIR%" stands for the program directory
-    QString suffix;   // ending of a stored message's final name
     bool answersProbe = false;
     NotifyStyle style = NotifyStyle::Folder; // the program's announcement style
     bool reopens = false;                    // its start-up opens windows: measured until it has gone quiet
@@ -864,25 +863,19 @@ int main(int argc, char *argv[])
     const Server dorvane{QStringLiteral("Dorvane"),
                          argText(args, QStringLiteral("--program"), QStringLiteral(DORVANE_BIN)),
                          {},
-                         QStringLiteral(".mes"),
                          true};
-    const Server baseline{QStringLiteral("baseline server"),
-                          QStringLiteral(BASELINE_SERVER_BIN),
-                          {QStringLiteral("%DIR%")},
-                          QStringLiteral(".mes")};
+    const Server baseline{
+        QStringLiteral("baseline server"), QStringLiteral(BASELINE_SERVER_BIN), {QStringLiteral("%DIR%")}};
     const Server durableBaseline{QStringLiteral("durable baseline server"),
                                  QStringLiteral(BASELINE_SERVER_BIN),
-                                 {QStringLiteral("%DIR%"), QStringLiteral("--durable")},
-                                 QStringLiteral(".mes")};
+                                 {QStringLiteral("%DIR%"), QStringLiteral("--durable")}};
     const Server durableFolderBaseline{QStringLiteral("durable baseline server syncing its folder"),
                                        QStringLiteral(BASELINE_SERVER_BIN),
-                                       {QStringLiteral("%DIR%"), QStringLiteral("--durable-folder")},
-                                       QStringLiteral(".mes")};
-    const Server bare{QStringLiteral("bare Qt listener"), QStringLiteral(BARE_LISTENER_BIN), {}, QString()};
+                                       {QStringLiteral("%DIR%"), QStringLiteral("--durable-folder")}};
+    const Server bare{QStringLiteral("bare Qt listener"), QStringLiteral(BARE_LISTENER_BIN), {}};
     const Server bareCore{QStringLiteral("bare QtCore listener"),
                           QStringLiteral(BARE_LISTENER_BIN),
-                          {QStringLiteral("--core")},
-                          QString()};
+                          {QStringLiteral("--core")}};
 
     const QString loadBefore = loadAverage();
     // The load average (1 min) before and after each case: other work on the machine hits the
@@ -900,7 +893,6 @@ int main(int argc, char *argv[])
     const Server dorvanePopUp = [&] {
         Server s = dorvane;
         s.name = QStringLiteral("Dorvane (popUp)");
-        s.suffix = QStringLiteral(".unr");
         s.style = NotifyStyle::PopUp;
         return s;
     }();

@@ -295,9 +295,6 @@ public:
     void mnuEmptyTrashFolder_Click();
     void mnuNewFolder_Click();
     void mnuRemoveFolder_Click();
-    // Takes the queued message of a line of the Unsent list out of the queue into Trash.
-    // Returns why that failed, or "" (also when the message is no longer queued: nothing then).
-    QString DeleteUnsentMessage(int line);
     // The queued messages of these rows of the Unsent list (in this order) out of the queue
     // into Trash, in one rewrite of fMessage.dat. Returns why that failed (then every one stays
     // queued), or "" (also when none of them is queued any more).

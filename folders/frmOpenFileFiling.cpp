@@ -194,12 +194,6 @@ void frmOpenFile::mnuDeleteMessage_Click()
     failures.show(QStringLiteral("Messages could not be deleted"));
 }
 
-QString frmOpenFile::DeleteUnsentMessage(int line)
-{
-    const messageList::Row *row = m_listed.row(line);
-    return row ? deleteUnsentMessages({*row}) : QString();
-}
-
 QString frmOpenFile::deleteUnsentMessages(const std::vector<messageList::Row> &rows)
 {
     // Each row's entry is found again by its lines: the queue may have changed since the list

@@ -1,6 +1,7 @@
 #include "folders/messageFiling.h"
 
 #include "folders/messageList.h"
+#include "platform/legacyText.h"
 #include "store/messageFile.h"
 
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
@@ -27,11 +27,6 @@ namespace
 FilingResult failed(const QString &error)
 {
     return Failure(FileFailure::Failed, error);
-}
-
-QString systemError(int number)
-{
-    return QString::fromLocal8Bit(std::strerror(number));
 }
 
 QString native(const QString &path)
@@ -70,12 +65,13 @@ FilingResult eraseFilesIn(const QString &folder, const std::function<bool(const 
     const int fd =
         ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return failed(QStringLiteral("%1 cannot be read: %2").arg(native(folder), systemError(errno)));
+        return failed(
+            QStringLiteral("%1 cannot be read: %2").arg(native(folder), legacy::systemError(errno)));
     DIR *dir = ::fdopendir(fd);
     if (!dir) {
         const int e = errno;
         ::close(fd);
-        return failed(QStringLiteral("%1 cannot be read: %2").arg(native(folder), systemError(e)));
+        return failed(QStringLiteral("%1 cannot be read: %2").arg(native(folder), legacy::systemError(e)));
     }
     QString firstError;
     int failures = 0;
@@ -88,9 +84,9 @@ FilingResult eraseFilesIn(const QString &folder, const std::function<bool(const 
             continue;
         if (::unlinkat(fd, entry->d_name, 0) != 0 && errno != ENOENT) {
             if (failures++ == 0)
-                firstError =
-                    QStringLiteral("%1 cannot be erased: %2")
-                        .arg(native(QDir(folder).filePath(QFile::decodeName(name))), systemError(errno));
+                firstError = QStringLiteral("%1 cannot be erased: %2")
+                                 .arg(native(QDir(folder).filePath(QFile::decodeName(name))),
+                                      legacy::systemError(errno));
         }
     }
     ::closedir(dir);
@@ -147,7 +143,8 @@ FilingResult copyMessage(const QString &source, const QString &target)
         return failed(error);
     out.setFileTime(written, QFileDevice::FileModificationTime);
     if (::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-        return failed(QStringLiteral("%1 cannot be written: %2").arg(native(target), systemError(errno)));
+        return failed(
+            QStringLiteral("%1 cannot be written: %2").arg(native(target), legacy::systemError(errno)));
     out.setAutoRemove(false);
     return {};
 }
@@ -165,7 +162,8 @@ FilingResult moveMessage(const QString &source, const QString &target)
 FilingResult eraseMessage(const QString &path)
 {
     if (::unlink(QFile::encodeName(path).constData()) != 0)
-        return failed(QStringLiteral("%1 cannot be erased: %2").arg(native(path), systemError(errno)));
+        return failed(
+            QStringLiteral("%1 cannot be erased: %2").arg(native(path), legacy::systemError(errno)));
     return {};
 }
 
@@ -214,7 +212,8 @@ FilingResult makeFolder(const QString &mainDir, const QString &name)
         return failed(refused);
     const QString path = userFolderPath(mainDir, name);
     if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0)
-        return failed(QStringLiteral("The folder \"%1\" cannot be made: %2").arg(name, systemError(errno)));
+        return failed(
+            QStringLiteral("The folder \"%1\" cannot be made: %2").arg(name, legacy::systemError(errno)));
     return {};
 }
 
@@ -231,7 +230,7 @@ FilingResult removeFolder(const QString &mainDir, const QString &name)
     const FilingResult erased = eraseFilesIn(path, [](const QByteArray &) { return true; });
     if (::rmdir(QFile::encodeName(path).constData()) != 0)
         return failed(QStringLiteral("The folder \"%1\" cannot be removed: %2")
-                          .arg(name, erased.ok() ? systemError(errno) : erased.error()));
+                          .arg(name, erased.ok() ? legacy::systemError(errno) : erased.error()));
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "net/requestGatherer.h"
 
 #include "platform/freePages.h"
+#include "platform/legacyText.h"
 #include "platform/socketControl.h"
 #include "store/messagePayload.h"
 
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -153,7 +153,7 @@ void RequestGatherer::setError(int number)
         m_errorNumber = SocketControl::errOther;
         break;
     }
-    m_errorText = QString::fromLocal8Bit(std::strerror(number));
+    m_errorText = legacy::systemError(number);
 }
 
 bool RequestGatherer::Bind()

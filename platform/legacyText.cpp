@@ -19,6 +19,11 @@
 namespace legacy
 {
 
+QString systemError(int number)
+{
+    return QString::fromLocal8Bit(std::strerror(number));
+}
+
 namespace
 {
 // Windows-1252 bytes 0x80..0x9F. Undefined bytes keep their C1 control character so that
@@ -96,8 +101,7 @@ Result<void> openRegularFile(QFile &file, const QString &path)
     // Opening without waiting: a pipe nobody writes would otherwise hold the program.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return Failure(
-            QStringLiteral("%1 cannot be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return Failure(QStringLiteral("%1 cannot be read: %2").arg(path, systemError(errno)));
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -206,7 +210,7 @@ Result<QString> writeTemporary(const QString &folder, const QByteArray &bytes,
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            return Failure(QString::fromLocal8Bit(std::strerror(errno)));
+            return Failure(systemError(errno));
         }
         if (exactMode)
             ::fchmod(fd, mode);
@@ -230,7 +234,7 @@ Result<QString> writeTemporary(const QString &folder, const QByteArray &bytes,
         ::close(fd);
         if (!synced) {
             ::unlink(temporary.constData());
-            return Failure(QString::fromLocal8Bit(std::strerror(writeErrno ? writeErrno : syncErrno)));
+            return Failure(systemError(writeErrno ? writeErrno : syncErrno));
         }
         return path;
     }
@@ -285,11 +289,11 @@ Result<void> syncFolder(const QString &folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return Failure(QString::fromLocal8Bit(std::strerror(errno)));
+        return Failure(systemError(errno));
     const int error = syncFile(fd, SyncKind::Folder);
     ::close(fd);
     if (error != 0)
-        return Failure(QString::fromLocal8Bit(std::strerror(error)));
+        return Failure(systemError(error));
     return {};
 }
 
@@ -328,7 +332,7 @@ Result<void> writeFileAtomic(const QString &path, const QByteArray &bytes)
     if (::rename(written.constData(), target.constData()) != 0) {
         const int why = errno;
         ::unlink(written.constData());
-        return fail(QString::fromLocal8Bit(std::strerror(why)));
+        return fail(systemError(why));
     }
     return {};
 }

@@ -84,6 +84,9 @@ int syncFile(int fd, SyncKind kind);
 // Makes the names in the folder (a rename, a new file) durable. Fails, saying why, when the
 // folder cannot be opened or synced: the names in it may then not be on the disk.
 Result<void> syncFolder(const QString &folder);
+
+// The system's text for an error number (errno).
+QString systemError(int number);
 // True when anything stands at the path: a file, a folder or a link (also one that leads
 // nowhere).
 bool entryExists(const QString &path);

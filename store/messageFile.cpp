@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,11 +42,6 @@ QString dateTimePrefix(const QDate &date, const QTime &time)
             c = u'_';
     }
     return prefix;
-}
-
-QString systemError(int number)
-{
-    return QString::fromLocal8Bit(std::strerror(number));
 }
 
 // Splits a file name "<date>-<time>-<rest>" into its date and time and the rest.
@@ -389,7 +383,7 @@ Result<void, FileFailure> moveFile(const QString &from, const QString &to)
     if (errno == EEXIST)
         return taken();
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return Failure(FileFailure::Failed, systemError(errno));
+        return Failure(FileFailure::Failed, legacy::systemError(errno));
 #endif
     // File systems without the atomic rename: a hard link fails when the name is taken.
     if (::link(source.constData(), target.constData()) == 0) {
@@ -403,7 +397,7 @@ Result<void, FileFailure> moveFile(const QString &from, const QString &to)
         return taken();
     if (::rename(source.constData(), target.constData()) == 0)
         return {};
-    return Failure(FileFailure::Failed, systemError(errno));
+    return Failure(FileFailure::Failed, legacy::systemError(errno));
 }
 
 Result<QString> markRead(const QString &unreadPath)

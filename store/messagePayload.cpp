@@ -118,9 +118,4 @@ Message ackMessage(const QString &ownName, const QString &ownAddress, const QStr
                         QStringLiteral("Message acknowledged."));
 }
 
-QString ackPayload(const QString &ownName, const QString &ownAddress, const QString &subject)
-{
-    return join(ackMessage(ownName, ownAddress, subject));
-}
-
 } // namespace payload

@@ -62,6 +62,5 @@ Message replyMessage(const QString &ownName, const QString &ownAddress, bool urg
 // The acknowledgement of a received message: own name and address, "0", "0",
 // "Ack: " + subject, six empty caller fields, seven "0" flags, "Message acknowledged.".
 Message ackMessage(const QString &ownName, const QString &ownAddress, const QString &subject);
-QString ackPayload(const QString &ownName, const QString &ownAddress, const QString &subject);
 
 } // namespace payload

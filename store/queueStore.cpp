@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,8 +38,8 @@ QString nativePath(const QString &path)
 Result<void> renameOver(const QString &temp, const QString &target)
 {
     if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
-        return Failure(QStringLiteral("%1 cannot be replaced: %2")
-                           .arg(nativePath(target), QString::fromLocal8Bit(std::strerror(errno))));
+        return Failure(
+            QStringLiteral("%1 cannot be replaced: %2").arg(nativePath(target), legacy::systemError(errno)));
     return {};
 }
 
@@ -138,8 +137,7 @@ WriteResult QueueStore::commit(const QByteArray &bytes, const queueEntry &entry,
     const bool flushed = file.write(bytes) == bytes.size() && file.flush();
     const int syncError = flushed ? legacy::syncFile(file.handle(), legacy::SyncKind::Data) : 0;
     const bool written = flushed && syncError == 0;
-    const QString writeError =
-        syncError != 0 ? QString::fromLocal8Bit(std::strerror(syncError)) : file.errorString();
+    const QString writeError = syncError != 0 ? legacy::systemError(syncError) : file.errorString();
     file.close();
     if (!written || file.error() != QFileDevice::NoError) {
         QFile::remove(temp);

@@ -10,7 +10,6 @@
 #include <QThreadPool>
 
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <unistd.h>
 
@@ -19,11 +18,6 @@ namespace messageFile
 
 namespace
 {
-
-QString errorText(int number)
-{
-    return QString::fromLocal8Bit(std::strerror(number));
-}
 
 // The threads that wait for the syncs of stored files' data, made once for the program's life
 // (making a thread costs more than many syncs): syncs issued together let the disk merge them
@@ -78,7 +72,7 @@ void StoreGroup::waitForSyncs()
     for (size_t i = 0; i < m_files.size(); ++i) {
         if (const int error = m_syncs->errors[i]; error != 0 && m_files[i].error.isEmpty())
             m_files[i].error = QStringLiteral("A message could not be written in %1: %2")
-                                   .arg(m_files[i].folder, errorText(error));
+                                   .arg(m_files[i].folder, legacy::systemError(error));
     }
     lock.unlock();
     m_syncs.reset();
@@ -131,8 +125,8 @@ QList<Result<QString>> StoreGroup::commit()
     if (!m_syncs && m_files.size() == 1 && m_files.front().fd >= 0) {
         Pending &file = m_files.front();
         if (const int error = legacy::syncFile(file.fd, legacy::SyncKind::Data); error != 0)
-            file.error =
-                QStringLiteral("A message could not be written in %1: %2").arg(file.folder, errorText(error));
+            file.error = QStringLiteral("A message could not be written in %1: %2")
+                             .arg(file.folder, legacy::systemError(error));
     } else {
         startSyncs();
         waitForSyncs();

@@ -1,7 +1,7 @@
 #pragma once
 // Where the next message window goes: each window steps 300 twips down and 130 twips right of
 // the one before, and the fifth starts over where the first was. The program's offsets live in
-// its state's cascade (exchange/ProgramState.h).
+// its state's cascade (store/ProgramState.h).
 
 struct CascadePlace {
     double top = 0;  // twips: the window's t

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Fails, naming each one, when a tracked C++ file includes a header of a folder above its own.
-# The folders, bottom to top: a folder may include its own headers and those of the folders
-# below it. (tests/, bench/ and fuzz/ stand above them all.)
+# The folders, bottom to top, as CMakeLists.txt lists them in DORVANE_FOLDERS: a folder may include
+# its own headers and those of the folders below it. (tests/, bench/ and fuzz/ stand above them all.)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 git ls-files '*.cpp' '*.h' | python3 -c '
 import re, sys
-order = ["platform", "store", "settings", "net", "toolbar", "compose", "messages", "folders", "app"]
+found = re.search(r"set\(DORVANE_FOLDERS ([a-z ]+)\)", open("CMakeLists.txt").read())
+if not found:
+    sys.exit("CMakeLists.txt names no DORVANE_FOLDERS: the folder order is unknown")
+order = found.group(1).split()
 rank = {folder: i for i, folder in enumerate(order)}
 climbing = []
 for path in sys.stdin.read().split():

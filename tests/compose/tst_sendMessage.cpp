@@ -569,8 +569,8 @@ void tst_sendMessage::twoChainsAtOnce()
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QVERIFY(cid.listen(QStringLiteral("10.0.0.3")));
     const QString scheduled = payload::join(sampleMessage(QStringLiteral("Scheduled")));
-    const QString ack =
-        payload::ackPayload(QStringLiteral("Me"), QStringLiteral("10.0.0.12"), QStringLiteral("Hi"));
+    const QString ack = payload::join(
+        payload::ackMessage(QStringLiteral("Me"), QStringLiteral("10.0.0.12"), QStringLiteral("Hi")));
 
     frmSendMessage *first = frmSendMessage::handOff();
     QPointer<frmSendMessage> firstGuard(first);

@@ -196,7 +196,8 @@ private slots:
     {
         QFETCH(QString, subject);
         QFETCH(QByteArray, bytes);
-        const QString ack = payload::ackPayload(QStringLiteral("Ann"), QStringLiteral("10.0.0.1"), subject);
+        const QString ack =
+            payload::join(payload::ackMessage(QStringLiteral("Ann"), QStringLiteral("10.0.0.1"), subject));
         QCOMPARE(legacy::toCp1252(ack), bytes);
         // It reads back as a message with the subject in field 5.
         const auto message = payload::split(ack);
