@@ -431,9 +431,7 @@ void frmServer::mnuSet_Click()
 // Listener. The requests ready in one pass are served in the order they arrived: a probe is
 // answered at once; the messages are written and then stored together, one sync for all of
 // them, and only then announced, each in its turn, and their connections closed, so that a
-// sender that sees its connection closed knows its message is stored. While the data of one
-// group is on its way to the disk, the next group's requests are taken apart and written; the
-// groups are stored and announced in the order they were made.
+// sender that sees its connection closed knows its message is stored.
 void frmServer::serveRequests()
 {
     if (m_serving || !m_startupDone)
@@ -452,44 +450,30 @@ void frmServer::serveRequests()
         }
         return winsock->hasRequest();
     };
-    // The group whose data syncs run while the next one is made.
-    std::unique_ptr<messageFile::StoreGroup> inFlight;
-    QList<Arrival> inFlightArrivals;
-    const auto announceInFlight = [&] {
-        if (inFlight && self)
-            announceReceived(*inFlight, inFlightArrivals);
-        inFlight.reset();
-        inFlightArrivals.clear();
-    };
     while (serving() && requestReady()) {
-        auto group = std::make_unique<messageFile::StoreGroup>();
+        messageFile::StoreGroup group;
         QList<Arrival> arrivals;
         // A group holds one open file per message: it is stored after at most groupLimit.
         constexpr qsizetype groupLimit = 64;
-        while (serving() && group->size() < groupLimit && requestReady()) {
+        while (serving() && group.size() < groupLimit && requestReady()) {
             const RequestGatherer::Request request = winsock->takeRequest();
             const listener::RequestKind kind = listener::requestKind(request.bytes);
             if (kind == listener::RequestKind::Message) {
-                arrivals << receiveMessage(request, *group);
+                arrivals << receiveMessage(request, group);
                 continue;
             }
             // The close request may end the program: what came before it is stored first.
-            if (kind == listener::RequestKind::CloseRequest) {
-                announceInFlight();
-                if (self)
-                    announceReceived(*group, arrivals);
-            }
+            if (kind == listener::RequestKind::CloseRequest && self)
+                announceReceived(group, arrivals);
             if (self)
                 winsock_DataArrival(request);
         }
         if (!self)
             return;
-        group->startSyncs();
-        announceInFlight();
-        inFlight = std::move(group);
-        inFlightArrivals = std::move(arrivals);
+        // Stored (every file on the disk under its name) before the next group is taken: new files
+        // made while the disk syncs cost more than they save.
+        announceReceived(group, arrivals);
     }
-    announceInFlight();
     if (self)
         m_serving = false;
 }

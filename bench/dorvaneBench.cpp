@@ -330,7 +330,11 @@ QList<StoringFigures> measureStoring(const QList<Server> &servers, const Options
 {
     QList<StoringFigures> figures(servers.size());
     for (int run = 0; run < o.storingRuns; ++run) {
-        for (qsizetype i = 0; i < servers.size(); ++i) {
+        // Each turn starts with the next server: what the file system still does for the files
+        // of a case before (ext4 checks recently freed inodes when it makes a file) weighs on
+        // whoever runs first.
+        for (qsizetype turn = 0; turn < servers.size(); ++turn) {
+            const qsizetype i = (turn + run) % servers.size();
             if (!figures[i].ok())
                 continue;
             say(QStringLiteral("  %1: storing run %2 of %3")
@@ -1321,8 +1325,9 @@ int main(int argc, char *argv[])
          "(the next is opened when one is closed), from the first connect to the last close; median and "
          "spread of "
       << o.storingRuns
-      << " runs of fresh processes, the program and its baselines in turns (the ratio of each run is "
-         "taken against the baseline run of the same turn). Processor time per message: the server's "
+      << " runs of fresh processes, the program and its baselines in turns, each turn started by the "
+         "next of them (the ratio of each run is taken against the baseline run of the same turn). Processor "
+         "time per message: the server's "
          "user and system time (every thread, /proc/PID/stat) over the run divided by the messages "
          "stored. The other cases use the window of "
       << o.window

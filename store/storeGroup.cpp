@@ -7,80 +7,14 @@
 
 #include <QDir>
 #include <QFile>
-#include <QThreadPool>
 
-#include <condition_variable>
-#include <mutex>
 #include <unistd.h>
 
 namespace messageFile
 {
 
-namespace
-{
-
-// The threads that wait for the syncs of stored files' data, made once for the program's life
-// (making a thread costs more than many syncs): syncs issued together let the disk merge them
-// into a few flushes of its cache, with the same guarantee for each file.
-QThreadPool &syncThreads()
-{
-    static QThreadPool *pool = [] {
-        auto *threads = new QThreadPool;
-        threads->setMaxThreadCount(16);
-        threads->setExpiryTimeout(-1);
-        return threads;
-    }();
-    return *pool;
-}
-
-} // namespace
-
-// The syncs of one group in flight: what the threads report back.
-struct StoreGroup::Syncs {
-    std::mutex mutex;
-    std::condition_variable done;
-    int pending = 0;
-    std::vector<int> errors; // per file, 0 when its data is on the disk
-};
-
-void StoreGroup::startSyncs()
-{
-    if (m_syncs)
-        return;
-    m_syncs = std::make_shared<Syncs>();
-    m_syncs->errors.assign(m_files.size(), 0);
-    for (size_t i = 0; i < m_files.size(); ++i) {
-        if (m_files[i].fd < 0)
-            continue;
-        ++m_syncs->pending;
-        syncThreads().start([syncs = m_syncs, i, fd = m_files[i].fd] {
-            const int error = legacy::syncFile(fd, legacy::SyncKind::Data);
-            const std::lock_guard lock(syncs->mutex);
-            syncs->errors[i] = error;
-            if (--syncs->pending == 0)
-                syncs->done.notify_all();
-        });
-    }
-}
-
-void StoreGroup::waitForSyncs()
-{
-    if (!m_syncs)
-        return;
-    std::unique_lock lock(m_syncs->mutex);
-    m_syncs->done.wait(lock, [this] { return m_syncs->pending == 0; });
-    for (size_t i = 0; i < m_files.size(); ++i) {
-        if (const int error = m_syncs->errors[i]; error != 0 && m_files[i].error.isEmpty())
-            m_files[i].error = QStringLiteral("A message could not be written in %1: %2")
-                                   .arg(m_files[i].folder, legacy::systemError(error));
-    }
-    lock.unlock();
-    m_syncs.reset();
-}
-
 StoreGroup::~StoreGroup()
 {
-    waitForSyncs();
     for (const Pending &file : m_files) {
         if (file.fd >= 0) {
             ::close(file.fd);
@@ -92,7 +26,6 @@ StoreGroup::~StoreGroup()
 qsizetype StoreGroup::add(const QString &folder, const QDateTime &when, const QString &addresses, bool unread,
                           const Message &message)
 {
-    Q_ASSERT(!m_syncs);
     Pending file;
     file.folder = folder;
     // The search for a free name starts at the message's own second, or, when earlier messages
@@ -120,16 +53,13 @@ qsizetype StoreGroup::add(const QString &folder, const QDateTime &when, const QS
 
 QList<Result<QString>> StoreGroup::commit()
 {
-    // The data of every file first, all synced at once. A file alone is synced here, with no
-    // thread to hand it to.
-    if (!m_syncs && m_files.size() == 1 && m_files.front().fd >= 0) {
-        Pending &file = m_files.front();
+    // The data of every file first.
+    for (Pending &file : m_files) {
+        if (file.fd < 0)
+            continue;
         if (const int error = legacy::syncFile(file.fd, legacy::SyncKind::Data); error != 0)
             file.error = QStringLiteral("A message could not be written in %1: %2")
                              .arg(file.folder, legacy::systemError(error));
-    } else {
-        startSyncs();
-        waitForSyncs();
     }
     // Closed one after the other once all are synced: whoever watches the folder is woken once
     // for them, not between the syncs.

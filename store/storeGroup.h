@@ -8,20 +8,20 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
-#include <memory>
 #include <vector>
 
 namespace messageFile
 {
 
 // Message files stored together. add() writes each file whole under its temporary name (see
-// temporaryName in messageFile.h) and starts its way to the disk; commit() then waits until the
-// data of every file is on the disk, moves the files into place in the order they were added
-// (never replacing a stored file, as storeMessage does), and syncs each folder once, so that
-// every file is on the disk under its final name when commit() returns. The data syncs of a group
-// run at once, each on a thread of the store (the disk merges them into a few flushes), and one
-// sync of each folder serves the whole group; a file whose data could not be written, or whose
-// folder could not be synced, fails and leaves nothing behind.
+// temporaryName in messageFile.h) and starts its way to the disk; commit() then syncs the data of
+// every file, moves the files into place in the order they were added (never replacing a stored
+// file, as storeMessage does), and syncs each folder once, so that every file is on the disk under
+// its final name when commit() returns. The data syncs run one after the other on the calling
+// thread: on an ext4 disk, syncs issued together from threads, or new files made while syncs are
+// under way, cost more processor time and stored fewer messages a second than syncing in turn.
+// One sync of each folder serves the whole group; a file whose data could not be written, or
+// whose folder could not be synced, fails and leaves nothing behind.
 // A group dropped without commit() removes its temporary files.
 class StoreGroup
 {
@@ -36,18 +36,11 @@ public:
                   const Message &message);
     qsizetype size() const { return qsizetype(m_files.size()); }
     bool isEmpty() const { return m_files.empty(); }
-    // Starts the syncs of the files' data on the store's threads and returns at once, so that the
-    // caller can go on (with the next group's messages, say) while the disk works; commit() waits
-    // for them. No file is added after it.
-    void startSyncs();
     // The outcome of every file (its final path), in the order added. The group is empty
     // afterwards.
     QList<Result<QString>> commit();
 
 private:
-    struct Syncs;
-    // Waits for the syncs started (if any); a file whose data could not be synced gets its error.
-    void waitForSyncs();
     struct Pending {
         QString folder;
         QString tempPath;
@@ -58,6 +51,5 @@ private:
         QString error;
     };
     std::vector<Pending> m_files;
-    std::shared_ptr<Syncs> m_syncs;
 };
 } // namespace messageFile

@@ -9,7 +9,6 @@
 #include "store/queueMessage.h"
 #include "store/storeGroup.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -156,15 +155,12 @@ QStringList allFiles(const QString &root)
     return files;
 }
 
-// A sync function that holds each data sync of a group until every one of them has begun (or
-// five seconds passed), and notes whether a message file of the watched folder had its name by
-// then.
+// A sync function that counts the syncs and notes whether a message file of the watched folder
+// had its name by the time of a data sync.
 struct GroupSyncWatch {
-    static inline std::atomic<int> dataSyncsBegun{0};
-    static inline std::atomic<int> allTogether{0};
-    static inline std::atomic<bool> namedEarly{false};
-    static inline std::atomic<int> folderSyncs{0};
-    static inline int expected = 0;
+    static inline int dataSyncs = 0;
+    static inline bool namedEarly = false;
+    static inline int folderSyncs = 0;
     static inline QString folder;
     static int sync(int fd, legacy::SyncKind kind)
     {
@@ -172,12 +168,7 @@ struct GroupSyncWatch {
             ++folderSyncs;
             return 0;
         }
-        ++dataSyncsBegun;
-        QDeadlineTimer deadline(5000);
-        while (dataSyncsBegun < expected && !deadline.hasExpired())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (dataSyncsBegun >= expected)
-            ++allTogether;
+        ++dataSyncs;
         if (!QDir(folder).entryList({"*.unr", "*.mes"}, QDir::Files).isEmpty())
             namedEarly = true;
         return ::fdatasync(fd) == 0 ? 0 : errno;
@@ -726,27 +717,21 @@ private slots:
         QCOMPARE(allFiles(mainDir).size(), messages);
     }
 
-    // The data syncs of a group run at the same time, and no file of the group takes its name
-    // before all of them are over; then the folder is synced once. A group whose syncs were
-    // started before its commit, or that is dropped with its syncs in flight, keeps to the same.
-    void groupSyncsRunTogether_data()
+    // The data of every file of a group is synced before any of them takes its name; then the
+    // folder is synced once. A group dropped before its commit syncs nothing and leaves nothing.
+    void groupSyncsBeforeNames_data()
     {
-        QTest::addColumn<bool>("startedFirst");
         QTest::addColumn<bool>("committed");
-        QTest::newRow("committed") << false << true;
-        QTest::newRow("started, then committed") << true << true;
-        QTest::newRow("started, then dropped") << true << false;
+        QTest::newRow("committed") << true;
+        QTest::newRow("dropped") << false;
     }
-    void groupSyncsRunTogether()
+    void groupSyncsBeforeNames()
     {
-        QFETCH(bool, startedFirst);
         QFETCH(bool, committed);
         constexpr int messages = 8;
-        GroupSyncWatch::dataSyncsBegun = 0;
-        GroupSyncWatch::allTogether = 0;
+        GroupSyncWatch::dataSyncs = 0;
         GroupSyncWatch::namedEarly = false;
         GroupSyncWatch::folderSyncs = 0;
-        GroupSyncWatch::expected = messages;
         GroupSyncWatch::folder = received("");
         legacy::setSyncFunction(GroupSyncWatch::sync);
         const auto realSyncsAgain = qScopeGuard([] { legacy::setSyncFunction(nullptr); });
@@ -755,20 +740,18 @@ private slots:
             messageFile::StoreGroup group;
             for (int i = 0; i < messages; ++i)
                 messageFile::addNewMessage(group, mainDir, fromAddress("10.0.0.5", QString::number(i)));
-            if (startedFirst)
-                group.startSyncs();
             if (committed)
                 results = group.commit();
         }
-        QCOMPARE(GroupSyncWatch::dataSyncsBegun.load(), messages);
-        QCOMPARE(GroupSyncWatch::allTogether.load(), messages);
         QVERIFY(!GroupSyncWatch::namedEarly);
         if (!committed) {
+            QCOMPARE(GroupSyncWatch::dataSyncs, 0);
             QCOMPARE(allFiles(mainDir), QStringList());
-            QCOMPARE(GroupSyncWatch::folderSyncs.load(), 0);
+            QCOMPARE(GroupSyncWatch::folderSyncs, 0);
             return;
         }
-        QCOMPARE(GroupSyncWatch::folderSyncs.load(), 1);
+        QCOMPARE(GroupSyncWatch::dataSyncs, messages);
+        QCOMPARE(GroupSyncWatch::folderSyncs, 1);
         QCOMPARE(results.size(), messages);
         for (int i = 0; i < messages; ++i) {
             QVERIFY2(results[i].ok(), qPrintable(results[i].error()));
