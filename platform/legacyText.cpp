@@ -225,7 +225,6 @@ Result<QString> writeTemporary(const QString &folder, const QByteArray &bytes,
         }
         const int writeErrno = written < bytes.size() ? (errno ? errno : EIO) : 0;
         if (openFd && writeErrno == 0) {
-            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
             *openFd = fd;
             return path;
         }
@@ -278,6 +277,11 @@ std::atomic<SyncFunction> installedSync = systemSync;
 void setSyncFunction(SyncFunction sync)
 {
     installedSync = sync ? sync : systemSync;
+}
+
+void startWriteOut(int fd)
+{
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 int syncFile(int fd, SyncKind kind)

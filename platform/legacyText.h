@@ -67,9 +67,9 @@ Result<void> writeLinesAtomic(const QString &path, const QStringList &lines);
 Result<QString> writeTemporaryFile(const QString &folder, const QByteArray &bytes,
                                    const std::function<QString(const QString &token)> &nameFor,
                                    std::optional<unsigned> exactMode = std::nullopt);
-// The same for a writer that makes many files durable together: the data is only started on
-// its way to the disk, and the file stays open in *openFd for the caller, who syncs its data
-// (fdatasync) and closes it. On failure no file is left and *openFd is -1.
+// The same for a writer that makes many files durable together: the data is only written, and
+// the file stays open in *openFd for the caller, who syncs its data (fdatasync) and closes it. On failure no
+// file is left and *openFd is -1.
 Result<QString> writeTemporaryFile(const QString &folder, const QByteArray &bytes,
                                    const std::function<QString(const QString &token)> &nameFor, int *openFd);
 // Every sync of the program's files goes through one function: the data of a file
@@ -81,6 +81,8 @@ using SyncFunction = int (*)(int fd, SyncKind kind); // 0, or the error number
 void setSyncFunction(SyncFunction sync);
 // Waits until the file's data (or the folder's names) are on the disk: 0, or the error number.
 int syncFile(int fd, SyncKind kind);
+// Starts the written data of the file on its way to the disk without waiting for it.
+void startWriteOut(int fd);
 // Makes the names in the folder (a rename, a new file) durable. Fails, saying why, when the
 // folder cannot be opened or synced: the names in it may then not be on the disk.
 Result<void> syncFolder(const QString &folder);

@@ -53,7 +53,14 @@ qsizetype StoreGroup::add(const QString &folder, const QDateTime &when, const QS
 
 QList<Result<QString>> StoreGroup::commit()
 {
-    // The data of every file first.
+    // The data of every file first: all of it started on its way to the disk, then each file's
+    // sync waits for its own.
+    if (m_files.size() > 1) {
+        for (const Pending &file : m_files) {
+            if (file.fd >= 0)
+                legacy::startWriteOut(file.fd);
+        }
+    }
     for (Pending &file : m_files) {
         if (file.fd < 0)
             continue;
