@@ -4,17 +4,21 @@
 // sender that sees the close knows its message is written (as with the program). Nothing else:
 // no parsing, no windows, one thread and poll().
 //
-//   baselineServer [<folder>] [--durable | --durable-folder] [--port N]
+//   baselineServer [<folder>] [--durable | --durable-folder | --grouped] [--port N]
 //
 // The folder is the current directory when none is given.
 //
 // --durable writes each file under a temporary name, flushed to disk, then renamed into place;
 // --durable-folder also syncs the folder after each rename, as durable as the program's storing.
+// --grouped is as durable, and stores the messages that end in one pass of poll() together, as
+// the program does: each written, their data started to the disk and synced in turn, renamed, the folder
+// synced once; then their connections are closed.
 #include "bench/baselineWriting.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -38,13 +42,16 @@ int main(int argc, char *argv[])
         durability = bench::Durability::Durable;
     if (args.removeAll(QStringLiteral("--durable-folder")) > 0)
         durability = bench::Durability::DurableWithFolder;
+    const bool grouped = args.removeAll(QStringLiteral("--grouped")) > 0;
     quint16 port = 9001;
     if (const qsizetype at = args.indexOf(QStringLiteral("--port")); at >= 0 && at + 1 < args.size()) {
         port = args.at(at + 1).toUShort();
         args.remove(at, 2);
     }
     if (args.size() > 1) {
-        std::fprintf(stderr, "usage: baselineServer [<folder>] [--durable | --durable-folder] [--port N]\n");
+        std::fprintf(
+            stderr,
+            "usage: baselineServer [<folder>] [--durable | --durable-folder | --grouped] [--port N]\n");
         return 2;
     }
     QDir folder(args.value(0, QStringLiteral(".")));
@@ -80,6 +87,8 @@ int main(int argc, char *argv[])
             for (int fd; (fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;)
                 received[fd];
         }
+        QList<QByteArray> group; // --grouped: the messages that ended in this pass
+        std::vector<int> groupConnections;
         for (size_t i = 1; i < polled.size(); ++i) {
             if (polled[i].revents == 0)
                 continue;
@@ -94,6 +103,12 @@ int main(int argc, char *argv[])
                 if (n < 0 && (errno == EAGAIN || errno == EINTR))
                     break;
                 // The end (or a reset): the message is written, then the connection closed.
+                if (grouped && n == 0 && !bytes.isEmpty()) {
+                    group << bytes;
+                    groupConnections.push_back(fd);
+                    received.erase(fd);
+                    break;
+                }
                 if (n == 0 && !bytes.isEmpty() &&
                     !bench::writeBaselineMessage(folder, next++, bytes, durability))
                     std::fprintf(stderr, "baselineServer: a message could not be written\n");
@@ -101,6 +116,13 @@ int main(int argc, char *argv[])
                 received.erase(fd);
                 break;
             }
+        }
+        if (!group.isEmpty()) {
+            if (!bench::writeBaselineGroup(folder, next, group))
+                std::fprintf(stderr, "baselineServer: a group could not be written\n");
+            next += quint64(group.size());
+            for (const int fd : groupConnections)
+                ::close(fd);
         }
     }
 }

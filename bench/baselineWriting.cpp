@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,6 +40,44 @@ bool writeBaselineMessage(const QDir &folder, quint64 number, const QByteArray &
         return synced;
     }
     return true;
+}
+
+bool writeBaselineGroup(const QDir &folder, quint64 firstNumber, const QList<QByteArray> &messages)
+{
+    bool ok = true;
+    std::vector<int> fds;
+    QStringList temporaries;
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        const QString temporary = folder.filePath(QStringLiteral(".%1.tmp").arg(firstNumber + quint64(i)));
+        const int fd =
+            ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const QByteArray &bytes = messages[i];
+        if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+            ok = false;
+        fds.push_back(fd);
+        temporaries << temporary;
+    }
+    for (const int fd : fds) {
+        if (fd >= 0)
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+    for (const int fd : fds) {
+        if (fd >= 0 && ::fdatasync(fd) != 0)
+            ok = false;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        if (!QFile::rename(temporaries[i],
+                           folder.filePath(QStringLiteral("%1.mes").arg(firstNumber + quint64(i)))))
+            ok = false;
+    }
+    const int fd = ::open(QFile::encodeName(folder.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0)
+        ok = false;
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
 }
 
 } // namespace bench

@@ -6,6 +6,7 @@
 // benchmark's case without the network.
 #include <QByteArray>
 #include <QDir>
+#include <QList>
 
 namespace bench
 {
@@ -13,5 +14,11 @@ namespace bench
 enum class Durability { Plain, Durable, DurableWithFolder };
 
 bool writeBaselineMessage(const QDir &folder, quint64 number, const QByteArray &bytes, Durability durability);
+
+// The messages of one group, numbered from firstNumber, as durable as DurableWithFolder and the
+// way the program stores a group: each written under a temporary name, the data of all started
+// on its way to the disk, then synced in turn, renamed into place, then the folder synced once. False when
+// any of them failed.
+bool writeBaselineGroup(const QDir &folder, quint64 firstNumber, const QList<QByteArray> &messages);
 
 } // namespace bench

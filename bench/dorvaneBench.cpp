@@ -876,6 +876,9 @@ int main(int argc, char *argv[])
     const Server durableFolderBaseline{QStringLiteral("durable baseline server syncing its folder"),
                                        QStringLiteral(BASELINE_SERVER_BIN),
                                        {QStringLiteral("%DIR%"), QStringLiteral("--durable-folder")}};
+    const Server groupedBaseline{QStringLiteral("grouped baseline server"),
+                                 QStringLiteral(BASELINE_SERVER_BIN),
+                                 {QStringLiteral("%DIR%"), QStringLiteral("--grouped")}};
     const Server bare{QStringLiteral("bare Qt listener"), QStringLiteral(BARE_LISTENER_BIN), {}};
     const Server bareCore{QStringLiteral("bare QtCore listener"),
                           QStringLiteral(BARE_LISTENER_BIN),
@@ -926,7 +929,8 @@ int main(int argc, char *argv[])
     if (onlyCase == QLatin1String("storing")) {
         QList<StoringFigures> storing;
         runCase(QStringLiteral("Storing"), [&] {
-            storing = measureStoring({dorvane, durableBaseline, durableFolderBaseline}, o, o.senders, false);
+            storing = measureStoring({dorvane, durableBaseline, durableFolderBaseline, groupedBaseline}, o,
+                                     o.senders, false);
         });
         std::printf(
             "Load average (1 min) %s before, %s after; %d messages from %d addresses, sender window %d, "
@@ -934,7 +938,8 @@ int main(int argc, char *argv[])
             qPrintable(loadBefore), qPrintable(loadAverage()), o.messages, o.senders, o.window,
             o.storingRuns);
         const QStringList names{QStringLiteral("Dorvane"), QStringLiteral("durable baseline"),
-                                QStringLiteral("durable baseline syncing its folder")};
+                                QStringLiteral("durable baseline syncing its folder"),
+                                QStringLiteral("grouped baseline")};
         for (qsizetype i = 0; i < storing.size(); ++i) {
             QStringList rates;
             for (double r : std::as_const(storing[i].throughputs))
@@ -944,10 +949,13 @@ int main(int argc, char *argv[])
             if (!storing[i].ok())
                 problems << storing[i].problem;
         }
-        if (!storing[0].throughputs.isEmpty() && !storing[2].throughputs.isEmpty())
-            std::printf("Dorvane / durable baseline: %.2f; / durable baseline syncing its folder: %.2f\n",
+        if (!storing[0].throughputs.isEmpty() && !storing[2].throughputs.isEmpty() &&
+            !storing[3].throughputs.isEmpty())
+            std::printf("Dorvane / durable baseline: %.2f; / durable baseline syncing its folder: %.2f; "
+                        "grouped baseline / durable baseline: %.2f\n",
                         median(storing[0].throughputs) / median(storing[1].throughputs),
-                        median(storing[0].throughputs) / median(storing[2].throughputs));
+                        median(storing[0].throughputs) / median(storing[2].throughputs),
+                        median(storing[3].throughputs) / median(storing[1].throughputs));
         std::printf("Dorvane processor time per stored message, ms: %.3f\n",
                     median(storing[0].processorPerMessage));
         const StoringFigures &ours = storing[0];
@@ -1021,8 +1029,9 @@ int main(int argc, char *argv[])
             say(QStringLiteral("  sender window %1").arg(window));
             Options ow = o;
             ow.window = window;
-            byWindow << measureStoring({dorvane, baseline, durableBaseline, durableFolderBaseline}, ow,
-                                       o.senders, window == o.window);
+            byWindow << measureStoring(
+                {dorvane, baseline, durableBaseline, durableFolderBaseline, groupedBaseline}, ow, o.senders,
+                window == o.window);
         }
     });
     const QList<StoringFigures> &storing = byWindow[windows.indexOf(o.window)];
@@ -1103,6 +1112,9 @@ int main(int argc, char *argv[])
                             : 0},
             {QStringLiteral("the durable baseline that also syncs its folder (as durable as Dorvane)"),
              row[3].throughputs, window == 1 ? 1.0 : 0.0},
+            {QStringLiteral(
+                 "the grouped baseline (as durable as Dorvane, storing in groups as Dorvane does)"),
+             row[4].throughputs, 0.0},
         };
         for (const auto &r : rows) {
             const QList<double> ratios = runRatios(program, r.rates);
@@ -1317,7 +1329,13 @@ int main(int argc, char *argv[])
          "end, writes one file per message and then closes the connection; the durable baseline writes "
          "each file as a careful program would (under a temporary name, fsync, renamed into place) and "
          "does not sync its folder; the baseline \"as durable as Dorvane\" also syncs its folder after "
-         "each rename. Dorvane stores every message durably (the data and the folder entry) before it "
+         "each rename; the grouped baseline is as durable and stores the messages that end in one pass of "
+         "its "
+         "poll() together, as Dorvane stores a group (each written, their data started to the disk and "
+         "synced in turn, renamed, "
+         "the folder synced once, then the connections closed): the least server that does Dorvane's "
+         "storing, the floor of the program's own work. Dorvane stores every message durably (the data and "
+         "the folder entry) before it "
          "announces it, so that a message it has taken is not lost to a crash or a power cut; the plain "
          "baseline's files may still be in the page cache when it closes.\n"
       << "- Throughput: " << o.messages << " messages of about 400 bytes from a loopback sender, one "
