@@ -6,12 +6,73 @@
 #include "store/nameHints.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThreadPool>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <unistd.h>
 
 namespace messageFile
 {
+
+namespace
+{
+
+// A data sync that takes longer than this tells of a disk whose cache flushes are slow (a
+// spinning disk, many solid-state ones): the rest of the group's syncs are then issued together,
+// so that the disk merges them into a few flushes. Where flushes are quick, syncing in turn on the
+// serving thread costs less processor time than handing syncs to threads.
+qint64 slowSyncNs = 2'000'000;
+
+// The threads that wait for the syncs issued together, made once for the program's life (making
+// a thread costs more than many syncs).
+QThreadPool &syncThreads()
+{
+    static QThreadPool *pool = [] {
+        auto *threads = new QThreadPool;
+        threads->setMaxThreadCount(16);
+        threads->setExpiryTimeout(-1);
+        return threads;
+    }();
+    return *pool;
+}
+
+// Syncs the data of the files together, each on a thread of the pool, and waits for all of them;
+// the error number of each (0 when its data is on the disk), in the order given.
+std::vector<int> syncTogether(const std::vector<int> &fds)
+{
+    struct Syncs {
+        std::mutex mutex;
+        std::condition_variable done;
+        qsizetype pending = 0;
+        std::vector<int> errors;
+    };
+    const auto syncs = std::make_shared<Syncs>();
+    syncs->errors.assign(fds.size(), 0);
+    syncs->pending = qsizetype(fds.size());
+    for (size_t i = 0; i < fds.size(); ++i) {
+        syncThreads().start([syncs, i, fd = fds[i]] {
+            const int error = legacy::syncFile(fd, legacy::SyncKind::Data);
+            const std::lock_guard lock(syncs->mutex);
+            syncs->errors[i] = error;
+            if (--syncs->pending == 0)
+                syncs->done.notify_all();
+        });
+    }
+    std::unique_lock lock(syncs->mutex);
+    syncs->done.wait(lock, [&] { return syncs->pending == 0; });
+    return syncs->errors;
+}
+
+} // namespace
+
+void setSlowSyncThreshold(qint64 nanoseconds)
+{
+    slowSyncNs = nanoseconds;
+}
 
 StoreGroup::~StoreGroup()
 {
@@ -54,19 +115,42 @@ qsizetype StoreGroup::add(const QString &folder, const QDateTime &when, const QS
 QList<Result<QString>> StoreGroup::commit()
 {
     // The data of every file first: all of it started on its way to the disk, then each file's
-    // sync waits for its own.
+    // sync waits for its own, in turn while the syncs are quick and all the rest together once one
+    // is slow.
     if (m_files.size() > 1) {
         for (const Pending &file : m_files) {
             if (file.fd >= 0)
                 legacy::startWriteOut(file.fd);
         }
     }
-    for (Pending &file : m_files) {
-        if (file.fd < 0)
-            continue;
-        if (const int error = legacy::syncFile(file.fd, legacy::SyncKind::Data); error != 0)
+    const auto noteSyncError = [](Pending &file, int error) {
+        if (error != 0)
             file.error = QStringLiteral("A message could not be written in %1: %2")
                              .arg(file.folder, legacy::systemError(error));
+    };
+    size_t next = 0;
+    bool slow = false;
+    for (; next < m_files.size() && !slow; ++next) {
+        Pending &file = m_files[next];
+        if (file.fd < 0)
+            continue;
+        QElapsedTimer took;
+        took.start();
+        noteSyncError(file, legacy::syncFile(file.fd, legacy::SyncKind::Data));
+        slow = took.nsecsElapsed() > slowSyncNs;
+    }
+    std::vector<size_t> rest;
+    std::vector<int> restFds;
+    for (; next < m_files.size(); ++next) {
+        if (m_files[next].fd >= 0) {
+            rest.push_back(next);
+            restFds.push_back(m_files[next].fd);
+        }
+    }
+    if (!rest.empty()) {
+        const std::vector<int> errors = syncTogether(restFds);
+        for (size_t k = 0; k < rest.size(); ++k)
+            noteSyncError(m_files[rest[k]], errors[k]);
     }
     // Closed one after the other once all are synced: whoever watches the folder is woken once
     // for them, not between the syncs.

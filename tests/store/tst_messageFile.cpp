@@ -9,6 +9,7 @@
 #include "store/queueMessage.h"
 #include "store/storeGroup.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -155,23 +156,56 @@ QStringList allFiles(const QString &root)
     return files;
 }
 
-// A sync function that counts the syncs and notes whether a message file of the watched folder
-// had its name by the time of a data sync.
+// A sync function that counts the syncs, notes the most data syncs under way at once and whether
+// a message file of the watched folder had its name by the time of a data sync. With slowFirst,
+// the first data sync takes 20 ms, and every later one waits (up to five seconds) until all the
+// later ones have begun.
 struct GroupSyncWatch {
-    static inline int dataSyncs = 0;
-    static inline bool namedEarly = false;
-    static inline int folderSyncs = 0;
+    static inline std::atomic<int> dataSyncs{0};
+    static inline std::atomic<int> underWay{0};
+    static inline std::atomic<int> mostAtOnce{0};
+    static inline std::atomic<int> laterTogether{0};
+    static inline std::atomic<bool> namedEarly{false};
+    static inline std::atomic<int> folderSyncs{0};
+    static inline bool slowFirst = false;
+    static inline int expected = 0;
     static inline QString folder;
+    static void reset(bool slow, int messages, const QString &watched)
+    {
+        dataSyncs = 0;
+        underWay = 0;
+        mostAtOnce = 0;
+        laterTogether = 0;
+        namedEarly = false;
+        folderSyncs = 0;
+        slowFirst = slow;
+        expected = messages;
+        folder = watched;
+    }
     static int sync(int fd, legacy::SyncKind kind)
     {
         if (kind == legacy::SyncKind::Folder) {
             ++folderSyncs;
             return 0;
         }
-        ++dataSyncs;
+        const int number = ++dataSyncs;
+        const int now = ++underWay;
+        for (int most = mostAtOnce; now > most && !mostAtOnce.compare_exchange_weak(most, now);) {
+        }
+        if (slowFirst && number == 1) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } else if (slowFirst) {
+            QDeadlineTimer deadline(5000);
+            while (dataSyncs < expected && !deadline.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (dataSyncs >= expected)
+                ++laterTogether;
+        }
         if (!QDir(folder).entryList({"*.unr", "*.mes"}, QDir::Files).isEmpty())
             namedEarly = true;
-        return ::fdatasync(fd) == 0 ? 0 : errno;
+        const int result = ::fdatasync(fd) == 0 ? 0 : errno;
+        --underWay;
+        return result;
     }
 };
 
@@ -718,23 +752,30 @@ private slots:
     }
 
     // The data of every file of a group is synced before any of them takes its name; then the
-    // folder is synced once. A group dropped before its commit syncs nothing and leaves nothing.
+    // folder is synced once. The syncs run in turn while they are quick; once one is slow, all the
+    // rest are issued together. A group dropped before its commit syncs nothing and leaves nothing.
     void groupSyncsBeforeNames_data()
     {
+        QTest::addColumn<bool>("slowFirst");
         QTest::addColumn<bool>("committed");
-        QTest::newRow("committed") << true;
-        QTest::newRow("dropped") << false;
+        QTest::newRow("quick syncs, in turn") << false << true;
+        QTest::newRow("a slow sync, then the rest together") << true << true;
+        QTest::newRow("dropped") << false << false;
     }
     void groupSyncsBeforeNames()
     {
+        QFETCH(bool, slowFirst);
         QFETCH(bool, committed);
         constexpr int messages = 8;
-        GroupSyncWatch::dataSyncs = 0;
-        GroupSyncWatch::namedEarly = false;
-        GroupSyncWatch::folderSyncs = 0;
-        GroupSyncWatch::folder = received("");
+        GroupSyncWatch::reset(slowFirst, messages, received(""));
         legacy::setSyncFunction(GroupSyncWatch::sync);
-        const auto realSyncsAgain = qScopeGuard([] { legacy::setSyncFunction(nullptr); });
+        // Quick syncs are never taken for slow ones, whatever the machine's load; the slow one
+        // (20 ms) always is.
+        messageFile::setSlowSyncThreshold(slowFirst ? 5'000'000 : 3'600'000'000'000);
+        const auto realSyncsAgain = qScopeGuard([] {
+            legacy::setSyncFunction(nullptr);
+            messageFile::setSlowSyncThreshold(2'000'000);
+        });
         QList<Result<QString>> results;
         {
             messageFile::StoreGroup group;
@@ -745,13 +786,18 @@ private slots:
         }
         QVERIFY(!GroupSyncWatch::namedEarly);
         if (!committed) {
-            QCOMPARE(GroupSyncWatch::dataSyncs, 0);
+            QCOMPARE(GroupSyncWatch::dataSyncs.load(), 0);
             QCOMPARE(allFiles(mainDir), QStringList());
-            QCOMPARE(GroupSyncWatch::folderSyncs, 0);
+            QCOMPARE(GroupSyncWatch::folderSyncs.load(), 0);
             return;
         }
-        QCOMPARE(GroupSyncWatch::dataSyncs, messages);
-        QCOMPARE(GroupSyncWatch::folderSyncs, 1);
+        QCOMPARE(GroupSyncWatch::dataSyncs.load(), messages);
+        if (slowFirst) {
+            QCOMPARE(GroupSyncWatch::laterTogether.load(), messages - 1);
+        } else {
+            QCOMPARE(GroupSyncWatch::mostAtOnce.load(), 1);
+        }
+        QCOMPARE(GroupSyncWatch::folderSyncs.load(), 1);
         QCOMPARE(results.size(), messages);
         for (int i = 0; i < messages; ++i) {
             QVERIFY2(results[i].ok(), qPrintable(results[i].error()));
