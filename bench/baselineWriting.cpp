@@ -12,6 +12,21 @@
 namespace bench
 {
 
+namespace
+{
+
+// Makes the names in the folder durable.
+bool syncFolder(const QDir &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return synced;
+}
+
+} // namespace
+
 bool writeBaselineMessage(const QDir &folder, quint64 number, const QByteArray &bytes, Durability durability)
 {
     const QString name = QStringLiteral("%1.mes").arg(number);
@@ -31,14 +46,8 @@ bool writeBaselineMessage(const QDir &folder, quint64 number, const QByteArray &
         QFile::remove(temporary);
         return false;
     }
-    if (durability == Durability::DurableWithFolder) {
-        const int fd =
-            ::open(QFile::encodeName(folder.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const bool synced = fd >= 0 && ::fsync(fd) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        return synced;
-    }
+    if (durability == Durability::DurableWithFolder)
+        return syncFolder(folder);
     return true;
 }
 
@@ -72,12 +81,7 @@ bool writeBaselineGroup(const QDir &folder, quint64 firstNumber, const QList<QBy
                            folder.filePath(QStringLiteral("%1.mes").arg(firstNumber + quint64(i)))))
             ok = false;
     }
-    const int fd = ::open(QFile::encodeName(folder.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0)
-        ok = false;
-    if (fd >= 0)
-        ::close(fd);
-    return ok;
+    return syncFolder(folder) && ok;
 }
 
 } // namespace bench

@@ -15,6 +15,8 @@
 //    is paused until bytes leave.
 //  - Line: no new connection is taken while maxWaiting complete requests, or maxWaitingBytes of
 //    them, wait to be served.
+#include "platform/listenerLimits.h"
+
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
@@ -27,13 +29,9 @@
 class Admission
 {
 public:
-    struct Limits {
-        qint64 maxBytes = 1024 * 1024;
-        qint64 maxHeldBytes = 32 * 1024 * 1024;
-        int maxConnections = 1024;
-        int maxWaiting = 256;
-        qint64 maxWaitingBytes = 32 * 1024 * 1024;
-    };
+    // The listener's limits; maxConnections is the number of places itself (never 0: the caller
+    // works out what the descriptors allow). The time limits are the gatherer's.
+    using Limits = GathererLimits;
 
     explicit Admission(const Limits &limits);
 

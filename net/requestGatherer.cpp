@@ -81,12 +81,8 @@ int placesFor(const GathererLimits &limits)
 
 Admission::Limits admissionLimits(const GathererLimits &limits)
 {
-    Admission::Limits a;
-    a.maxBytes = limits.maxBytes;
-    a.maxHeldBytes = limits.maxHeldBytes;
+    Admission::Limits a = limits;
     a.maxConnections = placesFor(limits);
-    a.maxWaiting = limits.maxWaiting;
-    a.maxWaitingBytes = limits.maxWaitingBytes;
     return a;
 }
 

@@ -27,6 +27,7 @@ class QPushButton;
 class QRadioButton;
 class QToolButton;
 struct yourData;
+struct SoundSetting;
 
 // What every page shares: the key filter, focus arrival and departure and clicks of the
 // controls it watches, and the four-box address fields.
@@ -133,10 +134,23 @@ public:
     static void PlayWav(const QString &file);
 
 private:
+    // The controls of one sound: its box, its file, and the buttons that browse and play it.
+    struct SoundRow {
+        QCheckBox *check;
+        QLineEdit *path;
+        QPushButton *browse;
+        QPushButton *test;
+    };
+    SoundRow normalRow() const { return {chkPlaySound, txtSoundFile, cmdBrowse, cmdTestSound}; }
+    SoundRow urgentRow() const
+    {
+        return {chkPlayUrgent, txtUrgentSound, cmdBrowseUrgent, cmdTestUrgentSound};
+    }
     void connectRules();
     void browseSound(QLineEdit *box);
-    static void setSoundControls(QCheckBox *check, QLineEdit *path, QPushButton *browse, QPushButton *test,
-                                 bool ticked);
+    static void soundTicked(const SoundRow &row);
+    static void setSoundControls(const SoundRow &row, bool ticked);
+    static void loadSound(const SoundRow &row, const SoundSetting &sound);
 };
 
 // "Colors": four swatches; each holds a colour number as yourdata.dat stores it.

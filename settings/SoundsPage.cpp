@@ -69,26 +69,25 @@ void SoundsPage::connectRules()
     connect(cmdTestUrgentSound, &QPushButton::clicked, this, &SoundsPage::cmdTestUrgentSound_Click);
 }
 
+void SoundsPage::soundTicked(const SoundRow &row)
+{
+    const bool on = row.check->isChecked();
+    row.path->setEnabled(on);
+    row.browse->setEnabled(on);
+    if (!on)
+        row.test->setEnabled(false);
+    else if (!row.path->text().isEmpty())
+        row.test->setEnabled(true);
+}
+
 void SoundsPage::chkPlaySound_Click()
 {
-    const bool on = chkPlaySound->isChecked();
-    txtSoundFile->setEnabled(on);
-    cmdBrowse->setEnabled(on);
-    if (!on)
-        cmdTestSound->setEnabled(false);
-    else if (!txtSoundFile->text().isEmpty())
-        cmdTestSound->setEnabled(true);
+    soundTicked(normalRow());
 }
 
 void SoundsPage::chkPlayUrgent_Click()
 {
-    const bool on = chkPlayUrgent->isChecked();
-    txtUrgentSound->setEnabled(on);
-    cmdBrowseUrgent->setEnabled(on);
-    if (!on)
-        cmdTestUrgentSound->setEnabled(false);
-    else if (!txtUrgentSound->text().isEmpty())
-        cmdTestUrgentSound->setEnabled(true);
+    soundTicked(urgentRow());
 }
 
 void SoundsPage::txtSoundFile_Change()
@@ -151,31 +150,29 @@ void SoundsPage::takeDefaultSounds(const QString &mainDir)
     txtUrgentSound->setText(QDir(mainDir).filePath(QStringLiteral("Sounds/Urgent1.wav")));
 }
 
-void SoundsPage::setSoundControls(QCheckBox *check, QLineEdit *path, QPushButton *browse, QPushButton *test,
-                                  bool ticked)
+void SoundsPage::setSoundControls(const SoundRow &row, bool ticked)
 {
-    check->setChecked(ticked);
-    path->setEnabled(ticked);
-    browse->setEnabled(ticked);
-    test->setEnabled(ticked);
+    row.check->setChecked(ticked);
+    row.path->setEnabled(ticked);
+    row.browse->setEnabled(ticked);
+    row.test->setEnabled(ticked);
+}
+
+void SoundsPage::loadSound(const SoundRow &row, const SoundSetting &sound)
+{
+    if (!sound.play) {
+        row.path->clear();
+        setSoundControls(row, false);
+    } else {
+        setSoundControls(row, true);
+        row.path->setText(sound.file);
+    }
 }
 
 void SoundsPage::load(const yourData &data)
 {
-    if (!data.normalSound.play) {
-        txtSoundFile->clear();
-        setSoundControls(chkPlaySound, txtSoundFile, cmdBrowse, cmdTestSound, false);
-    } else {
-        setSoundControls(chkPlaySound, txtSoundFile, cmdBrowse, cmdTestSound, true);
-        txtSoundFile->setText(data.normalSound.file);
-    }
-    if (!data.urgentSound.play) {
-        txtUrgentSound->clear();
-        setSoundControls(chkPlayUrgent, txtUrgentSound, cmdBrowseUrgent, cmdTestUrgentSound, false);
-    } else {
-        setSoundControls(chkPlayUrgent, txtUrgentSound, cmdBrowseUrgent, cmdTestUrgentSound, true);
-        txtUrgentSound->setText(data.urgentSound.file);
-    }
+    loadSound(normalRow(), data.normalSound);
+    loadSound(urgentRow(), data.urgentSound);
 }
 
 void SoundsPage::save(yourData &data) const

@@ -67,6 +67,12 @@ std::vector<int> syncTogether(const std::vector<int> &fds)
     return syncs->errors;
 }
 
+// What a file of the group that failed in the folder reports.
+QString writeFailure(const QString &folder, const QString &why)
+{
+    return QStringLiteral("A message could not be written in %1: %2").arg(folder, why);
+}
+
 } // namespace
 
 void setSlowSyncThreshold(qint64 nanoseconds)
@@ -107,7 +113,7 @@ qsizetype StoreGroup::add(const QString &folder, const QDateTime &when, const QS
     if (tempPath)
         file.tempPath = *tempPath;
     else
-        file.error = QStringLiteral("A message could not be written in %1: %2").arg(folder, tempPath.error());
+        file.error = writeFailure(folder, tempPath.error());
     m_files.push_back(std::move(file));
     return qsizetype(m_files.size()) - 1;
 }
@@ -125,8 +131,7 @@ QList<Result<QString>> StoreGroup::commit()
     }
     const auto noteSyncError = [](Pending &file, int error) {
         if (error != 0)
-            file.error = QStringLiteral("A message could not be written in %1: %2")
-                             .arg(file.folder, legacy::systemError(error));
+            file.error = writeFailure(file.folder, legacy::systemError(error));
     };
     size_t next = 0;
     bool slow = false;
@@ -139,18 +144,18 @@ QList<Result<QString>> StoreGroup::commit()
         noteSyncError(file, legacy::syncFile(file.fd, legacy::SyncKind::Data));
         slow = took.nsecsElapsed() > slowSyncNs;
     }
-    std::vector<size_t> rest;
-    std::vector<int> restFds;
+    std::vector<Pending *> rest;
     for (; next < m_files.size(); ++next) {
-        if (m_files[next].fd >= 0) {
-            rest.push_back(next);
-            restFds.push_back(m_files[next].fd);
-        }
+        if (m_files[next].fd >= 0)
+            rest.push_back(&m_files[next]);
     }
     if (!rest.empty()) {
-        const std::vector<int> errors = syncTogether(restFds);
+        std::vector<int> fds;
+        for (const Pending *file : rest)
+            fds.push_back(file->fd);
+        const std::vector<int> errors = syncTogether(fds);
         for (size_t k = 0; k < rest.size(); ++k)
-            noteSyncError(m_files[rest[k]], errors[k]);
+            noteSyncError(*rest[k], errors[k]);
     }
     // Closed one after the other once all are synced: whoever watches the folder is woken once
     // for them, not between the syncs.
@@ -200,8 +205,7 @@ QList<Result<QString>> StoreGroup::commit()
                 continue;
             QFile::remove(paths[i]);
             paths[i].clear();
-            m_files[i].error =
-                QStringLiteral("A message could not be written in %1: %2").arg(folder, synced.error());
+            m_files[i].error = writeFailure(folder, synced.error());
         }
     }
     QList<Result<QString>> results;
