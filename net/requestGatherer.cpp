@@ -398,7 +398,8 @@ void RequestGatherer::onConnectionEvent(Connection &c, quint32 events)
 
 void RequestGatherer::readRequest(Connection &c, bool peerGone)
 {
-    // A connection that broke is read to its end whatever the bounds: what came is all there is.
+    // A connection that broke is read at once whatever the bounds: only an orderly end of its
+    // stream before the break makes its request whole.
     if (!peerGone && !m_admission.mayRead(c.id)) {
         pause(c);
         return;
@@ -431,12 +432,18 @@ void RequestGatherer::readRequest(Connection &c, bool peerGone)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !peerGone)
             return;
-        // The peer closed (or broke) the connection.
-        c.peerClosed = true;
-        if (c.bytes.isEmpty())
-            drop(id);
-        else
-            complete(c);
+        if (n == 0) {
+            // The sender ended its stream in order: the request is whole.
+            c.peerClosed = true;
+            if (c.bytes.isEmpty())
+                drop(id);
+            else
+                complete(c);
+            return;
+        }
+        // Reset or broken before the end of the stream: what came may be cut short, and the
+        // sender, which saw a failure, sends it again. Nothing is kept.
+        drop(id);
         return;
     }
 }
@@ -564,13 +571,11 @@ void RequestGatherer::sweep()
         else
             consider(due);
     }
+    // A request over its time is not known to be whole: it is dropped, and its sender, which sees
+    // a reset, sends it again.
     for (quint64 id : std::as_const(expired)) {
-        if (Connection *c = find(id); c && c->stage == Stage::Gathering) {
-            if (c->bytes.isEmpty())
-                drop(id); // a peer that never said anything
-            else
-                complete(*c);
-        }
+        if (Connection *c = find(id); c && c->stage == Stage::Gathering)
+            drop(id);
     }
     for (quint64 id : std::as_const(lingered))
         drop(id);

@@ -5,11 +5,14 @@
 //
 // A request is complete
 //  - at once when the bytes so far are exactly "searchNet" or "closeDorvane";
-//  - when the peer closes (or breaks) the connection;
-//  - after idleMs without new bytes, or totalMs after the connection was accepted; it is then
-//    taken as it stands.
-// A request that grows past maxBytes is dropped whole and its connection closed. A connection
-// that ends without a byte is no request.
+//  - when the sender ends its stream in order (the end of stream after its last byte).
+// Anything else is not known to be whole and is dropped, nothing of it kept, its connection
+// reset (so that its sender, which counts only an orderly close as a delivery, sends again):
+//  - a connection reset or broken before the end of its stream;
+//  - a request still gathering after idleMs without new bytes, or totalMs after the connection
+//    was accepted (time the connection was paused, see below, does not count);
+//  - a request that grows past maxBytes.
+// A connection that ends without a byte is no request.
 //
 // What gathering costs is bounded by the bytes it holds, not by a number of connections (the
 // policy is kept in admission.h; the gatherer asks it):

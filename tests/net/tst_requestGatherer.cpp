@@ -1,18 +1,108 @@
 #include "net/requestGatherer.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <numeric>
 #include <vector>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+// A sender on a plain socket, so that the test chooses how its stream ends (in order, or by a
+// reset) and sees how the gatherer ended the connection (an orderly close, or a reset).
+class Peer
+{
+public:
+    enum class End { Open, Closed, Reset };
+
+    explicit Peer(quint16 port, const char *from = "127.0.0.1")
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &local.sin_addr);
+        sockaddr_in remote{};
+        remote.sin_family = AF_INET;
+        remote.sin_port = htons(port);
+        remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (m_fd >= 0 && (::bind(m_fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0 ||
+                          ::connect(m_fd, reinterpret_cast<const sockaddr *>(&remote), sizeof remote) != 0)) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        // The gatherer runs on this thread: a send waits with the event loop running.
+        if (m_fd >= 0)
+            ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+    }
+    ~Peer()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Peer(const Peer &) = delete;
+    Peer &operator=(const Peer &) = delete;
+
+    bool ok() const { return m_fd >= 0; }
+    bool send(const QByteArray &bytes)
+    {
+        qsizetype sent = 0;
+        while (m_fd >= 0 && sent < bytes.size()) {
+            const ssize_t n =
+                ::send(m_fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                QTest::qWait(5);
+                continue;
+            }
+            if (n <= 0)
+                return false;
+            sent += n;
+        }
+        return m_fd >= 0;
+    }
+    // The orderly end of the stream after the last byte.
+    void endStream() { ::shutdown(m_fd, SHUT_WR); }
+    // Resets the connection instead (closing with a zero linger time).
+    void reset()
+    {
+        const linger now{1, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    // How the gatherer ended the connection, waiting up to ms with the event loop running.
+    End end(int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0)
+                continue;
+            if (n == 0)
+                return End::Closed;
+            if (errno == ECONNRESET)
+                return End::Reset;
+            if ((errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) || timer.elapsed() > ms)
+                return End::Open;
+            QTest::qWait(10);
+        }
+    }
+
+private:
+    int m_fd = -1;
+};
 
 // The listener's gathering of requests over real loopback connections: when a request is
 // complete, what it holds, and that slow, silent or oversized peers never hold up the others.
@@ -167,8 +257,10 @@ private slots:
         QVERIFY(!gatherer.hasRequest());
     }
 
-    // A peer that stops sending, or sends for too long, has its request taken as it stands.
-    void timeLimitsTakeTheRequestAsItStands_data()
+    // A peer that stops sending, or sends for too long, has sent no request known to be whole:
+    // nothing of it is taken, and its connection is reset, never closed in order (its sender
+    // would take that for a delivery).
+    void timeLimitsDropTheRequest_data()
     {
         QTest::addColumn<int>("idleMs");
         QTest::addColumn<int>("totalMs");
@@ -176,31 +268,222 @@ private slots:
         QTest::newRow("no new bytes") << 300 << 120000 << 0;
         QTest::newRow("too long in all") << 60000 << 600 << 100;
     }
-    void timeLimitsTakeTheRequestAsItStands()
+    void timeLimitsDropTheRequest()
     {
         QFETCH(int, idleMs);
         QFETCH(int, totalMs);
         QFETCH(int, pause);
         RequestGatherer gatherer(0, limits(idleMs, totalMs));
         QVERIFY(gatherer.Listen());
-        auto client = connectTo(gatherer);
-        QVERIFY(client);
-        QByteArray sentSoFar;
-        // Keep trickling bytes (when pause > 0) until the request is taken.
-        for (int i = 0; i < 400 && !gatherer.hasRequest(); ++i) {
-            if (i == 0 || pause > 0) {
-                send(*client, "x");
-                sentSoFar += "x";
-            }
-            idle(pause > 0 ? pause : 50);
+        Peer peer(gatherer.LocalPort());
+        QVERIFY(peer.ok());
+        // Keep trickling bytes (when pause > 0) until the gatherer gives up.
+        Peer::End end = Peer::End::Open;
+        for (int i = 0; i < 400 && end == Peer::End::Open; ++i) {
+            if (i == 0)
+                QVERIFY(peer.send("x"));
+            else if (pause > 0)
+                (void)peer.send("x"); // fails once the gatherer has given up
+            end = peer.end(pause > 0 ? pause : 50);
         }
-        QVERIFY(gatherer.hasRequest());
+        QCOMPARE(end, Peer::End::Reset);
+        QCOMPARE(gatherer.gatheringCount(), 0);
+        QCOMPARE(gatherer.connectionCount(), 0);
+        // A later sender shows that the dropped request was not handed over before it.
+        Peer marker(gatherer.LocalPort());
+        QVERIFY(marker.ok() && marker.send("marker"));
+        marker.endStream();
+        QCOMPARE(collectUntil(gatherer, "marker"), QList<QByteArray>{"marker"});
+    }
+
+    // A request ends only at its sender's orderly end of stream: a connection reset before it
+    // hands over nothing, whatever had come and however it came (read already or not, in one
+    // piece or several, or held back by the bounds). Each case runs many rounds on one gatherer;
+    // whole requests sent after them are the only ones taken.
+    void cutOffRequestsAreNeverTaken_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("pieces"); // sent before the reset
+        QTest::addColumn<bool>("readFirst");           // the gatherer has read them when it comes
+        QTest::addColumn<bool>("heldBack");            // an older sender holds every byte of the bound
+        const QByteArray message = "Ann`~`10.0.0.1`~`1`~`0`~`Budget`~`Carl`~`Acme`~`A-17`~`555-1234`~`12`~`"
+                                   "555-9999`~`1`~`0`~`0`~`0`~`0`~`0`~`1`~`Line one\r\nLine two";
+        const QByteArray half = message.left(message.size() / 2);
+        QTest::newRow("half a message, read") << QList<QByteArray>{half} << true << false;
+        QTest::newRow("half a message, reset at once") << QList<QByteArray>{half} << false << false;
+        QTest::newRow("half a message, held back") << QList<QByteArray>{half} << false << true;
+        QTest::newRow("every byte of a message, read") << QList<QByteArray>{message} << true << false;
+        QTest::newRow("every byte of a message, reset at once")
+            << QList<QByteArray>{message} << false << false;
+        QTest::newRow("a message in pieces, read")
+            << QList<QByteArray>{message.left(20), message.mid(20, 30), message.mid(50, 40)} << true << false;
+        QTest::newRow("the start of a probe, read") << QList<QByteArray>{"search"} << true << false;
+        QTest::newRow("nothing") << QList<QByteArray>{} << false << false;
+        QTest::newRow("600 KiB, reset at once")
+            << QList<QByteArray>{QByteArray(600 * 1024, 'a')} << false << false;
+    }
+    void cutOffRequestsAreNeverTaken()
+    {
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(bool, readFirst);
+        QFETCH(bool, heldBack);
+        constexpr int rounds = 25;
+        GathererLimits l = limits();
+        l.maxHeldBytes = 64 * 1024;
+        RequestGatherer gatherer(0, l);
+        QVERIFY(gatherer.Listen());
+        std::unique_ptr<Peer> blocker;
+        const QByteArray blocking(l.maxHeldBytes, 'b');
+        if (heldBack) {
+            blocker = std::make_unique<Peer>(gatherer.LocalPort());
+            QVERIFY(blocker->ok() && blocker->send(blocking));
+            QTRY_COMPARE_WITH_TIMEOUT(gatherer.heldBytes(), l.maxHeldBytes, 10000);
+        }
+        for (int round = 0; round < rounds; ++round) {
+            Peer peer(gatherer.LocalPort());
+            QVERIFY(peer.ok());
+            qint64 size = 0;
+            for (const QByteArray &piece : pieces) {
+                QVERIFY(peer.send(piece));
+                size += piece.size();
+                if (readFirst)
+                    QTRY_COMPARE_WITH_TIMEOUT(gatherer.heldBytes(), size, 10000);
+            }
+            if (heldBack)
+                QTRY_COMPARE_WITH_TIMEOUT(gatherer.connectionCount(), 2, 10000);
+            peer.reset();
+        }
+        QList<QByteArray> expected;
+        if (blocker) {
+            blocker->endStream();
+            expected << blocking;
+        }
+        Peer whole(gatherer.LocalPort());
+        QVERIFY(whole.ok() && whole.send("whole"));
+        whole.endStream();
+        expected << "whole";
+        QCOMPARE(collectUntil(gatherer, "whole"), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(gatherer.connectionCount(), int(expected.size()), 10000);
+        QCOMPARE(gatherer.heldBytes(), 0);
+        idle(100);
+        QVERIFY(!gatherer.hasRequest());
+    }
+
+    // How a whole request ends for its sender: an orderly close once it has been served, a
+    // reset when it could not be; a sender that leaves after its end of stream still has its
+    // request taken (it was whole).
+    void wholeRequestsAndHowTheirSendersSeeTheEnd_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("leaveFirst"); // the sender resets once its request is complete
+        QTest::addColumn<bool>("served");     // finish(), else refuse()
+        QTest::addColumn<Peer::End>("seen");
+        QTest::newRow("served") << QByteArray("a message") << false << true << Peer::End::Closed;
+        QTest::newRow("not served") << QByteArray("a message") << false << false << Peer::End::Reset;
+        QTest::newRow("at the size limit, served")
+            << QByteArray(4096, 'm') << false << true << Peer::End::Closed;
+        QTest::newRow("sender left after its end")
+            << QByteArray("a message") << true << true << Peer::End::Open;
+    }
+    void wholeRequestsAndHowTheirSendersSeeTheEnd()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, leaveFirst);
+        QFETCH(bool, served);
+        QFETCH(Peer::End, seen);
+        RequestGatherer gatherer(0, limits(60000, 120000, 4096));
+        QVERIFY(gatherer.Listen());
+        Peer peer(gatherer.LocalPort());
+        QVERIFY(peer.ok() && peer.send(bytes));
+        peer.endStream();
+        QTRY_VERIFY_WITH_TIMEOUT(gatherer.hasRequest(), 10000);
+        if (leaveFirst) {
+            peer.reset();
+            idle(200);
+        } else {
+            // Nothing ends the connection before the request has been served.
+            QCOMPARE(peer.end(200), Peer::End::Open);
+        }
         const auto request = gatherer.takeRequest();
-        QVERIFY(!request.bytes.isEmpty());
-        QVERIFY(sentSoFar.startsWith(request.bytes));
-        QCOMPARE(client->state(), QAbstractSocket::ConnectedState);
-        gatherer.finish(request.id);
-        QTRY_COMPARE_WITH_TIMEOUT(client->state(), QAbstractSocket::UnconnectedState, 10000);
+        QCOMPARE(request.bytes, bytes);
+        if (served)
+            gatherer.finish(request.id);
+        else
+            gatherer.refuse(request.id);
+        if (!leaveFirst)
+            QCOMPARE(peer.end(10000), seen);
+        QTRY_COMPARE_WITH_TIMEOUT(gatherer.connectionCount(), 0, 10000);
+    }
+
+    // Time a connection is held back by the bounds (not read, its sender waiting on the network)
+    // does not count against its time limits: senders held back for longer than the idle limit,
+    // and sending for longer in all than the total limit (but not counting the time held back),
+    // still have their requests taken whole.
+    void pausedTimeDoesNotCount()
+    {
+        constexpr int idleMs = 1500, totalMs = 4000, tickMs = 250;
+        constexpr int blockerEndsAt = 2500; // the held-back senders wait this long
+        constexpr int heldBackEndAt = 5500; // longer than totalMs, shorter than it and the wait
+        GathererLimits l = limits(idleMs, totalMs, 256 * 1024);
+        l.maxHeldBytes = 64 * 1024;
+        RequestGatherer gatherer(0, l);
+        QVERIFY(gatherer.Listen());
+        // The oldest connection of the address fills the bound and goes on sending.
+        Peer blocker(gatherer.LocalPort());
+        QByteArray blockerSent(l.maxHeldBytes, 'b');
+        QVERIFY(blocker.ok() && blocker.send(blockerSent));
+        QTRY_COMPARE_WITH_TIMEOUT(gatherer.heldBytes(), l.maxHeldBytes, 10000);
+        // Later connections of the same address are held back from their first byte.
+        constexpr int heldBackCount = 4;
+        std::vector<std::unique_ptr<Peer>> heldBack;
+        std::vector<QByteArray> heldBackSent(heldBackCount);
+        for (int i = 0; i < heldBackCount; ++i) {
+            heldBack.push_back(std::make_unique<Peer>(gatherer.LocalPort()));
+            QVERIFY(heldBack.back()->ok());
+        }
+        QElapsedTimer clock;
+        clock.start();
+        bool blockerEnded = false;
+        QList<QByteArray> got;
+        while (clock.elapsed() < heldBackEndAt) {
+            if (!blockerEnded && clock.elapsed() >= blockerEndsAt) {
+                blocker.endStream();
+                blockerEnded = true;
+            }
+            if (!blockerEnded) {
+                QVERIFY(blocker.send("b"));
+                blockerSent += 'b';
+            }
+            for (int i = 0; i < heldBackCount; ++i) {
+                const QByteArray piece = QByteArray(100, char('0' + i));
+                QVERIFY2(heldBack[size_t(i)]->send(piece), "a held-back sender was cut off");
+                heldBackSent[size_t(i)] += piece;
+            }
+            // None of the held-back senders' bytes is read meanwhile.
+            if (!blockerEnded)
+                QVERIFY(gatherer.heldBytes() <= blockerSent.size());
+            QTest::qWait(tickMs);
+            while (gatherer.hasRequest()) {
+                const auto request = gatherer.takeRequest();
+                got << request.bytes;
+                gatherer.finish(request.id);
+            }
+        }
+        for (auto &peer : heldBack)
+            peer->endStream();
+        for (int i = 0; i < 100 && got.size() < heldBackCount + 1; ++i) {
+            QTest::qWait(50);
+            while (gatherer.hasRequest()) {
+                const auto request = gatherer.takeRequest();
+                got << request.bytes;
+                gatherer.finish(request.id);
+            }
+        }
+        QCOMPARE(got.size(), heldBackCount + 1);
+        QCOMPARE(got.first(), blockerSent);
+        for (int i = 0; i < heldBackCount; ++i)
+            QVERIFY2(got.contains(heldBackSent[size_t(i)]), qPrintable(QString::number(i)));
+        for (auto &peer : heldBack)
+            QCOMPARE(peer->end(10000), Peer::End::Closed);
     }
 
     void silentOrEmptyConnectionsAreNoRequests()
@@ -603,6 +886,8 @@ private slots:
         QCOMPARE(gatherer.connectionCount(), 1);
     }
 };
+
+Q_DECLARE_METATYPE(Peer::End)
 
 QTEST_GUILESS_MAIN(tst_requestGatherer)
 #include "tst_requestGatherer.moc"
