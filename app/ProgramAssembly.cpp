@@ -3,7 +3,7 @@
 #include "folders/frmOpenFile.h"
 #include "platform/ProgramContext.h"
 #include "platform/frmMessageBox.h"
-#include "settings/yourData.h"
+#include "settings/dataFileDamage.h"
 
 #include <QApplication>
 #include <QMetaObject>
@@ -17,9 +17,9 @@ void reportDamagedSettingsOnce()
     if (reporting)
         return;
     reporting = true;
-    // A settings file with damaged lines is named in the message box, on the windows' thread;
-    // a program without windows says nothing.
-    setYourDataDamageReport([](const QString &notice) {
+    // A damaged data file (yourdata.dat, employee.dat, groups.dat, position.dat) is named in the
+    // message box, on the windows' thread; a program without windows says nothing.
+    dataFileDamage::setReport([](const QString &notice) {
         QCoreApplication *app = QCoreApplication::instance();
         if (!qobject_cast<QApplication *>(app))
             return;
