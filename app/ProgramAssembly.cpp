@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QMetaObject>
+#include <QStringList>
+#include <QTimer>
 
 namespace
 {
@@ -19,13 +21,23 @@ void reportDamagedSettingsOnce()
     reporting = true;
     // A damaged data file (yourdata.dat, employee.dat, groups.dat, position.dat) is named in the
     // message box, on the windows' thread; a program without windows says nothing.
+    // Notices told together (several damaged files found at start-up) are shown in one box, as a
+    // later notice would replace the text of an earlier one.
     dataFileDamage::setReport([](const QString &notice) {
         QCoreApplication *app = QCoreApplication::instance();
         if (!qobject_cast<QApplication *>(app))
             return;
-        QMetaObject::invokeMethod(app, [notice] {
-            if (!program().programEnded())
-                frmMessageBox::Mes(notice);
+        QMetaObject::invokeMethod(app, [app, notice] {
+            static QStringList waiting;
+            if (waiting.isEmpty()) {
+                QTimer::singleShot(0, app, [] {
+                    const QString text = waiting.join(QStringLiteral("\n\n"));
+                    waiting.clear();
+                    if (!program().programEnded())
+                        frmMessageBox::Mes(text);
+                });
+            }
+            waiting << notice;
         });
     });
 }
