@@ -3,10 +3,12 @@
 #include "folders/frmOpenFile.h"
 #include "platform/ProgramContext.h"
 #include "platform/frmMessageBox.h"
-#include "settings/yourData.h"
+#include "settings/dataFileDamage.h"
 
 #include <QApplication>
 #include <QMetaObject>
+#include <QStringList>
+#include <QTimer>
 
 namespace
 {
@@ -17,15 +19,25 @@ void reportDamagedSettingsOnce()
     if (reporting)
         return;
     reporting = true;
-    // A settings file with damaged lines is named in the message box, on the windows' thread;
-    // a program without windows says nothing.
-    setYourDataDamageReport([](const QString &notice) {
+    // A damaged data file (yourdata.dat, employee.dat, groups.dat, position.dat) is named in the
+    // message box, on the windows' thread; a program without windows says nothing.
+    // Notices told together (several damaged files found at start-up) are shown in one box, as a
+    // later notice would replace the text of an earlier one.
+    dataFileDamage::setReport([](const QString &notice) {
         QCoreApplication *app = QCoreApplication::instance();
         if (!qobject_cast<QApplication *>(app))
             return;
-        QMetaObject::invokeMethod(app, [notice] {
-            if (!program().programEnded())
-                frmMessageBox::Mes(notice);
+        QMetaObject::invokeMethod(app, [app, notice] {
+            static QStringList waiting;
+            if (waiting.isEmpty()) {
+                QTimer::singleShot(0, app, [] {
+                    const QString text = waiting.join(QStringLiteral("\n\n"));
+                    waiting.clear();
+                    if (!program().programEnded())
+                        frmMessageBox::Mes(text);
+                });
+            }
+            waiting << notice;
         });
     });
 }

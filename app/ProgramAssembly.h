@@ -5,5 +5,5 @@
 class ProgramContext;
 
 // Puts on the context the opener of the message manager, and (once for the process) names a
-// settings file with damaged lines in the message box.
+// damaged data file (settings, address book, groups, window positions) in the message box.
 void assembleProgram(ProgramContext &context);

@@ -7,6 +7,7 @@
 #include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
 #include "settings/addressBook.h"
+#include "settings/dataFileDamage.h"
 #include "settings/positionFile.h"
 #include "settings/yourData.h"
 #include "store/messageFile.h"
@@ -150,6 +151,8 @@ void frmServer::checkStoredFiles()
         if (const Result<QStringList> lines = legacy::readLines(path); !lines)
             noteDamaged(lines.error());
     }
+    // Data files that can be read but are damaged are named once each, and left as they are.
+    dataFileDamage::checkDataFiles(mainDir);
     for (const QString &path : unreadableNames(dir.filePath(messageFile::receivedFolder), 1))
         noteDamaged(QStringLiteral("%1 has a name that is not valid in the file-name encoding").arg(path));
 }

@@ -826,9 +826,11 @@ void frmOpenFile::MakeList()
 
 void frmOpenFile::MakeUnsentList()
 {
-    // A queue that cannot be read lists as an empty one.
+    // A queue that cannot be read lists no rows, and the view says why; the file stays as it is.
     const Result<queueFile::QueueContent> queue = unsentQueue().read();
     showRows(messageList::queueRows(queue ? queue->entries : QList<queueFile::queueEntry>(), employees));
+    if (!queue)
+        txtMessage->setPlainText(messageList::unsentUnlisted(queue.error()));
 }
 
 void frmOpenFile::showRows(std::vector<messageList::Row> rows)

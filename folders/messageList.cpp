@@ -108,6 +108,11 @@ QString subjectOf(const QString &subjectLine, const QStringList &textLines)
     return subject.isEmpty() ? noSubject : subject;
 }
 
+QString unsentUnlisted(const QString &why)
+{
+    return QStringLiteral("The messages waiting to be sent later cannot be listed: ") + why;
+}
+
 QString subjectOfFile(const QStringList &firstLines)
 {
     if (firstLines.size() < 7)

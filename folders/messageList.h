@@ -38,6 +38,10 @@ inline const QString groupMessagePrefix = QStringLiteral("GROUP MESSAGE:");
 // list the queue for it before they ask).
 QString folderPath(const QString &mainDir, const QString &entry);
 
+// What the view of "Unsent Messages" shows when the queue cannot be read: that its messages
+// cannot be listed, and why.
+QString unsentUnlisted(const QString &why);
+
 // ---- Rows ----
 
 struct Row {

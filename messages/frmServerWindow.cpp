@@ -446,10 +446,13 @@ void frmServerWindow::Form_Load()
     try {
         if (program().takeWindowSetUpFailure())
             throw std::bad_alloc();
-        if (auto data = loadYourData(program().mainDir())) {
+        const QString mainDir = program().mainDir();
+        if (auto data = loadYourData(mainDir))
             settings = *data;
-            haveSettings = true;
-        }
+        // Only a missing file (before the first set-up) leaves the toolbar without pictures; one
+        // that is there but cannot be read gives the look of a file without a style, and the
+        // first set-up colours (yourData's own).
+        haveSettings = legacy::entryExists(yourDataPath(mainDir));
         // The controls, the toolbar pictures for the style and the message come when the
         // window is first shown or a control is first used.
         applyFixedSize();

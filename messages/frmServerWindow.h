@@ -182,9 +182,9 @@ public:
     void setVisible(bool visible) override;
 
     // Settings read once at load and kept for the window's life (empty when yourdata.dat
-    // is missing).
+    // is missing, yourData's own values when it cannot be read).
     yourData settings;
-    bool haveSettings = false;
+    bool haveSettings = false; // yourdata.dat is there (read or not)
 
     // Toolbar handlers (button Index 1..6).
     void but_MouseMove(int Index, Qt::MouseButtons Button);

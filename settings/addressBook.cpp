@@ -1,6 +1,7 @@
 #include "settings/addressBook.h"
 
 #include "platform/legacyText.h"
+#include "settings/dataFileDamage.h"
 
 #include <QCollator>
 #include <QDir>
@@ -35,6 +36,17 @@ QString item(QStringView text)
     if (text.size() >= 2 && text.front() == u'"' && text.back() == u'"')
         text = text.sliced(1, text.size() - 2);
     return text.toString();
+}
+
+// A character no name, address or group name holds: a control character other than TAB.
+bool isControl(QChar c)
+{
+    return (c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7f;
+}
+
+bool hasControl(const QString &line)
+{
+    return std::any_of(line.begin(), line.end(), isControl);
 }
 
 // The collator of the user's locale, made again when the locale changes.
@@ -221,7 +233,52 @@ void insertEmployeeLine(QStringList &lines, const QString &line)
 
 Result<QStringList> readEmployeeLines(const QString &mainDir)
 {
-    return readWholeFile(employeePath(mainDir));
+    const QString path = employeePath(mainDir);
+    const std::optional<legacy::FileStamp> stamp = legacy::fileStamp(path);
+    Result<QStringList> lines = readWholeFile(path);
+    if (lines) {
+        if (const QList<int> damaged = damagedEmployeeLines(*lines); !damaged.isEmpty())
+            dataFileDamage::tell(path, stamp, employeeDamagedNotice(damaged));
+    }
+    return lines;
+}
+
+bool isEmployeeEntry(const QString &line)
+{
+    if (hasControl(line))
+        return false;
+    const qsizetype first = line.indexOf(u',');
+    const qsizetype second = first < 0 ? -1 : line.indexOf(u',', first + 1);
+    if (second < 0)
+        return false;
+    const qsizetype third = line.indexOf(u',', second + 1);
+    const QString groups =
+        item(QStringView(line).sliced(second + 1, (third < 0 ? line.size() : third) - second - 1));
+    return groups == QStringLiteral("X") ||
+           std::all_of(groups.begin(), groups.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+QList<int> damagedEmployeeLines(const QStringList &lines)
+{
+    QList<int> damaged;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (isEmployeeLine(lines[i]) && !isEmployeeEntry(lines[i]))
+            damaged.append(int(i + 1));
+    }
+    return damaged;
+}
+
+QString employeeDamagedNotice(const QList<int> &lines)
+{
+    const QString which = lines.size() == 1
+                              ? QStringLiteral("line %1 holds").arg(lines.first())
+                              : QStringLiteral("%1 of its lines, the first of them line %2, hold")
+                                    .arg(lines.size())
+                                    .arg(lines.first());
+    return QStringLiteral("The address book employee.dat is damaged: %1 no entry (a name, an address and its "
+                          "groups). They are read as well as they go; the file stays as it is until the "
+                          "address book is saved.")
+        .arg(which);
 }
 
 Result<QList<employeeRecord>> readEmployees(const QString &mainDir)
@@ -333,12 +390,40 @@ QString employeeNameFor(const QList<employeeRecord> &book, const QString &addres
 // ---------------------------------------------------------------------------------------
 // groups.dat
 
+QString groupsDamage(const QStringList &lines)
+{
+    qsizetype lastWithText = lines.size();
+    while (lastWithText > 0 && !isEmployeeLine(lines[lastWithText - 1]))
+        --lastWithText;
+    if (lastWithText > groupCount)
+        return QStringLiteral("it holds %1 lines where there are %2 group names")
+            .arg(lastWithText)
+            .arg(groupCount);
+    for (qsizetype i = 0; i < lastWithText; ++i) {
+        if (hasControl(lines[i]))
+            return QStringLiteral("line %1 holds characters that no group name has").arg(i + 1);
+    }
+    return QString();
+}
+
 GroupNames readGroups(const QString &mainDir, bool *exists)
 {
     GroupNames names;
     // A file that cannot be read gives empty names, as a missing one does.
     bool present = false;
-    const Result<QStringList> read = readWholeFile(groupsPath(mainDir), &present);
+    const QString path = groupsPath(mainDir);
+    const std::optional<legacy::FileStamp> stamp = legacy::fileStamp(path);
+    const Result<QStringList> read = readWholeFile(path, &present);
+    if (read) {
+        if (const QString damage = groupsDamage(*read); !damage.isEmpty())
+            dataFileDamage::tell(
+                path, stamp,
+                QStringLiteral("The group names file groups.dat is damaged: %1. Its first %2 "
+                               "lines are read as the group names; the file stays as it is "
+                               "until the groups are saved.")
+                    .arg(damage)
+                    .arg(groupCount));
+    }
     if (exists)
         *exists = read && present;
     const QStringList lines = read.valueOr(QStringList());

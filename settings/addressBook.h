@@ -67,8 +67,15 @@ void insertEmployeeLine(QStringList &lines, const QString &line);
 // --- employee.dat ------------------------------------------------------------------------
 // Every line of the file, whole (empty lines included); a missing file is an empty book.
 // Fails only when the file exists but could not be read: a caller must not then write the
-// book over it.
+// book over it. Lines that hold no entry are named to the user (dataFileDamage), once for
+// each state of the file.
 Result<QStringList> readEmployeeLines(const QString &mainDir);
+// Whether a line that is not blank holds an entry: a name, an address and its groups ("X" or
+// digits), no control character.
+bool isEmployeeEntry(const QString &line);
+// The lines (numbered from 1) that are not blank and hold no entry.
+QList<int> damagedEmployeeLines(const QStringList &lines);
+QString employeeDamagedNotice(const QList<int> &lines);
 // Every record of the file, one per line, in file order; lines that are empty or hold only
 // blanks are skipped. A missing file is an empty book. Nothing is cut at maxEmployees, so
 // a rewrite never loses an entry.
@@ -112,8 +119,12 @@ QString employeeNameFor(const QList<employeeRecord> &book, const QString &addres
 using GroupNames = std::array<QString, groupCount>;
 // The ten group names, each line taken as one item (text up to a comma, blanks and enclosing
 // quotes dropped). A missing file, or one that cannot be read, gives ten empty names;
-// *exists tells whether it was there.
+// *exists tells whether it was there. A damaged file (groupsDamage) is named to the user
+// (dataFileDamage), once for each state of the file.
 GroupNames readGroups(const QString &mainDir, bool *exists = nullptr);
+// What is wrong with the lines of groups.dat: more lines with text than there are groups, or a
+// control character in a name; empty when nothing is.
+QString groupsDamage(const QStringList &lines);
 Result<void> writeGroups(const QString &mainDir, const GroupNames &names);
 
 // --- The save step of the settings window ----------------------------------------------

@@ -1,6 +1,7 @@
 #include "settings/positionFile.h"
 
 #include "platform/legacyText.h"
+#include "settings/dataFileDamage.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,11 +16,14 @@ namespace
 
 constexpr int lineCount = 6;
 
+// Far beyond any screen (about 690,000 pixels): a larger number is no place of a window.
+constexpr double farthestTwips = 10000000;
+
 std::optional<double> numberOfLine(const QString &line)
 {
     bool ok = false;
     const double value = line.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
+    if (!ok || !std::isfinite(value) || std::abs(value) > farthestTwips)
         return std::nullopt;
     return value;
 }
@@ -84,14 +88,59 @@ std::optional<PositionData> parse(const QStringList &lines)
     return PositionData{values[0], values[1], values[2], values[3], values[4], values[5]};
 }
 
+QString damage(const QStringList &lines)
+{
+    for (int i = 0; i < lineCount; ++i) {
+        if (i >= lines.size())
+            return QStringLiteral("it holds %1 where there are %2 numbers")
+                .arg(lines.size() == 1 ? QStringLiteral("1 line")
+                                       : QStringLiteral("%1 lines").arg(lines.size()))
+                .arg(lineCount);
+        if (!numberOfLine(lines[i]))
+            return QStringLiteral("line %1 holds no place of a window").arg(i + 1);
+    }
+    return QString();
+}
+
+namespace
+{
+
+// The numbers of a file that is there, when it can be read as six; a damaged file is named to
+// the user.
+std::optional<PositionData> readThere(const QString &file)
+{
+    const std::optional<legacy::FileStamp> stamp = legacy::fileStamp(file);
+    const Result<QStringList> lines = legacy::readLines(file);
+    if (!lines)
+        return std::nullopt;
+    if (const auto read = parse(*lines))
+        return read;
+    dataFileDamage::tell(
+        file, stamp,
+        QStringLiteral("The window positions file position.dat is damaged: %1. The windows open "
+                       "at their usual places; the file stays as it is until a window's place "
+                       "is saved.")
+            .arg(damage(*lines)));
+    return std::nullopt;
+}
+
+} // namespace
+
+void checkForDamage(const QString &mainDir)
+{
+    if (const QString file = path(mainDir); legacy::entryExists(file))
+        (void)readThere(file);
+}
+
 PositionData readPosition(const QString &mainDir, int screenWidthTwips, int screenHeightTwips,
                           QString *writeError)
 {
-    if (const Result<QStringList> lines = legacy::readLines(path(mainDir))) {
-        if (const auto read = parse(*lines))
-            return *read;
-    }
+    const QString file = path(mainDir);
     const PositionData fresh = defaults(screenWidthTwips, screenHeightTwips);
+    // A file that is there is never replaced here: the windows take their usual places until one
+    // of them saves its own.
+    if (legacy::entryExists(file))
+        return readThere(file).value_or(fresh);
     const Result<void> written = legacy::writeLinesAtomic(path(mainDir), printedLines(fresh));
     if (!written && writeError)
         *writeError = written.error();

@@ -3,8 +3,9 @@
 // with a blank before (a "-" for a negative one) and a blank after (" 700 ", " 5812.5 "):
 //   1 counterTop, 2 counterLeft (the counter box),
 //   3 managerHeight, 4 managerWidth, 5 managerTop, 6 managerLeft (the message manager).
-// A file that is missing or cannot be read as six numbers is replaced whole by the
-// defaults. Every write replaces the file whole (legacy::writeFileAtomic).
+// A missing file is written with the defaults; one that cannot be read as six numbers is named
+// to the user (dataFileDamage) and left as it is until a window saves its place. Every write
+// replaces the file whole (legacy::writeFileAtomic).
 #include "platform/result.h"
 
 #include <QString>
@@ -34,14 +35,21 @@ PositionData defaults(int screenWidthTwips, int screenHeightTwips);
 // The print form of one number: " 700 ", " 5812.5 ", "-15 " (at most 7 significant digits).
 QString printedValue(double value);
 // The six lines of a file's text (without line ends), or std::nullopt when the first six
-// lines do not each hold one number.
+// lines do not each hold one number (finite, and within 10,000,000 twips of the screen's
+// corner).
 std::optional<PositionData> parse(const QStringList &lines);
+// What keeps the lines from being read as six numbers; empty when nothing does.
+QString damage(const QStringList &lines);
 
-// Reads the six numbers. A missing or unreadable file is first written with the defaults,
-// which are returned; when that write fails, *writeError describes it (the defaults are
-// returned all the same).
+// Reads the six numbers. A missing file is first written with the defaults, which are
+// returned; when that write fails, *writeError describes it (the defaults are returned all the
+// same). A file that cannot be read, or not as six numbers, gives the defaults and stays as it
+// is; a damaged one is named to the user once for each state of the file.
 PositionData readPosition(const QString &mainDir, int screenWidthTwips, int screenHeightTwips,
                           QString *writeError = nullptr);
+
+// Tells of a damaged file as readPosition does, without writing one that is missing.
+void checkForDamage(const QString &mainDir);
 
 // The counter box's place: rewrites lines 1 and 2 and keeps lines 3-6 byte for byte (the
 // manager's defaults when the file cannot be read). When the write fails the old file is

@@ -1,6 +1,7 @@
 #include "settings/yourData.h"
 
 #include "platform/legacyText.h"
+#include "settings/dataFileDamage.h"
 #include "settings/passwordCrypto.h"
 
 #include <QDir>
@@ -182,6 +183,11 @@ bool sameDigest(const QByteArray &a, const QByteArray &b)
 // ---------------------------------------------------------------------------------------
 // The settings file
 
+std::array<qint32, 4> firstSetupWindowColors()
+{
+    return {14201087, legacy::systemColorNumber(legacy::WindowText), 255, 16777215};
+}
+
 yourData yourData::firstSetupDefaults(const QString &name, const QString &address, const QString &mainDir,
                                       bool haveWaveDevice)
 {
@@ -194,7 +200,7 @@ yourData yourData::firstSetupDefaults(const QString &name, const QString &addres
         d.urgentSound = {true, dir.filePath(QStringLiteral("Sounds/Urgent1.wav"))};
     }
     d.notifyStyle = NotifyStyle::PopUp;
-    d.windowColors = {14201087, legacy::systemColorNumber(legacy::WindowText), 255, 16777215};
+    d.windowColors = firstSetupWindowColors();
     d.deleteMode = DeleteMode::TrashFolder;
     d.autoAddMode = AutoAddMode::AutoAddUpdate;
     d.saveSentSetting = true;
@@ -222,10 +228,6 @@ struct LastRead {
     QString path;
     legacy::FileStamp stamp;
     std::optional<yourData> data; // the file's values as last read
-    // Who hears of damaged lines, and the file (and its state) last told of.
-    std::function<void(const QString &notice)> report;
-    QString toldPath;
-    std::optional<legacy::FileStamp> toldStamp;
 };
 LastRead &yourDataCache()
 {
@@ -262,7 +264,6 @@ Result<yourData> loadYourData(const QString &mainDir)
     Result<yourData> data = readYourData(mainDir);
     // Kept only when the file did not change while it was read.
     const std::optional<legacy::FileStamp> after = settledStamp(legacy::fileStamp(path));
-    std::function<void(const QString &)> report;
     {
         const std::lock_guard lock(cache.mutex);
         if (before && after && *before == *after && data) {
@@ -272,32 +273,22 @@ Result<yourData> loadYourData(const QString &mainDir)
         } else if (cache.path == path) {
             cache.path.clear();
         }
-        // Damage is told once for each state of the file, however often that state is read.
-        const bool told = cache.toldPath == path && stamp && cache.toldStamp == stamp;
-        if (data && !data->damagedLines.isEmpty() && cache.report && !told) {
-            report = cache.report;
-            cache.toldPath = path;
-            cache.toldStamp = stamp;
-        }
     }
-    if (report)
-        report(yourDataDamagedNotice(*data));
+    // Damage is told once for each state of the file, however often that state is read.
+    if (data && !data->damagedLines.isEmpty())
+        dataFileDamage::tell(path, stamp, yourDataDamagedNotice(*data));
     return data;
 }
 
 void setYourDataDamageReport(std::function<void(const QString &notice)> report)
 {
-    LastRead &cache = yourDataCache();
-    const std::lock_guard lock(cache.mutex);
-    cache.report = std::move(report);
-    cache.toldPath.clear();
-    cache.toldStamp.reset();
+    dataFileDamage::setReport(std::move(report));
 }
 
 QString yourDataDamagedNotice(const yourData &data)
 {
     QString notice = QStringLiteral("The settings file yourdata.dat is damaged.");
-    const bool passwordDamaged = data.damagedLines.contains(6) && data.linesRead >= 6;
+    const bool passwordDamaged = data.damagedLines.contains(6);
     if (data.damagedLines.size() > (passwordDamaged ? 1 : 0))
         notice += QStringLiteral(" The settings that could not be read are used at their default values "
                                  "until the settings are saved again.");
@@ -340,9 +331,14 @@ Result<yourData> readYourData(const QString &mainDir)
     d.urgentSound = sound(4, kNoUrgentSound);
     // A keyword line that holds none of its words is read as the readers have always taken it.
     d.notifyStyle = typed(5, wordValue(kNotifyStyles, at(5)), NotifyStyle::PopUp);
-    if (at(6) != kNoPassword) {
+    if (!present(6)) {
+        // A file that ends before its password line has lost the password, not set an empty
+        // one: it is damaged, and no password passes.
+        d.passwordCode = missingPasswordLine;
+        d.damagedLines.append(6);
+    } else if (at(6) != kNoPassword) {
         d.passwordCode = at(6);
-        if (!present(6) || !(isSafePasswordForm(*d.passwordCode) || isDigitPasswordForm(*d.passwordCode)))
+        if (!(isSafePasswordForm(*d.passwordCode) || isDigitPasswordForm(*d.passwordCode)))
             d.damagedLines.append(6);
     }
     // A colour that cannot be read is its first set-up colour, never black on black.

@@ -30,16 +30,26 @@ struct SoundSetting {
     bool operator==(const SoundSetting &) const = default;
 };
 
+// The password code of a file that ends before its password line: in neither stored form, so
+// that it matches no password, the empty one included.
+inline const QString missingPasswordLine = QStringLiteral("(no password line)");
+
+// Lines 7 to 10 of a first set-up: the design background, the system's window text, red and
+// white.
+std::array<qint32, 4> firstSetupWindowColors();
+
 struct yourData {
     QString ownName;                              // 1
     QString ownAddress;                           // 2
     SoundSetting normalSound;                     // 3
     SoundSetting urgentSound;                     // 4
     NotifyStyle notifyStyle = NotifyStyle::PopUp; // 5
-    // 6: the stored code (safe form, digit form, or a damaged line, which never matches);
-    // nothing for "noPasswordForUser".
+    // 6: the stored code (safe form, digit form, or a damaged line, which never matches;
+    // missingPasswordLine when the file ends before line 6); nothing for "noPasswordForUser".
     std::optional<QString> passwordCode;
-    std::array<qint32, 4> windowColors{};            // 7..10
+    // 7..10: until read, and in a window whose settings cannot be read, the first set-up
+    // colours (never colour 0 on colour 0).
+    std::array<qint32, 4> windowColors = firstSetupWindowColors();
     DeleteMode deleteMode = DeleteMode::KillMessage; // 11
     AutoAddMode autoAddMode = AutoAddMode::Unset;    // 12
     bool saveSentSetting = false;                    // 13: "SaveSent" (else "NoSave")
@@ -77,7 +87,8 @@ QString yourDataPath(const QString &mainDir);
 Result<yourData> loadYourData(const QString &mainDir);
 // Told, with the notice for the user (yourDataDamagedNotice), when a load reads a file with
 // damaged lines: once for each state of the file (a load that finds the file as it was told
-// of tells nothing). Nothing is told while none is set.
+// of tells nothing). Nothing is told while none is set. The same report hears of the other
+// data files (dataFileDamage::setReport).
 void setYourDataDamageReport(std::function<void(const QString &notice)> report);
 // The notice that names the file and says what became of its damaged lines.
 QString yourDataDamagedNotice(const yourData &data);

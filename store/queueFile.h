@@ -35,8 +35,8 @@ inline const QString endMessageTag = QStringLiteral("`~`EndMessage`~`");
 inline const QString queueFileName = QStringLiteral("fMessage.dat");
 inline const QString tempFileName = QStringLiteral("temp.dat");
 // The most fMessage.dat may hold, far above any real queue (a message travels in at most 1 MiB;
-// a queue holds a few messages of a few KiB). A longer file is damaged: it is not read, and no
-// change makes the queue longer than this.
+// a queue holds a few messages of a few KiB). A longer file is too large: it is not read and
+// stays as it is, and no change makes the queue longer than this.
 constexpr qint64 fileLimit = 4 * 1024 * 1024;
 
 // Lines 4 to 19 of an entry: payload fields 3 to 18.

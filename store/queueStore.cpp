@@ -35,6 +35,26 @@ QString nativePath(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// A size in MiB as the user reads it: whole MiB plainly, anything else to two places.
+QString mebibytes(qint64 bytes)
+{
+    constexpr qint64 mib = 1024 * 1024;
+    if (bytes % mib == 0)
+        return QString::number(bytes / mib);
+    return QString::number(double(bytes) / double(mib), 'f', 2);
+}
+
+// Why a queue of this size is not read.
+QString tooLarge(const QString &path, qint64 size)
+{
+    return QStringLiteral("%1 is too large: it holds %2 MiB (%3 bytes), and the messages waiting to be sent "
+                          "later may take at most %4 MiB (%5 bytes).")
+        .arg(nativePath(path), mebibytes(size))
+        .arg(size)
+        .arg(mebibytes(queueFile::fileLimit))
+        .arg(queueFile::fileLimit);
+}
+
 Result<void> renameOver(const QString &temp, const QString &target)
 {
     if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
@@ -88,10 +108,16 @@ Result<QueueContent> QueueStore::read() const
         return QueueContent{};
     if (!info.isFile())
         return Failure(QStringLiteral("%1 cannot be read: it is no file").arg(nativePath(path)));
-    // Never more than the limit (and one byte) is read, however long the file is.
+    // A queue over its limit is not read at all; it stays as it is.
+    if (info.size() > queueFile::fileLimit)
+        return Failure(tooLarge(path, info.size()));
+    // Never more than the limit (and one byte) is read, however long the file is or grows.
     const Result<QByteArray> bytes = legacy::readBytes(path, queueFile::fileLimit);
-    if (!bytes)
+    if (!bytes) {
+        if (const QFileInfo grown(path); grown.size() > queueFile::fileLimit)
+            return Failure(tooLarge(path, grown.size()));
         return Failure(bytes.error());
+    }
     return queueFile::parse(*bytes);
 }
 
@@ -124,8 +150,9 @@ WriteResult QueueStore::commit(const QByteArray &bytes, const queueEntry &entry,
     const QString target = queuePath();
     if (bytes.size() > queueFile::fileLimit)
         return Failure(WriteFailure::Refused,
-                       QStringLiteral("The messages waiting to be sent later would take more than %1 bytes, "
-                                      "the most %2 may hold.")
+                       QStringLiteral("The messages waiting to be sent later would take more than %1 MiB "
+                                      "(%2 bytes), the most %3 may hold.")
+                           .arg(mebibytes(queueFile::fileLimit))
                            .arg(queueFile::fileLimit)
                            .arg(nativePath(target)));
     // A new file each time: whatever stands at the name (left by a stop, a link included) goes,

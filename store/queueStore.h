@@ -49,7 +49,8 @@ public:
     };
     Stamp stamp() const;
     // The queue as it is now. A missing fMessage.dat is an empty queue; fails, saying why, when
-    // it cannot be read or is longer than queueFile::fileLimit.
+    // it cannot be read or is longer than queueFile::fileLimit (then it names the file as too
+    // large, with its size and the limit in MiB).
     Result<queueFile::QueueContent> read() const;
 
     // Why a change was not made.

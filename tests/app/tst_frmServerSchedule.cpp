@@ -302,7 +302,9 @@ void tst_frmServerSchedule::queueBeyondTheLimitKeepsTheListenerAnswering()
     }
     programState().sendQueue.timer().start(10);
     QTRY_VERIFY2(frmMessageBox::shownText().contains("fMessage.dat"), qPrintable(frmMessageBox::shownText()));
-    QVERIFY2(frmMessageBox::shownText().contains("larger than"), qPrintable(frmMessageBox::shownText()));
+    QVERIFY2(
+        frmMessageBox::shownText().contains("fMessage.dat is too large: it holds 24 MiB (25165824 bytes)"),
+        qPrintable(frmMessageBox::shownText()));
     Form::single<frmMessageBox>()->cmdOk_Click();
 
     QElapsedTimer running;

@@ -932,6 +932,38 @@ private slots:
         QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
     }
 
+    // Data files that can be read but are damaged are named at start-up, together in one notice,
+    // and left byte for byte.
+    void startUpNamesDamagedDataFiles()
+    {
+        Harness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        QByteArray binary(int(legacy::dataFileLimit), Qt::Uninitialized);
+        for (qsizetype i = 0; i < binary.size(); ++i)
+            binary[i] = char((i * 7919 + i / 13) & 0xff);
+        QByteArray garbage;
+        for (int i = 0; i < 1000; ++i)
+            garbage += "garbage " + QByteArray::number(i) + "\r\n";
+        const QByteArray position = "top\r\n1e300\r\nNaN\r\n 4 \r\n 5 \r\n 6 \r\n";
+        QVERIFY(testSupport::writeAll(harness.path("employee.dat"), binary));
+        QVERIFY(testSupport::writeAll(harness.path("groups.dat"), garbage));
+        QVERIFY(testSupport::writeAll(harness.path("position.dat"), position));
+
+        harness.startAndReopen();
+        QVERIFY(!program().programEnded());
+        QTRY_COMPARE_WITH_TIMEOUT(messageBoxes(), 1, 5000);
+        QTRY_VERIFY2(frmMessageBox::shownText().contains("position.dat is damaged"),
+                     qPrintable(frmMessageBox::shownText()));
+        const QString notice = frmMessageBox::shownText();
+        for (const char *named :
+             {"The address book employee.dat is damaged", "groups.dat is damaged: it holds 1000 lines",
+              "position.dat is damaged: line 1 holds no place"})
+            QVERIFY2(notice.contains(QString::fromLatin1(named)), qPrintable(notice));
+        QVERIFY(testSupport::readAll(harness.path("employee.dat")) == binary);
+        QVERIFY(testSupport::readAll(harness.path("groups.dat")) == garbage);
+        QCOMPARE(testSupport::readAll(harness.path("position.dat")), position);
+    }
+
     // A window that cannot be set up leaves its message unread for the next start.
     void lowMemoryLeavesTheFileUnread()
     {

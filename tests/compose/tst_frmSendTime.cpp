@@ -483,6 +483,8 @@ private slots:
             << true;
         QTest::newRow("queue cannot be written")
             << "unwritable" << QStringLiteral("The message was not queued: ") << true;
+        QTest::newRow("queue too large")
+            << "tooLarge" << QStringLiteral("The message was not queued: ") << true;
         QTest::newRow("draft closed")
             << "closed"
             << QStringLiteral("The message to be sent later has been closed, so nothing was queued.")
@@ -493,7 +495,9 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, message);
         QFETCH(bool, dialogStays);
-        const QByteArray before = crlfLines(fiveEntries({0, 1}));
+        QByteArray before = crlfLines(fiveEntries({0, 1}));
+        if (kind == "tooLarge")
+            before.append(queueFile::fileLimit + 1 - before.size(), '\n');
         QVERIFY(testSupport::writeAll(queuePath(), before));
         const QString text = kind == "tag" ? "first\n`~`EndMessage`~`\nlast" : "Line one";
         QPointer<frmNewMessage> w = draft({4}, {}, text);
@@ -517,7 +521,16 @@ private slots:
 
         dialog->cmdOk->click();
         QVERIFY(frmMessageBox::shownText().startsWith(message));
-        QCOMPARE(queue(), before);
+        if (kind == "tooLarge") {
+            // The refusal says what is true of the queue: too large, by how much, nothing damaged.
+            const QString shown = frmMessageBox::shownText();
+            QVERIFY2(shown.contains(
+                         "fMessage.dat is too large: it holds 4.00 MiB (4194305 bytes), and the messages "
+                         "waiting to be sent later may take at most 4 MiB (4194304 bytes).") &&
+                         !shown.contains("damaged"),
+                     qPrintable(shown));
+        }
+        QVERIFY(queue() == before);
         QVERIFY(!sendTimer()->isActive());
         QCOMPARE(bool(dialog && !dialog->isUnloading()), dialogStays);
         if (kind != "closed") {

@@ -316,6 +316,48 @@ private slots:
         QVERIFY(m->mnuReplyTo->isEnabled());
     }
 
+    // A queue that cannot be read lists no rows, and the view says that the messages cannot be
+    // listed and why; the file stays as it is, also when the window is laid out again.
+    void unsentListThatCannotBeRead_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("one byte too large") << "large"
+                                            << "fMessage.dat is too large: it holds 4.00 MiB (4194305 "
+                                               "bytes), and the messages waiting to be sent "
+                                               "later may take at most 4 MiB (4194304 bytes).";
+        QTest::newRow("a folder") << "folder"
+                                  << "fMessage.dat cannot be read: it is no file";
+    }
+    void unsentListThatCannotBeRead()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, why);
+        QByteArray large = queueEntry("9/4/2026,9:05:00 AM", ",10.0.0.5", "Lunch");
+        large.append(4 * 1024 * 1024 + 1 - large.size(), '\n');
+        if (state == "large")
+            write("fMessage.dat", large);
+        else
+            QVERIFY(QDir(dir->path()).mkdir("fMessage.dat"));
+        frmOpenFile *m = open();
+        ManagerFixture::showFolder(m, "Unsent Messages");
+        const QString expected = "The messages waiting to be sent later cannot be listed: " +
+                                 QDir::toNativeSeparators(path("fMessage.dat")).chopped(12) + why;
+        QCOMPARE(m->txtMessage->toPlainText(), expected);
+        QCOMPARE(m->lstMessages->count(), 0);
+        QCOMPARE(m->lblTotalMessages->text(), "Total Messages: 0");
+        m->resize(m->width() + 40, m->height() + 20);
+        QCOMPARE(m->txtMessage->toPlainText(), expected);
+        if (state == "large")
+            QVERIFY(testSupport::readAll(path("fMessage.dat")) == large);
+        else
+            QVERIFY(QFileInfo(path("fMessage.dat")).isDir());
+        QVERIFY(!QFileInfo::exists(path("temp.dat")));
+        // Another folder shows its own view again.
+        ManagerFixture::showFolder(m, "Received");
+        QVERIFY(!m->txtMessage->toPlainText().contains("cannot be listed"));
+    }
+
     // ---- The folder list of the activation ----
 
     void userFolders_data()

@@ -137,12 +137,15 @@ void tst_counterBox::placeFromFile()
     QCOMPARE(box->pos(), QPoint(200, 100));
     QCOMPARE(box->topTwips(), 1500);
     QCOMPARE(box->leftTwips(), 3000);
-    // A damaged file is replaced whole by the defaults.
+    // A damaged file gives the default place and stays as it is until the box is moved.
     box->unload(CloseReason::Code);
-    QVERIFY(testSupport::writeAll(positionPath(), testSupport::crlfLines({" 1500 ", "x", " 1 "})));
-    frmCounterBox::instance()->countMessage(false);
-    QCOMPARE(positionLines().value(0), QStringLiteral(" 700 "));
-    QCOMPARE(positionLines().value(2), QStringLiteral(" 6360 "));
+    const QByteArray damaged = testSupport::crlfLines({" 1500 ", "x", " 1 "});
+    QVERIFY(testSupport::writeAll(positionPath(), damaged));
+    box = frmCounterBox::instance();
+    box->countMessage(false);
+    QCOMPARE(box->topTwips(), 700);
+    QCOMPARE(box->leftTwips(), legacy::screenWidthTwips() - 1500);
+    QCOMPARE(testSupport::readAll(positionPath()), damaged);
 }
 
 void tst_counterBox::dragKeepsManagerLines()

@@ -9,6 +9,8 @@
 #include "toolbar/ImageToolbar.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -74,6 +76,9 @@ void tst_serverWindowOnDisplay::bandBehindEveryPicture_data()
         QTest::addRow("pictures only, %s", qPrintable(kind)) << "pictures only" << urgent << 25;
         QTest::addRow("text only, %s", qPrintable(kind)) << "text only" << urgent << 25;
         QTest::addRow("pictures and text, %s", qPrintable(kind)) << "pictures and text" << urgent << 36;
+        // A settings file that cannot be read (over 1 MiB): the first set-up's colours, never
+        // colour 0 on colour 0, and the toolbar of a file without a style.
+        QTest::addRow("settings unreadable, %s", qPrintable(kind)) << "unreadable" << urgent << 25;
     }
 }
 
@@ -83,7 +88,16 @@ void tst_serverWindowOnDisplay::bandBehindEveryPicture()
     QFETCH(QString, urgent);
     QFETCH(int, bandHeight);
     const XDisplay &x = *XDisplay::current();
-    QVERIFY(YourDataLines().set(15, style).writeTo(dir->path()));
+    if (style == "unreadable") {
+        // Sound first lines, then long lines past the 1 MiB a settings file may hold.
+        QVERIFY(YourDataLines()
+                    .set(15, QString(600 * 1024, u'x'))
+                    .set(14, QString(600 * 1024, u'y'))
+                    .writeTo(dir->path()));
+        QVERIFY(QFileInfo(QDir(dir->path()).filePath("yourdata.dat")).size() > 1024 * 1024);
+    } else {
+        QVERIFY(YourDataLines().set(15, style).writeTo(dir->path()));
+    }
     window = new frmServerWindow;
     ArrivingMessage m;
     m.urgent = urgent;
@@ -114,6 +128,15 @@ void tst_serverWindowOnDisplay::bandBehindEveryPicture()
                 return true;
         return false;
     };
+    // Every button shows its picture.
+    for (int i = 1; i <= 6; ++i) {
+        const QRect picture = window->but(i)->geometry();
+        int drawn = 0;
+        for (int y = picture.top(); y <= picture.bottom(); ++y)
+            for (int xx = picture.left(); xx <= picture.right(); ++xx)
+                drawn += shot.pixelColor(xx, y) != QColor(192, 192, 192);
+        QVERIFY2(drawn > picture.width() * picture.height() / 10, qPrintable(QString::number(i)));
+    }
     int messageColoured = 0, notGrey = 0;
     QPoint first;
     for (int y = toolbar.top(); y <= toolbar.bottom(); ++y)
@@ -145,7 +168,16 @@ void tst_serverWindowOnDisplay::fixedSizeTakesInTheFrame_data()
 void tst_serverWindowOnDisplay::fixedSizeTakesInTheFrame()
 {
     QFETCH(QString, style);
-    QVERIFY(YourDataLines().set(15, style).writeTo(dir->path()));
+    if (style == "unreadable") {
+        // Sound first lines, then long lines past the 1 MiB a settings file may hold.
+        QVERIFY(YourDataLines()
+                    .set(15, QString(600 * 1024, u'x'))
+                    .set(14, QString(600 * 1024, u'y'))
+                    .writeTo(dir->path()));
+        QVERIFY(QFileInfo(QDir(dir->path()).filePath("yourdata.dat")).size() > 1024 * 1024);
+    } else {
+        QVERIFY(YourDataLines().set(15, style).writeTo(dir->path()));
+    }
     window = new frmServerWindow;
     ArrivingMessage().fill(window);
     window->move(200, 150);

@@ -1,10 +1,13 @@
 #include "common/senderBookCases.h"
 #include "common/testSupport.h"
+#include "platform/legacyText.h"
 #include "settings/addressBook.h"
+#include "settings/dataFileDamage.h"
 
 #include <QDir>
 #include <QLocale>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -124,6 +127,127 @@ private slots:
                                               entry("dan", "10.0.0.4", {10})}));
         // The whole-line readers see every line as it is.
         QCOMPARE(readEmployeeLines(dir.path()).valueOr({}).size(), 7);
+    }
+
+    // A line that is not blank and holds no entry (a name, an address and its groups) is
+    // damaged; every form the writers and older files use is an entry.
+    void damagedEmployeeLines_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QList<int>>("damaged");
+        QTest::newRow("entries in every form") << QStringList{"Alice,10.0.0.1,01",
+                                                              "  bob , 10.0.0.2 ,\tX ",
+                                                              "\"Carl Dee\",\"10.0.0.3\",\"9\"",
+                                                              "",
+                                                              "   ",
+                                                              "hal,10.0.0.8,2,zz,1",
+                                                              "eve,10.0.0.5,",
+                                                              "Dan \"D\" E,10.0.0.4,X"}
+                                               << QList<int>{};
+        QTest::newRow("name only") << QStringList{"Alice,10.0.0.1,X", "garbage"} << QList<int>{2};
+        QTest::newRow("no groups item") << QStringList{"", "eve,10.0.0.5"} << QList<int>{2};
+        QTest::newRow("groups that are no digits")
+            << QStringList{"ivy,10.0.0.9,x", "fay,10.0.0.6,0a3", "gus,10.0.0.7,0"} << QList<int>{1, 2};
+        QTest::newRow("control characters") << QStringList{QStringLiteral("a\u0001b,10.0.0.1,X"),
+                                                           "c,10.0.0.2,X\x7f", QString(QChar(0)) + ",1,X"}
+                                            << QList<int>{1, 2, 3};
+    }
+    void damagedEmployeeLines()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QList<int>, damaged);
+        QCOMPARE(::damagedEmployeeLines(lines), damaged);
+    }
+
+    // A damaged employee.dat or groups.dat is named once for each state of the file, however
+    // often it is read, and stays byte for byte; a file changed since is named again, a sound
+    // one never.
+    void damagedFilesAreNamedOncePerState()
+    {
+        QStringList notices;
+        dataFileDamage::setReport([&](const QString &notice) { notices << notice; });
+        const auto stop = qScopeGuard([] { dataFileDamage::setReport(nullptr); });
+        QTemporaryDir dir;
+        QRandomGenerator random(20261216);
+        QByteArray binary(int(legacy::dataFileLimit), Qt::Uninitialized);
+        for (char &c : binary)
+            c = char(random.bounded(256));
+        QByteArray garbage;
+        for (int i = 0; i < 1000; ++i)
+            garbage += "#" + QByteArray::number(i * 7919) + " ~~ zz\r\n";
+        QVERIFY(testSupport::writeAll(file(dir, "employee.dat"), binary));
+        QVERIFY(testSupport::writeAll(file(dir, "groups.dat"), garbage));
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(readEmployees(dir.path()).ok());
+            QVERIFY(readEmployeeLines(dir.path()).ok());
+            (void)readGroups(dir.path());
+        }
+        QCOMPARE(notices.size(), 2);
+        QVERIFY2(notices[0].startsWith("The address book employee.dat is damaged: ") &&
+                     notices[0].contains("of its lines, the first of them line 1, hold no entry"),
+                 qPrintable(notices[0]));
+        QVERIFY2(
+            notices[1].startsWith("The group names file groups.dat is damaged: it holds 1000 lines where "
+                                  "there are 10 group names."),
+            qPrintable(notices[1]));
+        QVERIFY(testSupport::readAll(file(dir, "employee.dat")) == binary);
+        QVERIFY(testSupport::readAll(file(dir, "groups.dat")) == garbage);
+
+        // Another state of the damaged file is named again; a sound file says nothing.
+        QVERIFY(testSupport::writeAll(file(dir, "employee.dat"), "Ann,10.0.0.5,X\r\nnot an entry\r\n"));
+        QVERIFY(readEmployees(dir.path()).ok());
+        QVERIFY(readEmployees(dir.path()).ok());
+        QCOMPARE(notices.size(), 3);
+        QVERIFY2(notices[2].contains("damaged: line 2 holds no entry"), qPrintable(notices[2]));
+        QVERIFY(testSupport::writeAll(file(dir, "employee.dat"), "Ann,10.0.0.5,X\r\n"));
+        QVERIFY(testSupport::writeAll(file(dir, "groups.dat"), testSupport::crlfLines({"Sales", "", "Ops"})));
+        QVERIFY(readEmployees(dir.path()).ok());
+        QCOMPARE(readGroups(dir.path())[2], QStringLiteral("Ops"));
+        QCOMPARE(notices.size(), 3);
+    }
+
+    void groupsDamage_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("ten names and blank lines after them")
+            << QStringList{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "", "  "} << QString();
+        QTest::newRow("fewer names, quoted") << QStringList{"\"Sales\"", "Ops,extra"} << QString();
+        QTest::newRow("eleven lines with text")
+            << QStringList{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"}
+            << "it holds 11 lines where there are 10 group names";
+        QTest::newRow("a control character") << QStringList{"Sales", QStringLiteral("O\u0002ps")}
+                                             << "line 2 holds characters that no group name has";
+    }
+    void groupsDamage()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, damage);
+        QCOMPARE(::groupsDamage(lines), damage);
+    }
+
+    // At start-up every data file is looked at: each damaged one is named once, and nothing is
+    // written, a missing file included.
+    void checkingTheDataFilesWritesNothing()
+    {
+        QStringList notices;
+        dataFileDamage::setReport([&](const QString &notice) { notices << notice; });
+        const auto stop = qScopeGuard([] { dataFileDamage::setReport(nullptr); });
+        QTemporaryDir dir;
+        dataFileDamage::checkDataFiles(dir.path());
+        QCOMPARE(notices, QStringList());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                 QStringList());
+        QVERIFY(testSupport::writeAll(file(dir, "employee.dat"), "garbage\r\n"));
+        QVERIFY(testSupport::writeAll(file(dir, "groups.dat"), QByteArray("x\r\n").repeated(11)));
+        QVERIFY(testSupport::writeAll(file(dir, "position.dat"), "NaN\r\n"));
+        QVERIFY(testSupport::writeAll(file(dir, "yourdata.dat"), "Ann\r\n"));
+        dataFileDamage::checkDataFiles(dir.path());
+        dataFileDamage::checkDataFiles(dir.path());
+        QCOMPARE(notices.size(), 4);
+        for (const char *name : {"yourdata.dat", "employee.dat", "groups.dat", "position.dat"})
+            QVERIFY2(notices.filter(QString::fromLatin1(name)).size() == 1, name);
+        QCOMPARE(testSupport::readAll(file(dir, "position.dat")), QByteArray("NaN\r\n"));
     }
 
     void splitsWholeLinesAtTheFirstTwoCommas_data()

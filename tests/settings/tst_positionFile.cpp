@@ -1,7 +1,10 @@
 #include "common/testSupport.h"
+#include "settings/dataFileDamage.h"
 #include "settings/positionFile.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -85,25 +88,63 @@ private slots:
         QCOMPARE(testSupport::readAll(file()), bytes);
     }
 
-    void unreadableFileIsReplacedWhole_data()
+    // A file that cannot be read as six numbers gives the defaults and stays as it is (only a
+    // window that saves its place writes it); its damage is named once for each state of it.
+    void damagedFileIsNamedAndKept_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("empty") << QByteArray();
-        QTest::newRow("two lines") << QByteArray(" 100 \r\n 200 \r\n");
-        QTest::newRow("five lines") << QByteArray(" 1 \r\n 2 \r\n 3 \r\n 4 \r\n 5 \r\n");
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("empty") << QByteArray() << "it holds 0 lines where there are 6 numbers";
+        QTest::newRow("one line") << QByteArray(" 100 \r\n") << "it holds 1 line where";
+        QTest::newRow("two lines") << QByteArray(" 100 \r\n 200 \r\n") << "it holds 2 lines";
+        QTest::newRow("five lines") << QByteArray(" 1 \r\n 2 \r\n 3 \r\n 4 \r\n 5 \r\n")
+                                    << "it holds 5 lines";
         QTest::newRow("a line without a number")
-            << QByteArray(" 1 \r\n 2 \r\n 3 \r\n abc \r\n 5 \r\n 6 \r\n");
-        QTest::newRow("an empty line") << QByteArray(" 1 \r\n 2 \r\n\r\n 4 \r\n 5 \r\n 6 \r\n");
-        QTest::newRow("line feeds only") << QByteArray("1\n2\n3\n4\n5\n6\n");
-        QTest::newRow("not a finite number") << QByteArray(" 1 \r\n 2 \r\n 3 \r\n inf \r\n 5 \r\n 6 \r\n");
+            << QByteArray(" 1 \r\n 2 \r\n 3 \r\n abc \r\n 5 \r\n 6 \r\n") << "line 4 holds no place";
+        QTest::newRow("a word") << QByteArray("top\r\n 2 \r\n 3 \r\n 4 \r\n 5 \r\n 6 \r\n")
+                                << "line 1 holds no place";
+        QTest::newRow("an empty line")
+            << QByteArray(" 1 \r\n 2 \r\n\r\n 4 \r\n 5 \r\n 6 \r\n") << "line 3 holds no place";
+        QTest::newRow("line feeds only") << QByteArray("1\n2\n3\n4\n5\n6\n") << "line 1 holds no place";
+        QTest::newRow("not a finite number")
+            << QByteArray(" 1 \r\n 2 \r\n 3 \r\n inf \r\n 5 \r\n 6 \r\n") << "line 4";
+        QTest::newRow("not a number")
+            << QByteArray(" 1 \r\n NaN \r\n 3 \r\n 4 \r\n 5 \r\n 6 \r\n") << "line 2";
+        QTest::newRow("far beyond any screen")
+            << QByteArray(" 1 \r\n 2 \r\n 3 \r\n 4 \r\n 1e300 \r\n 6 \r\n") << "line 5";
+        QTest::newRow("just beyond the farthest place")
+            << QByteArray(" 1 \r\n 2 \r\n 3 \r\n 4 \r\n 5 \r\n-10000001 \r\n") << "line 6";
     }
-    void unreadableFileIsReplacedWhole()
+    void damagedFileIsNamedAndKept()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, damage);
+        QStringList notices;
+        dataFileDamage::setReport([&](const QString &notice) { notices << notice; });
+        const auto stop = qScopeGuard([] { dataFileDamage::setReport(nullptr); });
         QVERIFY(testSupport::writeAll(file(), bytes));
-        const PositionData p = positionFile::readPosition(mainDir, wideW, wideH);
-        QCOMPARE(p, positionFile::defaults(wideW, wideH));
-        QCOMPARE(testSupport::readAll(file()), wideDefaults);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(positionFile::readPosition(mainDir, wideW, wideH), positionFile::defaults(wideW, wideH));
+            positionFile::checkForDamage(mainDir);
+        }
+        QVERIFY(testSupport::readAll(file()) == bytes);
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices[0].startsWith("The window positions file position.dat is damaged: " + damage),
+                 qPrintable(notices[0]));
+    }
+
+    // The farthest place a file may hold, and places written in exponent form, are read.
+    void farPlacesAreRead()
+    {
+        QVERIFY(testSupport::writeAll(file(), " 1E+07 \r\n-10000000 \r\n 3 \r\n 4 \r\n 5 \r\n 6 \r\n"));
+        QCOMPARE(positionFile::readPosition(mainDir, wideW, wideH), (PositionData{1e7, -1e7, 3, 4, 5, 6}));
+    }
+
+    // Looking for damage never writes a missing file.
+    void checkingWritesNothing()
+    {
+        positionFile::checkForDamage(mainDir);
+        QVERIFY(!QFileInfo::exists(file()));
     }
 
     void readableFileIsKept_data()

@@ -256,6 +256,38 @@ private slots:
             QVERIFY(!::checkPassword(*data->passwordCode, "", PasswordMode::ignoreCase));
     }
 
+    // A file cut short after line k: exactly the lines it lacks are damaged; before line 6 the
+    // password is lost, so the notice says so and no password passes, the empty one included.
+    void fileCutShort_data()
+    {
+        QTest::addColumn<int>("kept");
+        for (int kept = 0; kept <= 14; ++kept)
+            QTest::addRow("after line %d", kept) << kept;
+    }
+    void fileCutShort()
+    {
+        QFETCH(int, kept);
+        QTemporaryDir dir;
+        QStringList lines = fifteen();
+        lines[5] = kSecretLine;
+        QVERIFY(testSupport::writeAll(QDir(dir.path()).filePath("yourdata.dat"),
+                                      testSupport::crlfLines(lines.mid(0, kept))));
+        const auto data = loadYourData(dir.path());
+        QVERIFY(data.ok());
+        QList<int> missing;
+        for (int line = kept + 1; line <= 15; ++line)
+            missing << line;
+        QCOMPARE(data->damagedLines, missing);
+        QVERIFY(data->passwordCode);
+        const bool passwordKept = kept >= 6;
+        for (const PasswordMode mode : {PasswordMode::ignoreCase, PasswordMode::exactCase}) {
+            for (const QString typed : {"", " ", "Secret", "noPasswordForUser", "(no password line)"})
+                QCOMPARE(::checkPassword(*data->passwordCode, typed, mode),
+                         passwordKept && typed == "Secret");
+        }
+        QCOMPARE(yourDataDamagedNotice(*data).contains("password cannot be read"), !passwordKept);
+    }
+
     // A file of random bytes: its colours are the first set-up colours, never black on black.
     void randomBytesGiveTheFirstSetupColours()
     {

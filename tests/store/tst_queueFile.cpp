@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using queueFile::EntryLocator;
@@ -141,6 +142,12 @@ private slots:
     void takeOutAllToTrash();
     void unsyncedQueueKeepsTheTrashCopies();
     void sizeLimit();
+    void unreadableQueueStays_data();
+    void unreadableQueueStays();
+    void changeUpToTheLimit_data();
+    void changeUpToTheLimit();
+    void changeSyncsRenamesSyncs_data();
+    void changeSyncsRenamesSyncs();
     void failedSyncIsReported_data();
     void failedSyncIsReported();
 
@@ -957,7 +964,10 @@ void tst_queueFile::sizeLimit()
     writeQueue(full + "\n");
     const auto beyond = store.read();
     QVERIFY(!beyond);
-    QVERIFY2(beyond.error().contains("fMessage.dat") && beyond.error().contains("larger than"),
+    // Said as it is: too large, with its size and the limit in MiB; nothing calls it damaged.
+    QVERIFY2(beyond.error().contains("fMessage.dat is too large: it holds 4.00 MiB (4194305 bytes)") &&
+                 beyond.error().contains("at most 4 MiB (4194304 bytes)") &&
+                 !beyond.error().contains("damaged"),
              qPrintable(beyond.error()));
     QCOMPARE(store.takeOut(EntryLocator::at(0)).kind(), Kind::Failed);
     QCOMPARE(queueBytes().size(), queueFile::fileLimit + 1);
@@ -990,6 +1000,202 @@ void tst_queueFile::failedSyncIsReported()
     QVERIFY2(result.error().contains(QString::fromLocal8Bit(std::strerror(EIO))), qPrintable(result.error()));
     QCOMPARE(queueBytes(), dataFails ? a : QByteArray());
     QCOMPARE(changed.size(), dataFails ? 0 : 1);
+}
+
+namespace
+{
+
+enum class Change { Append, Reschedule, TakeOut, TakeOutToTrash, TakeOutAllToTrash };
+
+// One change of the store on an entry of the queue with the subject "A".
+QueueStore::WriteResult runChange(QueueStore &store, Change change, const queueEntry &appended = {})
+{
+    const auto a = EntryLocator::matching(0, sampleEntry("A").entryLines());
+    switch (change) {
+    case Change::Append:
+        return store.append(appended);
+    case Change::Reschedule:
+        return store.replaceSchedule(a, QStringLiteral("12/24/2026,10:30:00 AM"));
+    case Change::TakeOut:
+        return store.takeOut(a);
+    case Change::TakeOutToTrash:
+        return store.takeOutToTrash(a, QStringLiteral("Me"));
+    case Change::TakeOutAllToTrash: {
+        const auto all = store.takeOutAllToTrash({a}, QStringLiteral("Me"));
+        if (!all)
+            return all.failure();
+        return all->value(0);
+    }
+    }
+    return Failure(Kind::Failed, QStringLiteral("no such change"));
+}
+
+// What stands at a path, without following a link: the kind and, for a link, where it leads;
+// for a file, its bytes.
+QByteArray standing(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return "nothing";
+    if (S_ISLNK(st.st_mode))
+        return "link to " + QFile::encodeName(QFile::symLinkTarget(path));
+    if (S_ISFIFO(st.st_mode))
+        return "pipe";
+    if (S_ISDIR(st.st_mode))
+        return "folder";
+    return "file " + testSupport::readAll(path);
+}
+
+// Every sync and the rename of a change, in turn: "data <file>", "folder <folder>", "rename";
+// names are those within the program directory.
+struct SyncLog {
+    static inline QStringList log;
+    static inline QString mainDir;
+    static QString name(const QString &full)
+    {
+        const QString relative = QDir(mainDir).relativeFilePath(full);
+        return relative.startsWith("OldMessages/Trash/") ? QStringLiteral("OldMessages/Trash/<copy>")
+                                                         : relative;
+    }
+    static int sync(int fd, legacy::SyncKind kind)
+    {
+        const QString full = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+        log << (kind == legacy::SyncKind::Data ? "data " : "folder ") + name(full);
+        return 0;
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+// A queue that cannot be read (too large by one byte, no file) is never replaced, not by the
+// new entry alone nor by anything else: whatever stands at fMessage.dat stays as it was.
+void tst_queueFile::unreadableQueueStays_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QString>("state");
+    const std::pair<Change, const char *> changes[] = {{Change::Append, "append"},
+                                                       {Change::Reschedule, "reschedule"},
+                                                       {Change::TakeOut, "take out"},
+                                                       {Change::TakeOutAllToTrash, "take all out"}};
+    for (const auto &[change, name] : changes)
+        for (const char *state :
+             {"one byte over the limit", "a pipe", "a link to a folder", "a dangling link"})
+            QTest::addRow("%s, %s", name, state) << change << QString::fromLatin1(state);
+}
+
+void tst_queueFile::unreadableQueueStays()
+{
+    QFETCH(Change, change);
+    QFETCH(QString, state);
+    const QString queue = path("fMessage.dat");
+    if (state == "one byte over the limit") {
+        QByteArray over = entryBytes("A");
+        over.append(queueFile::fileLimit + 1 - over.size(), '\n');
+        writeQueue(over);
+    } else if (state == "a pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(queue).constData(), 0600), 0);
+    } else if (state == "a link to a folder") {
+        QVERIFY(QDir(m_dir->path()).mkdir("elsewhere"));
+        QVERIFY(QFile::link(path("elsewhere"), queue));
+    } else {
+        QVERIFY(QFile::link(path("gone"), queue));
+    }
+    const QByteArray before = standing(queue);
+    QueueStore store(m_dir->path());
+    QSignalSpy changed(&store, &QueueStore::changed);
+    const auto result = runChange(store, change, sampleEntry("B"));
+    QCOMPARE(result.kind(), Kind::Failed);
+    QVERIFY2(result.error().contains("fMessage.dat"), qPrintable(result.error()));
+    if (state == "one byte over the limit")
+        QVERIFY2(result.error().contains("too large"), qPrintable(result.error()));
+    QVERIFY(standing(queue) == before);
+    QVERIFY(!QFileInfo::exists(path("temp.dat")));
+    QCOMPARE(changed.size(), 0);
+}
+
+// A change whose queue ends at exactly the limit is made; one that would end one byte beyond
+// it is refused and leaves the file byte for byte.
+void tst_queueFile::changeUpToTheLimit_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<int>("over"); // bytes beyond the limit after the change
+    for (const int over : {0, 1}) {
+        QTest::addRow("append, %d over", over) << Change::Append << over;
+        QTest::addRow("reschedule, %d over", over) << Change::Reschedule << over;
+    }
+}
+
+void tst_queueFile::changeUpToTheLimit()
+{
+    QFETCH(Change, change);
+    QFETCH(int, over);
+    const QByteArray a = entryBytes("A");
+    // What the change adds: the entry, or the longer date of the new schedule line.
+    const qint64 added = change == Change::Append
+                             ? queueFile::serialise(sampleEntry("B")).size()
+                             : qint64(QByteArray("12/24/2026").size() - QByteArray("9/4/2026").size());
+    // Blank stray lines fill the queue up to what the change may add.
+    const qint64 padding = queueFile::fileLimit - a.size() - added + over;
+    QByteArray before = a + QByteArray(padding - 2, ' ') + "\r\n";
+    writeQueue(before);
+    QueueStore store(m_dir->path());
+    QSignalSpy changed(&store, &QueueStore::changed);
+    const auto result = runChange(store, change, sampleEntry("B"));
+    if (over == 0) {
+        QVERIFY2(result.ok(), qPrintable(result.error()));
+        QCOMPARE(queueBytes().size(), queueFile::fileLimit);
+        const auto content = store.read();
+        QVERIFY2(content, qPrintable(content.error()));
+        QCOMPARE(content->entries.size(), change == Change::Append ? 2 : 1);
+        QCOMPARE(changed.size(), 1);
+        return;
+    }
+    QCOMPARE(result.kind(), Kind::Refused);
+    QVERIFY2(result.error().contains("4 MiB (4194304 bytes)"), qPrintable(result.error()));
+    QVERIFY(queueBytes() == before);
+    QVERIFY(!QFileInfo::exists(path("temp.dat")));
+    QCOMPARE(changed.size(), 0);
+}
+
+// Every change makes its new queue durable in one order: the data of temp.dat on the disk,
+// then the rename over fMessage.dat, then the program directory's names; a Trash copy is
+// stored before the rename.
+void tst_queueFile::changeSyncsRenamesSyncs_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList plain{"data temp.dat", "rename", "folder ."};
+    const QStringList withCopy{"data temp.dat", "data OldMessages/Trash/<copy>", "folder OldMessages/Trash",
+                               "rename", "folder ."};
+    QTest::newRow("append") << Change::Append << plain;
+    QTest::newRow("reschedule") << Change::Reschedule << plain;
+    QTest::newRow("take out") << Change::TakeOut << plain;
+    QTest::newRow("take out into Trash") << Change::TakeOutToTrash << withCopy;
+    QTest::newRow("take several out into Trash") << Change::TakeOutAllToTrash << withCopy;
+}
+
+void tst_queueFile::changeSyncsRenamesSyncs()
+{
+    QFETCH(Change, change);
+    QFETCH(QStringList, expected);
+    writeQueue(entryBytes("A"));
+    QVERIFY(QDir().mkpath(path("OldMessages/Trash")));
+    QueueStore store(m_dir->path());
+    store.setReplaceStep([](const QString &temp, const QString &target) -> Result<void> {
+        SyncLog::log << "rename";
+        if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
+            return Failure(QStringLiteral("rename failed"));
+        return {};
+    });
+    SyncLog::log.clear();
+    SyncLog::mainDir = QFileInfo(m_dir->path()).canonicalFilePath();
+    legacy::setSyncFunction(SyncLog::sync);
+    const auto restore = qScopeGuard([] { legacy::setSyncFunction(nullptr); });
+    const auto result = runChange(store, change, sampleEntry("B"));
+    QVERIFY2(result.ok(), qPrintable(result.error()));
+    QCOMPARE(SyncLog::log, expected);
 }
 
 QTEST_GUILESS_MAIN(tst_queueFile)
