@@ -36,6 +36,20 @@ using testSupport::tcpExchange;
 
 namespace
 {
+// Under the sanitizers every step of the program takes a few times as long: the limits and the
+// slow disk's syncs grow with it, the faults still cost several times the limits.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int slower = 3;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int slower = 3;
+#else
+constexpr int slower = 1;
+#endif
+#else
+constexpr int slower = 1;
+#endif
+
 const QString S = QStringLiteral("`~`");
 const QHostAddress loopback(QHostAddress::LocalHost);
 
@@ -213,7 +227,7 @@ private slots:
     void probeAnsweredWhileWindowsAreMade()
     {
         constexpr int senders = 64;
-        constexpr qint64 probeLimitMs = 2000;
+        constexpr qint64 probeLimitMs = 2000 * slower;
         ServerHarness harness;
         harness.writeSettings("Ann", "10.0.0.1", "popUp");
         frmServer *server = harness.start();
@@ -254,7 +268,7 @@ private slots:
     void slowDiskHoldsUpNeitherProbesNorWindows()
     {
         constexpr int senders = 8;
-        constexpr int syncMs = 700;
+        constexpr int syncMs = 700 * slower;
         // Neither a probe nor the windows wait as long as one sync.
         constexpr qint64 limitMs = syncMs;
         ServerHarness harness;
