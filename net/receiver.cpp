@@ -4,7 +4,6 @@
 #include "platform/dates.h"
 #include "platform/legacyText.h"
 #include "store/messageFile.h"
-#include "store/messagePayload.h"
 #include "store/storeGroup.h"
 
 #include <QPointer>
@@ -12,7 +11,6 @@
 #include <QThreadPool>
 
 #include <memory>
-#include <mutex>
 
 // Lives on the receiver's thread: the gatherer, the group that gathers and the one being stored.
 class ReceiverWorker : public QObject
@@ -43,8 +41,9 @@ public:
         return ok;
     }
 
-    // The groups being stored are finished and their connections closed in order; the group still
-    // gathering is dropped (its senders see a reset) and every other connection is reset.
+    // The group being stored is finished and its connections closed in order (reset when a message
+    // could not be stored); the group still gathering is dropped (its senders see a reset), and so
+    // is every other connection.
     void shutDown()
     {
         m_stopping = true;
@@ -58,17 +57,15 @@ public:
     }
 
     // A complete request: the probe is answered, a close request from this computer handed over
-    // once what came before it is stored, a message written into the gathering group.
+    // once what came before it is stored, a message joins the gathering group.
     void winsock_DataArrival(const RequestGatherer::Request &request)
     {
         switch (listener::requestKind(request.bytes)) {
         case listener::RequestKind::Probe: {
             // The answer comes from the settings as they are now (read again only when the file
             // changed).
-            const Result<yourData> data = loadYourData(m_mainDir);
-            if (!data || data->linesRead < 2 ||
-                !m_gatherer->SendData(
-                    request.id, legacy::toCp1252(payload::searchNetAnswer(data->ownName, data->ownAddress))))
+            const auto answer = listener::searchNetAnswer(m_mainDir);
+            if (!answer || !m_gatherer->SendData(request.id, *answer))
                 m_gatherer->finish(request.id);
             return;
         }
