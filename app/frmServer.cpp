@@ -15,7 +15,6 @@
 #include "settings/frmSettings.h"
 #include "settings/yourData.h"
 #include "store/ProgramState.h"
-#include "store/storeGroup.h"
 #include "store/windowCascade.h"
 #include "toolbar/SharedCommands.h"
 #include "toolbar/frmImages.h"
@@ -305,6 +304,7 @@ void frmServer::stopServing()
     sendTimer.stop();
     disconnect(&sendTimer, nullptr, this, nullptr);
     m_reopenTimer->stop();
+    m_listenerStopped = true;
     if (winsock)
         winsock->stop();
     if (m_tray)
@@ -442,8 +442,9 @@ void frmServer::mnuSet_Click()
 // is shown in its window, whatever the style: the window holds its only copy.
 void frmServer::announceReceived(const ReceivedMessage &received)
 {
-    // Once the program ends, a stored message waits for the next start as an unread file.
-    if (isUnloading() || program().programEnded())
+    // Once the listener has stopped (the program ends), a stored message waits for the next start
+    // as an unread file.
+    if (m_listenerStopped || isUnloading() || program().programEnded())
         return;
     programState().pEntered = false;
     WaitingMessage message;
@@ -478,7 +479,7 @@ void frmServer::announceReceived(const ReceivedMessage &received)
 
 void frmServer::closeRequestReceived()
 {
-    if (isUnloading() || program().programEnded())
+    if (m_listenerStopped || isUnloading() || program().programEnded())
         return;
     closeFlag = true;
     mnuStopMessageServer_Click();

@@ -160,6 +160,8 @@ private:
     QStringList m_unreadToReopen;    // unread messages of the last run not reopened yet
     QTimer *m_reopenTimer = nullptr; // the next slice of the reopening
     QPointer<TrayIcon> m_tray;
+    // The listener has stopped: what it handed over before is not announced any more.
+    bool m_listenerStopped = false;
     // Settings windows made when start-up left the settings window to be made when first needed.
     std::optional<quint64> m_settingsWindowsAtStart;
 };
