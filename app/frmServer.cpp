@@ -15,7 +15,6 @@
 #include "settings/frmSettings.h"
 #include "settings/yourData.h"
 #include "store/ProgramState.h"
-#include "store/storeGroup.h"
 #include "store/windowCascade.h"
 #include "toolbar/SharedCommands.h"
 #include "toolbar/frmImages.h"
@@ -102,7 +101,12 @@ frmServer::frmServer() : Form(QStringLiteral("Server"))
     });
 }
 
-frmServer::~frmServer() = default;
+frmServer::~frmServer()
+{
+    // The listener's thread ends before anything it hands over is gone.
+    if (winsock)
+        winsock->stop();
+}
 
 void frmServer::buildMenus()
 {
@@ -172,9 +176,11 @@ void frmServer::Form_Load()
     // copy on this computer finds it taken and ends without having changed anything. Connections
     // are accepted only once start-up is over and messages can be stored; until then a sender is
     // refused.
-    winsock = new RequestGatherer(program().options().port, program().options().listenerLimits, this);
-    connect(winsock, &RequestGatherer::requestReady, this, &frmServer::serveRequests);
-    connect(winsock, &RequestGatherer::SendComplete, this, &frmServer::winsock_SendComplete);
+    const auto &own = program().options().ownAddresses;
+    winsock = new Receiver(mainDir, program().options().port, program().options().listenerLimits,
+                           own ? own : Receiver::OwnAddresses(&listener::systemAddresses), this);
+    connect(winsock, &Receiver::messageReceived, this, &frmServer::announceReceived, Qt::QueuedConnection);
+    connect(winsock, &Receiver::closeRequested, this, &frmServer::closeRequestReceived, Qt::QueuedConnection);
     if (!winsock->Bind()) {
         listenerFailure();
         return;
@@ -298,8 +304,9 @@ void frmServer::stopServing()
     sendTimer.stop();
     disconnect(&sendTimer, nullptr, this, nullptr);
     m_reopenTimer->stop();
+    m_listenerStopped = true;
     if (winsock)
-        winsock->Close();
+        winsock->stop();
     if (m_tray)
         m_tray->remove();
 }
@@ -428,161 +435,54 @@ void frmServer::mnuSet_Click()
     sharedCommands::openSettings();
 }
 
-// Listener. The requests ready in one pass are served in the order they arrived: a probe is
-// answered at once; the messages are written and then stored together, one sync for all of
-// them, and only then announced, each in its turn, and their connections closed, so that a
-// sender that sees its connection closed knows its message is stored.
-void frmServer::serveRequests()
+// Listener. The receiver (net/receiver.h) serves the port on a thread of its own: it answers
+// probes, stores the messages of a pass together and closes their connections once they are on
+// the disk. Each stored message comes here in the order stored and is announced; its sender has
+// seen the orderly close already. A message that could not be stored (its sender saw a reset)
+// is shown in its window, whatever the style: the window holds its only copy.
+void frmServer::announceReceived(const ReceivedMessage &received)
 {
-    if (m_serving || !m_startupDone)
+    // Once the listener has stopped (the program ends), a stored message waits for the next start
+    // as an unread file.
+    if (m_listenerStopped || isUnloading() || program().programEnded())
         return;
-    QPointer<frmServer> self(this);
-    const auto serving = [&] { return self && !isUnloading() && winsock && winsock->isListening(); };
-    m_serving = true;
-    // Messages that have come meanwhile join the pass, a few times a pass, so that a stream of
-    // senders cannot keep the pass from ending.
-    constexpr int takeInLimit = 4;
-    int takeIns = 0;
-    const auto requestReady = [&] {
-        if (!winsock->hasRequest() && takeIns < takeInLimit) {
-            winsock->takeInArrived();
-            ++takeIns;
-        }
-        return winsock->hasRequest();
-    };
-    while (serving() && requestReady()) {
-        messageFile::StoreGroup group;
-        QList<Arrival> arrivals;
-        // A group holds one open file per message: it is stored after at most groupLimit.
-        constexpr qsizetype groupLimit = 64;
-        while (serving() && group.size() < groupLimit && requestReady()) {
-            const RequestGatherer::Request request = winsock->takeRequest();
-            const listener::RequestKind kind = listener::requestKind(request.bytes);
-            if (kind == listener::RequestKind::Message) {
-                arrivals << receiveMessage(request, group);
-                continue;
-            }
-            // The close request may end the program: what came before it is stored first.
-            if (kind == listener::RequestKind::CloseRequest && self)
-                announceReceived(group, arrivals);
-            if (self)
-                winsock_DataArrival(request);
-        }
-        if (!self)
-            return;
-        // Stored (every file on the disk under its name) before the next group is taken: new files
-        // made while the disk syncs cost more than they save.
-        announceReceived(group, arrivals);
-    }
-    if (self)
-        m_serving = false;
-}
-
-void frmServer::winsock_DataArrival(const RequestGatherer::Request &request)
-{
-    switch (listener::requestKind(request.bytes)) {
-    case listener::RequestKind::Probe: {
-        const auto answer = listener::searchNetAnswer(mainDir);
-        if (!answer || !winsock->SendData(request.id, *answer))
-            winsock->finish(request.id);
-        return;
-    }
-    case listener::RequestKind::CloseRequest:
-        winsock->finish(request.id);
-        if (!listener::isSameComputer(request.peer, ownAddresses()))
-            return;
-        closeFlag = true;
-        mnuStopMessageServer_Click();
-        return;
-    case listener::RequestKind::Message: {
-        messageFile::StoreGroup group;
-        QList<Arrival> arrivals{receiveMessage(request, group)};
-        announceReceived(group, arrivals);
-        return;
-    }
-    }
-}
-
-void frmServer::winsock_SendComplete(quint64 id)
-{
-    if (winsock)
-        winsock->finish(id);
-}
-
-// Writes the message's file into the group and makes, fills and places its window; in the
-// "countBox" and "folder" styles the message waits without one. The announcement waits until
-// the group is stored.
-frmServer::Arrival frmServer::receiveMessage(const RequestGatherer::Request &request,
-                                             messageFile::StoreGroup &group)
-{
-    Arrival received;
-    received.id = request.id;
-    const QString payload = legacy::fromCp1252(request.bytes);
     programState().pEntered = false;
-    auto message = listener::receivedMessage(payload);
-    if (!message)
-        return received; // no message: nothing is stored, shown or played
-    const QDateTime now = dates::now();
-    *message = messageFile::stampedNow(std::move(*message), now);
-
-    WaitingMessage waiting;
-    waiting.message = *message;
-    waiting.settings = windowlessSettings();
-    // In the "folder" style the message is filed as read at once.
-    const bool asRead = waiting.settings && waiting.settings->notifyStyle == NotifyStyle::Folder;
-    if (waiting.settings) {
-        waiting.place = takeCascadePlace();
-        received.waiting = std::move(waiting);
-    } else {
-        received.window = makeWindow(waiting);
-        if (!received.window) {
-            LowMemSave(*message);
-            return received;
-        }
+    WaitingMessage message;
+    message.message = received.message;
+    message.outfile = received.outfile;
+    // In the "countBox" and "folder" styles the message waits without a window.
+    if (received.settings && (received.settings->notifyStyle == NotifyStyle::CountBox ||
+                              received.settings->notifyStyle == NotifyStyle::Folder))
+        message.settings = received.settings;
+    if (received.stored() && message.settings) {
+        message.place = takeCascadePlace();
+        announceWaiting(std::move(message), true);
+        return;
     }
-    received.stored = messageFile::addNewMessage(group, program().mainDir(), *message, asRead, now);
-    return received;
+    QPointer<frmServerWindow> window = makeWindow(message);
+    if (!window) {
+        // No window could be set up: the message is kept as a read message, without a window or
+        // a sound.
+        if (received.stored())
+            LowMemFile(received);
+        else
+            LowMemSave(received.message);
+        return;
+    }
+    window->messageStored(received.stored() ? Result<QString>(received.outfile)
+                                            : Result<QString>(Failure(received.error)));
+    if (window)
+        window->ShowMessage();
+    if (window)
+        window->PlayWav();
 }
 
-// Stores the group, then announces its messages in the order they arrived and closes their
-// connections.
-void frmServer::announceReceived(messageFile::StoreGroup &group, QList<Arrival> &arrivals)
+void frmServer::closeRequestReceived()
 {
-    if (arrivals.isEmpty())
+    if (m_listenerStopped || isUnloading() || program().programEnded())
         return;
-    const QList<Result<QString>> results = group.commit();
-    QPointer<frmServer> self(this);
-    for (Arrival &received : arrivals) {
-        if (!self)
-            return;
-        bool notStored = false;
-        if (received.stored >= 0 && received.stored < results.size()) {
-            const Result<QString> &result = results[received.stored];
-            notStored = !result.ok();
-            QPointer<frmServerWindow> window = received.window;
-            if (received.waiting && result.ok()) {
-                received.waiting->outfile = result.value();
-                announceWaiting(std::move(*received.waiting), true);
-            } else if (received.waiting) {
-                // Not stored: its window holds the only copy and is shown, whatever the style.
-                window = makeWindow(*received.waiting);
-                if (!window && self)
-                    LowMemSave(received.waiting->message);
-            }
-            if (window)
-                window->messageStored(result);
-            if (window)
-                window->ShowMessage();
-            if (window)
-                window->PlayWav();
-        }
-        // The sender of a message that could not be stored does not take it for delivered.
-        if (self && winsock && notStored)
-            winsock->refuse(received.id);
-        else if (self && winsock)
-            winsock->finish(received.id);
-    }
-    arrivals.clear();
+    closeFlag = true;
+    mnuStopMessageServer_Click();
 }
 
 CascadePlace frmServer::takeCascadePlace()

@@ -5,7 +5,7 @@
 // runs (the send queue, the password state, the cascade) is the program state's
 // (store/ProgramState.h); what it takes from its surroundings (program directory, port, clock,
 // wave player ...) is the program context's (platform/ProgramContext.h).
-#include "net/requestGatherer.h"
+#include "net/receiver.h"
 #include "platform/Form.h"
 #include "settings/yourData.h"
 #include "store/messageFile.h"
@@ -44,7 +44,9 @@ public:
     QStringList damagedFiles;
 
     // Controls.
-    RequestGatherer *winsock = nullptr; // the listener
+    // The listener: receives, stores and closes on a thread of its own, and hands each stored
+    // message over (announceReceived) in the order stored.
+    Receiver *winsock = nullptr;
 
     QMenu *mnuTray = nullptr;
     QAction *mnuNewMessage = nullptr;
@@ -77,9 +79,10 @@ public:
     // A left double click on the notification-area icon.
     void trayIcon_DblClick();
 
-    // Listener: serves one complete request; SendComplete closes a probe's connection.
-    void winsock_DataArrival(const RequestGatherer::Request &request);
-    void winsock_SendComplete(quint64 id);
+    // A message the listener has stored (or could not store) is announced: in its window, or
+    // counted while it waits for one; a close request from this computer runs the close command.
+    void announceReceived(const ReceivedMessage &received);
+    void closeRequestReceived();
 
     // A message announced in the "countBox" or "folder" style: stored and counted, with no window
     // until the user asks to see it (the counter box's reveal) or the shut-down must ask it.
@@ -95,6 +98,10 @@ public:
 
     // Stored messages: a received message that got no window, and the reopening of curFile.
     void LowMemSave(const Message &message);
+    // A stored message that could get no window: stored again by LowMemSave, as a read message,
+    // and its first file removed once that is done (kept when it fails: the message comes back
+    // at the next start).
+    void LowMemFile(const ReceivedMessage &received);
     void openMessage();
     // The unread files of OldMessages/ in the order start-up reopens them: oldest modification
     // time first, then by name.
@@ -127,18 +134,6 @@ private:
     void startupFailure(const QString &text);
     void listenerFailure();
     void copyDefaultSounds();
-    void serveRequests();
-    // A message taken in a serve pass: its connection, its window or the message that waits
-    // without one (neither when nothing is to be announced), and its place in the pass's store
-    // group.
-    struct Arrival {
-        quint64 id = 0;
-        QPointer<frmServerWindow> window;
-        std::optional<WaitingMessage> waiting;
-        qsizetype stored = -1;
-    };
-    Arrival receiveMessage(const RequestGatherer::Request &request, messageFile::StoreGroup &group);
-    void announceReceived(messageFile::StoreGroup &group, QList<Arrival> &arrivals);
     // A new window for the message, placed (by the cascade when it has no place yet); nullptr when
     // the window cannot be set up (its lowMemory).
     frmServerWindow *makeWindow(const WaitingMessage &message);
@@ -165,7 +160,8 @@ private:
     QStringList m_unreadToReopen;    // unread messages of the last run not reopened yet
     QTimer *m_reopenTimer = nullptr; // the next slice of the reopening
     QPointer<TrayIcon> m_tray;
-    bool m_serving = false;
+    // The listener has stopped: what it handed over before is not announced any more.
+    bool m_listenerStopped = false;
     // Settings windows made when start-up left the settings window to be made when first needed.
     std::optional<quint64> m_settingsWindowsAtStart;
 };

@@ -31,6 +31,17 @@ void frmServer::LowMemSave(const Message &message)
         frmMessageBox::Mes(QStringLiteral("A received message could not be saved.\n") + result.error());
 }
 
+void frmServer::LowMemFile(const ReceivedMessage &received)
+{
+    const Result<QString> result = messageFile::lowMemSave(mainDir, received.message);
+    if (!result.ok()) {
+        frmMessageBox::Mes(QStringLiteral("A received message could not be saved.\n") + result.error());
+        return;
+    }
+    if (result.value() != received.outfile)
+        QFile::remove(received.outfile);
+}
+
 // Files that are no regular files (a link to a device, a pipe) are listed too: opening them
 // fails, and the start-up notice names them.
 QStringList frmServer::unreadMessageFiles(const QString &mainDir)
@@ -166,9 +177,6 @@ void frmServer::reopenUnread()
     slice.start();
     QPointer<frmServer> self(this);
     while (!m_unreadToReopen.isEmpty() && slice.elapsed() < sliceMs) {
-        // Requests that are ready are served first.
-        if (winsock && winsock->hasRequest())
-            break;
         if (program().programEnded() || isUnloading()) {
             m_unreadToReopen.clear();
             return;

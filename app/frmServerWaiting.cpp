@@ -1,12 +1,15 @@
 // Messages that wait without a window: in the "countBox" and "folder" styles a message is only
 // stored and counted, and its window is made when the user asks to see it.
 #include "app/frmServer.h"
+#include "messages/announcement.h"
 #include "messages/frmCounterBox.h"
 #include "messages/frmServerWindow.h"
 #include "platform/ProgramContext.h"
 #include "platform/frmMessageBox.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 std::optional<yourData> frmServer::windowlessSettings() const
 {
@@ -38,15 +41,17 @@ frmServerWindow *frmServer::makeWindow(const WaitingMessage &message)
     return window;
 }
 
-// What the window's announcement and sound do in these styles, without the window: a reopened
-// unread file is filed as read at once in the "folder" style (the window's outfile keeps the
-// unread name), the counter box counts the message, and a message that has just arrived gets its
-// sound, or, in the "folder" style, has been filed and waits no more.
+// What the window's announcement and sound do in these styles, without the window (the one
+// decision of messages/announcement.h): a reopened unread file is filed as read at once in the
+// "folder" style (the window's outfile keeps the unread name), the counter box counts the
+// message, and a message that has just arrived gets its sound, or, in the "folder" style, has been
+// filed and waits no more.
 void frmServer::announceWaiting(WaitingMessage message, bool arrived)
 {
-    const bool filed = message.settings->notifyStyle == NotifyStyle::Folder;
+    const announcement::Decision decision =
+        announcement::decide(message.settings->notifyStyle, true, arrived);
     QPointer<frmServer> self(this);
-    if (filed && message.outfile.endsWith(messageFile::unreadExtension)) {
+    if (decision.fileAsRead && message.outfile.endsWith(messageFile::unreadExtension)) {
         const Result<QString> result = messageFile::markRead(message.outfile);
         if (!result.ok())
             frmMessageBox::Mes(result.error());
@@ -54,12 +59,13 @@ void frmServer::announceWaiting(WaitingMessage message, bool arrived)
             return;
     }
     const bool urgent = message.message.chkUrgent.isSet();
-    frmCounterBox::instance()->countMessage(urgent);
-    if (!self || (arrived && filed))
+    if (decision.counted)
+        frmCounterBox::instance()->countMessage(urgent);
+    if (!self || !decision.keepsWindow)
         return;
     const yourData settings = *message.settings;
     m_waiting.append(std::move(message));
-    if (arrived)
+    if (decision.playsSound)
         frmServerWindow::playMessageSound(settings, urgent);
 }
 
@@ -74,15 +80,28 @@ void frmServer::makeWaitingWindows()
 }
 
 // A hidden message window refuses the shut-down while its message must be acknowledged (never in
-// the "folder" style).
+// the "folder" style). The counter box then counts the messages that still wait: red and
+// blinking only while one of them is urgent.
 void frmServer::makeRefusingWindows()
 {
     QPointer<frmServer> self(this);
+    qsizetype taken = 0;
     for (qsizetype i = 0; self && i < m_waiting.size();) {
         const WaitingMessage &message = m_waiting.at(i);
-        if (message.message.chkMustReply.isSet() && message.settings->notifyStyle != NotifyStyle::Folder)
+        if (announcement::refusesShutDown(message.settings->notifyStyle,
+                                          message.message.chkMustReply.isSet())) {
             makeWindow(m_waiting.takeAt(i));
-        else
+            ++taken;
+        } else {
             ++i;
+        }
+    }
+    if (!self || taken == 0)
+        return;
+    if (frmCounterBox *box = Form::existingSingle<frmCounterBox>()) {
+        const bool urgentLeft =
+            std::any_of(m_waiting.cbegin(), m_waiting.cend(),
+                        [](const WaitingMessage &m) { return m.message.chkUrgent.isSet(); });
+        box->recount(box->count() - int(taken), urgentLeft);
     }
 }

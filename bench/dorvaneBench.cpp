@@ -47,6 +47,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <iterator>
@@ -542,8 +543,12 @@ ManagerFigures measureManager(const Options &o)
 // Serving while busy: the longest time the probe "searchNet" waits for its answer while the
 // program has something heavy on its hands. A healthy program answers at once; a listener held
 // up by the heavy work answers late, or only when that work is over.
-enum class Busy { OneLineText, Separators, SilentConnections, Sound };
-constexpr Busy busySituations[] = {Busy::OneLineText, Busy::Separators, Busy::SilentConnections, Busy::Sound};
+enum class Busy { OneLineText, Separators, SilentConnections, Sound, WindowGroup, SlowDisk };
+constexpr Busy busySituations[] = {Busy::OneLineText, Busy::Separators,  Busy::SilentConnections,
+                                   Busy::Sound,       Busy::WindowGroup, Busy::SlowDisk};
+constexpr int windowGroup = 64;      // messages of a one-line text of 1,000,000 characters sent together
+constexpr int slowSyncMs = 700;      // every sync of the slow disk
+constexpr int slowDiskSenders = 8;   // a quarter-second apart
 constexpr int silentCount = 5000;    // connections held open from one other address
 constexpr int soundRate = 8000;      // 8-bit mono: bytes a second
 constexpr int soundSeconds = 120;    // far longer than the probing
@@ -659,6 +664,9 @@ std::variant<double, QString> busyRun(const Server &server, Busy situation)
     std::optional<PacedDevice> device;
     if (reader >= 0)
         device.emplace(reader);
+    if (situation == Busy::SlowDisk)
+        environment << QStringLiteral("LD_PRELOAD=") + QStringLiteral(SLOW_SYNC_LIB)
+                    << QStringLiteral("SLOW_SYNC_MS=%1").arg(slowSyncMs);
 
     Process p = startProcess(server.program, {}, dir, environment);
     const auto stop = qScopeGuard([&] { stopProcess(p); });
@@ -699,6 +707,45 @@ std::variant<double, QString> busyRun(const Server &server, Busy situation)
         sender.join();
         if (!delivered)
             return QStringLiteral("%1 did not store the big message").arg(server.name);
+        break;
+    }
+    case Busy::WindowGroup:
+    case Busy::SlowDisk: {
+        // 64 messages of a long line together, each with its window; or eight short messages a
+        // quarter-second apart while every sync takes its time.
+        const bool group = situation == Busy::WindowGroup;
+        const int count = group ? windowGroup : slowDiskSenders;
+        QStringList fields = testSupport::sampleFields();
+        if (group)
+            fields[18] = QString(1000000, u'x');
+        std::atomic_int delivered{0}, done{0};
+        std::vector<std::thread> senders;
+        for (int k = 0; k < count; ++k) {
+            senders.emplace_back([&, k] {
+                if (!group)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(250 * k));
+                QStringList mine = fields;
+                mine[1] = QStringLiteral("10.0.2.%1").arg(k + 1);
+                if (storeOne(legacy::toCp1252(mine.join(QStringLiteral("`~`"))), 120000))
+                    ++delivered;
+                ++done;
+            });
+        }
+        double doneAt = 0;
+        longest = longestProbe([&] {
+            if (done < count)
+                return true;
+            if (doneAt == 0)
+                doneAt = nowMs();
+            return nowMs() - doneAt < 1000;
+        });
+        for (std::thread &t : senders)
+            t.join();
+        if (delivered != count)
+            return QStringLiteral("%1 stored %2 of %3 messages")
+                .arg(server.name)
+                .arg(int(delivered))
+                .arg(count);
         break;
     }
     case Busy::SilentConnections: {
@@ -762,6 +809,14 @@ QStringList busyRows(const BusyFigures &f)
         QStringLiteral("while a mebibyte of field separators arrives, is stored and shown"),
         QStringLiteral("while another address holds %1 silent connections").arg(silentCount),
         QStringLiteral("while a sound of %1 s plays").arg(soundSeconds),
+        QStringLiteral(
+            "while %1 messages of a one-line text of 1,000,000 characters arrive together, are stored "
+            "and shown")
+            .arg(windowGroup),
+        QStringLiteral(
+            "while %1 senders a quarter-second apart are stored on a disk whose every sync takes %2 ms")
+            .arg(slowDiskSenders)
+            .arg(slowSyncMs),
     };
     QStringList rows;
     for (size_t k = 0; k < std::size(busySituations); ++k) {
@@ -786,10 +841,16 @@ const QString busyNote =
         "arrives, is stored and shown, and for 1 s after; for 1 s while 127.0.0.2 holds %1 connections "
         "open without a word (the probe comes from 127.0.0.1); for 2 s while the sound of a message (%2 s, "
         "8-bit mono at %3 Hz) plays through ALSA's file device into a pipe that is emptied at the sound's "
-        "own speed. Each situation in a fresh process; median and spread of the runs.")
+        "own speed; while %4 messages of a one-line text of 1,000,000 characters, sent together, arrive, are "
+        "stored and shown, and for 1 s after; while %5 short messages, their senders a quarter-second apart, "
+        "are stored with every fsync and fdatasync of the program made %6 ms slower (bench/slowSync.cpp, "
+        "LD_PRELOAD), and for 1 s after. Each situation in a fresh process; median and spread of the runs.")
         .arg(silentCount)
         .arg(soundSeconds)
-        .arg(soundRate);
+        .arg(soundRate)
+        .arg(windowGroup)
+        .arg(slowDiskSenders)
+        .arg(slowSyncMs);
 
 int argValue(const QStringList &args, const QString &name, int fallback)
 {

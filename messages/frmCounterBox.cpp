@@ -130,6 +130,24 @@ void frmCounterBox::countMessage(bool isUrgent)
     }
 }
 
+int frmCounterBox::count() const
+{
+    return int(legacy::leadingNumber(messages->text()));
+}
+
+void frmCounterBox::recount(int count, bool urgentLeft)
+{
+    messages->setText(QString::number(qMax(0, count)));
+    if (urgentLeft) {
+        colour(messages, QPalette::WindowText, countRed);
+        timer->start();
+        return;
+    }
+    timer->stop();
+    messages->setHidden(false);
+    colour(messages, QPalette::WindowText, countBlue);
+}
+
 void frmCounterBox::timer_Timer()
 {
     messages->setHidden(!messages->isHidden());

@@ -45,6 +45,10 @@ public:
     // The announcement's steps: show the box, count one more, and for an urgent message turn
     // the count red and start the blink.
     void countMessage(bool isUrgent);
+    // The count as it stands, and a count set anew when messages it counted were taken out: blue
+    // and still, or red and blinking while an urgent one is left.
+    int count() const;
+    void recount(int count, bool urgentLeft);
 
     // Reveals the hidden message windows (or opens the message manager) and closes the box.
     void ShowMessages();

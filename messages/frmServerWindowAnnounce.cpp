@@ -1,6 +1,7 @@
 // Announcing a message window: style, sound and closing rules, and the fixed size.
 #include "messages/frmServerWindow.h"
 
+#include "messages/announcement.h"
 #include "messages/frmCounterBox.h"
 #include "platform/ProgramContext.h"
 #include "platform/frmMessageBox.h"
@@ -45,34 +46,33 @@ void frmServerWindow::placeByCascade()
 
 void frmServerWindow::ShowMessage()
 {
-    const NotifyStyle style = settings.notifyStyle;
-    if (saveFailed) {
-        // The message exists only in this window: it is shown, whatever the style.
-        show();
-    } else if (style == NotifyStyle::Min) {
-        // Minimised first, then shown: it becomes the active form with its taskbar button.
-        setWindowState(windowState() | Qt::WindowMinimized);
-        show();
-    } else if (style == NotifyStyle::CountBox || style == NotifyStyle::Folder) {
-        if (style == NotifyStyle::Folder)
-            turnIntoReadFile();
+    // A message that could not be stored exists only in this window: it is shown, whatever the
+    // style.
+    const announcement::Decision decision = announcement::decide(settings.notifyStyle, !saveFailed, true);
+    if (decision.fileAsRead)
+        turnIntoReadFile();
+    if (decision.counted)
         frmCounterBox::instance()->countMessage(urgent);
-        hide();
-    } else {
+    if (decision.show) {
+        // Minimised first, then shown: it becomes the active form with its taskbar button.
+        if (decision.minimised)
+            setWindowState(windowState() | Qt::WindowMinimized);
         show();
+    } else {
+        hide();
     }
 }
 
 void frmServerWindow::PlayWav()
 {
-    if (settings.notifyStyle == NotifyStyle::Folder) {
-        // Stored as read and counted: the window has done its work (unless it holds the only
-        // copy of a message that could not be stored).
-        if (!saveFailed)
-            unload(CloseReason::Code);
+    const announcement::Decision decision = announcement::decide(settings.notifyStyle, !saveFailed, true);
+    if (!decision.keepsWindow) {
+        // Stored as read and counted: the window has done its work.
+        unload(CloseReason::Code);
         return;
     }
-    playMessageSound(settings, urgent);
+    if (decision.playsSound)
+        playMessageSound(settings, urgent);
 }
 
 void frmServerWindow::turnIntoReadFile()

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
+#include <QThread>
 #include <QTimerEvent>
 
 #ifdef __GLIBC__
@@ -47,6 +48,11 @@ namespace freePages
 {
 void returnSoon()
 {
-    FreePagesReturn::soon();
+    // The timer lives on the application's thread; another thread (the receiver's) asks there.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && app->thread() != QThread::currentThread())
+        QMetaObject::invokeMethod(app, [] { FreePagesReturn::soon(); });
+    else
+        FreePagesReturn::soon();
 }
 } // namespace freePages

@@ -842,9 +842,10 @@ private slots:
         QVERIFY(trayIconShown());
         QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <10.0.0.1>"));
         if (style == "countBox") {
-            // The box still counts the message that waits without a window.
+            // The box counts the message that still waits without a window, and no longer the one
+            // whose window was made for the shut-down.
             QVERIFY(box && !box->isUnloading() && box->isVisible());
-            QCOMPARE(box->messages->text(), QString("2"));
+            QCOMPARE(box->messages->text(), QString("1"));
         }
         QVERIFY(!server->closeFlag);
         QCOMPARE(ended.count(), 0);
@@ -853,7 +854,7 @@ private slots:
         fields[3] = "0";
         harness.send(payload(fields));
         if (style == "countBox")
-            QTRY_COMPARE_WITH_TIMEOUT(box->messages->text(), QString("3"), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(box->messages->text(), QString("2"), 10000);
         else
             QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), windows.size() + 1, 10000);
 
@@ -869,6 +870,38 @@ private slots:
         QTcpSocket late;
         late.connectToHost(QHostAddress::LocalHost, port);
         QVERIFY(!late.waitForConnected(3000));
+    }
+
+    // In the "countBox" style a normal message and an urgent one to acknowledge wait; a refused
+    // close takes the urgent one out for its window: the box then counts the one normal message
+    // left, blue and still.
+    void refusedShutDownRecountsTheCounterBox()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "10.0.0.1", "countBox");
+        QPointer<frmServer> server = harness.start();
+        QStringList fields = sampleFields("plain");
+        fields[2] = "0";
+        fields[3] = "0";
+        harness.send(payload(fields));
+        fields[4] = "must";
+        fields[2] = "1";
+        fields[3] = "1";
+        harness.send(payload(fields));
+        QPointer<frmCounterBox> box;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (box = Form::existingSingle<frmCounterBox>()) && box->messages->text() == "2", 10000);
+        QVERIFY(box->timer->isActive());
+        QCOMPARE(box->messages->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        harness.runner.questionAnswer = QMessageBox::Yes;
+        server->mnuStopMessageServer->trigger();
+        QCOMPARE(messageWindows().size(), 1);
+        QVERIFY(server && !server->isUnloading());
+        QVERIFY(box && box->isVisible());
+        QCOMPARE(box->messages->text(), QString("1"));
+        QVERIFY(!box->timer->isActive());
+        QVERIFY(!box->messages->isHidden());
+        QCOMPARE(box->messages->palette().color(QPalette::WindowText), QColor(0, 0, 192));
     }
 
     void closeRequestFromThisComputer()
@@ -1074,9 +1107,14 @@ private slots:
         harness.writeSettings("Ann", "127.0.0.1");
         harness.start();
         harness.send(request);
-        // A probe after it shows when the message has been dealt with.
-        QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
-        QCOMPARE(messageWindows().size(), shown ? 1 : 0);
+        // Messages are announced in the order they came: once a message sent after it has its
+        // window, this one has been dealt with.
+        QStringList after = sampleFields("after");
+        harness.send(payload(after));
+        QTRY_VERIFY_WITH_TIMEOUT(!messageWindows().isEmpty() &&
+                                     messageWindows().last()->lblSubject->text() == QString("after"),
+                                 10000);
+        QCOMPARE(messageWindows().size(), shown ? 2 : 1);
         if (shown) {
             QCOMPARE(messageWindows().first()->lblSubject->text(), subject);
             QCOMPARE(messageWindows().first()->txtMessage->toPlainText(), text);
@@ -1193,16 +1231,15 @@ private slots:
         const QDir received(harness.path("OldMessages"));
         program().failNextWindowSetUps(1);
         harness.send(payload(sampleFields()));
-        QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
+        QTRY_COMPARE_WITH_TIMEOUT(received.entryList({"*.mes"}, QDir::Files).size(), 1, 10000);
         QCOMPARE(messageWindows().size(), 0);
         QCOMPARE(programState().cascade.h, 0.0);
-        QCOMPARE(received.entryList({"*.mes"}, QDir::Files).size(), 1);
+        QCOMPARE(received.entryList({"*.unr"}, QDir::Files).size(), 0);
         // Each failure is the failing window's own: the next message after it gets a window.
         program().failNextWindowSetUps(1);
         harness.send(payload(sampleFields()));
-        QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
+        QTRY_COMPARE_WITH_TIMEOUT(received.entryList({"*.mes"}, QDir::Files).size(), 2, 10000);
         QCOMPARE(messageWindows().size(), 0);
-        QCOMPARE(received.entryList({"*.mes"}, QDir::Files).size(), 2);
         harness.send(payload(sampleFields()));
         QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 1, 10000);
     }

@@ -43,6 +43,7 @@ namespace
 const QString S = QStringLiteral("`~`");
 // The name every message of the harness's fixed clock (9/4/2026 10:30:15 AM) gets first.
 const QString firstStem = QStringLiteral("OldMessages/9_4_2026-10_30_15_AM-");
+const QString secondStem = QStringLiteral("OldMessages/9_4_2026-10_30_16_AM-");
 
 QByteArray payload(const QStringList &fields)
 {
@@ -499,7 +500,9 @@ private slots:
         fields[2] = "0";
         fields[4] = "Sub\r\nject";
         harness.send(payload(fields));
-        const QString path = harness.path(firstStem + "127.0.0.1.mes");
+        // Stored unread first, then stored again as read (a second later in its name, the first
+        // second being taken) once no window could be set up, and the unread file removed.
+        const QString path = harness.path(secondStem + "127.0.0.1.mes");
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path), 10000);
         QCOMPARE(testSupport::readAll(path),
                  testSupport::crlfLines(

@@ -2,13 +2,14 @@
 // restoring a minimised window, and its fixed size. Sounds go to a wave player that writes
 // what it plays into a file; the message file is a real one in a temporary program folder.
 #include "app/frmServer.h"
+#include "common/netns.h"
 #include "common/promptAnswers.h"
 #include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
 #include "messages/frmCounterBox.h"
 #include "messages/frmServerWindow.h"
-#include "net/requestGatherer.h"
+#include "net/receiver.h"
 #include "platform/ProgramContext.h"
 #include "platform/frmMessageBox.h"
 #include "settings/frmPassword.h"
@@ -384,9 +385,15 @@ void tst_announce::arrivalWithoutWindow()
     const QStringList fields{
         "Bob", "10.0.0.5", urgent, "0", "Budget",           "", "", "", "", "", "", "1", "0", "0",
         "0",   "0",        "0",    "0", "Please call back."};
-    RequestGatherer::Request request;
-    request.bytes = fields.join(S).toLatin1();
-    frmServer::instance()->winsock_DataArrival(request);
+    // The listener stores it and hands it to the start-up window.
+    Receiver receiver(dir->path(), 0, GathererLimits(), {});
+    QObject::connect(&receiver, &Receiver::messageReceived, frmServer::instance(),
+                     &frmServer::announceReceived);
+    QVERIFY(receiver.Listen());
+    const auto sent = testSupport::tcpExchange(QString(), QHostAddress(QHostAddress::LocalHost),
+                                               receiver.LocalPort(), fields.join(S).toLatin1(), true);
+    QVERIFY(sent.closedByPeer);
+    QTRY_VERIFY(Form::existingSingle<frmCounterBox>());
     program().failNextWindowSetUps(0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

@@ -1,0 +1,155 @@
+// The receiver on its own thread, with real TCP on loopback and real files: a sender sees the
+// orderly close only for a message that is on the disk under its name, a message that could not
+// be stored is reset and handed over with its failure, messages are handed over in the order
+// stored, and stopping finishes the group being stored and resets the rest.
+#include "common/netns.h"
+#include "common/testSupport.h"
+#include "net/receiver.h"
+#include "platform/ProgramContext.h"
+#include "platform/legacyText.h"
+
+#include <QDir>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <cerrno>
+#include <unistd.h>
+
+using testSupport::tcpExchange;
+
+namespace
+{
+const QHostAddress loopback(QHostAddress::LocalHost);
+
+QByteArray request(int sender)
+{
+    return legacy::toCp1252(QStringList{"Bob", QStringLiteral("127.0.0.%1").arg(sender), "0", "0", "Budget",
+                                        "", "", "", "", "", "", "0", "0", "0", "0", "0", "0", "0", "Hello"}
+                                .join(QStringLiteral("`~`")));
+}
+
+QStringList stored(const QString &dir)
+{
+    return QDir(QDir(dir).filePath("OldMessages")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// Every sync waits a while, and the syncs begun are counted.
+std::atomic<int> syncsBegun{0};
+int slowSync(int fd, legacy::SyncKind kind)
+{
+    ++syncsBegun;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    return (kind == legacy::SyncKind::Data ? ::fdatasync(fd) : ::fsync(fd)) == 0 ? 0 : errno;
+}
+} // namespace
+
+class tst_receiver : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<ProgramContext> context;
+    QTemporaryDir dir;
+
+private slots:
+    void init()
+    {
+        QVERIFY(dir.isValid());
+        QDir(dir.path()).removeRecursively();
+        QVERIFY(QDir().mkpath(QDir(dir.path()).filePath("OldMessages")));
+        ProgramOptions options;
+        options.mainDir = dir.path();
+        context = std::make_unique<ProgramContext>(options);
+    }
+    void cleanup()
+    {
+        legacy::setSyncFunction(nullptr);
+        context.reset();
+    }
+
+    // Whether the disk takes the message decides between the orderly close (and its file) and a
+    // reset (and no file); either way the message is handed over, in the order the senders came.
+    void closeOnlyWhenStored_data()
+    {
+        QTest::addColumn<int>("failing"); // -1: none, else the kind of sync that fails
+        QTest::newRow("stored") << -1;
+        QTest::newRow("data sync fails") << int(legacy::SyncKind::Data);
+        QTest::newRow("folder sync fails") << int(legacy::SyncKind::Folder);
+    }
+    void closeOnlyWhenStored()
+    {
+        QFETCH(int, failing);
+        std::unique_ptr<testSupport::FailingSyncs> failingSyncs;
+        if (failing >= 0)
+            failingSyncs = std::make_unique<testSupport::FailingSyncs>(legacy::SyncKind(failing));
+        Receiver receiver(dir.path(), 0, GathererLimits(), {});
+        QSignalSpy handed(&receiver, &Receiver::messageReceived);
+        QVERIFY(receiver.Listen());
+        constexpr int senders = 3;
+        for (int k = 1; k <= senders; ++k) {
+            const auto sent = tcpExchange(QString(), loopback, receiver.LocalPort(), request(k), true);
+            QCOMPARE(sent.closedByPeer && !sent.reset, failing < 0);
+            QCOMPARE(sent.reset, failing >= 0);
+        }
+        QTRY_COMPARE(handed.size(), senders);
+        for (int k = 0; k < senders; ++k) {
+            const auto message = handed.at(k).at(0).value<ReceivedMessage>();
+            QCOMPARE(message.message.fromAddress, QStringLiteral("127.0.0.%1").arg(k + 1));
+            QCOMPARE(message.stored(), failing < 0);
+            QCOMPARE(message.error.isEmpty(), failing < 0);
+            if (failing < 0)
+                QVERIFY(message.outfile.endsWith(QStringLiteral("-127.0.0.%1.unr").arg(k + 1)));
+        }
+        QCOMPARE(stored(dir.path()).size(), failing < 0 ? senders : 0);
+    }
+
+    // Stopping while a group is being stored: that group is finished and its sender sees the
+    // orderly close; the messages still gathering are reset and leave nothing behind; nothing is
+    // handed over afterwards.
+    void stopFinishesTheGroupBeingStored()
+    {
+        syncsBegun = 0;
+        legacy::setSyncFunction(slowSync);
+        auto receiver = std::make_unique<Receiver>(dir.path(), 0, GathererLimits(), Receiver::OwnAddresses{});
+        QSignalSpy handed(receiver.get(), &Receiver::messageReceived);
+        QVERIFY(receiver->Listen());
+        const quint16 port = receiver->LocalPort();
+        std::atomic_int orderly{0}, reset{0};
+        std::vector<std::thread> threads;
+        const auto send = [&](int sender) {
+            threads.emplace_back([&, sender] {
+                const auto sent = tcpExchange(QString(), loopback, port, request(sender), true, 20000);
+                if (sent.closedByPeer && !sent.reset)
+                    ++orderly;
+                else
+                    ++reset;
+            });
+        };
+        send(1);
+        QVERIFY(QTest::qWaitFor([] { return syncsBegun > 0; }, 10000));
+        send(2);
+        send(3);
+        QTest::qWait(150); // both gathered while the first is being stored
+        receiver->stop();
+        for (std::thread &t : threads)
+            t.join();
+        QCOMPARE(int(orderly), 1);
+        QCOMPARE(int(reset), 2);
+        const QStringList files = stored(dir.path());
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(files.first().endsWith("-127.0.0.1.unr"), qPrintable(files.join(' ')));
+        // The stored one waits as an unread file for the next start.
+        QCoreApplication::processEvents();
+        QCOMPARE(handed.size(), 0);
+        QVERIFY(!receiver->isListening());
+        QVERIFY(!testSupport::isListening(QString(), loopback, port));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_receiver)
+#include "tst_receiver.moc"
