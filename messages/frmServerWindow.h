@@ -9,6 +9,7 @@
 #include "settings/yourData.h"
 #include "store/message.h"
 #include "store/windowCascade.h"
+#include "store/windowTextBudget.h"
 
 #include <QPixmap>
 #include <QString>
@@ -275,6 +276,9 @@ private:
     void applyFixedSize();
 
     bool activatedOnce = false;
+    // What the message's text takes of the program's budget for the windows' text, given back
+    // when the window goes.
+    WindowTextBudget::Share textShare;
     // Where the message's file is now (it moves when it becomes a read file), shared with the
     // acknowledgement on its way, which records itself there when delivered, also after the
     // window has gone.

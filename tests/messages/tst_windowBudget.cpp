@@ -1,0 +1,154 @@
+// Message windows keep to the program's budget for their text: a message that arrives once the
+// open windows' text has spent it is stored as read without a window and the user is told; a
+// window that closes gives its share back; the start-up's reopening leaves the messages it has
+// no room for unread. Real TCP on loopback into the start-up window, real files.
+#include "app/frmServer.h"
+#include "common/sampleMessage.h"
+#include "common/serverHarness.h"
+#include "common/testSupport.h"
+#include "messages/frmServerWindow.h"
+#include "platform/frmMessageBox.h"
+#include "platform/legacyText.h"
+#include "store/ProgramState.h"
+#include "store/messageFile.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using testSupport::ServerHarness;
+
+namespace
+{
+const QString S = QStringLiteral("`~`");
+const QString notice =
+    QStringLiteral("You have too many messages open at once!\nSending message to received folder.");
+
+QByteArray request(const QString &subject, const QString &text)
+{
+    QStringList fields = testSupport::sampleFields();
+    fields[4] = subject;
+    fields[18] = text;
+    return legacy::toCp1252(fields.join(S));
+}
+
+QList<frmServerWindow *> messageWindows()
+{
+    QList<frmServerWindow *> out;
+    for (Form *f : Form::formsWithTag(QStringLiteral("ServerWindow")))
+        if (auto *w = qobject_cast<frmServerWindow *>(f); w && !w->isUnloading())
+            out.append(w);
+    return out;
+}
+
+// The subjects of the stored messages with this ending, sorted.
+QStringList storedSubjects(const QString &mainDir, const QString &extension)
+{
+    const QDir received(QDir(mainDir).filePath(messageFile::receivedFolder));
+    QStringList subjects;
+    for (const QString &name : received.entryList({QLatin1Char('*') + extension}, QDir::Files)) {
+        const auto m = messageFile::readMessageFile(received.filePath(name));
+        subjects.append(m ? m->txtSubject : QStringLiteral("(unreadable %1)").arg(name));
+    }
+    subjects.sort();
+    return subjects;
+}
+
+void closeNotice()
+{
+    if (frmMessageBox *box = Form::existingSingle<frmMessageBox>())
+        box->unload(CloseReason::Code);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+} // namespace
+
+class tst_windowBudget : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Messages in the "popUp" style, one after another, of several shapes of text: windows are
+    // made while their text stays under the budget, every later message is stored as read and
+    // the user told; closing a window makes room for the next message's window; at the next
+    // start the reopening shows what fits and leaves the rest unread.
+    void arrivalsKeepToTheBudget_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("two lines") << QStringLiteral("Line one\r\nLine two");
+        QTest::newRow("one long line") << QString(200000, u'x');
+        QTest::newRow("line feeds") << QString(100000, u'\n');
+        QTest::newRow("CR LF lines") << QStringLiteral("ab\r\n").repeated(30000);
+    }
+    void arrivalsKeepToTheBudget()
+    {
+        QFETCH(QString, text);
+        QTemporaryDir programDir;
+        QVERIFY(programDir.isValid());
+        const QString mainDir = programDir.path();
+        qint64 cost = 0; // of one message's window
+        {
+            ServerHarness harness(mainDir);
+            harness.writeSettings("Ann", "127.0.0.1");
+            harness.start();
+            WindowTextBudget &budget = programState().windowText;
+            QCOMPARE(budget.held(), qint64(0));
+            auto arrive = [&](int number) {
+                harness.send(request(QStringLiteral("M%1").arg(number, 2, 10, QLatin1Char('0')), text));
+                // A probe is answered after the message before it is served.
+                return harness.ask("searchNet") == QByteArray("Ann <127.0.0.1>");
+            };
+            QVERIFY(arrive(1));
+            QCOMPARE(messageWindows().size(), 1);
+            cost = budget.held();
+            QVERIFY2(cost >= 2 * text.size(), qPrintable(QString::number(cost)));
+            QCOMPARE(cost, WindowTextBudget::cost(messageWindows().first()->message()));
+            // Room for two and a half windows: the third is set up while two are held, and
+            // takes the held text past the limit.
+            budget.setLimit(cost * 5 / 2);
+            for (int number = 2; number <= 8; ++number)
+                QVERIFY(arrive(number));
+            QCOMPARE(messageWindows().size(), 3);
+            QCOMPARE(budget.held(), 3 * cost);
+            QCOMPARE(frmMessageBox::shownText(), notice);
+            // Nothing is lost: the three shown are unread, the five without a window read.
+            QCOMPARE(storedSubjects(mainDir, messageFile::unreadExtension),
+                     (QStringList{"M01", "M02", "M03"}));
+            QCOMPARE(storedSubjects(mainDir, messageFile::readExtension),
+                     (QStringList{"M04", "M05", "M06", "M07", "M08"}));
+            closeNotice();
+
+            // The user closes the first window: its share comes back, and the next message
+            // gets a window again; the one after it does not.
+            QVERIFY(messageWindows().first()->unload(CloseReason::User));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCOMPARE(budget.held(), 2 * cost);
+            QVERIFY(arrive(9));
+            QCOMPARE(messageWindows().size(), 3);
+            QCOMPARE(frmMessageBox::shownText(), QString());
+            QVERIFY(arrive(10));
+            QCOMPARE(messageWindows().size(), 3);
+            QCOMPARE(frmMessageBox::shownText(), notice);
+            QCOMPARE(storedSubjects(mainDir, messageFile::unreadExtension),
+                     (QStringList{"M02", "M03", "M09"}));
+            QCOMPARE(storedSubjects(mainDir, messageFile::readExtension).size(), 7);
+            closeNotice();
+            testSupport::unloadEveryForm();
+            QCOMPARE(budget.held(), qint64(0));
+        }
+        // The next start, with room for one window: the first unread message is shown, the
+        // others stay unread for the start after.
+        ServerHarness harness(mainDir);
+        programState().windowText.setLimit(1);
+        harness.startAndReopen();
+        QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 1, 10000);
+        // The same message as read back from its file (its flags as the file holds them).
+        const qint64 held = programState().windowText.held();
+        QVERIFY2(held >= 2 * messageWindows().first()->message().txtMessage.size() && held <= cost + 100,
+                 qPrintable(QStringLiteral("%1 of %2").arg(held).arg(cost)));
+        QCOMPARE(frmMessageBox::shownText(), notice);
+        QCOMPARE(storedSubjects(mainDir, messageFile::unreadExtension), (QStringList{"M02", "M03", "M09"}));
+        closeNotice();
+    }
+};
+
+QTEST_MAIN(tst_windowBudget)
+#include "tst_windowBudget.moc"
