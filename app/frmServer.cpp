@@ -530,6 +530,12 @@ frmServer::Arrival frmServer::receiveMessage(const RequestGatherer::Request &req
     waiting.settings = windowlessSettings();
     // In the "folder" style the message is filed as read at once.
     const bool asRead = waiting.settings && waiting.settings->notifyStyle == NotifyStyle::Folder;
+    if (waiting.settings && !asRead && programState().windowText.spent()) {
+        // No room for one more waiting window's text: stored without one.
+        frmServerWindow::tellNoRoomForWindow();
+        LowMemSave(*message);
+        return received;
+    }
     if (waiting.settings) {
         waiting.place = takeCascadePlace();
         received.waiting = std::move(waiting);

@@ -9,6 +9,7 @@
 #include "settings/addressBook.h"
 #include "settings/positionFile.h"
 #include "settings/yourData.h"
+#include "store/ProgramState.h"
 #include "store/messageFile.h"
 
 #include <QDir>
@@ -207,6 +208,11 @@ void frmServer::openMessage()
     message.message.chkMustReply = Flag(mustReply.isSet(), mustReply.text().trimmed());
     message.outfile = curFile;
     message.settings = windowlessSettings();
+    if (message.settings && programState().windowText.spent()) {
+        // No room for one more waiting window's text: unread for the next start.
+        frmServerWindow::tellNoRoomForWindow();
+        return;
+    }
     if (message.settings) {
         // Counted (or filed) only: the window waits until the user asks for it.
         message.place = takeCascadePlace();

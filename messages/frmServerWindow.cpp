@@ -461,10 +461,15 @@ void frmServerWindow::Form_Load()
     } catch (const std::bad_alloc &) {
         // Too many windows for what the system has left: the caller stores the message
         // without a window.
-        frmMessageBox::Mes(QStringLiteral("You have too many messages open at once!") + u'\n' +
-                           QStringLiteral("Sending message to received folder."));
+        tellNoRoomForWindow();
         lowMemory = true;
     }
+}
+
+void frmServerWindow::tellNoRoomForWindow()
+{
+    frmMessageBox::Mes(QStringLiteral("You have too many messages open at once!") + u'\n' +
+                       QStringLiteral("Sending message to received folder."));
 }
 
 void frmServerWindow::applyToolbarStyle()

@@ -77,6 +77,8 @@ public:
     // The window could not be set up (the system had no resources left for it): the caller
     // stores the message without it and unloads it.
     bool lowMemory = false;
+    // Tells the user that a message goes to the received folder without a window.
+    static void tellNoRoomForWindow();
 
     // SaveNewMessage could not store the message: the window holds its only copy.
     bool saveFailed = false;

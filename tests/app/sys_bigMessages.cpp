@@ -173,20 +173,25 @@ private slots:
         QVERIFY(program.isRunning());
     }
 
-    // A stream of the largest messages the listener takes, in the "popUp" style, one after
-    // another: the windows' text keeps to its budget, so the program's memory stays bounded
-    // (without it every message kept a window: 2 MiB a line of a million characters and 6 MiB a
-    // million line feeds, some 900 MiB for each of these streams), and every message is stored,
-    // those past the budget as read without a window.
+    // A stream of the largest messages the listener takes, one after another, in the "popUp"
+    // style and in the "countBox" style (where each message waits for its window): the windows'
+    // text keeps to its budget, so the program's memory stays bounded (without it every message
+    // kept its text: some 900 MiB for each of these streams), and every message is stored, those
+    // past the budget as read without a window.
     void streamKeepsMemoryBounded_data()
     {
+        QTest::addColumn<QString>("style");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("count");
-        QTest::newRow("one line of 1,000,000 characters") << QString(1000000, u'x') << 400;
-        QTest::newRow("1,000,000 line feeds") << QString(1000000, u'\n') << 150;
+        QTest::newRow("one line of 1,000,000 characters") << "popUp" << QString(1000000, u'x') << 400;
+        QTest::newRow("1,000,000 line feeds") << "popUp" << QString(1000000, u'\n') << 150;
+        // The messages wait for their windows, counted.
+        QTest::newRow("counted, one line of 1,000,000 characters")
+            << "countBox" << QString(1000000, u'x') << 400;
     }
     void streamKeepsMemoryBounded()
     {
+        QFETCH(QString, style);
         QFETCH(QString, text);
         QFETCH(int, count);
         QStringList fields = testSupport::sampleFields();
@@ -195,11 +200,8 @@ private slots:
         QVERIFY(request.size() <= requestLimit);
 
         QTemporaryDir dir;
-        QVERIFY(testSupport::YourDataLines()
-                    .set(1, "Ann")
-                    .set(2, "127.0.0.1")
-                    .set(5, "popUp")
-                    .writeTo(dir.path()));
+        QVERIFY(
+            testSupport::YourDataLines().set(1, "Ann").set(2, "127.0.0.1").set(5, style).writeTo(dir.path()));
         ProgramRunner program(dir.path(), net->here());
         QVERIFY2(program.start(), qPrintable(program.output()));
         std::atomic_int delivered{0};
@@ -226,8 +228,10 @@ private slots:
         const int unread = int(unreadStored(dir.path()).size());
         const int read =
             int(received.entryList({QLatin1Char('*') + messageFile::readExtension}, QDir::Files).size());
-        qInfo("%d messages in %lld ms: %d with a window, %d stored without; resident %.0f MiB, peak %.0f MiB",
-              count, sending.elapsed(), unread, read, now, peak);
+        qInfo(
+            "%d messages in %lld ms: %d unread (in a window or waiting for one), %d stored read without one; "
+            "resident %.0f MiB, peak %.0f MiB",
+            count, sending.elapsed(), unread, read, now, peak);
         QVERIFY2(peak > 0 && peak < memoryLimitMiB, qPrintable(QString::number(peak)));
         QVERIFY2(now > 0 && now < memoryLimitMiB, qPrintable(QString::number(now)));
         QCOMPARE(unread + read, count);

@@ -148,6 +148,55 @@ private slots:
         QCOMPARE(storedSubjects(mainDir, messageFile::unreadExtension), (QStringList{"M02", "M03", "M09"}));
         closeNotice();
     }
+
+    // In the "countBox" style a message waits for its window, counted, and its text counts as its
+    // window's would: once the waiting text has spent the budget, later messages are stored as
+    // read and the user told. Asked for, every waiting message gets its window (the window takes
+    // the waiting message's share), and at the next start the reopening keeps to the budget too.
+    void waitingMessagesKeepToTheBudget()
+    {
+        QTemporaryDir programDir;
+        QVERIFY(programDir.isValid());
+        const QString mainDir = programDir.path();
+        const QString text(100000, u'x');
+        {
+            ServerHarness harness(mainDir);
+            harness.writeSettings("Ann", "127.0.0.1", "countBox");
+            frmServer *server = harness.start();
+            WindowTextBudget &budget = programState().windowText;
+            auto arrive = [&](int number) {
+                harness.send(request(QStringLiteral("M%1").arg(number, 2, 10, QLatin1Char('0')), text));
+                return harness.ask("searchNet") == QByteArray("Ann <127.0.0.1>");
+            };
+            QVERIFY(arrive(1));
+            const qint64 cost = budget.held();
+            QVERIFY2(cost >= 2 * text.size(), qPrintable(QString::number(cost)));
+            budget.setLimit(cost * 5 / 2);
+            for (int number = 2; number <= 6; ++number)
+                QVERIFY(arrive(number));
+            QVERIFY(messageWindows().isEmpty());
+            QCOMPARE(budget.held(), 3 * cost);
+            QCOMPARE(frmMessageBox::shownText(), notice);
+            QCOMPARE(storedSubjects(mainDir, messageFile::unreadExtension),
+                     (QStringList{"M01", "M02", "M03"}));
+            QCOMPARE(storedSubjects(mainDir, messageFile::readExtension), (QStringList{"M04", "M05", "M06"}));
+            closeNotice();
+            server->mnuShowMessages->trigger();
+            QCOMPARE(messageWindows().size(), 3);
+            QCOMPARE(budget.held(), 3 * cost);
+            QCOMPARE(frmMessageBox::shownText(), QString());
+            testSupport::unloadEveryForm();
+            QCOMPARE(budget.held(), qint64(0));
+        }
+        ServerHarness harness(mainDir);
+        programState().windowText.setLimit(1);
+        harness.startAndReopen();
+        QTRY_COMPARE_WITH_TIMEOUT(frmMessageBox::shownText(), notice, 10000);
+        QVERIFY(messageWindows().isEmpty());
+        QVERIFY(programState().windowText.held() > 0);
+        QCOMPARE(storedSubjects(mainDir, messageFile::unreadExtension), (QStringList{"M01", "M02", "M03"}));
+        closeNotice();
+    }
 };
 
 QTEST_MAIN(tst_windowBudget)
