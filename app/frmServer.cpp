@@ -533,7 +533,7 @@ frmServer::Arrival frmServer::receiveMessage(const RequestGatherer::Request &req
     if (waiting.settings && !asRead && programState().windowText.spent()) {
         // No room for one more waiting window's text: stored without one.
         frmServerWindow::tellNoRoomForWindow();
-        LowMemSave(*message);
+        received.notStored = !LowMemSave(*message);
         return received;
     }
     if (waiting.settings) {
@@ -542,7 +542,7 @@ frmServer::Arrival frmServer::receiveMessage(const RequestGatherer::Request &req
     } else {
         received.window = makeWindow(waiting);
         if (!received.window) {
-            LowMemSave(*message);
+            received.notStored = !LowMemSave(*message);
             return received;
         }
     }
@@ -561,7 +561,7 @@ void frmServer::announceReceived(messageFile::StoreGroup &group, QList<Arrival> 
     for (Arrival &received : arrivals) {
         if (!self)
             return;
-        bool notStored = false;
+        bool notStored = received.notStored;
         if (received.stored >= 0 && received.stored < results.size()) {
             const Result<QString> &result = results[received.stored];
             notStored = !result.ok();
@@ -573,7 +573,7 @@ void frmServer::announceReceived(messageFile::StoreGroup &group, QList<Arrival> 
                 // Not stored: its window holds the only copy and is shown, whatever the style.
                 window = makeWindow(*received.waiting);
                 if (!window && self)
-                    LowMemSave(received.waiting->message);
+                    (void)LowMemSave(received.waiting->message); // its sender is refused either way
             }
             if (window)
                 window->messageStored(result);

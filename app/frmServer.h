@@ -98,7 +98,8 @@ public:
     void makeWaitingWindows();
 
     // Stored messages: a received message that got no window, and the reopening of curFile.
-    void LowMemSave(const Message &message);
+    // False when it could not be stored (the user is told).
+    bool LowMemSave(const Message &message);
     void openMessage();
     // The unread files of OldMessages/ in the order start-up reopens them: oldest modification
     // time first, then by name.
@@ -140,6 +141,7 @@ private:
         QPointer<frmServerWindow> window;
         std::optional<WaitingMessage> waiting;
         qsizetype stored = -1;
+        bool notStored = false; // stored without a window, and that failed
     };
     Arrival receiveMessage(const RequestGatherer::Request &request, messageFile::StoreGroup &group);
     void announceReceived(messageFile::StoreGroup &group, QList<Arrival> &arrivals);

@@ -24,11 +24,12 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-void frmServer::LowMemSave(const Message &message)
+bool frmServer::LowMemSave(const Message &message)
 {
     const Result<QString> result = messageFile::lowMemSave(mainDir, message);
     if (!result.ok())
         frmMessageBox::Mes(QStringLiteral("A received message could not be saved.\n") + result.error());
+    return result.ok();
 }
 
 // Files that are no regular files (a link to a device, a pipe) are listed too: opening them

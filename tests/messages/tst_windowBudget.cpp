@@ -16,7 +16,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 using testSupport::ServerHarness;
+
+Q_DECLARE_METATYPE(std::optional<legacy::SyncKind>)
 
 namespace
 {
@@ -53,6 +63,48 @@ QStringList storedSubjects(const QString &mainDir, const QString &extension)
     subjects.sort();
     return subjects;
 }
+
+// A sender that waits for the end of its connection to know whether its message was taken: it
+// sends, ends its sending side and then sees the listener close the connection (taken) or reset
+// it (not taken).
+class WaitingSender
+{
+    int m_fd = -1;
+    mutable QString m_end = QStringLiteral("open");
+
+public:
+    WaitingSender(quint16 port, const QByteArray &bytes)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (m_fd < 0 || ::connect(m_fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0 ||
+            ::send(m_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) != bytes.size())
+            m_end = QStringLiteral("not sent");
+        ::shutdown(m_fd, SHUT_WR);
+    }
+    ~WaitingSender()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    WaitingSender(const WaitingSender &) = delete;
+    WaitingSender &operator=(const WaitingSender &) = delete;
+    QString end() const
+    {
+        if (m_end == QLatin1String("open")) {
+            char c;
+            const ssize_t n = ::recv(m_fd, &c, 1, MSG_DONTWAIT);
+            if (n == 0)
+                m_end = QStringLiteral("closed");
+            else if (n < 0 && errno == ECONNRESET)
+                m_end = QStringLiteral("reset");
+        }
+        return m_end;
+    }
+};
 
 void closeNotice()
 {
@@ -196,6 +248,49 @@ private slots:
         QVERIFY(programState().windowText.held() > 0);
         QCOMPARE(storedSubjects(mainDir, messageFile::unreadExtension), (QStringList{"M01", "M02", "M03"}));
         closeNotice();
+    }
+
+    // A message past the budget is stored without a window; when that storing fails (its data
+    // does not reach the disk), its sender, who waits for the end of the connection, sees it
+    // reset, so that it does not take the message for delivered, and the user is told.
+    void storingWithoutAWindowFails_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<std::optional<legacy::SyncKind>>("failing");
+        QTest::newRow("popUp, stored") << "popUp" << std::optional<legacy::SyncKind>();
+        QTest::newRow("popUp, data sync fails") << "popUp" << std::optional(legacy::SyncKind::Data);
+        QTest::newRow("popUp, folder sync fails") << "popUp" << std::optional(legacy::SyncKind::Folder);
+        QTest::newRow("countBox, stored") << "countBox" << std::optional<legacy::SyncKind>();
+        QTest::newRow("countBox, data sync fails") << "countBox" << std::optional(legacy::SyncKind::Data);
+    }
+    void storingWithoutAWindowFails()
+    {
+        QFETCH(QString, style);
+        QFETCH(std::optional<legacy::SyncKind>, failing);
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1", style);
+        harness.start();
+        programState().windowText.setLimit(0); // no room for any window
+        std::optional<testSupport::FailingSyncs> failingSyncs;
+        if (failing)
+            failingSyncs.emplace(*failing);
+        const WaitingSender sender(harness.port(), request(QStringLiteral("Lost?"), QStringLiteral("text")));
+        QTRY_VERIFY_WITH_TIMEOUT(sender.end() != QLatin1String("open"), 10000);
+        QVERIFY(messageWindows().isEmpty());
+        if (!failing) {
+            QCOMPARE(sender.end(), QStringLiteral("closed"));
+            QCOMPARE(storedSubjects(harness.dir(), messageFile::readExtension), QStringList{"Lost?"});
+            QCOMPARE(frmMessageBox::shownText(), notice);
+        } else {
+            QCOMPARE(sender.end(), QStringLiteral("reset"));
+            QVERIFY2(
+                frmMessageBox::shownText().contains(QStringLiteral("A received message could not be saved.")),
+                qPrintable(frmMessageBox::shownText()));
+        }
+        failingSyncs.reset();
+        closeNotice();
+        // The listener goes on.
+        QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
     }
 };
 
