@@ -138,7 +138,6 @@ private slots:
         share = {}; // given back to nothing, without harm
         QCOMPARE(share.cost(), qint64(0));
     }
-
 };
 
 QTEST_MAIN(tst_windowTextBudget)
