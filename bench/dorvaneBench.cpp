@@ -798,6 +798,7 @@ const QString busyNote =
 struct MemoryStream {
     QString shape;
     int count = 0;
+    int window = 1; // senders at once
     double peakMiB = 0;
     double residentMiB = 0;
     int withWindow = 0;
@@ -809,11 +810,12 @@ const std::pair<const char *, QChar> memoryShapes[] = {{"one line of 1,000,000 c
                                                        {"1,000,000 line feeds", u'\n'}};
 constexpr int memoryStreamCount = 400;
 
-MemoryStream memoryStreamRun(const Server &server, const char *shape, QChar filler)
+MemoryStream memoryStreamRun(const Server &server, const char *shape, QChar filler, int window)
 {
     MemoryStream f;
     f.shape = QString::fromLatin1(shape);
     f.count = memoryStreamCount;
+    f.window = window;
     const QString dir = freshDir(QStringLiteral("memory"));
     if (!prepareProgramDir(dir, &f.problem, NotifyStyle::PopUp))
         return f;
@@ -826,7 +828,7 @@ MemoryStream memoryStreamRun(const Server &server, const char *shape, QChar fill
         f.problem = QStringLiteral("%1 did not start").arg(server.name);
         return f;
     }
-    const ClosedSends sent = sendAwaitingClose(port, QList<QByteArray>(f.count, request), 1, 60000);
+    const ClosedSends sent = sendAwaitingClose(port, QList<QByteArray>(f.count, request), window, 60000);
     if (!waitIdle(p, 1000, 300000) || sent.refused + sent.failed > 0) {
         f.problem = QStringLiteral("memory stream (%1): %2 refused, %3 not sent")
                         .arg(f.shape)
@@ -854,11 +856,14 @@ MemoryStream memoryStreamRun(const Server &server, const char *shape, QChar fill
 QList<MemoryStream> measureMemoryStreams(const Server &server)
 {
     QList<MemoryStream> streams;
-    for (const auto &[shape, filler] : memoryShapes) {
-        say(QStringLiteral("  memory: %1 messages of %2")
-                .arg(memoryStreamCount)
-                .arg(QString::fromLatin1(shape)));
-        streams << memoryStreamRun(server, shape, filler);
+    for (const int window : {1, 32}) {
+        for (const auto &[shape, filler] : memoryShapes) {
+            say(QStringLiteral("  memory: %1 messages of %2, %3 at once")
+                    .arg(memoryStreamCount)
+                    .arg(QString::fromLatin1(shape))
+                    .arg(window));
+            streams << memoryStreamRun(server, shape, filler, window);
+        }
     }
     return streams;
 }
@@ -868,7 +873,8 @@ QStringList memoryRows(const QList<MemoryStream> &streams)
     QStringList rows;
     for (const MemoryStream &f : streams)
         rows << QStringLiteral(
-                    "| A stream of %1 messages of 1 MiB (%2), \"popUp\": peak resident memory (VmHWM), "
+                    "| A stream of %1 messages of 1 MiB (%2) from %8, \"popUp\": peak resident memory "
+                    "(VmHWM), "
                     "MiB; resident after (VmRSS); %3 shown in windows, %4 stored without (the windows' "
                     "text budget spent) | %5 | %6 | | < 600 MiB, every message stored | %7 |")
                     .arg(f.count)
@@ -878,7 +884,9 @@ QStringList memoryRows(const QList<MemoryStream> &streams)
                     .arg(f.peakMiB, 0, 'f', 0)
                     .arg(f.residentMiB, 0, 'f', 0)
                     .arg(f.problem.isEmpty() && f.peakMiB > 0 ? (f.peakMiB < 600 ? "yes" : "**no**")
-                                                              : "**no**");
+                                                              : "**no**")
+                    .arg(f.window == 1 ? QStringLiteral("one sender")
+                                       : QStringLiteral("%1 senders at once").arg(f.window));
     return rows;
 }
 
@@ -886,7 +894,8 @@ const QString memoryNote =
     QStringLiteral(
         "- A stream of large messages: Dorvane in the \"popUp\" style in a fresh process; %1 requests of "
         "1 MiB (a text of one line of 1,000,000 characters; of 1,000,000 line feeds) sent one after "
-        "another, each once the one before was stored; the memory read from /proc once the program has "
+        "another, each once the one before was stored, and again from 32 senders at once; the memory read "
+        "from /proc once the program has "
         "been idle for 1 s.")
         .arg(memoryStreamCount);
 
