@@ -74,8 +74,9 @@ public:
     // Plays a message's sound as the settings choose it (nothing for "noSound",
     // "noUrgentSound" or no settings file).
     static void playMessageSound(const yourData &settings, bool urgent);
-    // The window could not be set up (the system had no resources left for it): the caller
-    // stores the message without it and unloads it.
+    // The window could not be set up (the open windows' text had spent its budget, or the
+    // system had no resources left for it): the caller stores the message without it and
+    // unloads it.
     bool lowMemory = false;
     // Tells the user that a message goes to the received folder without a window.
     static void tellNoRoomForWindow();
