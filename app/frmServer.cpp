@@ -455,6 +455,12 @@ void frmServer::announceReceived(const ReceivedMessage &received)
                               received.settings->notifyStyle == NotifyStyle::Folder))
         message.settings = received.settings;
     if (received.stored() && message.settings) {
+        if (message.settings->notifyStyle == NotifyStyle::CountBox && programState().windowText.spent()) {
+            // No room for one more waiting window's text: kept as a read message without one.
+            frmServerWindow::tellNoRoomForWindow();
+            LowMemFile(received);
+            return;
+        }
         message.place = takeCascadePlace();
         announceWaiting(std::move(message), true);
         return;
@@ -466,7 +472,7 @@ void frmServer::announceReceived(const ReceivedMessage &received)
         if (received.stored())
             LowMemFile(received);
         else
-            LowMemSave(received.message);
+            (void)LowMemSave(received.message); // its sender saw the reset: the user is told either way
         return;
     }
     window->messageStored(received.stored() ? Result<QString>(received.outfile)

@@ -10,6 +10,7 @@
 #include "settings/yourData.h"
 #include "store/messageFile.h"
 #include "store/windowCascade.h"
+#include "store/windowTextBudget.h"
 
 #include <QDate>
 #include <QHostAddress>
@@ -18,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -92,12 +94,15 @@ public:
         // Its window keeps the settings and the cascade place of the message's arrival.
         std::optional<yourData> settings;
         std::optional<CascadePlace> place;
+        // While it waits, its text counts against the windows' budget, as its window would.
+        std::shared_ptr<WindowTextBudget::Share> textShare;
     };
     // Makes the windows of the waiting messages, hidden, in the order they came.
     void makeWaitingWindows();
 
     // Stored messages: a received message that got no window, and the reopening of curFile.
-    void LowMemSave(const Message &message);
+    // False when it could not be stored (the user is told).
+    bool LowMemSave(const Message &message);
     // A stored message that could get no window: stored again by LowMemSave, as a read message,
     // and its first file removed once that is done (kept when it fails: the message comes back
     // at the next start).

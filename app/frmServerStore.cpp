@@ -10,6 +10,7 @@
 #include "settings/dataFileDamage.h"
 #include "settings/positionFile.h"
 #include "settings/yourData.h"
+#include "store/ProgramState.h"
 #include "store/messageFile.h"
 
 #include <QDir>
@@ -24,11 +25,12 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-void frmServer::LowMemSave(const Message &message)
+bool frmServer::LowMemSave(const Message &message)
 {
     const Result<QString> result = messageFile::lowMemSave(mainDir, message);
     if (!result.ok())
         frmMessageBox::Mes(QStringLiteral("A received message could not be saved.\n") + result.error());
+    return result.ok();
 }
 
 void frmServer::LowMemFile(const ReceivedMessage &received)
@@ -218,6 +220,11 @@ void frmServer::openMessage()
     message.message.chkMustReply = Flag(mustReply.isSet(), mustReply.text().trimmed());
     message.outfile = curFile;
     message.settings = windowlessSettings();
+    if (message.settings && programState().windowText.spent()) {
+        // No room for one more waiting window's text: unread for the next start.
+        frmServerWindow::tellNoRoomForWindow();
+        return;
+    }
     if (message.settings) {
         // Counted (or filed) only: the window waits until the user asks for it.
         message.place = takeCascadePlace();

@@ -6,6 +6,7 @@
 #include "messages/frmServerWindow.h"
 #include "platform/ProgramContext.h"
 #include "platform/frmMessageBox.h"
+#include "store/ProgramState.h"
 
 #include <QPointer>
 
@@ -22,6 +23,8 @@ std::optional<yourData> frmServer::windowlessSettings() const
 
 frmServerWindow *frmServer::makeWindow(const WaitingMessage &message)
 {
+    if (message.textShare)
+        *message.textShare = {}; // the window takes the share of the text
     QPointer<frmServerWindow> window = new frmServerWindow();
     if (!window)
         return nullptr;
@@ -64,6 +67,8 @@ void frmServer::announceWaiting(WaitingMessage message, bool arrived)
     if (!self || !decision.keepsWindow)
         return;
     const yourData settings = *message.settings;
+    message.textShare = std::make_shared<WindowTextBudget::Share>(
+        programState().windowText.take(WindowTextBudget::cost(message.message)));
     m_waiting.append(std::move(message));
     if (decision.playsSound)
         frmServerWindow::playMessageSound(settings, urgent);

@@ -852,6 +852,114 @@ const QString busyNote =
         .arg(slowDiskSenders)
         .arg(slowSyncMs);
 
+// A stream of the largest messages the listener takes, one after another, in the "popUp" style:
+// the memory the program holds once it has stored them all and gone quiet, and how many got a
+// window (unread files) and how many were stored without one (read files) once the windows' text
+// had spent its budget.
+struct MemoryStream {
+    QString shape;
+    int count = 0;
+    int window = 1; // senders at once
+    double peakMiB = 0;
+    double residentMiB = 0;
+    int withWindow = 0;
+    int withoutWindow = 0;
+    QString problem;
+};
+
+const std::pair<const char *, QChar> memoryShapes[] = {{"one line of 1,000,000 characters", u'x'},
+                                                       {"1,000,000 line feeds", u'\n'}};
+constexpr int memoryStreamCount = 400;
+
+MemoryStream memoryStreamRun(const Server &server, const char *shape, QChar filler, int window)
+{
+    MemoryStream f;
+    f.shape = QString::fromLatin1(shape);
+    f.count = memoryStreamCount;
+    f.window = window;
+    const QString dir = freshDir(QStringLiteral("memory"));
+    if (!prepareProgramDir(dir, &f.problem, NotifyStyle::PopUp))
+        return f;
+    QStringList fields = testSupport::sampleFields();
+    fields[18] = QString(1000000, filler);
+    const QByteArray request = legacy::toCp1252(fields.join(QStringLiteral("`~`")));
+    Process p = startServer(server, dir);
+    const auto stop = qScopeGuard([&] { stopProcess(p); });
+    if (!waitAnswered(p, port, 30000)) {
+        f.problem = QStringLiteral("%1 did not start").arg(server.name);
+        return f;
+    }
+    const ClosedSends sent = sendAwaitingClose(port, QList<QByteArray>(f.count, request), window, 60000);
+    if (!waitIdle(p, 1000, 300000) || sent.refused + sent.failed > 0) {
+        f.problem = QStringLiteral("memory stream (%1): %2 refused, %3 not sent")
+                        .arg(f.shape)
+                        .arg(sent.refused)
+                        .arg(sent.failed);
+        return f;
+    }
+    if (const auto memory = memoryOf(p.pid)) {
+        f.peakMiB = memory->peakMiB;
+        f.residentMiB = memory->residentMiB;
+    }
+    const QDir received(QDir(dir).filePath(messageFile::receivedFolder));
+    f.withWindow =
+        int(received.entryList({QLatin1Char('*') + messageFile::unreadExtension}, QDir::Files).size());
+    f.withoutWindow =
+        int(received.entryList({QLatin1Char('*') + messageFile::readExtension}, QDir::Files).size());
+    if (f.withWindow + f.withoutWindow != f.count)
+        f.problem = QStringLiteral("memory stream (%1): %2 of %3 messages stored")
+                        .arg(f.shape)
+                        .arg(f.withWindow + f.withoutWindow)
+                        .arg(f.count);
+    return f;
+}
+
+QList<MemoryStream> measureMemoryStreams(const Server &server)
+{
+    QList<MemoryStream> streams;
+    for (const int window : {1, 32}) {
+        for (const auto &[shape, filler] : memoryShapes) {
+            say(QStringLiteral("  memory: %1 messages of %2, %3 at once")
+                    .arg(memoryStreamCount)
+                    .arg(QString::fromLatin1(shape))
+                    .arg(window));
+            streams << memoryStreamRun(server, shape, filler, window);
+        }
+    }
+    return streams;
+}
+
+QStringList memoryRows(const QList<MemoryStream> &streams)
+{
+    QStringList rows;
+    for (const MemoryStream &f : streams)
+        rows << QStringLiteral(
+                    "| A stream of %1 messages of 1 MiB (%2) from %8, \"popUp\": peak resident memory "
+                    "(VmHWM), "
+                    "MiB; resident after (VmRSS); %3 shown in windows, %4 stored without (the windows' "
+                    "text budget spent) | %5 | %6 | | < 600 MiB, every message stored | %7 |")
+                    .arg(f.count)
+                    .arg(f.shape)
+                    .arg(f.withWindow)
+                    .arg(f.withoutWindow)
+                    .arg(f.peakMiB, 0, 'f', 0)
+                    .arg(f.residentMiB, 0, 'f', 0)
+                    .arg(f.problem.isEmpty() && f.peakMiB > 0 ? (f.peakMiB < 600 ? "yes" : "**no**")
+                                                              : "**no**")
+                    .arg(f.window == 1 ? QStringLiteral("one sender")
+                                       : QStringLiteral("%1 senders at once").arg(f.window));
+    return rows;
+}
+
+const QString memoryNote =
+    QStringLiteral(
+        "- A stream of large messages: Dorvane in the \"popUp\" style in a fresh process; %1 requests of "
+        "1 MiB (a text of one line of 1,000,000 characters; of 1,000,000 line feeds) sent one after "
+        "another, each once the one before was stored, and again from 32 senders at once; the memory read "
+        "from /proc once the program has "
+        "been idle for 1 s.")
+        .arg(memoryStreamCount);
+
 int argValue(const QStringList &args, const QString &name, int fallback)
 {
     const qsizetype at = args.indexOf(name);
@@ -895,8 +1003,9 @@ int main(int argc, char *argv[])
     o.burst = std::max(200, argValue(args, QStringLiteral("--burst"), o.burst));
     o.busyRuns = std::max(1, argValue(args, QStringLiteral("--busy-runs"), o.busyRuns));
     const QString onlyCase = argText(args, QStringLiteral("--case"), QString());
-    if (!onlyCase.isEmpty() && onlyCase != QLatin1String("busy") && onlyCase != QLatin1String("storing")) {
-        say(QStringLiteral("unknown case %1 (known: busy, storing)").arg(onlyCase));
+    if (!onlyCase.isEmpty() && onlyCase != QLatin1String("busy") && onlyCase != QLatin1String("storing") &&
+        onlyCase != QLatin1String("memory")) {
+        say(QStringLiteral("unknown case %1 (known: busy, storing, memory)").arg(onlyCase));
         return 1;
     }
     traceFile = argText(args, QStringLiteral("--trace"), QString());
@@ -982,6 +1091,25 @@ int main(int argc, char *argv[])
                     "Target | Met |\n|---|---:|---:|---:|---|---|\n%s\n\n%s\n",
                     qPrintable(loadBefore), qPrintable(loadAverage()), qPrintable(busyRows(busy).join(u'\n')),
                     qPrintable(busyNote));
+        for (const QString &problem : std::as_const(problems))
+            say(QStringLiteral("problem: ") + problem);
+        return problems.isEmpty() ? 0 : 1;
+    }
+
+    QList<MemoryStream> memoryStreams;
+    const auto measureMemory = [&] {
+        runCase(QStringLiteral("Memory of a stream of large messages"),
+                [&] { memoryStreams = measureMemoryStreams(dorvanePopUp); });
+        for (const MemoryStream &f : std::as_const(memoryStreams))
+            if (!f.problem.isEmpty())
+                problems << f.problem;
+    };
+    if (onlyCase == QLatin1String("memory")) {
+        measureMemory();
+        std::printf("Load average (1 min) %s before, %s after.\n\n| Figure | Dorvane | Resident after | | "
+                    "Target | Met |\n|---|---:|---:|---:|---|---|\n%s\n",
+                    qPrintable(loadBefore), qPrintable(loadAverage()),
+                    qPrintable(memoryRows(memoryStreams).join(u'\n')));
         for (const QString &problem : std::as_const(problems))
             say(QStringLiteral("problem: ") + problem);
         return problems.isEmpty() ? 0 : 1;
@@ -1140,6 +1268,7 @@ int main(int argc, char *argv[])
     if (!printing.ok())
         problems << printing.problem;
     measureServingWhileBusy();
+    measureMemory();
 
     const Figure mOurs = medianOf(ours.latencies), mBase = medianOf(base.latencies);
     const Figure sEmpty = medianOf(column(startups->at(0), &Startup::listening)),
@@ -1332,6 +1461,7 @@ int main(int argc, char *argv[])
                       met(pOurs && pSmall, [&] { return *pOurs <= 5 * *pSmall; }));
 
     table << busyRows(busy);
+    table << memoryRows(memoryStreams);
 
     QStringList more;
     more << QStringLiteral("| Figure | Value |") << QStringLiteral("|---|---:|");
@@ -1453,6 +1583,7 @@ int main(int argc, char *argv[])
       << " KiB; median of 3 runs, in "
       << "a program of its own (printBench).\n"
       << busyNote << "\n"
+      << memoryNote << "\n"
       << "- " << networkNote << "\n";
     if (!problems.isEmpty())
         s << "\nProblems:\n\n- " << problems.join(QStringLiteral("\n- ")) << "\n";

@@ -6,6 +6,7 @@
 #include "platform/WindowPaint.h"
 #include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
+#include "store/ProgramState.h"
 #include "toolbar/ImageToolbar.h"
 #include "toolbar/frmImages.h"
 
@@ -153,6 +154,8 @@ void frmServerWindow::fillMessage(const Message &message)
     fromAddress = message.fromAddress;
     urgent = message.chkUrgent.isSet();
     mustReply = message.chkMustReply;
+    // The window holds the message's text from now on, until it goes.
+    textShare = programState().windowText.take(WindowTextBudget::cost(message));
     if (controlsBuilt) {
         applyContent(message);
     } else {
@@ -444,7 +447,9 @@ void frmServerWindow::Form_Load()
 {
     loadingWindow = true;
     try {
-        if (program().takeWindowSetUpFailure())
+        // The open windows' text has spent its budget: this one is not set up, as when the
+        // system itself has nothing left.
+        if (program().takeWindowSetUpFailure() || programState().windowText.spent())
             throw std::bad_alloc();
         const QString mainDir = program().mainDir();
         if (auto data = loadYourData(mainDir))
@@ -459,10 +464,15 @@ void frmServerWindow::Form_Load()
     } catch (const std::bad_alloc &) {
         // Too many windows for what the system has left: the caller stores the message
         // without a window.
-        frmMessageBox::Mes(QStringLiteral("You have too many messages open at once!") + u'\n' +
-                           QStringLiteral("Sending message to received folder."));
+        tellNoRoomForWindow();
         lowMemory = true;
     }
+}
+
+void frmServerWindow::tellNoRoomForWindow()
+{
+    frmMessageBox::Mes(QStringLiteral("You have too many messages open at once!") + u'\n' +
+                       QStringLiteral("Sending message to received folder."));
 }
 
 void frmServerWindow::applyToolbarStyle()

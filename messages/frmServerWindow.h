@@ -9,6 +9,7 @@
 #include "settings/yourData.h"
 #include "store/message.h"
 #include "store/windowCascade.h"
+#include "store/windowTextBudget.h"
 
 #include <QPixmap>
 #include <QString>
@@ -73,9 +74,12 @@ public:
     // Plays a message's sound as the settings choose it (nothing for "noSound",
     // "noUrgentSound" or no settings file).
     static void playMessageSound(const yourData &settings, bool urgent);
-    // The window could not be set up (the system had no resources left for it): the caller
-    // stores the message without it and unloads it.
+    // The window could not be set up (the open windows' text had spent its budget, or the
+    // system had no resources left for it): the caller stores the message without it and
+    // unloads it.
     bool lowMemory = false;
+    // Tells the user that a message goes to the received folder without a window.
+    static void tellNoRoomForWindow();
 
     // SaveNewMessage could not store the message: the window holds its only copy.
     bool saveFailed = false;
@@ -275,6 +279,9 @@ private:
     void applyFixedSize();
 
     bool activatedOnce = false;
+    // What the message's text takes of the program's budget for the windows' text, given back
+    // when the window goes.
+    WindowTextBudget::Share textShare;
     // Where the message's file is now (it moves when it becomes a read file), shared with the
     // acknowledgement on its way, which records itself there when delivered, also after the
     // window has gone.

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,6 +36,19 @@ constexpr qint64 requestLimit = 1024 * 1024;
 constexpr qint64 probeLimitMs = 10000;
 constexpr qint64 storeLimitMs = 10000;
 constexpr int waitMs = 30000; // how long a probe or a message is waited for
+constexpr double memoryLimitMiB = 600;
+
+// A figure of /proc/PID/status (VmRSS:, VmHWM:) in MiB; 0 when it cannot be read.
+double residentMiB(qint64 pid, const char *field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
 } // namespace
 
 class sys_bigMessages : public QObject
@@ -157,6 +171,73 @@ private slots:
         const qint64 storedIn = followingMessageStored(dir.path(), 3);
         QVERIFY2(storedIn >= 0 && storedIn < storeLimitMs, qPrintable(QString::number(storedIn)));
         QVERIFY(program.isRunning());
+    }
+
+    // A stream of the largest messages the listener takes, one after another, in the "popUp"
+    // style and in the "countBox" style (where each message waits for its window): the windows'
+    // text keeps to its budget, so the program's memory stays bounded (without it every message
+    // kept its text: some 900 MiB for each of these streams), and every message is stored, those
+    // past the budget as read without a window.
+    void streamKeepsMemoryBounded_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("count");
+        QTest::newRow("one line of 1,000,000 characters") << "popUp" << QString(1000000, u'x') << 400;
+        QTest::newRow("1,000,000 line feeds") << "popUp" << QString(1000000, u'\n') << 150;
+        // The messages wait for their windows, counted.
+        QTest::newRow("counted, one line of 1,000,000 characters")
+            << "countBox" << QString(1000000, u'x') << 400;
+    }
+    void streamKeepsMemoryBounded()
+    {
+        QFETCH(QString, style);
+        QFETCH(QString, text);
+        QFETCH(int, count);
+        QStringList fields = testSupport::sampleFields();
+        fields[18] = text;
+        const QByteArray request = legacy::toCp1252(fields.join(S));
+        QVERIFY(request.size() <= requestLimit);
+
+        QTemporaryDir dir;
+        QVERIFY(
+            testSupport::YourDataLines().set(1, "Ann").set(2, "127.0.0.1").set(5, style).writeTo(dir.path()));
+        ProgramRunner program(dir.path(), net->here());
+        QVERIFY2(program.start(), qPrintable(program.output()));
+        std::atomic_int delivered{0};
+        std::atomic_bool finished{false};
+        std::thread sender([&] {
+            for (int i = 0; i < count; ++i)
+                if (tcpExchange(net->here(), loopback, 9001, request, true, 60000).closedByPeer)
+                    ++delivered;
+            finished = true;
+        });
+        // Waiting with the event loop running keeps the program's output flowing.
+        QElapsedTimer sending;
+        sending.start();
+        while (!finished)
+            QTest::qWait(50);
+        sender.join();
+        QCOMPARE(delivered.load(), count);
+        QVERIFY(program.isRunning());
+        // The windows have laid their texts out and are drawn.
+        QTest::qWait(2000);
+        const double peak = residentMiB(program.processId(), "VmHWM:");
+        const double now = residentMiB(program.processId(), "VmRSS:");
+        const QDir received(QDir(dir.path()).filePath(messageFile::receivedFolder));
+        const int unread = int(unreadStored(dir.path()).size());
+        const int read =
+            int(received.entryList({QLatin1Char('*') + messageFile::readExtension}, QDir::Files).size());
+        qInfo(
+            "%d messages in %lld ms: %d unread (in a window or waiting for one), %d stored read without one; "
+            "resident %.0f MiB, peak %.0f MiB",
+            count, sending.elapsed(), unread, read, now, peak);
+        QVERIFY2(peak > 0 && peak < memoryLimitMiB, qPrintable(QString::number(peak)));
+        QVERIFY2(now > 0 && now < memoryLimitMiB, qPrintable(QString::number(now)));
+        QCOMPARE(unread + read, count);
+        QVERIFY(unread > 0 && read > 0);
+        QVERIFY(program.isRunning());
+        program.stop();
     }
 };
 

@@ -35,21 +35,24 @@ QList<PdfWord> pdfWords(const QString &pdf)
     const QString html = QString::fromUtf8(
         run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}));
     static const QRegularExpression token(QStringLiteral(
-        R"re(<page [^>]*>|<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+        R"re(<page[^>]*?width="([\d.]+)"[^>]*?height="([\d.]+)"[^>]*>|<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
     constexpr double cmPerPoint = 2.54 / 72;
     QList<PdfWord> words;
     int page = 0;
+    QSizeF pageSize;
     for (auto it = token.globalMatch(html); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         if (m.captured(0).startsWith(QLatin1String("<page"))) {
             ++page;
+            pageSize = QSizeF(m.captured(1).toDouble() * cmPerPoint, m.captured(2).toDouble() * cmPerPoint);
             continue;
         }
         PdfWord w;
         w.page = page;
-        w.text = unescape(m.captured(5));
-        w.box = QRectF(QPointF(m.captured(1).toDouble() * cmPerPoint, m.captured(2).toDouble() * cmPerPoint),
-                       QPointF(m.captured(3).toDouble() * cmPerPoint, m.captured(4).toDouble() * cmPerPoint));
+        w.pageSize = pageSize;
+        w.text = unescape(m.captured(7));
+        w.box = QRectF(QPointF(m.captured(3).toDouble() * cmPerPoint, m.captured(4).toDouble() * cmPerPoint),
+                       QPointF(m.captured(5).toDouble() * cmPerPoint, m.captured(6).toDouble() * cmPerPoint));
         words.append(w);
     }
     return words;

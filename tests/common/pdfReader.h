@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QList>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 namespace testSupport
@@ -13,6 +14,7 @@ struct PdfWord {
     QString text;
     QRectF box; // centimetres from the page's top-left corner
     int page = 1;
+    QSizeF pageSize; // of the word's page, centimetres
 };
 
 // Every word of the document (pdftotext -bbox), in reading order.

@@ -480,6 +480,95 @@ private slots:
         QVERIFY(rules.last() > 26.5);
     }
 
+    // A text that runs over several pages, on papers and margins of several sizes: every word's
+    // box lies inside the printable area of its own page (a line drawn past a margin still
+    // extracts, so finding each word is not enough), and the rows come once each, in order, down
+    // each page and on from page to page.
+    void everyLineInsideItsPage_data()
+    {
+        QTest::addColumn<int>("paper"); // QPageSize::PageSizeId
+        QTest::addColumn<double>("marginMm");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("wordsPerRow"); // more than a row holds: the row wraps
+        QTest::newRow("A4, short rows onto a second page") << int(QPageSize::A4) << 10.0 << 150 << 1;
+        QTest::newRow("A4, short rows over four pages") << int(QPageSize::A4) << 10.0 << 400 << 1;
+        QTest::newRow("A4, wrapped rows") << int(QPageSize::A4) << 10.0 << 60 << 14;
+        QTest::newRow("A5, wide margins") << int(QPageSize::A5) << 15.0 << 120 << 1;
+        QTest::newRow("Letter, narrow margins, wrapped") << int(QPageSize::Letter) << 5.0 << 50 << 14;
+    }
+    void everyLineInsideItsPage()
+    {
+        QFETCH(int, paper);
+        QFETCH(double, marginMm);
+        QFETCH(int, rows);
+        QFETCH(int, wordsPerRow);
+        QStringList text;
+        QStringList expected; // every word of the text, in order
+        for (int i = 1; i <= rows; ++i) {
+            QStringList row;
+            for (int k = 1; k <= wordsPerRow; ++k)
+                row.append(wordsPerRow == 1 ? QStringLiteral("row%1").arg(i)
+                                            : QStringLiteral("r%1w%2").arg(i).arg(k));
+            expected += row;
+            text.append(row.join(u' '));
+        }
+        QFile::remove(pdf);
+        printTo(pdf);
+        frmPrint::programPrinter()->setPageLayout(
+            QPageLayout(QPageSize(QPageSize::PageSizeId(paper)), QPageLayout::Portrait,
+                        QMarginsF(marginMm, marginMm, marginMm, marginMm), QPageLayout::Millimeter));
+        QPointer<frmPrint> form = frmPrint::instance();
+        form->subject = QStringLiteral("Pages");
+        form->message = text.join(QStringLiteral("\r\n"));
+        const bool printed = form->PrintMessage();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        printTo(pdf); // the next case starts from the usual paper
+        QVERIFY(printed);
+
+        const int pages = testSupport::pdfPageCount(pdf);
+        QVERIFY2(pages >= 2, qPrintable(QString::number(pages)));
+        const QList<PdfWord> words = testSupport::pdfWords(pdf);
+        const double margin = marginMm / 10;
+        // pdftotext's boxes take the font's whole height; a drawn line lies within it.
+        constexpr double tolerance = 0.02;
+        for (const PdfWord &w : words) {
+            const QRectF area(QPointF(margin, margin), w.pageSize - QSizeF(margin, margin) * 2);
+            QVERIFY2(area.adjusted(-tolerance, -tolerance, tolerance, tolerance).contains(w.box),
+                     qPrintable(QStringLiteral("\"%1\" on page %2 at %3,%4 to %5,%6 cm: outside %7 x %8 cm "
+                                               "less %9 cm margins")
+                                    .arg(w.text)
+                                    .arg(w.page)
+                                    .arg(w.box.left())
+                                    .arg(w.box.top())
+                                    .arg(w.box.right())
+                                    .arg(w.box.bottom())
+                                    .arg(w.pageSize.width())
+                                    .arg(w.pageSize.height())
+                                    .arg(margin)));
+        }
+        QList<PdfWord> textWords;
+        for (const PdfWord &w : words)
+            if (w.text.startsWith(wordsPerRow == 1 ? QStringLiteral("row") : QStringLiteral("r")) &&
+                w.text.size() > 1 && w.text.at(1).isDigit() == (wordsPerRow != 1))
+                textWords.append(w);
+        QStringList found;
+        for (const PdfWord &w : std::as_const(textWords))
+            found.append(w.text);
+        QCOMPARE(found, expected);
+        for (qsizetype i = 1; i < textWords.size(); ++i) {
+            const PdfWord &before = textWords.at(i - 1), &after = textWords.at(i);
+            const bool sameLine =
+                after.page == before.page && qAbs(after.box.top() - before.box.top()) < 0.01;
+            const bool onward =
+                sameLine ? after.box.left() > before.box.right()
+                         : (after.page == before.page && after.box.top() > before.box.bottom() - 0.01) ||
+                               after.page == before.page + 1;
+            QVERIFY2(onward,
+                     qPrintable(QStringLiteral("%1 does not follow %2").arg(after.text, before.text)));
+        }
+        QCOMPARE(textWords.last().page, pages);
+    }
+
     void eachPrintStartsEmpty()
     {
         QPointer<frmPrint> first = frmPrint::instance();
