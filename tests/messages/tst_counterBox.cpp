@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -39,6 +40,8 @@ private slots:
     void cleanup();
     void placeFromMissingFile();
     void placeFromFile();
+    void opensWhollyOnTheScreen_data();
+    void opensWhollyOnTheScreen();
     void dragKeepsManagerLines();
     void clickRewritesMissingFile();
     void countsAndBlinks();
@@ -143,6 +146,49 @@ void tst_counterBox::placeFromFile()
     frmCounterBox::instance()->countMessage(false);
     QCOMPARE(positionLines().value(0), QStringLiteral(" 700 "));
     QCOMPARE(positionLines().value(2), QStringLiteral(" 6360 "));
+}
+
+// A saved place near the screen's edge or off it (saved on a larger screen) opens the box
+// wholly on the screen, just inside the edge it passed, every time it opens.
+void tst_counterBox::opensWhollyOnTheScreen_data()
+{
+    QTest::addColumn<QPoint>(
+        "saved"); // pixels, with the available area's size as A: "right" is A's right + 1
+    QTest::addColumn<QPoint>("pastEdge"); // for each side: -1 before the area, 1 past it, 0 inside
+    QTest::newRow("inside") << QPoint(200, 100) << QPoint(0, 0);
+    QTest::newRow("past the right edge") << QPoint(40, 100) << QPoint(1, 0);
+    QTest::newRow("past the bottom right corner") << QPoint(10, 5) << QPoint(1, 1);
+    QTest::newRow("before the top left corner") << QPoint(-300, -50) << QPoint(-1, -1);
+    QTest::newRow("far off, saved on a larger screen") << QPoint(900, 700) << QPoint(1, 1);
+}
+
+void tst_counterBox::opensWhollyOnTheScreen()
+{
+    QFETCH(QPoint, saved);
+    QFETCH(QPoint, pastEdge);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size(77, 41);
+    // "past" places count from the area's right or bottom edge less the box's size.
+    const QPoint asked(pastEdge.x() > 0 ? area.right() + 1 - size.width() + saved.x() : saved.x(),
+                       pastEdge.y() > 0 ? area.bottom() + 1 - size.height() + saved.y() : saved.y());
+    const QPoint want(pastEdge.x() > 0   ? area.right() + 1 - size.width()
+                      : pastEdge.x() < 0 ? area.left()
+                                         : asked.x(),
+                      pastEdge.y() > 0   ? area.bottom() + 1 - size.height()
+                      : pastEdge.y() < 0 ? area.top()
+                                         : asked.y());
+    auto twips = [](int pixels) { return positionFile::printedValue(pixels * 15.0); };
+    for (int opening = 0; opening < 2; ++opening) {
+        QVERIFY(testSupport::writeAll(positionPath(),
+                                      testSupport::crlfLines({twips(asked.y()), twips(asked.x()), " 6360 ",
+                                                              " 8850 ", " 1500 ", " 1200 "})));
+        QPointer<frmCounterBox> box = frmCounterBox::instance();
+        box->countMessage(false);
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        QCOMPARE(box->frameGeometry(), QRect(want, size));
+        box->unload(CloseReason::Code);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 void tst_counterBox::dragKeepsManagerLines()

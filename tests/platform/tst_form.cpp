@@ -54,8 +54,10 @@ private slots:
     void cleanup()
     {
         for (Form *f : Form::forms()) {
-            if (auto *p = dynamic_cast<Probe *>(f))
+            if (auto *p = dynamic_cast<Probe *>(f)) {
                 p->refuse = false;
+                p->whenAsked = nullptr;
+            }
             f->unload();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
