@@ -58,7 +58,12 @@ private slots:
             window->setWindowTitle(QStringLiteral("Dorvane"));
             window->setGeometry(area.left() + 20, area.top() + 40, 200, 120);
             window->show();
-            QVERIFY(XDisplay::waitForManaged(window));
+            // The window manager may keep the first window of the display from the focus for a
+            // moment: asked again.
+            if (!XDisplay::waitForManaged(window)) {
+                window->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(window, 10000));
+            }
         }
         frmMessageBox::Mes(text);
         frmMessageBox *box = Form::existingSingle<frmMessageBox>();
