@@ -10,6 +10,7 @@
 #include "messages/frmCounterBox.h"
 #include "messages/frmServerWindow.h"
 #include "platform/ProgramContext.h"
+#include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
 #include "settings/frmPassword.h"
 #include "settings/positionFile.h"
@@ -51,6 +52,8 @@ private slots:
     void gate();
     void doubleClickReveals();
     void folderStyleOpensManager();
+    void refusedCloseKeepsItsNotice_data();
+    void refusedCloseKeepsItsNotice();
 
 private:
     QString positionPath() const { return QDir(dir->path()).filePath(QStringLiteral("position.dat")); }
@@ -392,6 +395,34 @@ void tst_counterBox::folderStyleOpensManager()
     frmOpenFile *manager = Form::existingSingle<frmOpenFile>();
     QVERIFY(manager);
     QVERIFY(!manager->isVisible());
+}
+
+// The shut-down in the "countBox" style with a message still to be acknowledged: its window
+// comes up, and so does the notice that says why the program stays, also when an "Error" box was
+// open before (older than the window, the walk reaches the box after the window wrote into it).
+void tst_counterBox::refusedCloseKeepsItsNotice_data()
+{
+    QTest::addColumn<bool>("boxOpenBefore");
+    QTest::newRow("no box open") << false;
+    QTest::newRow("an Error box open") << true;
+}
+
+void tst_counterBox::refusedCloseKeepsItsNotice()
+{
+    QFETCH(bool, boxOpenBefore);
+    if (boxOpenBefore)
+        frmMessageBox::Mes(QStringLiteral("You did not enter your name!"));
+    const auto windows = hiddenWindows(2);
+    windows[0]->mustReply = Flag(true);
+    QVERIFY(Form::existingSingle<frmCounterBox>());
+
+    QVERIFY(!Form::unloadOthers(testSupport::startupWindow(), CloseReason::Code));
+
+    QVERIFY(windows[0] && !windows[0]->isUnloading() && windows[0]->isVisible());
+    QVERIFY(!windows[1] || windows[1]->isUnloading());
+    QCOMPARE(frmMessageBox::shownText(), QStringLiteral("You must acknowledge or reply to this message!"));
+    QVERIFY(Form::existingSingle<frmMessageBox>()->isVisible());
+    QVERIFY(Form::existingSingle<frmCounterBox>());
 }
 
 QTEST_MAIN(tst_counterBox)
