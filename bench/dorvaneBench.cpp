@@ -4,14 +4,15 @@
 //   dorvaneBench [--out FILE] [--commit TEXT] [--messages N] [--samples N] [--runs N]
 //                [--storing-runs N] [--window N] [--senders N] [--program PATH]
 //                [--manager-messages N] [--manager-runs N] [--unread-runs N] [--burst N]
-//                [--busy-runs N] [--case busy|storing] [--trace FILE]
+//                [--busy-runs N] [--burst-runs N] [--case busy|storing|burst] [--trace FILE]
 //
 // --case busy measures only serving while busy and prints its rows (nothing is written).
 // --case storing measures only storing in the "folder" style at --window, against the durable
 // baselines, and prints the rates and the program's processor time per message (nothing is
-// written). With --trace, every storing run of the program counts its system calls while the
-// messages come (strace -c, FILE.<run>) and the rows show the calls per stored message; the
-// counting slows the program, so its rates are no rates then.
+// written). --case burst measures only the messages in a row in the "popUp" style (--burst of
+// them, --burst-runs runs in turns with the durable baseline) and prints its rows. With --trace, every
+// storing run of the program counts its system calls while the messages come (strace -c, FILE.<run>) and the
+// rows show the calls per stored message; the counting slows the program, so its rates are no rates then.
 // --program measures another build of the program in place of the one built with the benchmark.
 //
 // Every process runs in a network namespace of the benchmark's own, so port 9001 is free
@@ -80,9 +81,11 @@ struct Options {
     int senders = 100;           // distinct sender addresses
     int managerMessages = 10000; // stored messages the message manager opens on
     int managerRuns = 5;
-    int unreadRuns = 3; // start-ups per kind with unread messages (after one warm-up)
-    int burst = 3000;   // messages received in a row in the "popUp" style
-    int busyRuns = 3;   // runs of each situation of serving while busy
+    int unreadRuns = 3;  // start-ups per kind with unread messages (after one warm-up)
+    int burst = 3000;    // messages received in a row in the "popUp" style
+    int busyRuns = 3;    // runs of each situation of serving while busy
+    int burstRuns = 5;   // runs of the messages in a row, in turns with the durable baseline
+    bool warmUp = false; // a message from each sender stored before the counted ones
 };
 
 // How one kind of server is started in a program directory.
@@ -257,6 +260,19 @@ void storingRun(const Server &server, const Options &o, int senders, bool withLa
         f.problem = QStringLiteral("%1 did not listen").arg(server.name);
         stopProcess(p);
         return;
+    }
+    if (o.warmUp) {
+        // What only the first messages cost, the first window of a process (styles, fonts,
+        // pictures) and each new sender's entry in the address book, comes before the first
+        // hundred counts: the hundreds then differ only by the windows already open.
+        QList<QByteArray> first;
+        for (int i = 0; i < senders; ++i)
+            first << messageRequest(o.messages + o.samples + i, senderAddress(i, senders));
+        if (sendAwaitingClose(port, first, o.window, 30000).closedMs.size() < first.size()) {
+            f.problem = QStringLiteral("%1 did not store the first messages").arg(server.name);
+            stopProcess(p);
+            return;
+        }
     }
     settle(1000);
     const auto before = memoryOf(p.pid);
@@ -801,6 +817,31 @@ BusyFigures measureBusy(const Server &server, int runs)
     return f;
 }
 
+// The rows of the messages in a row ("popUp"): [0] the program, [1] the durable baseline. Each
+// run's last hundred against its own first hundred: the 3000th window placed and shown as
+// quickly as the first.
+QStringList inARowRows(const QList<StoringFigures> &inARow, const Options &o)
+{
+    QStringList rows;
+    const StoringFigures &row = inARow[0], &base = inARow[1];
+    const Figure rowMemory = row.ok() ? Figure(row.residentAfterLoad) : Figure(),
+                 baseMemory = base.ok() ? Figure(base.residentAfterLoad) : Figure();
+    rows << QStringLiteral("| %1 messages in a row (\"popUp\"): resident memory after, MiB; baseline: the "
+                           "durable baseline | %2 | %3 | %4 | < 600 MiB | %5 |")
+                .arg(o.burst)
+                .arg(show(rowMemory), show(baseMemory), ratio(rowMemory, baseMemory),
+                     met(bool(rowMemory), [&] { return *rowMemory < 600; }));
+    const QList<double> ratios = runRatios(row.lastRates, row.firstRates);
+    rows << QStringLiteral("| %1 messages in a row (\"popUp\"): the last hundred stored against the first "
+                           "hundred of the same run, messages/s, median (spread) of %2 runs | %3 | %4 | %5 | "
+                           "ratio ≥ 0.8 | %6 |")
+                .arg(o.burst)
+                .arg(row.lastRates.size())
+                .arg(withSpread(row.lastRates), withSpread(row.firstRates), withSpread(ratios, 2),
+                     met(!ratios.isEmpty(), [&] { return median(ratios) >= 0.8; }));
+    return rows;
+}
+
 // The rows of the results table.
 QStringList busyRows(const BusyFigures &f)
 {
@@ -1002,10 +1043,11 @@ int main(int argc, char *argv[])
     o.unreadRuns = std::max(1, argValue(args, QStringLiteral("--unread-runs"), o.unreadRuns));
     o.burst = std::max(200, argValue(args, QStringLiteral("--burst"), o.burst));
     o.busyRuns = std::max(1, argValue(args, QStringLiteral("--busy-runs"), o.busyRuns));
+    o.burstRuns = std::max(1, argValue(args, QStringLiteral("--burst-runs"), o.burstRuns));
     const QString onlyCase = argText(args, QStringLiteral("--case"), QString());
     if (!onlyCase.isEmpty() && onlyCase != QLatin1String("busy") && onlyCase != QLatin1String("storing") &&
-        onlyCase != QLatin1String("memory")) {
-        say(QStringLiteral("unknown case %1 (known: busy, storing, memory)").arg(onlyCase));
+        onlyCase != QLatin1String("memory") && onlyCase != QLatin1String("burst")) {
+        say(QStringLiteral("unknown case %1 (known: busy, storing, memory, burst)").arg(onlyCase));
         return 1;
     }
     traceFile = argText(args, QStringLiteral("--trace"), QString());
@@ -1078,6 +1120,33 @@ int main(int argc, char *argv[])
         s.reopens = true;
         return s;
     }();
+
+    // Messages in a row, each in a window of its own: placing the 3000th window must cost what the
+    // first did.
+    Options burst = o;
+    burst.storingRuns = o.burstRuns;
+    burst.messages = o.burst;
+    burst.warmUp = true;
+    QList<StoringFigures> inARow;
+    const auto measureInARow = [&] {
+        runCase(QStringLiteral("%1 messages in a row, \"popUp\" style").arg(o.burst), [&] {
+            inARow = measureStoring({dorvanePopUp, durableBaseline}, burst, o.senders, false);
+        });
+        for (const StoringFigures &f : std::as_const(inARow)) {
+            if (!f.ok())
+                problems << f.problem;
+        }
+    };
+    if (onlyCase == QLatin1String("burst")) {
+        measureInARow();
+        std::printf("Load average (1 min) %s before, %s after.\n\n| Figure | Dorvane | Baseline | Ratio | "
+                    "Target | Met |\n|---|---:|---:|---:|---|---|\n%s\n",
+                    qPrintable(loadBefore), qPrintable(loadAverage()),
+                    qPrintable(inARowRows(inARow, o).join(u'\n')));
+        for (const QString &problem : std::as_const(problems))
+            say(QStringLiteral("problem: ") + problem);
+        return problems.isEmpty() ? 0 : 1;
+    }
 
     BusyFigures busy;
     const auto measureServingWhileBusy = [&] {
@@ -1244,14 +1313,9 @@ int main(int argc, char *argv[])
     runCase(QStringLiteral("Storing, \"popUp\" style"), [&] {
         popUp = measureStoring({dorvanePopUp, durableBaseline}, o, o.senders, false);
     });
-    Options burst = once;
-    burst.messages = o.burst;
-    QList<StoringFigures> inARow;
-    runCase(QStringLiteral("%1 messages in a row, \"popUp\" style").arg(o.burst), [&] {
-        inARow = measureStoring({dorvanePopUp, durableBaseline}, burst, o.senders, false);
-    });
-    for (const StoringFigures *f : std::initializer_list<const StoringFigures *>{
-             &oneSender, &popUp[0], &popUp[1], &inARow[0], &inARow[1]}) {
+    measureInARow();
+    for (const StoringFigures *f :
+         std::initializer_list<const StoringFigures *>{&oneSender, &popUp[0], &popUp[1]}) {
         if (!f->ok())
             problems << f->problem;
     }
@@ -1422,19 +1486,8 @@ int main(int argc, char *argv[])
                       growth ? QStringLiteral("%1 MiB more").arg(show(growth)) : show(growth),
                       met(bool(growth), [&] { return *growth <= 10; }));
     const StoringFigures &row = inARow[0];
-    const Figure rowMemory = memory(row, row.residentAfterLoad),
-                 rowBaseMemory = memory(inARow[1], inARow[1].residentAfterLoad);
-    table << QStringLiteral("| %1 messages in a row (\"popUp\"): resident memory after, MiB; baseline: the "
-                            "durable baseline | %2 | %3 | %4 | < 600 MiB | %5 |")
-                 .arg(o.burst)
-                 .arg(show(rowMemory), show(rowBaseMemory), ratio(rowMemory, rowBaseMemory),
-                      met(bool(rowMemory), [&] { return *rowMemory < 600; }));
-    const Figure rowFirst = medianOf(row.firstRates), rowLast = medianOf(row.lastRates);
-    table << QStringLiteral("| %1 messages in a row (\"popUp\"): the last hundred stored against the first "
-                            "hundred, messages/s | %2 | %3 | %4 | ratio ≥ 0.5 | %5 |")
-                 .arg(o.burst)
-                 .arg(show(rowLast, 0), show(rowFirst, 0), ratio(rowLast, rowFirst),
-                      met(rowLast && rowFirst, [&] { return *rowLast >= 0.5 * *rowFirst; }));
+    const Figure rowFirst = medianOf(row.firstRates);
+    table << inARowRows(inARow, o);
     table << QStringLiteral(
                  "| Opening the message manager on %1 stored messages (Received listed), ms | %2 | %3 | %4 "
                  "| | |")
@@ -1548,8 +1601,11 @@ int main(int argc, char *argv[])
       << "the baseline server's writing, durable and plain, each into a fresh folder; median of "
       << o.storingRuns << " runs, the three in turns. It shows how far the file system's own work lets "
       << "the storing ratios above go on this machine.\n"
-      << "- " << o.burst << " in a row: the same in the \"popUp\" style with " << o.burst
-      << " messages, one run; the rate of the first hundred is from the first connect to the hundredth "
+      << "- " << o.burst << " in a row: the same in the \"popUp\" style with " << o.burst << " messages, "
+      << o.burstRuns
+      << " runs in turns with the durable baseline, each after a message from each sender address stored "
+         "and shown (the first window of a process and each new sender's address book entry cost what no "
+         "later message does); the rate of the first hundred is from the first connect to the hundredth "
          "close, that of the last hundred between the closes "
       << o.burst - 100 << " and " << o.burst << "; resident memory 1 s after the last.\n"
       << "- Connect-to-close time: " << o.samples << " messages one after another per run (" << o.storingRuns

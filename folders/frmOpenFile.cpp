@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHash>
 #include <QIcon>
 #include <QItemSelection>
@@ -30,6 +31,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTextEdit>
@@ -433,13 +435,16 @@ void frmOpenFile::applySavedPlace()
     if (!error.isEmpty())
         frmMessageBox::Mes(error);
     m_frame = knownFrame();
-    const QSize outer(std::max(0, pixelsOfTwips(p.managerWidth)),
-                      std::max(0, pixelsOfTwips(p.managerHeight)));
-    const QPoint topLeft(pixelsOfTwips(p.managerLeft), pixelsOfTwips(p.managerTop));
+    // The place saved may lie off this screen (near its edge, or saved on a larger one): the
+    // window opens wholly on the screen all the same, moved and, when it is larger, made smaller.
+    const QRect saved(
+        QPoint(pixelsOfTwips(p.managerLeft), pixelsOfTwips(p.managerTop)),
+        QSize(std::max(0, pixelsOfTwips(p.managerWidth)), std::max(0, pixelsOfTwips(p.managerHeight))));
+    const QRect outer = onItsScreen(saved);
     if (m_frame.isNull())
-        m_pending = OuterPlace{outer, topLeft};
-    resize(outer - QSize(m_frame.left() + m_frame.right(), m_frame.top() + m_frame.bottom()));
-    move(topLeft);
+        m_pending = OuterPlace{outer.size(), outer.topLeft()};
+    resize(outer.size() - QSize(m_frame.left() + m_frame.right(), m_frame.top() + m_frame.bottom()));
+    move(outer.topLeft());
     // A hidden window gets no resize event yet: lay it out for the new size now.
     if (!isVisible())
         placeMenuAndClient();
@@ -482,6 +487,20 @@ void frmOpenFile::reopen()
 
 // ---- Outer size and frame ----
 
+QRect frmOpenFile::onItsScreen(const QRect &outer) const
+{
+    // The screen that holds the place's centre, or the window's own when none does.
+    QScreen *screen = QGuiApplication::screenAt(outer.center());
+    if (!screen)
+        screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return outer;
+    const QRect area = screen->availableGeometry();
+    QRect placed(outer.topLeft(), outer.size().boundedTo(area.size()));
+    placed.moveTopLeft(Form::onScreen(placed, area));
+    return placed;
+}
+
 QMargins frmOpenFile::realFrame() const
 {
     const QRect outer = frameGeometry(), inner = geometry();
@@ -511,8 +530,10 @@ bool frmOpenFile::takeFrame()
         m_frameWait->stop();
         // Size and place together: a resize alone may put the window back where the window
         // system had not yet placed it.
-        setGeometry(QRect(place.topLeft + QPoint(frame.left(), frame.top()),
-                          place.size - QSize(frame.left() + frame.right(), frame.top() + frame.bottom())));
+        // The place was kept on the screen before; checked once more now that the frame is known.
+        const QRect outer = onItsScreen(QRect(place.topLeft, place.size));
+        setGeometry(QRect(outer.topLeft() + QPoint(frame.left(), frame.top()),
+                          outer.size() - QSize(frame.left() + frame.right(), frame.top() + frame.bottom())));
     }
     // The outer size sets the minimum size and places the total: a frame that differs from the
     // one the layout counted with, and that came without a resize of the window, lays it out.

@@ -268,6 +268,8 @@ private:
     // The frame around the window now (none while it is hidden), and the one outer sizes
     // count with.
     QMargins realFrame() const;
+    // The outer place moved, and made smaller when it is larger, to lie wholly on its screen.
+    QRect onItsScreen(const QRect &outer) const;
     QMargins frameMargins() const;
     ButtonFamily family() const { return familyForStyle(toolbarStyle); }
     void showRows(std::vector<messageList::Row> rows);

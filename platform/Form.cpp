@@ -29,6 +29,34 @@ QList<QPointer<Form>> &awaitingEcho()
     static QList<QPointer<Form>> list;
     return list;
 }
+// The frame the window manager gave the form framed last (left and top: where its client area
+// lies in the frame). A window not framed yet is taken to be framed alike.
+QMargins &frameFramedLast()
+{
+    static QMargins frame;
+    return frame;
+}
+QMargins frameOf(const QWidget *window)
+{
+    const QRect outer = window->frameGeometry(), inner = window->geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+bool framed(const QWidget *window)
+{
+    return window->isVisible() && window->frameGeometry() != window->geometry();
+}
+// The shut-down's walks running now (nested when one asks from inside another), by number.
+quint64 &walkNumber()
+{
+    static quint64 number = 0;
+    return number;
+}
+int &walksRunning()
+{
+    static int running = 0;
+    return running;
+}
 } // namespace
 
 FormRegistry *FormRegistry::instance()
@@ -164,6 +192,8 @@ void Form::setVisible(bool visible)
     // window system framed it before, once it has its opening size.
     const bool placedOpening = visible && isWindow() && !isVisible() && testAttribute(Qt::WA_Moved);
     const bool framedBefore = frameGeometry() != geometry();
+    if (visible && walksRunning() > 0)
+        m_shownInWalk = walkNumber();
     if (placedOpening && !framedBefore)
         keepOnScreenWhenOpening();
     QWidget::setVisible(visible);
@@ -174,6 +204,11 @@ void Form::setVisible(bool visible)
         if (lastActive() == this)
             lastActive() = nullptr;
     }
+}
+
+QMargins Form::lastFrame()
+{
+    return frameFramedLast();
 }
 
 QPoint Form::onScreen(const QRect &frame, const QRect &area)
@@ -195,20 +230,17 @@ void Form::keepOnScreen()
     const bool framedByManager = windowType() == Qt::Window || windowType() == Qt::Dialog;
     if (frame == geometry() && framedByManager && !(windowFlags() & Qt::FramelessWindowHint)) {
         // Not framed yet: the window manager will frame it as it framed the active window (or
-        // another window of the program).
-        QWidget *framed = QApplication::activeWindow();
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        for (auto it = windows.cbegin(); (!framed || framed == this) && it != windows.cend(); ++it)
-            if ((*it)->isVisible() && (*it)->frameGeometry() != (*it)->geometry())
-                framed = *it;
-        if (framed && framed != this) {
-            const QRect itsFrame = framed->frameGeometry();
-            const QPoint clientOffset = framed->geometry().topLeft() - itsFrame.topLeft();
-            frame.setSize(frame.size() + itsFrame.size() - framed->size());
-            if (testAttribute(Qt::WA_WState_Created)) {
-                frame.translate(-clientOffset);
-                toMoved = clientOffset;
-            }
+        // the program's window it framed last). Known without looking at every window: the
+        // program may have thousands.
+        const QWidget *active = QApplication::activeWindow();
+        const QMargins margins =
+            active && active != this && framed(active) ? frameOf(active) : frameFramedLast();
+        if (!margins.isNull()) {
+            frame = frame.marginsAdded(margins);
+            if (testAttribute(Qt::WA_WState_Created))
+                toMoved = QPoint(margins.left(), margins.top());
+            else
+                frame.translate(margins.left(), margins.top());
         }
     }
     QScreen *screen = QGuiApplication::screenAt(frame.center());
@@ -310,11 +342,16 @@ bool Form::unloadOthers(Form *keeper, CloseReason reason)
         if (form != keeper && !form->goesWithProgram())
             newestFirst.prepend(form);
     }
+    // A form that comes before the user while the walk runs (a notice of a window that refuses,
+    // in the shared message box) stays: the user must see why the program stays.
+    const quint64 walk = ++walkNumber();
+    ++walksRunning();
     QList<QPointer<Form>> refused;
     for (const QPointer<Form> &form : std::as_const(newestFirst)) {
-        if (form && !form->isUnloading() && !form->unload(reason) && form)
+        if (form && !form->isUnloading() && form->m_shownInWalk != walk && !form->unload(reason) && form)
             refused.prepend(form);
     }
+    --walksRunning();
     // In the order they came, so the newest is in front.
     for (const QPointer<Form> &form : std::as_const(refused)) {
         if (form && !form->isUnloading())
@@ -370,6 +407,19 @@ void Form::closeEvent(QCloseEvent *event)
 
 bool Form::event(QEvent *event)
 {
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowActivate:
+        if (isWindow() && framed(this)) {
+            const QMargins frame = frameOf(this);
+            if (frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 && frame.bottom() >= 0)
+                frameFramedLast() = frame;
+        }
+        break;
+    default:
+        break;
+    }
     if (event->type() == QEvent::Move && m_keepOnScreenWhenFramed && frameGeometry() != geometry())
         keepOnScreenWhenFramed();
     if (event->type() == QEvent::WindowActivate && m_loaded && isVisible()) {

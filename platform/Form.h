@@ -54,7 +54,8 @@ public:
     // program is asked to unload with the reason, newest first; a form that another one's
     // unloading took away is not asked again. The forms that refuse are brought before the
     // user (showRefused), so that nothing stays open out of sight. True when no other form
-    // is left.
+    // is left. A form shown while the walk runs (the message box with a refusing window's
+    // notice) is not asked: it stays before the user.
     static bool unloadOthers(Form *keeper, CloseReason reason);
     // Brings a form that refused to close before the user: a hidden one is shown, a shown one
     // raised and activated. A minimised one keeps its taskbar entry: restoring it may ask for
@@ -63,11 +64,14 @@ public:
     // Moves the window, when its frame reaches past the available area of the screen that
     // holds it, just far enough that the frame lies wholly within that area (a frame larger
     // than the area keeps its top left corner in view). Before the window manager has framed
-    // the window, its frame is taken to be as wide as the active window's (or another framed
-    // window's of the program). A window that the program places itself (moved before it is
-    // shown) is kept on its screen this way each time it opens, and once more when the window
-    // manager has framed it.
+    // the window, its frame is taken to be as wide as the active window's (or that of the form
+    // the window manager framed last), which costs the same whatever the number of windows. A
+    // window that the program places itself (moved before it is shown) is kept on its screen
+    // this way each time it opens, and once more when the window manager has framed it.
     void keepOnScreen();
+    // The frame the window manager gave the form it framed last (null before it framed one): a
+    // window not framed yet is framed alike.
+    static QMargins lastFrame();
     // Where keepOnScreen puts the top left corner of a frame for the available area.
     static QPoint onScreen(const QRect &frame, const QRect &area);
 
@@ -133,6 +137,7 @@ private:
     bool m_inQueryUnload = false;
     bool m_goesWithProgram = false;
     bool m_keepOnScreenWhenFramed = false;
+    quint64 m_shownInWalk = 0; // the number of the shut-down's walk that it came up in
     QPoint m_placeAskedFor;
 };
 

@@ -9,14 +9,18 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 namespace
 {
-// The widest a line of the text runs before it wraps.
+// The widest a line of the text runs before it wraps, and the narrowest it is made while the
+// screen has room.
 constexpr int widestLine = 420;
+constexpr int narrowestLine = 260;
 
 // The text with a break opportunity (an invisible zero-width space) between the characters of
 // every word wider than width, so that the word wrap can break it anywhere.
@@ -47,6 +51,16 @@ QString breakableText(const QString &text, const QFontMetrics &metrics, int widt
     return out;
 }
 
+// The size of the frame the box will have: as large as that of window (when shown and framed),
+// else as that of the window framed last.
+QSize frameOf(const QWidget *window)
+{
+    if (window && window->isVisible() && window->frameGeometry() != window->geometry())
+        return window->frameGeometry().size() - window->size();
+    const QMargins last = Form::lastFrame();
+    return QSize(last.left() + last.right(), last.top() + last.bottom());
+}
+
 // The screen a window lies on (the primary screen for nullptr).
 QScreen *screenOf(const QWidget *window)
 {
@@ -73,8 +87,15 @@ frmMessageBox::frmMessageBox()
     lblMessage->setTextFormat(Qt::PlainText);
     lblMessage->setWordWrap(true);
     lblMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    lblMessage->setMinimumWidth(260);
     lblMessage->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A text higher than the screen scrolls; any other shows whole.
+    m_textArea = new QScrollArea(this);
+    m_textArea->setFrameShape(QFrame::NoFrame);
+    m_textArea->setWidgetResizable(true);
+    m_textArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_textArea->setWidget(lblMessage);
+    m_textArea->viewport()->setAutoFillBackground(false);
+    lblMessage->setAutoFillBackground(false);
 
     cmdOk = new QPushButton(QStringLiteral("OK"), this);
     cmdOk->setDefault(true);
@@ -83,7 +104,7 @@ frmMessageBox::frmMessageBox()
 
     auto *text = new QHBoxLayout;
     text->addWidget(icon);
-    text->addWidget(lblMessage, 1);
+    text->addWidget(m_textArea, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cmdOk);
@@ -128,29 +149,51 @@ void frmMessageBox::Mes(const QString &text)
 void frmMessageBox::setText(const QString &text, QWidget *near)
 {
     m_text = text;
-    // The room beside the text: the icon, the margins and the window manager's frame (taken to
-    // be as wide as near's).
-    adjustSize();
-    int beside = width() - lblMessage->width();
-    if (near && near->isVisible())
-        beside += near->frameGeometry().width() - near->width();
+    const QFontMetrics metrics = lblMessage->fontMetrics();
+    // The text's lines, wrapped at width: their size.
+    const auto linesAt = [&](int width) {
+        return metrics
+            .boundingRect(QRect(0, 0, width, 1000000), Qt::TextWordWrap, breakableText(text, metrics, width))
+            .size();
+    };
+    const auto showAt = [&](int lineWidth, QSize area) {
+        lblMessage->setText(breakableText(text, metrics, lineWidth));
+        lblMessage->setFixedWidth(lineWidth);
+        lblMessage->setMinimumHeight(0);
+        m_textArea->setFixedSize(area);
+        adjustSize();
+    };
+    // The room the rest of the box takes beside and above the text (the icon, the button, the
+    // margins), and the window manager's frame.
+    showAt(narrowestLine, QSize(narrowestLine, metrics.height()));
+    QSize beside = size() - m_textArea->size();
+    beside += frameOf(near);
     const QScreen *screen = screenOf(near);
-    const int screenWidth = screen ? screen->availableGeometry().width() : widestLine;
-    const int lineWidth = qMax(lblMessage->minimumWidth(), qMin(widestLine, screenWidth - beside));
-    lblMessage->setMaximumWidth(lineWidth);
-    lblMessage->setText(breakableText(text, lblMessage->fontMetrics(), lineWidth));
-    adjustSize();
+    const QSize room = screen ? screen->availableGeometry().size() - beside : QSize(widestLine, 1000000);
+    // Lines as wide as the text needs, at least the narrowest while the screen has room for it,
+    // at most the widest and the screen's room.
+    const int floor = metrics.averageCharWidth() * 8;
+    const int widest = qMax(floor, qMin(widestLine, room.width()));
+    const QSize lines = linesAt(widest);
+    const int lineWidth = qMin(widest, qMax(lines.width(), qMin(narrowestLine, widest)));
+    const int roomHeight = qMax(metrics.height(), room.height());
+    if (lines.height() <= roomHeight) {
+        showAt(lineWidth, QSize(lineWidth, lines.height()));
+        return;
+    }
+    // Higher than the screen: the text scrolls, its lines as much narrower as the scroll bar.
+    const int narrower = qMax(floor / 2, widest - m_textArea->verticalScrollBar()->sizeHint().width());
+    showAt(narrower, QSize(widest, roomHeight));
+    lblMessage->setMinimumHeight(linesAt(narrower).height());
 }
 
 void frmMessageBox::placeOver(QWidget *owner)
 {
-    // Centred over the owner's frame, or over the screen when there is none; the box's own
-    // frame is taken to be as wide as the owner's.
+    // Centred over the owner's frame, or over the screen when there is none.
     QRect area;
-    QSize frame = size();
+    const QSize frame = size() + frameOf(owner);
     if (owner && owner->isVisible()) {
         area = owner->frameGeometry();
-        frame += owner->frameGeometry().size() - owner->size();
     } else if (QScreen *screen = screenOf(nullptr)) {
         area = screen->availableGeometry();
     }

@@ -2,11 +2,13 @@
 // The program's one message box: non-modal, above all windows, titled "Error", with an OK
 // button (Esc and Enter press it), opening centred over the window the user works in (or the
 // screen) and kept wholly on that screen. Long texts wrap, long words too, so the box is never
-// wider than the screen. The caller does not wait; a later notice replaces the text shown.
+// wider than the screen; a text higher than the screen scrolls. The caller does not wait; a
+// later notice replaces the text shown.
 #include "platform/Form.h"
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 class frmMessageBox : public Form
 {
@@ -33,4 +35,5 @@ private:
     void placeOver(QWidget *owner);
 
     QString m_text;
+    QScrollArea *m_textArea = nullptr; // holds lblMessage
 };

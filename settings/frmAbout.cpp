@@ -1,5 +1,6 @@
 #include "settings/frmAbout.h"
 
+#include "platform/DialogKeys.h"
 #include "platform/ProgramContext.h"
 #include "platform/ProgramPages.h"
 #include "platform/webPages.h"
@@ -62,6 +63,8 @@ frmAbout::frmAbout() : Form(QStringLiteral("About"))
     Command1->setGeometry(316, 236, 80, 28);
     Command1->setDefault(true);
     connect(Command1, &QPushButton::clicked, this, &frmAbout::Command1_Click);
+    // OK is the box's only button: Esc presses it too.
+    DialogKeys::install(this, Command1);
 
     // Lines framing the contents: an outer and an inner rectangle.
     const QRect outer(8, 8, 404, 284), inner(12, 12, 396, 276);

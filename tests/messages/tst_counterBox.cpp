@@ -10,6 +10,7 @@
 #include "messages/frmCounterBox.h"
 #include "messages/frmServerWindow.h"
 #include "platform/ProgramContext.h"
+#include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
 #include "settings/frmPassword.h"
 #include "settings/positionFile.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -39,6 +41,8 @@ private slots:
     void cleanup();
     void placeFromMissingFile();
     void placeFromFile();
+    void opensWhollyOnTheScreen_data();
+    void opensWhollyOnTheScreen();
     void dragKeepsManagerLines();
     void clickRewritesMissingFile();
     void countsAndBlinks();
@@ -48,6 +52,8 @@ private slots:
     void gate();
     void doubleClickReveals();
     void folderStyleOpensManager();
+    void refusedCloseKeepsItsNotice_data();
+    void refusedCloseKeepsItsNotice();
 
 private:
     QString positionPath() const { return QDir(dir->path()).filePath(QStringLiteral("position.dat")); }
@@ -146,6 +152,49 @@ void tst_counterBox::placeFromFile()
     QCOMPARE(box->topTwips(), 700);
     QCOMPARE(box->leftTwips(), legacy::screenWidthTwips() - 1500);
     QCOMPARE(testSupport::readAll(positionPath()), damaged);
+}
+
+// A saved place near the screen's edge or off it (saved on a larger screen) opens the box
+// wholly on the screen, just inside the edge it passed, every time it opens.
+void tst_counterBox::opensWhollyOnTheScreen_data()
+{
+    QTest::addColumn<QPoint>(
+        "saved"); // pixels, with the available area's size as A: "right" is A's right + 1
+    QTest::addColumn<QPoint>("pastEdge"); // for each side: -1 before the area, 1 past it, 0 inside
+    QTest::newRow("inside") << QPoint(200, 100) << QPoint(0, 0);
+    QTest::newRow("past the right edge") << QPoint(40, 100) << QPoint(1, 0);
+    QTest::newRow("past the bottom right corner") << QPoint(10, 5) << QPoint(1, 1);
+    QTest::newRow("before the top left corner") << QPoint(-300, -50) << QPoint(-1, -1);
+    QTest::newRow("far off, saved on a larger screen") << QPoint(900, 700) << QPoint(1, 1);
+}
+
+void tst_counterBox::opensWhollyOnTheScreen()
+{
+    QFETCH(QPoint, saved);
+    QFETCH(QPoint, pastEdge);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size(77, 41);
+    // "past" places count from the area's right or bottom edge less the box's size.
+    const QPoint asked(pastEdge.x() > 0 ? area.right() + 1 - size.width() + saved.x() : saved.x(),
+                       pastEdge.y() > 0 ? area.bottom() + 1 - size.height() + saved.y() : saved.y());
+    const QPoint want(pastEdge.x() > 0   ? area.right() + 1 - size.width()
+                      : pastEdge.x() < 0 ? area.left()
+                                         : asked.x(),
+                      pastEdge.y() > 0   ? area.bottom() + 1 - size.height()
+                      : pastEdge.y() < 0 ? area.top()
+                                         : asked.y());
+    auto twips = [](int pixels) { return positionFile::printedValue(pixels * 15.0); };
+    for (int opening = 0; opening < 2; ++opening) {
+        QVERIFY(testSupport::writeAll(positionPath(),
+                                      testSupport::crlfLines({twips(asked.y()), twips(asked.x()), " 6360 ",
+                                                              " 8850 ", " 1500 ", " 1200 "})));
+        QPointer<frmCounterBox> box = frmCounterBox::instance();
+        box->countMessage(false);
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        QCOMPARE(box->frameGeometry(), QRect(want, size));
+        box->unload(CloseReason::Code);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 void tst_counterBox::dragKeepsManagerLines()
@@ -349,6 +398,34 @@ void tst_counterBox::folderStyleOpensManager()
     frmOpenFile *manager = Form::existingSingle<frmOpenFile>();
     QVERIFY(manager);
     QVERIFY(!manager->isVisible());
+}
+
+// The shut-down in the "countBox" style with a message still to be acknowledged: its window
+// comes up, and so does the notice that says why the program stays, also when an "Error" box was
+// open before (older than the window, the walk reaches the box after the window wrote into it).
+void tst_counterBox::refusedCloseKeepsItsNotice_data()
+{
+    QTest::addColumn<bool>("boxOpenBefore");
+    QTest::newRow("no box open") << false;
+    QTest::newRow("an Error box open") << true;
+}
+
+void tst_counterBox::refusedCloseKeepsItsNotice()
+{
+    QFETCH(bool, boxOpenBefore);
+    if (boxOpenBefore)
+        frmMessageBox::Mes(QStringLiteral("You did not enter your name!"));
+    const auto windows = hiddenWindows(2);
+    windows[0]->mustReply = Flag(true);
+    QVERIFY(Form::existingSingle<frmCounterBox>());
+
+    QVERIFY(!Form::unloadOthers(testSupport::startupWindow(), CloseReason::Code));
+
+    QVERIFY(windows[0] && !windows[0]->isUnloading() && windows[0]->isVisible());
+    QVERIFY(!windows[1] || windows[1]->isUnloading());
+    QCOMPARE(frmMessageBox::shownText(), QStringLiteral("You must acknowledge or reply to this message!"));
+    QVERIFY(Form::existingSingle<frmMessageBox>()->isVisible());
+    QVERIFY(Form::existingSingle<frmCounterBox>());
 }
 
 QTEST_MAIN(tst_counterBox)

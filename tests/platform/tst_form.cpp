@@ -1,4 +1,5 @@
 #include "platform/Form.h"
+#include "platform/frmMessageBox.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -6,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 namespace
 {
@@ -18,6 +21,7 @@ public:
     bool refuse = false;
     QList<CloseReason> reasons;
     bool unloadInsideActivate = false;
+    std::function<void()> whenAsked; // runs when asked to unload, before the answer
 
 protected:
     void Form_Load() override { ++loads; }
@@ -30,6 +34,8 @@ protected:
     void Form_QueryUnload(bool &cancel, CloseReason reason) override
     {
         reasons.append(reason);
+        if (whenAsked)
+            whenAsked();
         cancel = refuse;
     }
 };
@@ -48,8 +54,10 @@ private slots:
     void cleanup()
     {
         for (Form *f : Form::forms()) {
-            if (auto *p = dynamic_cast<Probe *>(f))
+            if (auto *p = dynamic_cast<Probe *>(f)) {
                 p->refuse = false;
+                p->whenAsked = nullptr;
+            }
             f->unload();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -320,6 +328,51 @@ private slots:
         QCOMPARE(older && !older->isUnloading(), refusing == "two hidden");
         if (refusing == "two hidden")
             QVERIFY(older->isVisible());
+    }
+
+    // A window that refuses tells why in the shared message box. The walk does not take that
+    // notice away, wherever the box stood in the walk's order (older than the window: the walk
+    // would reach it next), and the program stays.
+    void noticeOfARefusalStays_data()
+    {
+        QTest::addColumn<QString>("box"); // before the walk: "", "older", "newer"
+        QTest::newRow("no box open") << "";
+        QTest::newRow("a box older than the window") << "older";
+        QTest::newRow("a box newer than the window") << "newer";
+    }
+    void noticeOfARefusalStays()
+    {
+        QFETCH(QString, box);
+        const QString why = QStringLiteral("You must acknowledge or reply to this message!");
+        QPointer<Probe> keeper = new Probe;
+        keeper->load();
+        if (box == "older")
+            frmMessageBox::Mes(QStringLiteral("You did not enter your name!"));
+        QPointer<Probe> refusing = new Probe;
+        refusing->refuse = true;
+        refusing->whenAsked = [why] { frmMessageBox::Mes(why); };
+        refusing->show();
+        QPointer<Probe> other = new Probe;
+        other->load();
+        if (box == "newer")
+            frmMessageBox::Mes(QStringLiteral("You did not enter your name!"));
+
+        QVERIFY(!Form::unloadOthers(keeper, CloseReason::Code));
+
+        QCOMPARE(refusing->reasons, QList<CloseReason>{CloseReason::Code});
+        QVERIFY(refusing && !refusing->isUnloading() && refusing->isVisible());
+        QVERIFY(!other || other->isUnloading());
+        QCOMPARE(frmMessageBox::shownText(), why);
+        QPointer<frmMessageBox> notice = Form::existingSingle<frmMessageBox>();
+        QVERIFY(notice && notice->isVisible());
+        QVERIFY(!notice->isUnloading());
+
+        // The next walk, with the notice read and the window agreeing, takes everything.
+        notice->cmdOk_Click();
+        refusing->refuse = false;
+        refusing->whenAsked = nullptr;
+        QVERIFY(Form::unloadOthers(keeper, CloseReason::Code));
+        QCOMPARE(Form::forms(), QList<Form *>{keeper});
     }
 
     void singleIsSharedUntilUnloaded()

@@ -4,6 +4,7 @@
 #include "platform/webPages.h"
 #include "settings/frmAbout.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -86,6 +87,30 @@ private slots:
         QPointer<frmAbout> guard(about);
         QTest::mouseClick(about->Command1, Qt::LeftButton);
         QVERIFY(!guard || guard->isUnloading());
+    }
+
+    // The box closes by its only button, OK, from the keyboard as the other dialogs do: Esc
+    // presses it, and so does Enter.
+    void keysPressOk_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Esc") << int(Qt::Key_Escape);
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    }
+    void keysPressOk()
+    {
+        QFETCH(int, key);
+        testSupport::ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        harness.start();
+        QPointer<frmAbout> about = Form::single<frmAbout>();
+        about->show();
+        QVERIFY(QTest::qWaitForWindowActive(about));
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused && focused->window() == about);
+        QTest::keyClick(focused, Qt::Key(key));
+        QVERIFY(!about || about->isUnloading());
     }
 
     void greetingSound_data()
