@@ -77,6 +77,7 @@ frmReply::frmReply(quint16 port) : Form(replyTag), m_port(port)
     connect(winsock, &SocketControl::Connect_, this, &frmReply::winsock_Connect);
     connect(winsock, &SocketControl::SendComplete, this, &frmReply::winsock_SendComplete);
     connect(winsock, &SocketControl::Error, this, &frmReply::winsock_Error);
+    connect(winsock, &SocketControl::PeerClosed, this, &frmReply::winsock_Close);
 }
 
 frmReply::~frmReply() = default;
@@ -224,9 +225,14 @@ void frmReply::mnuSend_Click()
     // Everything that goes out is taken now.
     m_outgoing.address = toAddress;
     m_outgoing.name = toName;
-    m_outgoing.reply =
+    const Message reply =
         payload::replyMessage(ownName, ownAddress, chkUrgent->isChecked(), chkMustReply->isChecked(),
                               txtSubject->text(), legacy::plainTextCrLf(txtMessage->document()));
+    if (const QString tooLong = frmSendMessage::tooLongReport(reply); !tooLong.isEmpty()) {
+        frmMessageBox::Mes(tooLong);
+        return;
+    }
+    m_outgoing.reply = reply;
     m_delivering = true;
     hide();
     if (winsock->State() != SocketControl::sckClosed)
@@ -240,6 +246,8 @@ void frmReply::mnuSend_Click()
     }
     winsock->RemoteHost = m_outgoing.address;
     winsock->RemotePort = m_port;
+    winsock->closeTimeoutMs = program().options().recipientCloseTimeoutMs;
+    m_connected = false;
     winsock->Connect();
 }
 
@@ -247,9 +255,8 @@ void frmReply::winsock_Connect()
 {
     if (!m_delivering)
         return;
+    m_connected = true;
     winsock->SendData(payload::join(m_outgoing.reply));
-    if (saveSentSetting)
-        saveSentCopy();
 }
 
 void frmReply::saveSentCopy()
@@ -264,7 +271,18 @@ void frmReply::winsock_SendComplete()
 {
     if (!m_delivering)
         return;
+    // Delivered only when the recipient closes in order after the whole reply (winsock_Close).
+    winsock->endSending();
+}
+
+void frmReply::winsock_Close()
+{
+    if (!m_delivering)
+        return;
     m_delivering = false;
+    // The Sent copy is of a delivered reply only.
+    if (saveSentSetting)
+        saveSentCopy();
     winsock->Close();
     unload(CloseReason::Code);
 }
@@ -276,8 +294,9 @@ void frmReply::winsock_Error(int Number, const QString &Description)
     m_delivering = false;
     const QString name = employeeNameFor(employees, m_outgoing.address);
     show();
-    frmMessageBox::Mes(frmSendMessage::errorReport(frmSendMessage::Refusal::Reply, Number, Description, name,
-                                                   m_outgoing.address));
+    frmMessageBox::Mes(m_connected ? frmSendMessage::notConfirmedReport(name, m_outgoing.address)
+                                   : frmSendMessage::errorReport(frmSendMessage::Refusal::Reply, Number,
+                                                                 Description, name, m_outgoing.address));
     if (winsock->State() != SocketControl::sckClosed)
         winsock->Close();
 }

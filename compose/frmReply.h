@@ -94,6 +94,7 @@ public:
     void mnuSend_Click();
     void winsock_Connect();
     void winsock_SendComplete();
+    void winsock_Close();
     void winsock_Error(int Number, const QString &Description);
     void mnuClose_Click();
     void mnuDorvaneHelp_Click();
@@ -126,5 +127,6 @@ private:
     };
     OutgoingReply m_outgoing;
     bool m_delivering = false;
+    bool m_connected = false; // the recipient took the connection
     quint16 m_port;
 };

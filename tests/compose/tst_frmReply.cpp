@@ -3,6 +3,7 @@
 // outside the namespace's loopback cannot be reached). The reply's exact bytes, its Sent copy,
 // the error reports, replies sent while another is on its way, the subject's width limit, the
 // menus and the one-button toolbar in its three styles.
+#include "common/fakePeer.h"
 #include "common/privateNetwork.h"
 #include "common/recipient.h"
 #include "common/serverHarness.h"
@@ -102,6 +103,8 @@ private slots:
     void errorReports_data();
     void errorReports();
     void sendAgainAfterFailure();
+    void unconfirmedReplyComesBack_data();
+    void unconfirmedReplyComesBack();
     void twoRepliesInOneSecond();
     void secondReplyWhileConnecting();
     void sentCopyFailureIsReported();
@@ -661,6 +664,46 @@ void tst_frmReply::sendAgainAfterFailure()
     QTRY_VERIFY_WITH_TIMEOUT(bob.finished(1), deliveryTimeout);
     QCOMPARE(bob.received(), QList<QByteArray>{replyBytes("0", "0", "Re: Budget", "Second try")});
     QTRY_VERIFY(reply.isNull());
+    QCOMPARE(sentFiles(), QStringList{"9_4_2026-10_30_15_AM-10.0.0.2.mes"});
+}
+
+// A recipient that reads the whole reply but resets the connection, or never closes it: the
+// reply is not delivered (no Sent copy), the window comes back with a notice, and a second
+// Send to a recipient that closes in order delivers it.
+void tst_frmReply::unconfirmedReplyComesBack_data()
+{
+    QTest::addColumn<int>("ending");
+    QTest::newRow("reset after reading") << int(testSupport::FakePeer::Ending::Reset);
+    QTest::newRow("never closes") << int(testSupport::FakePeer::Ending::Hold);
+}
+
+void tst_frmReply::unconfirmedReplyComesBack()
+{
+    QFETCH(int, ending);
+    context->options().recipientCloseTimeoutMs = 1500;
+    QPointer<frmReply> reply =
+        openReply(QStringLiteral("Bob"), QStringLiteral("10.0.0.2"), QStringLiteral("Budget"));
+    QVERIFY(reply);
+    reply->txtMessage->setPlainText(QStringLiteral("Kept?"));
+    {
+        testSupport::FakePeer bob{testSupport::FakePeer::Ending(ending)};
+        QVERIFY(bob.listen(QStringLiteral("10.0.0.2"), 9001));
+        reply->mnuSend->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(reply && reply->isVisible(), deliveryTimeout);
+        QCOMPARE(bob.received(), QList<QByteArray>{replyBytes("0", "0", "Re: Budget", "Kept?")});
+    }
+    QCOMPARE(frmMessageBox::shownText(),
+             QStringLiteral("The message to Bob was not delivered: their computer did not confirm that it "
+                            "received it."));
+    QVERIFY(!reply->isDelivering());
+    QCOMPARE(reply->txtMessage->toPlainText(), QStringLiteral("Kept?"));
+    QVERIFY(sentFiles().isEmpty());
+
+    Recipient bob;
+    QVERIFY(bob.listen(QStringLiteral("10.0.0.2")));
+    reply->mnuSend->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(reply.isNull(), deliveryTimeout);
+    QTRY_VERIFY(bob.finished(1));
     QCOMPARE(sentFiles(), QStringList{"9_4_2026-10_30_15_AM-10.0.0.2.mes"});
 }
 
