@@ -9,8 +9,10 @@
 #include "platform/legacyText.h"
 #include "platform/listenerLimits.h"
 #include "store/messagePayload.h"
+#include "store/queueFile.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QHostAddress>
 #include <QLineEdit>
 #include <QListWidget>
@@ -157,6 +159,54 @@ private slots:
         QCOMPARE(w->txtSubject->text(), QStringLiteral("Caf\u00e9 order"));
         QCOMPARE(w->messageText(), QStringLiteral("first line\r\nsecond line"));
         QVERIFY(listeners.connections.isEmpty());
+    }
+
+    // Send Now puts the message into fMessage.dat before anything goes out. Ann is reached, Bob
+    // is not: the entry then holds Bob alone, and stays while the window that came back is
+    // open (no tick of this run sends it); sending again from the window replaces it, and the
+    // entry leaves once that delivery has ended. Closing the window instead gives it up.
+    void sendNowIsQueuedUntilDelivered_data()
+    {
+        QTest::addColumn<bool>("sendAgain");
+        QTest::newRow("sent again") << true;
+        QTest::newRow("window closed") << false;
+    }
+    void sendNowIsQueuedUntilDelivered()
+    {
+        QFETCH(bool, sendAgain);
+        QFile::remove(dir.filePath(QStringLiteral("fMessage.dat"))); // what earlier cases left queued
+        auto queued = [this] {
+            const auto content =
+                queueFile::parse(testSupport::readAll(dir.filePath(QStringLiteral("fMessage.dat"))));
+            QStringList recipients;
+            for (const auto &entry : content.entries)
+                recipients << entry.recipients();
+            return recipients;
+        };
+        Listeners ann({"10.0.0.1"});
+        QPointer<frmNewMessage> w = filledWindow();
+        w->lstEmployees->item(0)->setSelected(true);
+        w->lstEmployees->item(1)->setSelected(true);
+        w->mnuSendNow_Click();
+        QCOMPARE(queued(), QStringList{"10.0.0.1,10.0.0.12"});
+        QTRY_VERIFY_WITH_TIMEOUT(w && w->isVisible(), 30000);
+        QTRY_COMPARE(queued(), QStringList{"10.0.0.12"});
+        QTRY_VERIFY(ann.allClosed(1));
+        QCOMPARE(frmMessageBox::shownText(), QStringLiteral("'Dorvane' is not running on user know as Bob"));
+
+        if (!sendAgain) {
+            w->mnuClose_Click();
+            QCOMPARE(queued(), QStringList());
+            return;
+        }
+        Listeners bob({"10.0.0.12"});
+        w->lstEmployees->clearSelection();
+        w->lstEmployees->item(1)->setSelected(true);
+        w->mnuSendNow_Click();
+        QCOMPARE(queued(), QStringList{"10.0.0.12"});
+        QTRY_VERIFY_WITH_TIMEOUT(bob.allClosed(1), 30000);
+        QTRY_COMPARE(queued(), QStringList());
+        QTRY_VERIFY_WITH_TIMEOUT(!w || w->isUnloading(), 10000);
     }
 
     // The recipient takes a request of up to its limit: a message whose wire text is exactly that
