@@ -47,6 +47,16 @@ frmSendMessage *frmSendMessage::existingShared()
     return Form::existingSingle<frmSendMessage>();
 }
 
+int frmSendMessage::chainsRunning()
+{
+    int running = 0;
+    for (Form *form : Form::formsWithTag(senderTag)) {
+        auto *sender = qobject_cast<frmSendMessage *>(form);
+        running += sender && sender->m_started && !sender->m_chainEnded ? 1 : 0;
+    }
+    return running;
+}
+
 void frmSendMessage::setOrigin(Form *window)
 {
     if (originWindow)
@@ -123,6 +133,7 @@ void frmSendMessage::sendNow_Click()
     winsock->RemotePort = m_port;
     winsock->closeTimeoutMs = program().options().recipientCloseTimeoutMs;
     m_serving = true;
+    m_started = true;
     m_connected = false;
     winsock->Connect();
 }

@@ -38,6 +38,8 @@ public:
     static frmSendMessage *handOff();
     // The shared sender while it exists (nullptr when no chain runs on it).
     static frmSendMessage *existingShared();
+    // Chains that have begun and not ended, on every sender.
+    static int chainsRunning();
 
     // Hidden fields filled by the driver.
     Message message;              // joined to wire text (payload::join) at the socket
@@ -116,6 +118,7 @@ private:
     quint16 m_port;
     bool m_chainEnded = false;
     bool m_serving = false;             // a connection attempt of this chain is in flight
+    bool m_started = false;             // the chain has begun
     bool m_connected = false;           // the recipient being served took the connection
     bool m_keepEntry = false;           // a failed recipient could not get an entry of its own
     bool m_originShown = false;         // the origin window was shown after the hand-off
