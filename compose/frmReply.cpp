@@ -5,12 +5,15 @@
 #include "platform/ProgramContext.h"
 #include "platform/ProgramPages.h"
 #include "platform/WindowPaint.h"
+#include "platform/dates.h"
 #include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
 #include "settings/yourData.h"
+#include "store/ProgramState.h"
 #include "store/messageFile.h"
 #include "store/messagePayload.h"
+#include "store/queueMessage.h"
 #include "toolbar/ImageToolbar.h"
 #include "toolbar/SharedCommands.h"
 #include "toolbar/frmImages.h"
@@ -232,6 +235,25 @@ void frmReply::mnuSend_Click()
         frmMessageBox::Mes(tooLong);
         return;
     }
+    // The reply is in fMessage.dat, due now, before it goes out: a close or a kill of the
+    // program leaves it queued for the next start. A reply the queue cannot take is not sent.
+    if (!m_outgoing.address.contains(QLatin1Char(','))) {
+        const QDateTime now = dates::now();
+        const queueFile::queueEntry entry = queueFile::fromMessage(
+            reply, dates::shortDate(now.date()) + QLatin1Char(',') + dates::longTime(now.time()),
+            QLatin1Char(',') + m_outgoing.address);
+        SendQueue &queue = programState().sendQueue;
+        const QueueStore::WriteResult added = queue.store().append(entry);
+        if (!added.ok() && added.kind() != QueueStore::WriteFailure::Unsynced) {
+            frmMessageBox::Mes(added.kind() == QueueStore::WriteFailure::Refused
+                                   ? added.error()
+                                   : QStringLiteral("The message was not sent: ") + added.error());
+            return;
+        }
+        // Sent again: the new entry keeps the reply now.
+        releaseQueueEntry();
+        m_queueDelivery = queue.scheduler().holdEntry(entry);
+    }
     m_outgoing.reply = reply;
     m_delivering = true;
     hide();
@@ -280,6 +302,7 @@ void frmReply::winsock_Close()
     if (!m_delivering)
         return;
     m_delivering = false;
+    releaseQueueEntry();
     // The Sent copy is of a delivered reply only.
     if (saveSentSetting)
         saveSentCopy();
@@ -310,8 +333,28 @@ void frmReply::Form_Unload()
 
 // ---- the other commands ----
 
+void frmReply::releaseQueueEntry()
+{
+    const int delivery = std::exchange(m_queueDelivery, 0);
+    if (delivery == 0)
+        return;
+    if (const QString notice = programState().sendQueue.scheduler().deliveryEnded(delivery);
+        !notice.isEmpty())
+        frmMessageBox::Mes(notice);
+}
+
+void frmReply::Form_QueryUnload(bool &cancel, CloseReason reason)
+{
+    // The user closes the window: a reply it still holds is given up. A close by the program
+    // keeps it queued for the next start.
+    if (!cancel && reason == CloseReason::User && !m_delivering)
+        releaseQueueEntry();
+}
+
 void frmReply::mnuClose_Click()
 {
+    if (!m_delivering)
+        releaseQueueEntry();
     unload(CloseReason::Code);
 }
 

@@ -20,6 +20,7 @@
 #include "platform/socketControl.h"
 #include "platform/webPages.h"
 #include "settings/frmAbout.h"
+#include "store/queueFile.h"
 #include "toolbar/ImageToolbar.h"
 
 #include <QAction>
@@ -698,13 +699,24 @@ void tst_frmReply::unconfirmedReplyComesBack()
     QVERIFY(!reply->isDelivering());
     QCOMPARE(reply->txtMessage->toPlainText(), QStringLiteral("Kept?"));
     QVERIFY(sentFiles().isEmpty());
+    // The reply stays queued for Bob while the window holds it; delivered, it leaves the queue.
+    const auto queued = [this] {
+        QStringList recipients;
+        for (const auto &e :
+             queueFile::parse(testSupport::readAll(QDir(dir->path()).filePath("fMessage.dat"))).entries)
+            recipients << e.recipients();
+        return recipients;
+    };
+    QCOMPARE(queued(), QStringList{"10.0.0.2"});
 
     Recipient bob;
     QVERIFY(bob.listen(QStringLiteral("10.0.0.2")));
     reply->mnuSend->trigger();
+    QCOMPARE(queued(), QStringList{"10.0.0.2"});
     QTRY_VERIFY_WITH_TIMEOUT(reply.isNull(), deliveryTimeout);
     QTRY_VERIFY(bob.finished(1));
     QCOMPARE(sentFiles(), QStringList{"9_4_2026-10_30_15_AM-10.0.0.2.mes"});
+    QCOMPARE(queued(), QStringList());
 }
 
 // The second Sent copy of the same second to the same address takes the next free second.
