@@ -2,6 +2,7 @@
 
 #include "app/TrayIcon.h"
 #include "compose/frmNewMessage.h"
+#include "compose/frmSendMessage.h"
 #include "messages/frmCounterBox.h"
 #include "messages/frmServerWindow.h"
 #include "net/listenerProtocol.h"
@@ -394,10 +395,17 @@ void frmServer::mnuAboutDorvane_Click()
 void frmServer::mnuStopMessageServer_Click()
 {
     if (!closeFlag) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Stop Dorvane"),
-                        QStringLiteral("If you stop 'Dorvane' you will not be able to receive messages!\n\n"
-                                       "Do you want to close the program?"),
-                        QMessageBox::Yes | QMessageBox::No);
+        // Messages still on their way stay queued: the user hears that they go out later.
+        const QString sending =
+            frmSendMessage::chainsRunning() == 0
+                ? QString()
+                : QStringLiteral("Messages are still being sent. They stay queued and are "
+                                 "sent when 'Dorvane' starts next.\n\n");
+        QMessageBox box(
+            QMessageBox::Warning, QStringLiteral("Stop Dorvane"),
+            QStringLiteral("If you stop 'Dorvane' you will not be able to receive messages!\n\n") + sending +
+                QStringLiteral("Do you want to close the program?"),
+            QMessageBox::Yes | QMessageBox::No);
         box.setTextFormat(Qt::PlainText);
         if (runDialog(&box, QStringLiteral("question")) != QMessageBox::Yes)
             return;

@@ -9,6 +9,7 @@
 #include "platform/Form.h"
 #include "settings/yourData.h"
 #include "store/messageFile.h"
+#include "store/queueFile.h"
 #include "store/windowCascade.h"
 #include "store/windowTextBudget.h"
 
@@ -121,7 +122,7 @@ public:
     // Scheduled sending: the tick of the program's send timer (programState().sendQueue), and
     // the hand-over of its due entry to the hidden sender.
     void sendTimer_Timer();
-    void SendQueuedMessage();
+    void SendQueuedMessage(const queueFile::queueEntry &queuedEntry, int delivery);
 
 protected:
     void Form_Load() override;

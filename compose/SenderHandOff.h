@@ -19,5 +19,6 @@ struct SenderHandOff {
     QPointer<Form> origin;
     // Shows the message to the user again when a recipient cannot be reached (the compose
     // window shows itself again).
-    std::function<void(const Message &)> giveBack;
+    // held: the queue entry kept for that recipient (see frmSendMessage::giveBack).
+    std::function<void(const Message &, int held)> giveBack;
 };

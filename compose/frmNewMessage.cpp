@@ -8,7 +8,9 @@
 #include "platform/socketControl.h"
 #include "settings/addressBook.h"
 #include "settings/yourData.h"
+#include "store/ProgramState.h"
 #include "store/messagePayload.h"
+#include "store/queueMessage.h"
 #include "toolbar/ImageToolbar.h"
 #include "toolbar/SharedCommands.h"
 #include "toolbar/frmImages.h"
@@ -596,6 +598,12 @@ void frmNewMessage::mnuSendNow_Click()
 {
     hide();
     addGroupMessagePrefix();
+    // A message no recipient takes stays here, said so.
+    if (const QString tooLong = frmSendMessage::tooLongReport(message()); !tooLong.isEmpty()) {
+        frmMessageBox::Mes(tooLong);
+        show();
+        return;
+    }
     SendMessage();
 }
 
@@ -699,8 +707,11 @@ void frmNewMessage::SendData()
     handOff.origin = this;
     // A recipient that cannot be reached gives the message back here: this window shows again
     // as it was.
-    handOff.giveBack = [window = QPointer<frmNewMessage>(this)](const Message &) {
-        if (window && !window->isVisible())
+    handOff.giveBack = [window = QPointer<frmNewMessage>(this)](const Message &, int held) {
+        if (!window)
+            return;
+        window->holdDelivery(held);
+        if (!window->isVisible())
             window->show();
     };
     handOverToSender(handOff);
@@ -712,9 +723,33 @@ void frmNewMessage::handOverToSender(const SenderHandOff &handOff)
         factory(handOff);
         return;
     }
+    // The message is in fMessage.dat, due now, before any byte goes out: a close or a kill of
+    // the program leaves it queued, and the next start sends it. Its entry leaves the queue when
+    // the sender's chain has ended. A message the queue cannot take is not sent.
+    SendQueue &queue = programState().sendQueue;
+    const QDateTime now = dates::now();
+    const queueFile::queueEntry entry = queueFile::fromMessage(
+        handOff.message, dates::shortDate(now.date()) + QLatin1Char(',') + dates::longTime(now.time()),
+        QLatin1Char(',') + handOff.toAddress);
+    const QueueStore::WriteResult added = queue.store().append(entry);
+    if (!added.ok() && added.kind() != QueueStore::WriteFailure::Unsynced) {
+        frmMessageBox::Mes(added.kind() == QueueStore::WriteFailure::Refused
+                               ? added.error()
+                               : QStringLiteral("The message was not sent: ") + added.error());
+        if (auto *window = qobject_cast<frmNewMessage *>(handOff.origin.data());
+            window && !window->isVisible())
+            window->show();
+        return;
+    }
+    // Sent again from a window that held its message for recipients it had not reached: the
+    // new entry keeps it now.
+    if (auto *window = qobject_cast<frmNewMessage *>(handOff.origin.data()))
+        window->releaseHeldDeliveries();
+
     // A new sender for every message; it unloads itself after its last recipient.
     auto *sender = new frmSendMessage();
     sender->load();
+    sender->queueDelivery = queue.scheduler().holdEntry(entry);
     sender->message = handOff.message;
     sender->toAddress = handOff.toAddress;
     sender->sendAddress = handOff.sendAddress;
@@ -724,10 +759,34 @@ void frmNewMessage::handOverToSender(const SenderHandOff &handOff)
     sender->setSendNow(true);
 }
 
-void frmNewMessage::openWith(const Message &message)
+frmNewMessage *frmNewMessage::openWith(const Message &message)
 {
     auto *window = new frmNewMessage();
     window->load();
     window->fillMessage(message);
     window->show();
+    return window;
+}
+
+void frmNewMessage::holdDelivery(int delivery)
+{
+    if (delivery != 0)
+        m_heldDeliveries.append(delivery);
+}
+
+void frmNewMessage::releaseHeldDeliveries()
+{
+    const QList<int> held = std::exchange(m_heldDeliveries, {});
+    for (int delivery : held)
+        if (const QString notice = programState().sendQueue.scheduler().deliveryEnded(delivery);
+            !notice.isEmpty())
+            frmMessageBox::Mes(notice);
+}
+
+void frmNewMessage::Form_QueryUnload(bool &cancel, CloseReason reason)
+{
+    // The user closes the window: its message is given up. A close by the program (its end,
+    // the session's end) keeps it queued for the next start.
+    if (!cancel && reason == CloseReason::User)
+        releaseHeldDeliveries();
 }

@@ -205,10 +205,18 @@ public:
 
     // A new compose window of its own, loaded, filled with the message (no recipient chosen)
     // and shown: how a message of the queue that did not reach a recipient comes back.
-    static void openWith(const Message &message);
+    static frmNewMessage *openWith(const Message &message);
+
+    // The queue entry (its delivery number) that keeps this window's message for a recipient
+    // it did not reach: it stays queued, and goes out at the next start, until the user sends
+    // the message again from here or closes the window. 0 is no entry.
+    void holdDelivery(int delivery);
+    // The user has decided: the entries held for this window leave the queue.
+    void releaseHeldDeliveries();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void Form_QueryUnload(bool &cancel, CloseReason reason) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -233,4 +241,5 @@ private:
     int m_widthTwips = 4920;
     int m_heightTwips = 5565;
     bool m_placed = false;
+    QList<int> m_heldDeliveries;
 };

@@ -58,6 +58,7 @@ void frmNewMessage::mnuOpenMessage_Click()
 
 void frmNewMessage::mnuClose_Click()
 {
+    releaseHeldDeliveries();
     unload(CloseReason::Code);
 }
 

@@ -5,12 +5,15 @@
 #include "platform/ProgramContext.h"
 #include "platform/ProgramPages.h"
 #include "platform/WindowPaint.h"
+#include "platform/dates.h"
 #include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
 #include "settings/yourData.h"
+#include "store/ProgramState.h"
 #include "store/messageFile.h"
 #include "store/messagePayload.h"
+#include "store/queueMessage.h"
 #include "toolbar/ImageToolbar.h"
 #include "toolbar/SharedCommands.h"
 #include "toolbar/frmImages.h"
@@ -77,6 +80,7 @@ frmReply::frmReply(quint16 port) : Form(replyTag), m_port(port)
     connect(winsock, &SocketControl::Connect_, this, &frmReply::winsock_Connect);
     connect(winsock, &SocketControl::SendComplete, this, &frmReply::winsock_SendComplete);
     connect(winsock, &SocketControl::Error, this, &frmReply::winsock_Error);
+    connect(winsock, &SocketControl::PeerClosed, this, &frmReply::winsock_Close);
 }
 
 frmReply::~frmReply() = default;
@@ -224,9 +228,33 @@ void frmReply::mnuSend_Click()
     // Everything that goes out is taken now.
     m_outgoing.address = toAddress;
     m_outgoing.name = toName;
-    m_outgoing.reply =
+    const Message reply =
         payload::replyMessage(ownName, ownAddress, chkUrgent->isChecked(), chkMustReply->isChecked(),
                               txtSubject->text(), legacy::plainTextCrLf(txtMessage->document()));
+    if (const QString tooLong = frmSendMessage::tooLongReport(reply); !tooLong.isEmpty()) {
+        frmMessageBox::Mes(tooLong);
+        return;
+    }
+    // The reply is in fMessage.dat, due now, before it goes out: a close or a kill of the
+    // program leaves it queued for the next start. A reply the queue cannot take is not sent.
+    if (!m_outgoing.address.contains(QLatin1Char(','))) {
+        const QDateTime now = dates::now();
+        const queueFile::queueEntry entry = queueFile::fromMessage(
+            reply, dates::shortDate(now.date()) + QLatin1Char(',') + dates::longTime(now.time()),
+            QLatin1Char(',') + m_outgoing.address);
+        SendQueue &queue = programState().sendQueue;
+        const QueueStore::WriteResult added = queue.store().append(entry);
+        if (!added.ok() && added.kind() != QueueStore::WriteFailure::Unsynced) {
+            frmMessageBox::Mes(added.kind() == QueueStore::WriteFailure::Refused
+                                   ? added.error()
+                                   : QStringLiteral("The message was not sent: ") + added.error());
+            return;
+        }
+        // Sent again: the new entry keeps the reply now.
+        releaseQueueEntry();
+        m_queueDelivery = queue.scheduler().holdEntry(entry);
+    }
+    m_outgoing.reply = reply;
     m_delivering = true;
     hide();
     if (winsock->State() != SocketControl::sckClosed)
@@ -240,6 +268,8 @@ void frmReply::mnuSend_Click()
     }
     winsock->RemoteHost = m_outgoing.address;
     winsock->RemotePort = m_port;
+    winsock->closeTimeoutMs = program().options().recipientCloseTimeoutMs;
+    m_connected = false;
     winsock->Connect();
 }
 
@@ -247,9 +277,8 @@ void frmReply::winsock_Connect()
 {
     if (!m_delivering)
         return;
+    m_connected = true;
     winsock->SendData(payload::join(m_outgoing.reply));
-    if (saveSentSetting)
-        saveSentCopy();
 }
 
 void frmReply::saveSentCopy()
@@ -264,7 +293,19 @@ void frmReply::winsock_SendComplete()
 {
     if (!m_delivering)
         return;
+    // Delivered only when the recipient closes in order after the whole reply (winsock_Close).
+    winsock->endSending();
+}
+
+void frmReply::winsock_Close()
+{
+    if (!m_delivering)
+        return;
     m_delivering = false;
+    releaseQueueEntry();
+    // The Sent copy is of a delivered reply only.
+    if (saveSentSetting)
+        saveSentCopy();
     winsock->Close();
     unload(CloseReason::Code);
 }
@@ -276,8 +317,9 @@ void frmReply::winsock_Error(int Number, const QString &Description)
     m_delivering = false;
     const QString name = employeeNameFor(employees, m_outgoing.address);
     show();
-    frmMessageBox::Mes(frmSendMessage::errorReport(frmSendMessage::Refusal::Reply, Number, Description, name,
-                                                   m_outgoing.address));
+    frmMessageBox::Mes(m_connected ? frmSendMessage::notConfirmedReport(name, m_outgoing.address)
+                                   : frmSendMessage::errorReport(frmSendMessage::Refusal::Reply, Number,
+                                                                 Description, name, m_outgoing.address));
     if (winsock->State() != SocketControl::sckClosed)
         winsock->Close();
 }
@@ -291,8 +333,28 @@ void frmReply::Form_Unload()
 
 // ---- the other commands ----
 
+void frmReply::releaseQueueEntry()
+{
+    const int delivery = std::exchange(m_queueDelivery, 0);
+    if (delivery == 0)
+        return;
+    if (const QString notice = programState().sendQueue.scheduler().deliveryEnded(delivery);
+        !notice.isEmpty())
+        frmMessageBox::Mes(notice);
+}
+
+void frmReply::Form_QueryUnload(bool &cancel, CloseReason reason)
+{
+    // The user closes the window: a reply it still holds is given up. A close by the program
+    // keeps it queued for the next start.
+    if (!cancel && reason == CloseReason::User && !m_delivering)
+        releaseQueueEntry();
+}
+
 void frmReply::mnuClose_Click()
 {
+    if (!m_delivering)
+        releaseQueueEntry();
     unload(CloseReason::Code);
 }
 

@@ -94,6 +94,7 @@ public:
     void mnuSend_Click();
     void winsock_Connect();
     void winsock_SendComplete();
+    void winsock_Close();
     void winsock_Error(int Number, const QString &Description);
     void mnuClose_Click();
     void mnuDorvaneHelp_Click();
@@ -107,6 +108,7 @@ public:
 protected:
     void Form_Load() override;
     void Form_Unload() override;
+    void Form_QueryUnload(bool &cancel, CloseReason reason) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -116,6 +118,9 @@ private:
     void applyToolbarStyle();
     void toolbarShift();
     void saveSentCopy();
+    // The reply's entry in fMessage.dat leaves the queue (the user has sent it again or closed
+    // the window, or it was delivered).
+    void releaseQueueEntry();
 
     // What Send took from the window: the recipient and the reply, joined to wire text at the
     // socket and kept as it is in the Sent copy.
@@ -126,5 +131,9 @@ private:
     };
     OutgoingReply m_outgoing;
     bool m_delivering = false;
+    bool m_connected = false; // the recipient took the connection
+    // The reply's entry in fMessage.dat (its delivery number; 0: none): queued before it goes
+    // out, kept while the window holds a reply that was not delivered.
+    int m_queueDelivery = 0;
     quint16 m_port;
 };

@@ -1,12 +1,17 @@
 #include "compose/frmSendMessage.h"
 
 #include "platform/ProgramContext.h"
+#include "platform/dates.h"
 #include "platform/frmMessageBox.h"
+#include "platform/legacyText.h"
+#include "platform/listenerLimits.h"
 #include "platform/socketControl.h"
 #include "settings/addressBook.h"
 #include "settings/yourData.h"
+#include "store/ProgramState.h"
 #include "store/messageFile.h"
 #include "store/messagePayload.h"
+#include "store/queueMessage.h"
 
 #include <QEvent>
 #include <QMetaObject>
@@ -23,6 +28,7 @@ frmSendMessage::frmSendMessage(quint16 port) : Form(senderTag), m_port(port)
     connect(winsock, &SocketControl::Connect_, this, &frmSendMessage::winsock_Connect);
     connect(winsock, &SocketControl::SendComplete, this, &frmSendMessage::winsock_SendComplete);
     connect(winsock, &SocketControl::Error, this, &frmSendMessage::winsock_Error);
+    connect(winsock, &SocketControl::PeerClosed, this, &frmSendMessage::winsock_Close);
 }
 
 frmSendMessage::~frmSendMessage() = default;
@@ -39,6 +45,16 @@ frmSendMessage *frmSendMessage::handOff()
 frmSendMessage *frmSendMessage::existingShared()
 {
     return Form::existingSingle<frmSendMessage>();
+}
+
+int frmSendMessage::chainsRunning()
+{
+    int running = 0;
+    for (Form *form : Form::formsWithTag(senderTag)) {
+        auto *sender = qobject_cast<frmSendMessage *>(form);
+        running += sender && sender->m_started && !sender->m_chainEnded ? 1 : 0;
+    }
+    return running;
 }
 
 void frmSendMessage::setOrigin(Form *window)
@@ -62,15 +78,12 @@ bool frmSendMessage::eventFilter(QObject *watched, QEvent *event)
 
 void frmSendMessage::setSendNow(bool value)
 {
-    sendNow = value;
     if (value)
         sendNow_Click();
 }
 
 void frmSendMessage::Form_Load()
 {
-    deliveredAddresses.clear();
-    deliveredNames.clear();
     m_deliveredAddressList.clear();
     m_deliveredNameList.clear();
 
@@ -94,7 +107,10 @@ void frmSendMessage::Form_Load()
 
 void frmSendMessage::Form_Unload()
 {
-    // Unloaded from outside (the program ends): the chain stops here.
+    // Unloaded from outside (the program ends): the chain stops here; the message stays queued
+    // and goes out at the next start.
+    if (!m_chainEnded && queueDelivery != 0)
+        programState().sendQueue.scheduler().deliveryStopped(queueDelivery);
     m_chainEnded = true;
     m_serving = false;
     if (winsock->State() != SocketControl::sckClosed)
@@ -115,7 +131,10 @@ void frmSendMessage::sendNow_Click()
         winsock->Close();
     winsock->RemoteHost = sendAddress;
     winsock->RemotePort = m_port;
+    winsock->closeTimeoutMs = program().options().recipientCloseTimeoutMs;
     m_serving = true;
+    m_started = true;
+    m_connected = false;
     winsock->Connect();
 }
 
@@ -123,6 +142,7 @@ void frmSendMessage::winsock_Connect()
 {
     if (!m_serving || m_chainEnded)
         return;
+    m_connected = true;
     // One send of the whole payload; the sender never reads an answer.
     winsock->SendData(payload::join(message));
 }
@@ -131,13 +151,19 @@ void frmSendMessage::winsock_SendComplete()
 {
     if (!m_serving || m_chainEnded)
         return;
+    // Every byte is with the system, not yet with the recipient: this side ends its stream and
+    // the recipient, once it has stored the message, closes in its turn (winsock_Close).
+    winsock->endSending();
+}
+
+void frmSendMessage::winsock_Close()
+{
+    if (!m_serving || m_chainEnded)
+        return;
     m_serving = false;
 
-    currentName = nameFor(sendAddress);
-    deliveredAddresses += QLatin1Char(',') + sendAddress;
-    deliveredNames += QLatin1Char(',') + currentName;
     m_deliveredAddressList.append(sendAddress);
-    m_deliveredNameList.append(currentName);
+    m_deliveredNameList.append(nameFor(sendAddress));
     emit recipientServed(sendAddress, true);
 
     winsock->Close();
@@ -160,9 +186,11 @@ void frmSendMessage::winsock_Error(int number, const QString &description)
     // showing marks it as the user's again, see eventFilter), a message of the queue comes
     // back in a new compose window. An acknowledgement gets neither.
     if (giveBack)
-        giveBack(message);
+        giveBack(message, holdForRecipient());
 
-    frmMessageBox::Mes(errorReport(Refusal::Sender, number, description, name, sendAddress));
+    // Once connected, any failure means the recipient did not confirm the whole message.
+    frmMessageBox::Mes(m_connected ? notConfirmedReport(name, sendAddress)
+                                   : errorReport(Refusal::Sender, number, description, name, sendAddress));
     emit recipientServed(sendAddress, false);
 
     if (winsock->State() != SocketControl::sckClosed)
@@ -195,6 +223,45 @@ QString frmSendMessage::errorReport(Refusal wording, int number, const QString &
     default:
         return QString::number(number) + QLatin1Char(' ') + description;
     }
+}
+
+QString frmSendMessage::notConfirmedReport(const QString &name, const QString &address)
+{
+    const QString who = name.isEmpty() ? address : name;
+    return QStringLiteral("The message to ") + who +
+           QStringLiteral(" was not delivered: their computer did not confirm that it received it.");
+}
+
+QString frmSendMessage::tooLongReport(const Message &message)
+{
+    // Every recipient keeps to the listener's default limit, whatever this program's own is.
+    const qint64 limit = GathererLimits().maxBytes;
+    const qint64 size = legacy::toCp1252(payload::join(message)).size();
+    if (size <= limit)
+        return QString();
+    return QStringLiteral("This message is too long to be sent: it takes %1 bytes, and a recipient takes at "
+                          "most %2 bytes. Shorten the message and send it again.")
+        .arg(size)
+        .arg(limit);
+}
+
+int frmSendMessage::holdForRecipient()
+{
+    if (queueDelivery == 0)
+        return 0;
+    // The message for this recipient alone, due now, kept until the user has decided; the
+    // chain's entry leaves only when this one is in the queue.
+    const QDateTime now = dates::now();
+    const queueFile::queueEntry entry = queueFile::fromMessage(
+        message, dates::shortDate(now.date()) + QLatin1Char(',') + dates::longTime(now.time()),
+        QLatin1Char(',') + sendAddress);
+    SendQueue &queue = programState().sendQueue;
+    const QueueStore::WriteResult added = queue.store().append(entry);
+    if (!added.ok() && added.kind() != QueueStore::WriteFailure::Unsynced) {
+        m_keepEntry = true;
+        return 0;
+    }
+    return queue.scheduler().holdEntry(entry);
 }
 
 void frmSendMessage::advance()
@@ -231,13 +298,15 @@ void frmSendMessage::endChain()
     if (winsock->State() != SocketControl::sckClosed)
         winsock->Close();
 
-    if (deliveredAddresses.startsWith(QLatin1Char(',')))
-        deliveredAddresses.remove(0, 1);
-    if (deliveredNames.startsWith(QLatin1Char(',')))
-        deliveredNames.remove(0, 1);
-
     if (!m_deliveredAddressList.isEmpty())
         SaveSentMessage();
+    // Every recipient was delivered or has an entry of its own: the chain's entry goes. Else
+    // it stays queued (held for this run) and goes out again at the next start.
+    if (queueDelivery != 0 && !m_keepEntry) {
+        if (const QString notice = programState().sendQueue.scheduler().deliveryEnded(queueDelivery);
+            !notice.isEmpty())
+            frmMessageBox::Mes(notice);
+    }
 
     // The compose window goes only when it is still hidden as it was handed over: never
     // once a failure showed it again or the user opened it (it holds the user's message),

@@ -12,7 +12,7 @@
 //   frmSendMessage *s = frmSendMessage::handOff(); // queue and acknowledgements
 //   s->load();
 //   s->message = message; s->toAddress = "10.0.0.5,10.0.0.7"; s->sendAddress = "10.0.0.5";
-//   s->closeNewMessage = true; s->setOrigin(composeWindow);  // or laterMessage = true
+//   s->closeNewMessage = true; s->setOrigin(composeWindow);  // a compose window's message
 //   s->giveBack = ...;                        // none for an acknowledgement
 //   s->setSendNow(true);                      // starts the chain and returns at once
 #include "platform/Form.h"
@@ -38,31 +38,34 @@ public:
     static frmSendMessage *handOff();
     // The shared sender while it exists (nullptr when no chain runs on it).
     static frmSendMessage *existingShared();
+    // Chains that have begun and not ended, on every sender.
+    static int chainsRunning();
 
     // Hidden fields filled by the driver.
     Message message;              // joined to wire text (payload::join) at the socket
     QString toAddress;            // addresses still to serve, joined by ","; the first is being served
     QString sendAddress;          // the address being served (first entry of toAddress)
-    bool laterMessage = false;    // a message of the queue (queued until the chain ends)
     bool closeNewMessage = false; // a compose window handed the message over
-    bool sendNow = false;         // option button: selecting it starts the chain
     // The compose window that handed the message over (with closeNewMessage set).
     QPointer<Form> originWindow;
     // Gives the message back to the user when a recipient cannot be reached, once per such
-    // recipient; empty: nothing is given back (an acknowledgement).
-    std::function<void(const Message &)> giveBack;
+    // recipient; empty: nothing is given back (an acknowledgement). held: the delivery number of
+    // the queue entry that keeps the message for that recipient until the user has decided
+    // (QueueScheduler::holdEntry; 0 when none).
+    std::function<void(const Message &, int held)> giveBack;
+    // The message's entry in fMessage.dat (its delivery number; 0: it has none): it leaves the
+    // queue at the end of the chain, once each recipient that failed has an entry of its own
+    // (kept for the user, see giveBack). A sender unloaded before its end leaves it queued.
+    int queueDelivery = 0;
 
     void setOrigin(Form *window);
-    // Sets the option button's value; selecting it (true) runs sendNow_Click.
+    // Selecting the option button (true) runs sendNow_Click, which starts the chain.
     void setSendNow(bool value);
 
     // The sender's own socket control (client only).
     SocketControl *winsock = nullptr;
 
     // Form-level state.
-    QString deliveredAddresses;   // "," + address per delivered recipient (leading comma removed at the end)
-    QString deliveredNames;       // "," + name per delivered recipient, parallel to deliveredAddresses
-    QString currentName;          // address-book name of the recipient just served
     bool saveSentSetting = false; // yourdata.dat line 13
     QStringList employeeNames;    // the sender's copy of the address book, row i = record i
     QStringList employeeAddresses;
@@ -74,6 +77,12 @@ public:
     enum class Refusal { Sender, Reply };
     static QString errorReport(Refusal wording, int number, const QString &description, const QString &name,
                                const QString &address);
+    // The report of a recipient that took the connection but did not confirm the message by
+    // closing in order (it reset the connection, failed, or did not close in time).
+    static QString notConfirmedReport(const QString &name, const QString &address);
+    // Why the message cannot go out at all: its wire text is longer than a recipient takes
+    // (GathererLimits::maxBytes). Empty when it fits.
+    static QString tooLongReport(const Message &message);
 
     // Whether the chain has ended (the sender then unloads itself).
     bool chainEnded() const { return m_chainEnded; }
@@ -82,11 +91,12 @@ public:
     void sendNow_Click();
     void winsock_Connect();
     void winsock_SendComplete();
+    void winsock_Close();
     void winsock_Error(int number, const QString &description);
     void SaveSentMessage();
 
 signals:
-    // A recipient has been served: delivered (the payload was handed to the network) or not
+    // A recipient has been served: delivered (it closed in order after the whole payload) or not
     // (reported already). Emitted once per recipient, in list order.
     void recipientServed(const QString &address, bool delivered);
     // The chain is over (emitted once, just before the sender unloads itself).
@@ -103,11 +113,15 @@ private:
     void nextRecipient();
     bool anotherChainHoldsOrigin() const;
     void endChain();
+    int holdForRecipient();
 
     quint16 m_port;
     bool m_chainEnded = false;
     bool m_serving = false;             // a connection attempt of this chain is in flight
+    bool m_started = false;             // the chain has begun
+    bool m_connected = false;           // the recipient being served took the connection
+    bool m_keepEntry = false;           // a failed recipient could not get an entry of its own
     bool m_originShown = false;         // the origin window was shown after the hand-off
-    QStringList m_deliveredAddressList; // deliveredAddresses, one entry per recipient
-    QStringList m_deliveredNameList;    // deliveredNames, one entry per recipient
+    QStringList m_deliveredAddressList; // the delivered recipients' addresses, in list order
+    QStringList m_deliveredNameList;    // and their address-book names
 };

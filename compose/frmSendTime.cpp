@@ -1,6 +1,7 @@
 #include "compose/frmSendTime.h"
 
 #include "compose/frmNewMessage.h"
+#include "compose/frmSendMessage.h"
 #include "platform/DialogKeys.h"
 #include "platform/UpDown.h"
 #include "platform/dates.h"
@@ -516,6 +517,10 @@ void frmSendTime::appendEntry(const QString &scheduleLine)
     frmNewMessage *served = servedWindow();
     if (addressesOf(txtToAddress).isEmpty()) {
         frmMessageBox::Mes(QStringLiteral("There are no employees in that group!"));
+        return;
+    }
+    if (const QString tooLong = frmSendMessage::tooLongReport(served->message()); !tooLong.isEmpty()) {
+        frmMessageBox::Mes(tooLong);
         return;
     }
     const QueueStore::WriteResult result = programState().sendQueue.store().append(

@@ -38,6 +38,12 @@ struct ProgramOptions {
     // Starts the hidden sender of a message a compose window hands over; empty: a new
     // frmSendMessage per message.
     std::function<void(const SenderHandOff &)> senderFactory;
+    // How long a sender waits, after the last byte of a message, for the recipient to close the
+    // connection in order (its confirmation that the message is stored); no close by then is a
+    // failed delivery. The recipient syncs the message to disk before it closes and may serve
+    // other requests first, so a slow disk is allowed for: a minute, twice the listener's own
+    // limit for gathering one request.
+    int recipientCloseTimeoutMs = 60000;
     // Opens a web page or a file with the desktop's viewer; empty: the desktop's own.
     std::function<bool(const QUrl &)> openUrl;
     // Opens the message manager afresh (an open one is unloaded first). The manager is a window

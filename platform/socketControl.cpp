@@ -6,12 +6,19 @@
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QNetworkProxy>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 // Error numbers. Every socket error is reported with a fixed Winsock number and Qt's
 // description of the error:
@@ -139,6 +146,11 @@ struct SocketControl::Private {
     QTcpSocket *socket = nullptr; // the connection, while connecting or connected
     QByteArray arrived;           // received and not yet taken by GetData
     QTimer connectTimer;
+    // After endSending: a descriptor of the connection of its own (the Qt socket is gone, so
+    // that nothing else reads the peer's end), its notifier and the close time-out.
+    int endingFd = -1;
+    QSocketNotifier *endNotifier = nullptr;
+    QTimer closeTimer;
     QString peerIP;
     int endState = sckClosed; // sckClosing or sckError once the connection has ended
     bool connected = false;   // the connection was made (Connect event or Accept)
@@ -164,6 +176,8 @@ SocketControl::SocketControl(quint16 port, QObject *parent)
 {
     d->connectTimer.setSingleShot(true);
     connect(&d->connectTimer, &QTimer::timeout, this, &SocketControl::onConnectTimeout);
+    d->closeTimer.setSingleShot(true);
+    connect(&d->closeTimer, &QTimer::timeout, this, &SocketControl::onCloseTimeout);
 }
 
 SocketControl::~SocketControl()
@@ -171,6 +185,7 @@ SocketControl::~SocketControl()
     // The server and the socket may be in the middle of emitting the signal whose handler
     // deletes this control, so they go later.
     detachSocket(true);
+    stopEnding();
     if (d->server) {
         d->server->disconnect(this);
         d->server->close();
@@ -205,6 +220,8 @@ void SocketControl::reportError(int number, const QString &description)
 
 int SocketControl::State() const
 {
+    if (d->endingFd >= 0)
+        return sckClosing;
     if (d->socket) {
         switch (d->socket->state()) {
         case QAbstractSocket::HostLookupState:
@@ -235,6 +252,7 @@ void SocketControl::Close()
         d->server->close();
     d->paused = false;
     detachSocket(true);
+    stopEnding();
     d->arrived.clear();
     d->peerIP.clear();
     d->sendPending = false;
@@ -500,6 +518,110 @@ void SocketControl::sendBytes(const QByteArray &bytes)
         return;
     }
     d->sendPending = true;
+}
+
+void SocketControl::endSending()
+{
+    CallGuard guard(d->callDepth);
+    QTcpSocket *socket = d->socket;
+    if (!socket || !d->connected || socket->state() != QAbstractSocket::ConnectedState || d->sendPending ||
+        socket->bytesToWrite() > 0) {
+        reportError(errInvalidState, invalidStateText());
+        return;
+    }
+    // Qt reads an orderly end and a reset alike as "remote host closed", so the end is read
+    // here: the connection goes on in a descriptor of its own, and the Qt socket is dropped
+    // (closing one of two descriptors leaves the connection as it is).
+    const int fd = ::fcntl(int(socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        reportError(errOther, QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    takeArrived();
+    d->arrived.clear();
+    detachSocket(false);
+    d->endingFd = fd;
+    if (::shutdown(fd, SHUT_WR) != 0) {
+        const int error = errno;
+        stopEnding();
+        d->endState = sckError;
+        reportError(error == ECONNRESET || error == EPIPE ? errConnectionReset : errOther,
+                    QString::fromLocal8Bit(std::strerror(error)));
+        return;
+    }
+    d->endNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(d->endNotifier, &QSocketNotifier::activated, this, &SocketControl::onEndReadable);
+    d->closeTimer.start(qMax(0, closeTimeoutMs));
+    // The peer may have closed already: look at once (from the event loop).
+    const quint64 generation = d->generation;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            if (d->generation == generation)
+                onEndReadable();
+        },
+        Qt::QueuedConnection);
+}
+
+void SocketControl::stopEnding()
+{
+    d->closeTimer.stop();
+    if (d->endNotifier) {
+        d->endNotifier->setEnabled(false);
+        d->endNotifier->deleteLater();
+        d->endNotifier = nullptr;
+    }
+    if (d->endingFd >= 0) {
+        ::close(d->endingFd);
+        d->endingFd = -1;
+    }
+}
+
+void SocketControl::onEndReadable()
+{
+    if (d->endingFd < 0)
+        return;
+    char buffer[4096];
+    int error = 0;
+    for (;;) {
+        const ssize_t n = ::recv(d->endingFd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0)
+            continue; // the peer has nothing to say to a sender: dropped
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return; // not yet
+        error = n < 0 ? errno : 0;
+        break;
+    }
+    // The end of the stream: in order only when no error is pending (a reset is reported by
+    // recv, or left as the socket's error).
+    if (error == 0) {
+        int pending = 0;
+        socklen_t length = sizeof pending;
+        if (::getsockopt(d->endingFd, SOL_SOCKET, SO_ERROR, &pending, &length) == 0 && pending != 0)
+            error = pending;
+    }
+    stopEnding();
+    if (error == 0) {
+        d->endState = sckClosing;
+        deliver([this] { emit PeerClosed(); });
+        return;
+    }
+    d->endState = sckError;
+    if (error == ECONNRESET || error == EPIPE)
+        reportError(errConnectionReset, QStringLiteral("The connection was reset by the peer"));
+    else
+        reportError(errOther, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+void SocketControl::onCloseTimeout()
+{
+    if (d->endingFd < 0)
+        return;
+    stopEnding();
+    d->endState = sckError;
+    reportError(errTimedOut, QStringLiteral("The peer did not close the connection in time"));
 }
 
 void SocketControl::GetData(QString &text)

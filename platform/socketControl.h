@@ -72,6 +72,9 @@ public:
     quint16 RemotePort;
     QString RemoteHost;           // host name or dotted address for the next Connect
     int connectTimeoutMs = 15000; // a connect that takes longer fails with 10060
+    // After endSending: a peer that has not closed the connection this long after it fails
+    // with 10060 (see endSending).
+    int closeTimeoutMs = 60000;
 
     int State() const;
     void Close(); // ends the connection or the listening
@@ -83,9 +86,14 @@ public:
     void Connect();                          // to RemoteHost:RemotePort; Connect or Error follows
     void SendData(const QString &text);      // Windows-1252 bytes; SendComplete follows
     void sendBytes(const QByteArray &bytes); // the same for raw bytes
-    void GetData(QString &text);             // everything that has arrived so far, as one string
-    QByteArray getBytes();                   // the same as raw bytes
-    QString remoteHostIP() const;            // dotted address of the connected peer ("" when none)
+    // After the last SendComplete: ends this side's sending (the peer reads the end of the
+    // stream) and waits for the peer to close in its turn. PeerClosed follows only when the
+    // peer closes in order; a reset (10054), any other error, or no close within
+    // closeTimeoutMs (10060) is an Error. Whatever the peer sends meanwhile is dropped.
+    void endSending();
+    void GetData(QString &text);  // everything that has arrived so far, as one string
+    QByteArray getBytes();        // the same as raw bytes
+    QString remoteHostIP() const; // dotted address of the connected peer ("" when none)
 
     // A listener that wants no more connections for a while leaves them waiting in the
     // system's backlog; they are announced once accepting resumes.
@@ -126,6 +134,9 @@ private:
     void onSocketError(int socketError);
     void onDisconnected();
     void onConnectTimeout();
+    void onEndReadable();
+    void onCloseTimeout();
+    void stopEnding();
     void checkAccepted();
     bool takeArrived();
 };

@@ -182,6 +182,21 @@ QString QueueScheduler::deliveryEnded(int delivery)
     return QString();
 }
 
+int QueueScheduler::holdEntry(const queueFile::queueEntry &entry)
+{
+    const Result<QueueContent> content = m_store.read();
+    if (!content)
+        return 0;
+    // The newest of equal entries: the one just added.
+    for (int n = int(content->entries.size()) - 1; n >= 0; --n) {
+        if (content->entries[n] != entry)
+            continue;
+        m_deliveries.append({++m_lastDelivery, entry, n, false});
+        return m_lastDelivery;
+    }
+    return 0;
+}
+
 void QueueScheduler::deliveryStopped(int delivery)
 {
     for (qsizetype i = 0; i < m_deliveries.size(); ++i) {

@@ -75,6 +75,12 @@ public:
     QString deliveryEnded(int delivery);
     // The delivery stopped before it ended: the entry stays queued and goes out again.
     void deliveryStopped(int delivery);
+    // An entry a sender of its own has just put into the queue (a message sent at once, kept
+    // until its delivery has ended; a message given back to the user, kept until the user has
+    // decided): from now on it is in delivery, so no tick of this run hands it out, and it
+    // leaves the queue at deliveryEnded. A stop of the program leaves it queued, and the next
+    // start sends it. Returns its delivery number; 0 when the queue holds no such entry.
+    int holdEntry(const queueFile::queueEntry &entry);
     // Entries handed out whose deliveries have not ended, or whose take-out is still to be made.
     int deliveriesOpen() const { return int(m_deliveries.size()); }
 

@@ -20,9 +20,5 @@ QueueScheduler::TickResult SendQueue::tick(const QDateTime &now)
     QueueScheduler::TickResult result = m_scheduler.tick(now);
     if (result.interval)
         m_timer.setInterval(*result.interval);
-    if (result.due) {
-        queuedEntry = *result.due;
-        queuedDelivery = result.delivery;
-    }
     return result;
 }

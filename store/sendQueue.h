@@ -29,14 +29,9 @@ public:
 
     // The timer starts over at the short interval.
     void restartTimer();
-    // One tick at now: the scheduler decides, the timer takes the new interval, and a due entry
-    // becomes queuedEntry with its delivery queuedDelivery.
+    // One tick at now: the scheduler decides and the timer takes the new interval; the result
+    // holds the due entry and its delivery, for the hand-over to the hidden sender.
     QueueScheduler::TickResult tick(const QDateTime &now);
-
-    // The due entry of the last tick that handed one out, and its delivery, for the hand-over to
-    // the hidden sender.
-    queueFile::queueEntry queuedEntry;
-    int queuedDelivery = 0;
 
 private:
     QueueStore m_store;

@@ -188,8 +188,9 @@ private slots:
         QCOMPARE(lines[6], QString("Scheduled"));
         // A queued text travels with a line feed between its lines, and is stored as it came.
         QCOMPARE(lines.mid(20), (QStringList{"Due\na minute ago"}));
+        // The entry leaves once the recipient has confirmed it (its orderly close after storing).
+        QTRY_COMPARE(QFileInfo(dir.filePath("fMessage.dat")).size(), qint64(0));
         QVERIFY(QFileInfo(dir.filePath("fMessage.dat")).isFile());
-        QCOMPARE(QFileInfo(dir.filePath("fMessage.dat")).size(), qint64(0));
         QVERIFY(!QFileInfo::exists(dir.filePath("temp.dat")));
         QVERIFY(program.isRunning());
     }

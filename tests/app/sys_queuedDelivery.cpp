@@ -6,6 +6,7 @@
 // The program runs in the "here" namespace of a pair; its recipient listens in "there". A
 // computer that does not answer: addresses routed to "there", which does not forward them and
 // drops every packet without a word.
+#include "common/fakePeer.h"
 #include "common/netns.h"
 #include "common/programRunner.h"
 #include "common/queueSamples.h"
@@ -185,6 +186,61 @@ private slots:
         }
         qInfo("%d rounds: delivered %d, still queued %d (both in %d)", rounds, delivered, stillQueued,
               delivered + stillQueued - rounds);
+        QVERIFY2(rounds >= 3, "too few rounds within the time");
+    }
+
+    // Each round: the program starts with a due entry whose recipient is not running (its
+    // connection is refused), so the message comes back in a compose window; the program is
+    // killed at a random moment around that (before the first tick, while the entry is handed
+    // back, or while the window waits). The next start, with the recipient running, delivers it:
+    // once or twice, never zero times.
+    void handedBackMessageSurvivesKills()
+    {
+        QTemporaryDir dir;
+        writeSettings(dir.path(), net->hereAddress().toString());
+        const QString queuePath = dir.filePath("fMessage.dat");
+        const QByteArray payload =
+            testSupport::queuePayload("Scheduled", {"Due", "now"}, "Ann", net->hereAddress().toString());
+        std::mt19937 random(20261216);
+        int rounds = 0, once = 0, twice = 0, lost = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (rounds < 8 && clock.elapsed() < 240000) {
+            QVERIFY(testSupport::writeAll(queuePath, dueEntry(net->thereAddress().toString())));
+            {
+                testSupport::ProgramRunner program(dir.path(), net->here());
+                QVERIFY2(program.start(), qPrintable(program.output()));
+                // The first tick comes 5 s after the start; the refusal is at once.
+                QTest::qWait(4500 + int(random() % 2500));
+                program.kill();
+            }
+            ++rounds;
+            const QByteArray left = testSupport::readAll(queuePath);
+            QVERIFY2(left.contains("`~`NewMessageDate`~`"),
+                     qPrintable(QStringLiteral("round %1: nothing left queued").arg(rounds)));
+
+            testSupport::FakePeer recipient(testSupport::FakePeer::Ending::Close);
+            bool listening = false;
+            testSupport::runInNamespace(
+                net->there(), [&] { listening = recipient.listen(net->thereAddress().toString(), 9001); });
+            QVERIFY(listening);
+            testSupport::ProgramRunner program(dir.path(), net->here());
+            QVERIFY2(program.start(), qPrintable(program.output()));
+            QElapsedTimer sending;
+            sending.start();
+            while (testSupport::readAll(queuePath).contains("`~`NewMessageDate`~`") &&
+                   sending.elapsed() < 30000)
+                QTest::qWait(50);
+            program.kill();
+            recipient.stop();
+            const int got = int(recipient.received().count(payload));
+            QCOMPARE(recipient.received().size(), got);
+            once += got == 1;
+            twice += got == 2;
+            lost += got == 0;
+            QVERIFY2(got >= 1, qPrintable(QStringLiteral("round %1: the message was lost").arg(rounds)));
+        }
+        qInfo("%d rounds: delivered once %d, twice %d, lost %d", rounds, once, twice, lost);
         QVERIFY2(rounds >= 3, "too few rounds within the time");
     }
 

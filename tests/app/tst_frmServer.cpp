@@ -1,10 +1,12 @@
 #include "app/TrayIcon.h"
 #include "app/frmServer.h"
+#include "common/fakePeer.h"
 #include "common/privateNetwork.h"
 #include "common/recipient.h"
 #include "common/serverHarness.h"
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
+#include "compose/frmSendMessage.h"
 #include "folders/frmOpenFile.h"
 #include "messages/frmCounterBox.h"
 #include "messages/frmServerWindow.h"
@@ -693,6 +695,32 @@ private slots:
         QVERIFY(log.isEmpty());
         QCOMPARE(ended.count(), 0);
         QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
+    }
+
+    // While a message is being sent (its recipient has it but has not closed yet), the question
+    // says that it stays queued for the next start.
+    void closeQuestionTellsOfMessagesBeingSent()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        frmServer *server = harness.start();
+        testSupport::FakePeer peer(testSupport::FakePeer::Ending::Hold);
+        QVERIFY(peer.listen(QStringLiteral("10.0.0.1"), 9001));
+        frmSendMessage *sender = frmSendMessage::handOff();
+        QPointer<frmSendMessage> guard(sender);
+        sender->load();
+        sender->message.txtSubject = QStringLiteral("On its way");
+        sender->toAddress = sender->sendAddress = QStringLiteral("10.0.0.1");
+        sender->setSendNow(true);
+        QTRY_COMPARE(peer.received().size(), 1);
+        harness.runner.questionAnswer = QMessageBox::No;
+        server->mnuStopMessageServer->trigger();
+        QCOMPARE(harness.runner.count("question"), 1);
+        QCOMPARE(harness.runner.shown.last().text,
+                 QString("If you stop 'Dorvane' you will not be able to receive messages!\n\n"
+                         "Messages are still being sent. They stay queued and are sent when 'Dorvane' starts "
+                         "next.\n\nDo you want to close the program?"));
+        sender->unload(CloseReason::Code);
     }
 
     // Yes: every other window goes, newest first. The program ends only when all of them have

@@ -188,14 +188,14 @@ void tst_frmServerSchedule::everyRecipientOfTheLine()
     QVERIFY(sender && sender->isLoaded());
     QCOMPARE(sender->toAddress, QString("10.0.0.5,10.0.0.7"));
     QCOMPARE(sender->sendAddress, QString("10.0.0.5"));
-    QVERIFY(sender->laterMessage);
     QTRY_VERIFY(first.finished(1) && second.finished(1));
     QCOMPARE(first.received(), QList<QByteArray>{queuePayload()});
     QCOMPARE(second.received(), QList<QByteArray>{queuePayload()});
 }
 
 // Nobody listens at the address: the message comes back in a compose window of its own, with
-// its fields and text, and only then leaves the queue.
+// its fields and text. The entry is then queued for that recipient, held for the window: later
+// ticks of this run do not send it again, and only closing the window takes it out.
 void tst_frmServerSchedule::unreachableRecipientGetsAComposeWindow()
 {
     const QByteArray queued = crlfLines(queueEntryLines("9/4/2026,10:30:00 AM", ",10.0.0.9"));
@@ -216,11 +216,19 @@ void tst_frmServerSchedule::unreachableRecipientGetsAComposeWindow()
     QVERIFY(window->chkTelephoned->isChecked());
     QCOMPARE(window->txtMessage->toPlainText(), QString("line A\nline B"));
     QVERIFY(frmMessageBox::shownText().startsWith("'Dorvane' is not running"));
+    const QByteArray held = crlfLines(queueEntryLines("9/4/2026,10:30:15 AM", ",10.0.0.9"));
+    QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), held);
+    for (int i = 0; i < 3; ++i)
+        server->sendTimer_Timer();
+    QTest::qWait(300);
+    QCOMPARE(givenBack().size(), 1);
+    QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), held);
+    window->mnuClose_Click();
     QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), QByteArray());
 }
 
 // The settings turn out unreadable: the message is not sent and not lost, it comes back in a
-// compose window, the user is told, and then it leaves the queue.
+// compose window, the user is told, and it stays queued until the window is closed.
 void tst_frmServerSchedule::unreadableSettingsGiveTheMessageBack()
 {
     frmServer *server = start(crlfLines(queueEntryLines("9/4/2026,10:30:00 AM")));
@@ -228,15 +236,20 @@ void tst_frmServerSchedule::unreadableSettingsGiveTheMessageBack()
     QVERIFY(recipient.listen("127.0.0.1"));
     QVERIFY(QFile::remove(m_harness->path("yourdata.dat")));
 
+    const QByteArray queued = testSupport::readAll(m_harness->path("fMessage.dat"));
     server->sendTimer_Timer();
     QCOMPARE(givenBack().size(), 1);
     QCOMPARE(givenBack().first()->txtSubject->text(), QString("Hello"));
     QCOMPARE(givenBack().first()->txtMessage->toPlainText(), QString("line A\nline B"));
     QVERIFY2(frmMessageBox::shownText().contains("yourdata.dat"), qPrintable(frmMessageBox::shownText()));
-    QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), QByteArray());
+    QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), queued);
     QVERIFY(!frmSendMessage::existingShared() || !frmSendMessage::existingShared()->isLoaded());
+    server->sendTimer_Timer();
     QTest::qWait(200);
     QVERIFY(recipient.connections.isEmpty());
+    QCOMPARE(givenBack().size(), 1);
+    givenBack().first()->mnuClose_Click();
+    QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), QByteArray());
 }
 
 // Both good entries go out, one per tick; the damaged lines stay; one notice.

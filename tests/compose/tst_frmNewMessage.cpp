@@ -538,7 +538,7 @@ private slots:
         QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
         // Given back (a recipient could not be reached), the window shows again as it was.
         QVERIFY(h.giveBack);
-        h.giveBack(h.message);
+        h.giveBack(h.message, 0);
         QVERIFY(w->isVisible());
         QCOMPARE(w->messageText(), text);
     }

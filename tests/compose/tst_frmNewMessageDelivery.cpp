@@ -7,8 +7,12 @@
 #include "platform/ProgramContext.h"
 #include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
+#include "platform/listenerLimits.h"
+#include "store/messagePayload.h"
+#include "store/queueFile.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QHostAddress>
 #include <QLineEdit>
 #include <QListWidget>
@@ -155,6 +159,97 @@ private slots:
         QCOMPARE(w->txtSubject->text(), QStringLiteral("Caf\u00e9 order"));
         QCOMPARE(w->messageText(), QStringLiteral("first line\r\nsecond line"));
         QVERIFY(listeners.connections.isEmpty());
+    }
+
+    // Send Now puts the message into fMessage.dat before anything goes out. Ann is reached, Bob
+    // is not: the entry then holds Bob alone, and stays while the window that came back is
+    // open (no tick of this run sends it); sending again from the window replaces it, and the
+    // entry leaves once that delivery has ended. Closing the window instead gives it up.
+    void sendNowIsQueuedUntilDelivered_data()
+    {
+        QTest::addColumn<bool>("sendAgain");
+        QTest::newRow("sent again") << true;
+        QTest::newRow("window closed") << false;
+    }
+    void sendNowIsQueuedUntilDelivered()
+    {
+        QFETCH(bool, sendAgain);
+        QFile::remove(dir.filePath(QStringLiteral("fMessage.dat"))); // what earlier cases left queued
+        auto queued = [this] {
+            const auto content =
+                queueFile::parse(testSupport::readAll(dir.filePath(QStringLiteral("fMessage.dat"))));
+            QStringList recipients;
+            for (const auto &entry : content.entries)
+                recipients << entry.recipients();
+            return recipients;
+        };
+        Listeners ann({"10.0.0.1"});
+        QPointer<frmNewMessage> w = filledWindow();
+        w->lstEmployees->item(0)->setSelected(true);
+        w->lstEmployees->item(1)->setSelected(true);
+        w->mnuSendNow_Click();
+        QCOMPARE(queued(), QStringList{"10.0.0.1,10.0.0.12"});
+        QTRY_VERIFY_WITH_TIMEOUT(w && w->isVisible(), 30000);
+        QTRY_COMPARE(queued(), QStringList{"10.0.0.12"});
+        QTRY_VERIFY(ann.allClosed(1));
+        QCOMPARE(frmMessageBox::shownText(), QStringLiteral("'Dorvane' is not running on user know as Bob"));
+
+        if (!sendAgain) {
+            w->mnuClose_Click();
+            QCOMPARE(queued(), QStringList());
+            return;
+        }
+        Listeners bob({"10.0.0.12"});
+        w->lstEmployees->clearSelection();
+        w->lstEmployees->item(1)->setSelected(true);
+        w->mnuSendNow_Click();
+        QCOMPARE(queued(), QStringList{"10.0.0.12"});
+        QTRY_VERIFY_WITH_TIMEOUT(bob.allClosed(1), 30000);
+        QTRY_COMPARE(queued(), QStringList());
+        QTRY_VERIFY_WITH_TIMEOUT(!w || w->isUnloading(), 10000);
+    }
+
+    // The recipient takes a request of up to its limit: a message whose wire text is exactly that
+    // long goes out; one byte more is refused at Send with a notice, the window stays with the
+    // message, and nothing is sent.
+    void sizeLimitAtSend_data()
+    {
+        QTest::addColumn<int>("over");
+        QTest::newRow("exactly the limit") << 0;
+        QTest::newRow("one byte over") << 1;
+    }
+    void sizeLimitAtSend()
+    {
+        QFETCH(int, over);
+        Listeners listeners({"10.0.0.1"});
+        QPointer<frmNewMessage> w = filledWindow();
+        w->lstEmployees->item(0)->setSelected(true);
+        // Short lines (one long line is slow to lay out): 98 characters and a line break, which
+        // is two bytes on the wire, then the last line makes up the rest.
+        const QString line = QString(98, QLatin1Char('x')) + QLatin1Char('\n');
+        w->txtMessage->setPlainText(line);
+        const qint64 base = legacy::toCp1252(payload::join(w->message())).size() - 100;
+        const qint64 wanted = GathererLimits().maxBytes + over;
+        const qint64 lines = (wanted - base) / 100;
+        const QString text =
+            line.repeated(int(lines)) + QString(int(wanted - base - 100 * lines), QLatin1Char('x'));
+        w->txtMessage->setPlainText(text);
+        QCOMPARE(legacy::toCp1252(payload::join(w->message())).size(), wanted);
+        frmMessageBox::Mes(QString());
+        w->mnuSendNow_Click();
+        if (over == 0) {
+            QTRY_VERIFY_WITH_TIMEOUT(listeners.allClosed(1), 30000);
+            QCOMPARE(listeners.connections[0].bytes.size(), wanted);
+            QTRY_VERIFY_WITH_TIMEOUT(!w || w->isUnloading(), 10000);
+            return;
+        }
+        QVERIFY(w->isVisible());
+        QVERIFY(frmMessageBox::shownText().startsWith(
+            QStringLiteral("This message is too long to be sent: it takes 1048577 bytes, and a recipient "
+                           "takes at most 1048576 bytes.")));
+        QTest::qWait(300);
+        QVERIFY(listeners.connections.isEmpty());
+        QCOMPARE(w->txtMessage->toPlainText(), text);
     }
 };
 

@@ -3,6 +3,7 @@
 // outside the namespace's loopback cannot be reached). The reply's exact bytes, its Sent copy,
 // the error reports, replies sent while another is on its way, the subject's width limit, the
 // menus and the one-button toolbar in its three styles.
+#include "common/fakePeer.h"
 #include "common/privateNetwork.h"
 #include "common/recipient.h"
 #include "common/serverHarness.h"
@@ -19,6 +20,7 @@
 #include "platform/socketControl.h"
 #include "platform/webPages.h"
 #include "settings/frmAbout.h"
+#include "store/queueFile.h"
 #include "toolbar/ImageToolbar.h"
 
 #include <QAction>
@@ -102,6 +104,8 @@ private slots:
     void errorReports_data();
     void errorReports();
     void sendAgainAfterFailure();
+    void unconfirmedReplyComesBack_data();
+    void unconfirmedReplyComesBack();
     void twoRepliesInOneSecond();
     void secondReplyWhileConnecting();
     void sentCopyFailureIsReported();
@@ -662,6 +666,57 @@ void tst_frmReply::sendAgainAfterFailure()
     QCOMPARE(bob.received(), QList<QByteArray>{replyBytes("0", "0", "Re: Budget", "Second try")});
     QTRY_VERIFY(reply.isNull());
     QCOMPARE(sentFiles(), QStringList{"9_4_2026-10_30_15_AM-10.0.0.2.mes"});
+}
+
+// A recipient that reads the whole reply but resets the connection, or never closes it: the
+// reply is not delivered (no Sent copy), the window comes back with a notice, and a second
+// Send to a recipient that closes in order delivers it.
+void tst_frmReply::unconfirmedReplyComesBack_data()
+{
+    QTest::addColumn<int>("ending");
+    QTest::newRow("reset after reading") << int(testSupport::FakePeer::Ending::Reset);
+    QTest::newRow("never closes") << int(testSupport::FakePeer::Ending::Hold);
+}
+
+void tst_frmReply::unconfirmedReplyComesBack()
+{
+    QFETCH(int, ending);
+    context->options().recipientCloseTimeoutMs = 1500;
+    QPointer<frmReply> reply =
+        openReply(QStringLiteral("Bob"), QStringLiteral("10.0.0.2"), QStringLiteral("Budget"));
+    QVERIFY(reply);
+    reply->txtMessage->setPlainText(QStringLiteral("Kept?"));
+    {
+        testSupport::FakePeer bob{testSupport::FakePeer::Ending(ending)};
+        QVERIFY(bob.listen(QStringLiteral("10.0.0.2"), 9001));
+        reply->mnuSend->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(reply && reply->isVisible(), deliveryTimeout);
+        QCOMPARE(bob.received(), QList<QByteArray>{replyBytes("0", "0", "Re: Budget", "Kept?")});
+    }
+    QCOMPARE(frmMessageBox::shownText(),
+             QStringLiteral("The message to Bob was not delivered: their computer did not confirm that it "
+                            "received it."));
+    QVERIFY(!reply->isDelivering());
+    QCOMPARE(reply->txtMessage->toPlainText(), QStringLiteral("Kept?"));
+    QVERIFY(sentFiles().isEmpty());
+    // The reply stays queued for Bob while the window holds it; delivered, it leaves the queue.
+    const auto queued = [this] {
+        QStringList recipients;
+        for (const auto &e :
+             queueFile::parse(testSupport::readAll(QDir(dir->path()).filePath("fMessage.dat"))).entries)
+            recipients << e.recipients();
+        return recipients;
+    };
+    QCOMPARE(queued(), QStringList{"10.0.0.2"});
+
+    Recipient bob;
+    QVERIFY(bob.listen(QStringLiteral("10.0.0.2")));
+    reply->mnuSend->trigger();
+    QCOMPARE(queued(), QStringList{"10.0.0.2"});
+    QTRY_VERIFY_WITH_TIMEOUT(reply.isNull(), deliveryTimeout);
+    QTRY_VERIFY(bob.finished(1));
+    QCOMPARE(sentFiles(), QStringList{"9_4_2026-10_30_15_AM-10.0.0.2.mes"});
+    QCOMPARE(queued(), QStringList());
 }
 
 // The second Sent copy of the same second to the same address takes the next free second.

@@ -481,6 +481,8 @@ private slots:
             << QStringLiteral("A line of the message reads \"`~`EndMessage`~`\", which the queue of messages "
                               "to send later cannot hold.")
             << true;
+        QTest::newRow("longer than a recipient takes")
+            << "tooLong" << QStringLiteral("This message is too long to be sent: ") << true;
         QTest::newRow("queue cannot be written")
             << "unwritable" << QStringLiteral("The message was not queued: ") << true;
         QTest::newRow("queue too large")
@@ -499,7 +501,9 @@ private slots:
         if (kind == "tooLarge")
             before.append(queueFile::fileLimit + 1 - before.size(), '\n');
         QVERIFY(testSupport::writeAll(queuePath(), before));
-        const QString text = kind == "tag" ? "first\n`~`EndMessage`~`\nlast" : "Line one";
+        const QString text = kind == "tag"       ? "first\n`~`EndMessage`~`\nlast"
+                             : kind == "tooLong" ? (QString(99, QLatin1Char('x')) + '\n').repeated(11000)
+                                                 : "Line one";
         QPointer<frmNewMessage> w = draft({4}, {}, text);
         QPointer<frmSendTime> dialog = frmSendTime::instance();
         dialog->sendLater(w, kind == "noAddress" ? QStringList{} : w->recipientAddresses());

@@ -2,6 +2,7 @@
 // addresses inside the test's own network namespace. An address with nothing listening
 // refuses; an address outside the namespace's loopback cannot be reached at all.
 #include "app/frmServer.h"
+#include "common/fakePeer.h"
 #include "common/privateNetwork.h"
 #include "common/recipient.h"
 #include "common/testSupport.h"
@@ -87,6 +88,7 @@ private slots:
     void cleanup();
 
     void middleRecipientRefused();
+    void onlyAnOrderlyCloseIsDelivered();
     void endOfChain_data();
     void endOfChain();
     void recipientMissingFromAddressBook();
@@ -180,7 +182,7 @@ QPointer<frmSendMessage> tst_sendMessage::sendFromCompose(frmNewMessage *origin,
     s->closeNewMessage = true;
     s->setOrigin(origin);
     // As the compose window gives its message back: it shows itself again.
-    s->giveBack = [window = QPointer<frmNewMessage>(origin)](const Message &) {
+    s->giveBack = [window = QPointer<frmNewMessage>(origin)](const Message &, int) {
         if (window && !window->isVisible())
             window->show();
     };
@@ -266,6 +268,47 @@ void tst_sendMessage::middleRecipientRefused()
     expectedLines << "Please call back."
                   << "Caf\u00e9 bill: 12 \u20ac";
     QCOMPARE(lines, expectedLines);
+}
+
+// Recipients that take the whole message but do not confirm it: one resets the connection after
+// reading everything, one never closes (a short time-out). Only the one that closes in order
+// counts as delivered: each other gets its notice, the compose window comes back, and the Sent
+// copy names the delivered one alone.
+void tst_sendMessage::onlyAnOrderlyCloseIsDelivered()
+{
+    using testSupport::FakePeer;
+    m_context->options().recipientCloseTimeoutMs = 1500;
+    FakePeer ann(FakePeer::Ending::Reset), bob(FakePeer::Ending::Hold), cid(FakePeer::Ending::Close);
+    QVERIFY(ann.listen(QStringLiteral("10.0.0.1"), 9001));
+    QVERIFY(bob.listen(QStringLiteral("10.0.0.2"), 9001));
+    QVERIFY(cid.listen(QStringLiteral("10.0.0.3"), 9001));
+    QStringList notices; // the box's text as each recipient is served
+    const Message m = sampleMessage();
+    QPointer<frmNewMessage> origin = makeOrigin(m);
+    QList<QPair<QString, bool>> served;
+    QPointer<frmSendMessage> sender =
+        sendFromCompose(origin, m, QStringLiteral("10.0.0.1,10.0.0.2,10.0.0.3"));
+    QVERIFY(sender);
+    connect(sender, &frmSendMessage::recipientServed, this, [&](const QString &address, bool delivered) {
+        served.append({address, delivered});
+        if (!delivered)
+            notices << frmMessageBox::shownText();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
+
+    const QByteArray wire = legacy::toCp1252(payload::join(m));
+    for (FakePeer *peer : {&ann, &bob, &cid})
+        QCOMPARE(peer->received(), QList<QByteArray>{wire});
+    QCOMPARE(served,
+             (QList<QPair<QString, bool>>{{"10.0.0.1", false}, {"10.0.0.2", false}, {"10.0.0.3", true}}));
+    QCOMPARE(
+        notices,
+        (QStringList{
+            "The message to Ann was not delivered: their computer did not confirm that it received it.",
+            "The message to Bob was not delivered: their computer did not confirm that it received it."}));
+    QVERIFY(!origin.isNull());
+    QVERIFY(origin->isVisible());
+    QCOMPARE(sentFiles(), QStringList{"9_4_2026-10_30_15_AM-10.0.0.3.mes"});
 }
 
 // How a chain ends: the Sent copy (only when "SaveSent" and someone was delivered) and the
@@ -421,9 +464,8 @@ void tst_sendMessage::scheduledMessageGivenBack()
     QCOMPARE(s, frmSendMessage::existingShared());
     QPointer<frmSendMessage> sender(s);
     s->load();
-    s->laterMessage = true;
     s->message = m;
-    s->giveBack = &frmNewMessage::openWith;
+    s->giveBack = [](const Message &m, int) { frmNewMessage::openWith(m); };
     s->toAddress = QStringLiteral("10.0.0.4,10.0.0.99");
     s->sendAddress = QStringLiteral("10.0.0.4");
     s->setSendNow(true);
@@ -575,9 +617,8 @@ void tst_sendMessage::twoChainsAtOnce()
     frmSendMessage *first = frmSendMessage::handOff();
     QPointer<frmSendMessage> firstGuard(first);
     first->load();
-    first->laterMessage = true;
     first->message = sampleMessage(QStringLiteral("Scheduled"));
-    first->giveBack = &frmNewMessage::openWith;
+    first->giveBack = [](const Message &m, int) { frmNewMessage::openWith(m); };
     first->toAddress = QStringLiteral("10.0.0.1,10.0.0.3");
     first->sendAddress = QStringLiteral("10.0.0.1");
     first->setSendNow(true);

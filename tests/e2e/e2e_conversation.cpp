@@ -2,6 +2,7 @@
 // writes a message to Bob, Bob acknowledges it and replies from the reply window. Then Ann writes
 // to Bob and Cid while Cid's copy is not running. The cases follow one another: each goes on
 // from the windows and files the one before left.
+#include "common/netns.h"
 #include "common/testSupport.h"
 #include "e2e/computer.h"
 #include "e2e/officeNetwork.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -181,6 +183,66 @@ private slots:
         verifyStoredMessage(*ann, waitForNewFile(*ann, QStringLiteral("OldMessages/Sent"), sentBefore), *bob,
                             caseStart, sentLines(asReceived));
         QVERIFY(ann->isRunning() && bob->isRunning());
+    }
+
+    // Ann sends to Cid while Cid's computer does not answer (its packets go to Bob's computer,
+    // which drops them: the connect waits), then closes her copy with "Close Dorvane": the
+    // question says the message stays queued, and it does. Once Cid's copy runs and the route is
+    // back, Ann's next start delivers it.
+    void closedWhileSendingGoesOutAtTheNextStart()
+    {
+        // The notice and the message given back by the case before are done with.
+        for (const QString &open : ann->windows(QStringLiteral("^Error$")))
+            QVERIFY(ann->closeWindow(open));
+        for (const QString &open : ann->windows(QStringLiteral("^Dorvane\\(tm\\) - New Message$")))
+            QVERIFY(ann->closeWindow(open));
+        QVERIFY(ann->waitForGone(QStringLiteral("New Message$")));
+        const QString cidHost = cid->address().toString() + QStringLiteral("/32");
+        // Ann's route to Cid, as the network made it ("<address> dev <link> scope link").
+        QProcess show;
+        show.start(QStringLiteral("ip"), {"-n", ann->ns(), "route", "show", cidHost});
+        QVERIFY(show.waitForFinished(10000));
+        const QStringList ownRoute =
+            QString::fromLatin1(show.readAllStandardOutput()).simplified().split(u' ');
+        QVERIFY2(ownRoute.size() >= 3 && ownRoute[1] == "dev", qPrintable(ownRoute.join(u' ')));
+        QString error;
+        QVERIFY2(testSupport::runIp({"-n", ann->ns(), "route", "replace", cidHost, "via",
+                                     bob->address().toString(), "dev", ownRoute[2], "onlink"},
+                                    &error),
+                 qPrintable(error));
+        Slip slip;
+        slip.subject = QStringLiteral("Still there?");
+        slip.textLines = QStringList{QStringLiteral("Kept until it arrives.")};
+        slip.recipientRows = {1}; // Cid
+        const QString window = composeMessage(*ann, slip);
+        ann->keepScreen(QStringLiteral("composed"));
+        QVERIFY(!window.isEmpty());
+        QVERIFY(ann->keys(window, {QStringLiteral("ctrl+s")}));
+        QVERIFY(ann->waitForGone(QStringLiteral("New Message$"), 5000));
+        QTest::qWait(1000);
+
+        QVERIFY(ann->trayCommand(5)); // "Close Dorvane"
+        const QString question = ann->waitForWindow(QStringLiteral("^Stop Dorvane$"), 10000);
+        QVERIFY(!question.isEmpty());
+        ann->keepScreen(QStringLiteral("close-while-sending"));
+        QVERIFY(ann->keys(question, {QStringLiteral("Return")}));
+        QVERIFY2(ann->waitForEnd(10000), qPrintable(ann->output()));
+        const QByteArray queued = testSupport::readAll(ann->path(QStringLiteral("fMessage.dat")));
+        QVERIFY2(queued.contains("Still there?") &&
+                     queued.contains(("," + cid->address().toString()).toLatin1()),
+                 queued.constData());
+
+        QVERIFY2(
+            testSupport::runIp({"-n", ann->ns(), "route", "replace", cidHost, "dev", ownRoute[2]}, &error),
+            qPrintable(error));
+        const QStringList cidBefore = cid->files(QStringLiteral("OldMessages"));
+        QVERIFY(cid->prepare({ann->bookLine()}));
+        QVERIFY2(cid->start(), qPrintable(cid->output()));
+        QVERIFY2(ann->start(), qPrintable(ann->output()));
+        QVERIFY(!cid->waitForWindow(QStringLiteral("^From: Ann - .* Still there\\?$"), 30000).isEmpty());
+        cid->keepScreen(QStringLiteral("arrived-after-restart"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !testSupport::readAll(ann->path(QStringLiteral("fMessage.dat"))).contains("Still there?"), 20000);
     }
 };
 

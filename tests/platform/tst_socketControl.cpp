@@ -1,3 +1,4 @@
+#include "common/fakePeer.h"
 #include "common/privateNetwork.h"
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
@@ -372,6 +373,69 @@ private slots:
         QCOMPARE(errors.at(0).at(0).toInt(), int(SocketControl::errConnectionReset));
         QCOMPARE(completes.count(), 0);
         QCOMPARE(sender.State(), int(SocketControl::sckError));
+    }
+
+    // After the last byte the sender ends its side and waits for the peer's close: only an
+    // orderly close is PeerClosed; a reset after reading everything, or a peer that never
+    // closes, is an Error. Large texts too (sent while the peer is still reading).
+    void endSendingTellsAnOrderlyCloseFromAReset_data()
+    {
+        QTest::addColumn<int>("ending");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("expectedError"); // 0: PeerClosed
+        using Ending = testSupport::FakePeer::Ending;
+        QTest::newRow("closes in order") << int(Ending::Close) << 300 << 0;
+        QTest::newRow("closes in order, large") << int(Ending::Close) << (3 << 20) << 0;
+        QTest::newRow("resets after reading")
+            << int(Ending::Reset) << 300 << int(SocketControl::errConnectionReset);
+        QTest::newRow("resets after reading, large")
+            << int(Ending::Reset) << (3 << 20) << int(SocketControl::errConnectionReset);
+        QTest::newRow("never closes") << int(Ending::Hold) << 300 << int(SocketControl::errTimedOut);
+    }
+    void endSendingTellsAnOrderlyCloseFromAReset()
+    {
+        QFETCH(int, ending);
+        QFETCH(int, size);
+        QFETCH(int, expectedError);
+        testSupport::FakePeer peer{testSupport::FakePeer::Ending(ending)};
+        QVERIFY(peer.listen(QStringLiteral("127.0.0.1"), 0));
+        SocketControl sender(peer.port());
+        sender.closeTimeoutMs = 1500;
+        QStringList events;
+        connect(&sender, &SocketControl::Connect_, &sender,
+                [&] { sender.sendBytes(allByteValues().repeated(size / 256 + 1).left(size)); });
+        connect(&sender, &SocketControl::SendComplete, &sender, [&] {
+            events << "complete";
+            sender.endSending();
+            QCOMPARE(sender.State(), int(SocketControl::sckClosing));
+        });
+        connect(&sender, &SocketControl::PeerClosed, &sender, [&] { events << "closed"; });
+        connect(&sender, &SocketControl::Error, &sender,
+                [&](int n) { events << QString("error %1").arg(n); });
+        sender.RemoteHost = "127.0.0.1";
+        sender.Connect();
+        QTRY_COMPARE_WITH_TIMEOUT(events.size(), 2, 30000);
+        QCOMPARE(events.first(), QStringLiteral("complete"));
+        QCOMPARE(events.last(),
+                 expectedError == 0 ? QStringLiteral("closed") : QString("error %1").arg(expectedError));
+        QCOMPARE(peer.received().size(), 1);
+        QCOMPARE(peer.received().first().size(), size);
+        QCOMPARE(sender.State(),
+                 int(expectedError == 0 ? SocketControl::sckClosing : SocketControl::sckError));
+        // Nothing more follows; the control can be used again once closed.
+        QTest::qWait(200);
+        QCOMPARE(events.size(), 2);
+        sender.Close();
+        QCOMPARE(sender.State(), int(SocketControl::sckClosed));
+    }
+
+    void endSendingWithoutAConnectionIsAnError()
+    {
+        SocketControl sender;
+        QSignalSpy errors(&sender, &SocketControl::Error);
+        sender.endSending();
+        QTRY_COMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).toInt(), int(SocketControl::errInvalidState));
     }
 
     void acceptingARequest_data()

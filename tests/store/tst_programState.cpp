@@ -74,8 +74,8 @@ private slots:
         queue.timer().setInterval(60000);
         const QueueScheduler::TickResult result = queue.tick(now);
         QVERIFY(result.due);
-        QCOMPARE(queue.queuedEntry.subject(), QStringLiteral("Due"));
-        QCOMPARE(queue.queuedDelivery, result.delivery);
+        QCOMPARE(result.due->subject(), QStringLiteral("Due"));
+        QVERIFY(result.delivery > 0);
         QCOMPARE(queue.timer().interval(), 5000);
         // The entry stays queued until its delivery has ended.
         QCOMPARE(queue.scheduler().deliveriesOpen(), 1);

@@ -69,6 +69,10 @@ private slots:
     void dueEntriesGoInFileOrder();
     void emptyAndMissingQueue();
     void earliestEntryIsCached();
+    void earlierOfOneDayGoesOutAtItsTime_data();
+    void earlierOfOneDayGoesOutAtItsTime();
+    void stoppedDeliveryGoesOutAgainAfterAnIdleTick_data();
+    void stoppedDeliveryGoesOutAgainAfterAnIdleTick();
     void changeThroughTheStoreIsSeen();
     void damageIsPassedOverAndReportedOnce();
     void deliveryKeepsTheEntryQueued_data();
@@ -204,6 +208,60 @@ void tst_queueScheduler::earliestEntryIsCached()
     QCOMPARE(r.interval.value_or(0), 60000);
     r = m_scheduler->tick(at(7, 9, 5)); // the cached entry is due: the queue is read again
     QCOMPARE(subjectOf(r), QString("Later"));
+}
+
+// Two entries ahead on the same day, in either order in the file: the cache holds the earlier
+// time of day, so the tick a second before it reads nothing and the one at its exact time hands
+// it out.
+void tst_queueScheduler::earlierOfOneDayGoesOutAtItsTime_data()
+{
+    QTest::addColumn<bool>("earlierFirst");
+    QTest::newRow("earlier first in the file") << true;
+    QTest::newRow("later first in the file") << false;
+}
+
+void tst_queueScheduler::earlierOfOneDayGoesOutAtItsTime()
+{
+    QFETCH(bool, earlierFirst);
+    const QByteArray earlier = entry("9/6/2026,9:15:30 AM", "Earlier"),
+                     later = entry("9/6/2026,4:00:00 PM", "Later");
+    writeQueue(earlierFirst ? earlier + later : later + earlier);
+    auto r = m_scheduler->tick(at(4, 10, 0));
+    QVERIFY(!r.due);
+    QCOMPARE(m_scheduler->nextDate, QDate(2026, 9, 6));
+    QCOMPARE(m_scheduler->nextTime, QTime(9, 15, 30));
+    r = m_scheduler->tick(at(6, 9, 15, 29));
+    QVERIFY(!r.due);
+    QCOMPARE(r.interval.value_or(0), 60000);
+    r = m_scheduler->tick(at(6, 9, 15, 30));
+    QCOMPARE(subjectOf(r), QString("Earlier"));
+    QCOMPARE(r.interval.value_or(0), 5000);
+}
+
+// A delivery stops (the sender went away) after a tick that read the queue and found nothing
+// else due: the file is unchanged, yet the next tick reads it again and hands the entry out.
+void tst_queueScheduler::stoppedDeliveryGoesOutAgainAfterAnIdleTick_data()
+{
+    QTest::addColumn<bool>("entryAhead"); // another entry waits for a later day (cached)
+    QTest::newRow("alone in the queue") << false;
+    QTest::newRow("an entry ahead") << true;
+}
+
+void tst_queueScheduler::stoppedDeliveryGoesOutAgainAfterAnIdleTick()
+{
+    QFETCH(bool, entryAhead);
+    writeQueue(entry("9/4/2026,9:00:00 AM", "Again") +
+               (entryAhead ? entry("9/9/2026,9:00:00 AM", "Ahead") : QByteArray()));
+    const QDateTime now = at(4, 10, 0);
+    const auto first = m_scheduler->tick(now);
+    QCOMPARE(subjectOf(first), QString("Again"));
+    for (int i = 1; i <= 2; ++i)
+        QVERIFY(!m_scheduler->tick(now.addSecs(5 * i)).due);
+    m_scheduler->deliveryStopped(first.delivery);
+    const auto again = m_scheduler->tick(now.addSecs(15));
+    QCOMPARE(subjectOf(again), QString("Again"));
+    QVERIFY(again.delivery != first.delivery);
+    QCOMPARE(m_scheduler->deliveriesOpen(), 1);
 }
 
 // Every writer's change resets the cache: a new send time of the same length is honoured at
