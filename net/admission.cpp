@@ -51,11 +51,23 @@ bool Admission::mayRead(quint64 id) const
     const auto c = m_connections.find(id);
     if (c == m_connections.end())
         return true;
+    if (m_waitingBytes >= m_limits.maxWaitingBytes)
+        return false; // the line is full: only first bytes are read
     const auto it = m_peers.constFind(c->second.peer);
     if (it == m_peers.cend() || it->gathering.empty() || *it->gathering.begin() == id)
         return true; // the address's oldest request always goes on
     const qint64 share = std::max(m_limits.maxBytes + 1, m_limits.maxHeldBytes / std::max(1, m_sendingPeers));
     return m_held < m_limits.maxHeldBytes && it->held < share;
+}
+
+qint64 Admission::readAllowance(quint64 id) const
+{
+    if (mayRead(id))
+        return m_limits.maxBytes + 1;
+    const auto c = m_connections.find(id);
+    if (c == m_connections.end() || !c->second.gathering)
+        return 0;
+    return std::max<qint64>(0, firstBytes - c->second.held);
 }
 
 void Admission::pause(quint64 id)
@@ -69,7 +81,7 @@ QList<quint64> Admission::resumable()
     QList<quint64> resumed;
     for (auto it = m_paused.begin(); it != m_paused.end();) {
         const auto c = m_connections.find(*it);
-        if (c != m_connections.end() && c->second.gathering && !mayRead(*it)) {
+        if (c != m_connections.end() && c->second.gathering && readAllowance(*it) <= 0) {
             ++it;
             continue;
         }
@@ -138,4 +150,9 @@ void Admission::dequeued(qint64 bytes)
 bool Admission::lineHasRoom() const
 {
     return m_waiting < m_limits.maxWaiting && m_waitingBytes < m_limits.maxWaitingBytes;
+}
+
+bool Admission::mayAccept() const
+{
+    return m_waiting < m_limits.maxWaiting;
 }

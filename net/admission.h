@@ -13,8 +13,12 @@
 //    than one whole request, maxBytes + 1). The oldest gathering connection of each address may
 //    always be read, so that every address's requests go on. A connection that may not be read
 //    is paused until bytes leave.
-//  - Line: no new connection is taken while maxWaiting complete requests, or maxWaitingBytes of
-//    them, wait to be served.
+//  - First bytes: whatever the bounds, every connection may be read up to its first firstBytes
+//    bytes, enough to recognise the short requests ("searchNet", "closeDorvane") that are
+//    complete at once, so that they are answered while long requests fill the bounds. The places
+//    bound what this holds (firstBytes a connection).
+//  - Line: no new connection is taken while maxWaiting complete requests wait to be served;
+//    while maxWaitingBytes of them wait, no connection is read beyond its first bytes.
 #include "platform/listenerLimits.h"
 
 #include <QHash>
@@ -42,8 +46,14 @@ public:
     std::optional<quint64> admit(quint64 id, const QHostAddress &peer);
     // A gathering connection received bytes: it holds them, and it is no longer silent.
     void received(quint64 id, qint64 bytes);
-    // Whether a gathering connection may be read now (see the bytes rule above).
+    // The longest of the requests that are complete at once, read whatever the bounds.
+    static constexpr qint64 firstBytes = 12;
+
+    // Whether the bounds let a gathering connection be read now (see the bytes and line rules).
     bool mayRead(quint64 id) const;
+    // How many bytes of a gathering connection may be read now: no limit (maxBytes + 1) when
+    // mayRead(), else what is left of its first bytes (0: it waits).
+    qint64 readAllowance(quint64 id) const;
     // A gathering connection that may not be read waits until resumable() hands it back.
     void pause(quint64 id);
     // The paused connections that may be read again (or no longer gather), oldest first; they
@@ -60,8 +70,10 @@ public:
     // A complete request of that many bytes joins the line; one leaves it.
     void queued(qint64 bytes);
     void dequeued(qint64 bytes);
-    // Whether a new connection may be taken.
+    // Whether the line takes more: fewer than maxWaiting requests and maxWaitingBytes wait.
     bool lineHasRoom() const;
+    // Whether a new connection may be taken: fewer than maxWaiting requests wait.
+    bool mayAccept() const;
 
     int connectionCount() const { return int(m_connections.size()); }
     int gatheringCount() const { return m_gathering; }

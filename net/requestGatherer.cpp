@@ -111,6 +111,8 @@ RequestGatherer::RequestGatherer(quint16 port, Limits limits, QObject *parent)
     : QObject(parent), m_port(port), m_limits(limits), m_maxConnections(placesFor(limits)),
       m_admission(admissionLimits(limits))
 {
+    // The bounds always let a connection be read far enough to tell these two apart.
+    Q_ASSERT(probeText.size() <= Admission::firstBytes && closeText.size() <= Admission::firstBytes);
     m_epollFd = ::epoll_create1(EPOLL_CLOEXEC);
     if (m_epollFd >= 0) {
         m_notifier = new QSocketNotifier(m_epollFd, QSocketNotifier::Read, this);
@@ -296,7 +298,7 @@ void RequestGatherer::setAccepting(bool on)
 // Accepting stopped for a full line starts again once the line has room.
 void RequestGatherer::acceptAgainWhenRoom()
 {
-    if (m_listening && !m_accepting && m_admission.lineHasRoom() && !m_acceptTimer->isActive()) {
+    if (m_listening && !m_accepting && m_admission.mayAccept() && !m_acceptTimer->isActive()) {
         setAccepting(true);
         QTimer::singleShot(0, this, &RequestGatherer::acceptPending);
     }
@@ -306,7 +308,7 @@ void RequestGatherer::acceptPending()
 {
     while (m_listening && m_accepting) {
         // A long line of requests not yet served leaves further connections in the backlog.
-        if (!m_admission.lineHasRoom()) {
+        if (!m_admission.mayAccept()) {
             setAccepting(false);
             return;
         }
@@ -400,7 +402,10 @@ void RequestGatherer::readRequest(Connection &c, bool peerGone)
 {
     // A connection that broke is read at once whatever the bounds: only an orderly end of its
     // stream before the break makes its request whole.
-    if (!peerGone && !m_admission.mayRead(c.id)) {
+    // Otherwise the bounds say how much may be read: everything, or what is left of the first
+    // bytes that tell a probe or a close request (see admission.h).
+    const qint64 allowance = peerGone ? m_limits.maxBytes + 1 : m_admission.readAllowance(c.id);
+    if (allowance <= 0) {
         pause(c);
         return;
     }
@@ -408,7 +413,7 @@ void RequestGatherer::readRequest(Connection &c, bool peerGone)
     for (;;) {
         // Read into one buffer of the gatherer's and kept at the size that came, so that a
         // request holds no more memory than its bytes.
-        const qint64 room = std::min(readPiece, m_limits.maxBytes + 1 - c.bytes.size());
+        const qint64 room = std::min({readPiece, m_limits.maxBytes + 1 - c.bytes.size(), allowance});
         if (m_readBuffer.size() < readPiece)
             m_readBuffer.resize(readPiece);
         const ssize_t n = ::recv(c.fd, m_readBuffer.data(), size_t(std::max<qint64>(room, 1)), 0);
@@ -593,6 +598,8 @@ RequestGatherer::Request RequestGatherer::takeRequest()
     m_admission.dequeued(request.bytes.size());
     if (Connection *c = find(request.id))
         c->stage = Stage::Taken;
+    // Bytes left the line: connections held back by it go on.
+    resumePaused();
     acceptAgainWhenRoom();
     return request;
 }
@@ -660,6 +667,7 @@ void RequestGatherer::forgetReady(quint64 id)
         if (m_ready[i].id == id) {
             m_admission.dequeued(m_ready[i].bytes.size());
             m_ready.removeAt(i);
+            resumePaused();
             return;
         }
     }

@@ -25,8 +25,12 @@
 //    less than one whole request). A connection over the bound is not read for a while (the
 //    sender waits, as the network makes it); its time limits do not run meanwhile. The oldest
 //    connection of each address is always read, so every address's requests go on.
-//  - No new connection is taken while maxWaiting complete requests (or maxWaitingBytes of them)
-//    wait to be served; later ones wait in the system's backlog until there is room.
+//  - No new connection is taken while maxWaiting complete requests wait to be served; later ones
+//    wait in the system's backlog until there is room. While maxWaitingBytes of requests wait,
+//    connections are not read beyond their first bytes until the line gets shorter.
+//  - Whatever the bounds, a connection's first bytes (Admission::firstBytes, as many as the
+//    longest of "searchNet" and "closeDorvane") are read, so that a probe or a close request is
+//    answered at once while long requests fill the bounds; a longer request then waits.
 //
 // Bind() takes the port without accepting anything (a connection is refused), so that a second
 // copy of the program can find the port taken before it does anything; Listen() then accepts.

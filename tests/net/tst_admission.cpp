@@ -12,6 +12,7 @@
 //   pID      connection ID paused (it may not be read)
 //   sID      connection ID stopped gathering (its request complete)
 //   xID      connection ID closed
+//   qN / dN  a complete request of N bytes joined the line / left it
 class tst_admission : public QObject
 {
     Q_OBJECT
@@ -22,6 +23,7 @@ class tst_admission : public QObject
         l.maxBytes = 100;
         l.maxHeldBytes = maxHeldBytes;
         l.maxConnections = places;
+        l.maxWaitingBytes = 1000;
         return l;
     }
 
@@ -63,6 +65,14 @@ class tst_admission : public QObject
                 }
                 if (ok && step[0] == u'x') {
                     admission.closed(id);
+                    continue;
+                }
+                if (ok && step[0] == u'q') {
+                    admission.queued(qint64(id));
+                    continue;
+                }
+                if (ok && step[0] == u'd') {
+                    admission.dequeued(qint64(id));
                     continue;
                 }
             }
@@ -173,6 +183,10 @@ private slots:
             << "+1@1 +2@1 2:950 +3@1 3:50 p3 s3" << QList<quint64>{} << QList<quint64>{};
         QTest::newRow("closed while paused")
             << "+1@1 +2@1 2:950 +3@1 3:50 p3 x3" << QList<quint64>{} << QList<quint64>{};
+        QTest::newRow("held back by a full line, which made room")
+            << "+1@1 1:50 q1000 p1 d1000" << QList<quint64>{1} << QList<quint64>{};
+        QTest::newRow("held back by a line still full")
+            << "+1@1 1:50 q1000 q10 p1 d10" << QList<quint64>{} << QList<quint64>{1};
     }
     void pausedConnectionsResume()
     {
@@ -188,6 +202,51 @@ private slots:
         for (quint64 id : stillPaused)
             QVERIFY(admission.isPaused(id));
         QCOMPARE(admission.resumable(), QList<quint64>{}); // nothing handed back twice
+    }
+
+    // Whatever the bounds, a connection may be read up to its first bytes (enough to tell a probe
+    // or a close request), and no further while they are full; a line full by bytes still takes
+    // connections (only its count keeps them in the backlog) but holds every connection, even an
+    // address's oldest, at its first bytes. Bounds of 1000 held and 1000 waiting bytes, requests
+    // of at most 100 bytes (no limit: 101).
+    void firstBytesWhateverTheBounds_data()
+    {
+        QTest::addColumn<int>("maxWaiting");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<quint64>("id");
+        QTest::addColumn<qint64>("allowance");
+        QTest::addColumn<bool>("mayAccept");
+        QTest::newRow("within the bounds") << 256 << "+1@1 +2@1 2:10" << quint64(2) << qint64(101) << true;
+        QTest::newRow("held bytes full: a newcomer reads its first bytes")
+            << 256 << "+1@1 1:1000 +2@1" << quint64(2) << qint64(12) << true;
+        QTest::newRow("held bytes full: the rest of its first bytes")
+            << 256 << "+1@1 1:1000 +2@1 2:5" << quint64(2) << qint64(7) << true;
+        QTest::newRow("held bytes full: first bytes read, it waits")
+            << 256 << "+1@1 1:1000 +2@1 2:12" << quint64(2) << qint64(0) << true;
+        QTest::newRow("line full by bytes: a newcomer is taken and reads its first bytes")
+            << 256 << "q1000 +1@1" << quint64(1) << qint64(12) << true;
+        QTest::newRow("line full by bytes: an address's oldest waits beyond its first bytes")
+            << 256 << "+1@1 1:50 q1000" << quint64(1) << qint64(0) << true;
+        QTest::newRow("line with room again")
+            << 256 << "+1@1 1:50 q1000 d1000" << quint64(1) << qint64(101) << true;
+        QTest::newRow("line full by count: no newcomer, reading goes on")
+            << 1 << "+1@1 1:50 q10" << quint64(1) << qint64(101) << false;
+    }
+    void firstBytesWhateverTheBounds()
+    {
+        QFETCH(int, maxWaiting);
+        QFETCH(QString, script);
+        QFETCH(quint64, id);
+        QFETCH(qint64, allowance);
+        QFETCH(bool, mayAccept);
+        Admission::Limits l = limits();
+        l.maxWaiting = maxWaiting;
+        Admission admission(l);
+        QString why;
+        QVERIFY2(play(admission, script, &why), qPrintable(why));
+        QCOMPARE(admission.readAllowance(id), allowance);
+        QCOMPARE(admission.mayRead(id), allowance > Admission::firstBytes);
+        QCOMPARE(admission.mayAccept(), mayAccept);
     }
 
     // What the policy counts follows the connections: no bytes, places or sending addresses are

@@ -432,7 +432,7 @@ private slots:
         QByteArray blockerSent(l.maxHeldBytes, 'b');
         QVERIFY(blocker.ok() && blocker.send(blockerSent));
         QTRY_COMPARE_WITH_TIMEOUT(gatherer.heldBytes(), l.maxHeldBytes, 10000);
-        // Later connections of the same address are held back from their first byte.
+        // Later connections of the same address are held back beyond their first bytes.
         constexpr int heldBackCount = 4;
         std::vector<std::unique_ptr<Peer>> heldBack;
         std::vector<QByteArray> heldBackSent(heldBackCount);
@@ -458,9 +458,9 @@ private slots:
                 QVERIFY2(heldBack[size_t(i)]->send(piece), "a held-back sender was cut off");
                 heldBackSent[size_t(i)] += piece;
             }
-            // None of the held-back senders' bytes is read meanwhile.
+            // Nothing of the held-back senders' bytes but their first is read meanwhile.
             if (!blockerEnded)
-                QVERIFY(gatherer.heldBytes() <= blockerSent.size());
+                QVERIFY(gatherer.heldBytes() <= blockerSent.size() + heldBackCount * Admission::firstBytes);
             QTest::qWait(tickMs);
             while (gatherer.hasRequest()) {
                 const auto request = gatherer.takeRequest();
@@ -746,22 +746,24 @@ private slots:
         QVERIFY(second.Listen());
     }
 
-    // Complete requests that nobody takes fill a bounded line: beyond it (by count or by
-    // bytes) further connections wait in the backlog, and each is taken, whole and in order,
-    // once the line gets shorter.
+    // Complete requests that nobody takes fill a bounded line: beyond it by count, further
+    // connections wait in the backlog; beyond it by bytes, they are taken but not read beyond
+    // their first bytes. Each is taken, whole and in order, once the line gets shorter.
     void waitingLineIsBounded_data()
     {
         QTest::addColumn<int>("maxWaiting");
         QTest::addColumn<qint64>("maxWaitingBytes");
         QTest::addColumn<int>("admitted");
-        QTest::newRow("by count") << 2 << qint64(1 << 20) << 2;
-        QTest::newRow("by bytes") << 100 << qint64(25) << 3; // 10 bytes each: 30 >= 25
+        QTest::addColumn<bool>("backlog"); // the others wait in the backlog (else: at their first bytes)
+        QTest::newRow("by count") << 2 << qint64(1 << 20) << 2 << true;
+        QTest::newRow("by bytes") << 100 << qint64(40) << 3 << false; // 17 bytes each: 51 >= 40
     }
     void waitingLineIsBounded()
     {
         QFETCH(int, maxWaiting);
         QFETCH(qint64, maxWaitingBytes);
         QFETCH(int, admitted);
+        QFETCH(bool, backlog);
         GathererLimits l = limits();
         l.maxWaiting = maxWaiting;
         l.maxWaitingBytes = maxWaitingBytes;
@@ -772,7 +774,7 @@ private slots:
         for (int i = 0; i < 5; ++i) {
             auto peer = connectTo(gatherer);
             QVERIFY(peer);
-            sent << QByteArray("message ") + QByteArray::number(i) + "!";
+            sent << QByteArray("message number ") + QByteArray::number(i) + "!";
             send(*peer, sent.last());
             peer->disconnectFromHost();
             peers.push_back(std::move(peer));
@@ -782,7 +784,10 @@ private slots:
                 QTRY_COMPARE_WITH_TIMEOUT(gatherer.waitingCount(), i + 1, 10000);
         }
         idle(300);
-        QCOMPARE(gatherer.connectionCount(), admitted);
+        const int others = int(sent.size()) - admitted;
+        QCOMPARE(gatherer.waitingCount(), admitted);
+        QCOMPARE(gatherer.connectionCount(), backlog ? admitted : admitted + others);
+        QCOMPARE(gatherer.heldBytes(), backlog ? 0 : others * Admission::firstBytes);
         QList<QByteArray> got;
         for (int i = 0; i < 100 && got.size() < sent.size(); ++i) {
             while (gatherer.hasRequest())
@@ -792,6 +797,90 @@ private slots:
         QCOMPARE(got.mid(0, admitted), sent.mid(0, admitted));
         std::sort(got.begin(), got.end());
         QCOMPARE(got, sent);
+    }
+
+    // While long requests fill the bounds (the bytes gathering, or the line of complete requests),
+    // a new connection is still read as far as its first bytes: a probe or a close request is
+    // taken at once, a longer request (one that starts like a probe too) waits unread beyond
+    // them. Once the bounds have room, every request arrives whole.
+    void firstBytesAreReadWhateverTheBounds_data()
+    {
+        QTest::addColumn<bool>("lineFull"); // else: the bytes gathering are at their bound
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<bool>("atOnce");
+        QTest::newRow("probe, gathering full") << false << QByteArray("searchNet") << true;
+        QTest::newRow("close request, gathering full") << false << QByteArray("closeDorvane") << true;
+        QTest::newRow("probe, line full") << true << QByteArray("searchNet") << true;
+        QTest::newRow("close request, line full") << true << QByteArray("closeDorvane") << true;
+        QTest::newRow("long request starting like a probe, gathering full")
+            << false << QByteArray("searchNet and then a message") << false;
+        QTest::newRow("long request starting like a probe, line full")
+            << true << QByteArray("searchNet and then a message") << false;
+    }
+    void firstBytesAreReadWhateverTheBounds()
+    {
+        QFETCH(bool, lineFull);
+        QFETCH(QByteArray, first);
+        QFETCH(bool, atOnce);
+        GathererLimits l = limits();
+        l.maxHeldBytes = 64 * 1024;
+        l.maxWaitingBytes = 64 * 1024;
+        RequestGatherer gatherer(0, l);
+        QVERIFY(gatherer.Listen());
+        QList<QByteArray> expected;
+        std::vector<std::unique_ptr<Peer>> fillers;
+        // Two complete requests nobody takes fill the line; or the address's oldest connection
+        // holds the whole bound of bytes gathering.
+        for (int i = 0; i < (lineFull ? 2 : 1); ++i) {
+            fillers.push_back(std::make_unique<Peer>(gatherer.LocalPort()));
+            expected << QByteArray(lineFull ? l.maxWaitingBytes / 2 : l.maxHeldBytes, char('a' + i));
+            QVERIFY(fillers.back()->ok() && fillers.back()->send(expected.last()));
+            if (lineFull) {
+                fillers.back()->endStream();
+                QTRY_COMPARE_WITH_TIMEOUT(gatherer.waitingCount(), i + 1, 10000);
+            }
+        }
+        if (!lineFull)
+            QTRY_COMPARE_WITH_TIMEOUT(gatherer.heldBytes(), l.maxHeldBytes, 10000);
+        const qint64 filled = gatherer.heldBytes();
+        const int waiting = gatherer.waitingCount();
+        // A long request from the same address, whole and ended, waits beyond its first bytes.
+        Peer longer(gatherer.LocalPort());
+        const QByteArray longRequest(1000, 'l');
+        QVERIFY(longer.ok() && longer.send(longRequest));
+        longer.endStream();
+        expected << longRequest;
+        Peer quick(gatherer.LocalPort());
+        QVERIFY(quick.ok() && quick.send(first));
+        expected << first;
+        if (atOnce) {
+            QTRY_COMPARE_WITH_TIMEOUT(gatherer.waitingCount(), waiting + 1, 5000);
+            if (!lineFull)
+                QCOMPARE(gatherer.takeRequest().bytes, first);
+        } else {
+            quick.endStream();
+        }
+        idle(300);
+        QCOMPARE(gatherer.waitingCount(), atOnce && lineFull ? waiting + 1 : waiting);
+        QCOMPARE(gatherer.heldBytes(), filled + (atOnce ? 1 : 2) * Admission::firstBytes);
+        // The bounds get room: the line's requests are taken, or the oldest request ends.
+        if (!lineFull)
+            fillers.front()->endStream();
+        QList<QByteArray> got;
+        if (atOnce && !lineFull)
+            got << first;
+        for (int i = 0; i < 200 && got.size() < expected.size(); ++i) {
+            while (gatherer.hasRequest()) {
+                const auto request = gatherer.takeRequest();
+                got << request.bytes;
+                gatherer.finish(request.id);
+            }
+            QTest::qWait(25);
+        }
+        std::sort(got.begin(), got.end());
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(got, expected);
+        QCOMPARE(longer.end(10000), Peer::End::Closed);
     }
 
     // Nothing is kept for connections that are over: served ones, and a prober that left
