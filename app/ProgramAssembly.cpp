@@ -28,16 +28,14 @@ void reportDamagedSettingsOnce()
         if (!qobject_cast<QApplication *>(app))
             return;
         QMetaObject::invokeMethod(app, [app, notice] {
-            static QStringList waiting;
-            if (waiting.isEmpty()) {
-                QTimer::singleShot(0, app, [] {
-                    const QString text = waiting.join(QStringLiteral("\n\n"));
-                    waiting.clear();
-                    if (!program().programEnded())
-                        frmMessageBox::Mes(text);
-                });
-            }
-            waiting << notice;
+            if (program().programEnded())
+                return;
+            // Shown at once; the notices told before the event loop runs again stand together.
+            static QStringList together;
+            if (together.isEmpty())
+                QTimer::singleShot(0, app, [] { together.clear(); });
+            together << notice;
+            frmMessageBox::Mes(together.join(QStringLiteral("\n\n")));
         });
     });
 }
