@@ -5,6 +5,7 @@
 #include "platform/legacyText.h"
 #include "store/messageFile.h"
 #include "store/storeGroup.h"
+#include "store/windowTextBudget.h"
 
 #include <QPointer>
 #include <QThread>
@@ -15,6 +16,8 @@
 // Lives on the receiver's thread: the gatherer, the group that gathers and the one being stored.
 class ReceiverWorker : public QObject
 {
+    friend class Receiver;
+
 public:
     ReceiverWorker(Receiver *owner, const QString &mainDir, quint16 port, GathererLimits limits,
                    Receiver::OwnAddresses ownAddresses)
@@ -174,6 +177,9 @@ private:
     {
         if (m_storing || m_stopping)
             return;
+        // The windows are behind: the group waits until they have taken what was handed over.
+        if (m_owner->m_handedOver.load() > Receiver::handOverLimit)
+            return;
         if (m_gathering.arrivals.isEmpty()) {
             if (m_gathering.closeAfter) {
                 m_gathering.closeAfter = false;
@@ -220,8 +226,10 @@ private:
                 arrival.message.error = known ? group->results[arrival.index].error() : QString();
                 m_gatherer->refuse(arrival.id);
             }
-            if (!m_stopping)
+            if (!m_stopping) {
+                m_owner->m_handedOver += WindowTextBudget::cost(arrival.message.message);
                 emit m_owner->messageReceived(arrival.message);
+            }
         }
         if (group->closeAfter && !m_stopping)
             emit m_owner->closeRequested();
@@ -237,6 +245,16 @@ private:
     QString m_mainDir;
     Receiver::OwnAddresses m_ownAddresses;
     RequestGatherer *m_gatherer;
+    // The windows have taken enough of the messages handed over: a group that waited is stored.
+    void resumeStoring()
+    {
+        if (m_storing || m_stopping)
+            return;
+        storeGathered();
+        if (m_gatherer->hasRequest())
+            serveRequests();
+    }
+
     QThreadPool m_store;
     Group m_gathering;
     std::unique_ptr<Group> m_storing;
@@ -248,6 +266,9 @@ Receiver::Receiver(const QString &mainDir, quint16 port, GathererLimits limits, 
     : QObject(parent)
 {
     qRegisterMetaType<ReceivedMessage>();
+    // Queued to this thread ahead of every other receiver of the signal: a message is counted as
+    // taken when the windows' thread comes to it.
+    connect(this, &Receiver::messageReceived, this, &Receiver::handOverTaken, Qt::QueuedConnection);
     m_worker = new ReceiverWorker(this, mainDir, port, limits, std::move(ownAddresses));
 }
 
@@ -255,6 +276,20 @@ Receiver::~Receiver()
 {
     stop();
     delete m_worker;
+}
+
+void Receiver::handOverTaken(const ReceivedMessage &message)
+{
+    const qint64 cost = WindowTextBudget::cost(message.message);
+    const qint64 before = m_handedOver.fetch_sub(cost);
+    if (before > handOverLimit && before - cost <= handOverLimit && m_thread)
+        QMetaObject::invokeMethod(
+            m_worker,
+            [worker = QPointer<ReceiverWorker>(m_worker)] {
+                if (worker)
+                    worker->resumeStoring();
+            },
+            Qt::QueuedConnection);
 }
 
 bool Receiver::Bind()

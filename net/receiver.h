@@ -66,6 +66,14 @@ public:
     // The most messages stored together; while a group is being stored, the next one gathers up
     // to this many before the receiver takes no further request.
     static constexpr qsizetype groupLimit = 64;
+    // Stored messages handed to the windows and not yet taken by them are held in memory: while
+    // they hold more text than this (counted as the windows' budget counts it), the next group
+    // waits to be stored (probes are still answered and requests still gathered), so that windows
+    // slower than the network cannot pile up messages without a bound. A group of 64 messages of
+    // 1 MiB holds some 128 MiB on top of it.
+    static constexpr qint64 handOverLimit = 32 * 1024 * 1024;
+    // The text of the messages handed over and not yet taken by the windows.
+    qint64 handedOver() const { return m_handedOver; }
 
 signals:
     // A message stored (or one that could not be stored: outfile empty), in the order stored.
@@ -75,6 +83,9 @@ signals:
 
 private:
     friend class ReceiverWorker;
+    // Runs on the windows' thread as each handed-over message is taken.
+    void handOverTaken(const ReceivedMessage &message);
+    std::atomic<qint64> m_handedOver{0};
     QThread *m_thread = nullptr;
     ReceiverWorker *m_worker = nullptr;
     std::atomic_bool m_listening{false};
