@@ -1036,7 +1036,7 @@ private slots:
     {
         ServerHarness harness;
         harness.writeSettings("Ann", "127.0.0.1");
-        frmServer *server = harness.start();
+        harness.start();
         programState().pEntered = true;
         harness.send(payload(sampleFields()));
         QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 1, 10000);
@@ -1177,7 +1177,7 @@ private slots:
     {
         ServerHarness harness;
         harness.writeSettings("Ann", "127.0.0.1");
-        frmServer *server = harness.start();
+        harness.start();
         std::vector<std::unique_ptr<QTcpSocket>> sockets;
         for (int i = 0; i < 3; ++i) {
             sockets.push_back(harness.connect());
@@ -1225,7 +1225,7 @@ private slots:
     {
         ServerHarness harness;
         harness.writeSettings("Ann", "127.0.0.1");
-        frmServer *server = harness.start();
+        harness.start();
         const int SW = legacy::screenWidthTwips(), SH = legacy::screenHeightTwips();
         QCOMPARE(SW, 12000); // the offscreen screen is 800 pixels wide
         const QList<QPair<int, int>> offsets = {{0, 0}, {300, 130}, {600, 260}, {900, 390}, {0, 0}};
@@ -1254,7 +1254,7 @@ private slots:
     {
         ServerHarness harness;
         harness.writeSettings("Ann", "127.0.0.1");
-        frmServer *server = harness.start();
+        harness.start();
         // A window that fails to set up: the message is stored read, without a window.
         const QDir received(harness.path("OldMessages"));
         program().failNextWindowSetUps(1);

@@ -782,7 +782,7 @@ private slots:
             QVERIFY(testSupport::writeAll(path, storedFile(standardLines("Bob", subjects[i]), {"text"})));
             QVERIFY(setModified(path, base.addSecs(-ages[i])));
         }
-        frmServer *server = harness.startAndReopen();
+        harness.startAndReopen();
         const auto windows = messageWindows();
         QCOMPARE(windows.size(), 3);
         QCOMPARE(windows[0]->lblSubject->text(), QString("oldest"));
@@ -980,7 +980,7 @@ private slots:
         QVERIFY(setModified(first, base));
         QVERIFY(setModified(second, base.addSecs(1)));
         program().failNextWindowSetUps(1);
-        frmServer *server = harness.startAndReopen();
+        harness.startAndReopen();
         QVERIFY(!program().programEnded());
         QCOMPARE(messageWindows().size(), 1);
         QCOMPARE(messageWindows().first()->lblSubject->text(), QString("second"));
