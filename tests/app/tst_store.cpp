@@ -4,6 +4,7 @@
 #include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
+#include "common/waitingSender.h"
 #include "messages/frmCounterBox.h"
 #include "messages/frmServerWindow.h"
 #include "platform/Form.h"
@@ -37,6 +38,8 @@
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(std::optional<legacy::SyncKind>)
+
+using testSupport::WaitingSender;
 
 namespace
 {
@@ -122,47 +125,6 @@ class Harness : public testSupport::ServerHarness
 public:
     using ServerHarness::ServerHarness;
     ~Harness() { releaseWindows(); }
-};
-
-// A sender that waits for the end of its connection to know whether its message was taken: it
-// sends, closes its sending side and then sees the listener close the connection (taken) or
-// reset it (not taken).
-class WaitingSender
-{
-    int m_fd = -1;
-    mutable int m_end = 0; // 0 still open, 1 closed, 2 reset (the first end seen is kept)
-
-public:
-    WaitingSender(quint16 port, const QByteArray &bytes)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (m_fd < 0 || ::connect(m_fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0 ||
-            ::send(m_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) != bytes.size())
-            m_end = -1;
-        ::shutdown(m_fd, SHUT_WR);
-    }
-    ~WaitingSender()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    QString end() const
-    {
-        if (m_end == 0) {
-            char c;
-            const ssize_t n = ::recv(m_fd, &c, 1, MSG_DONTWAIT);
-            if (n == 0)
-                m_end = 1;
-            else if (n < 0 && errno == ECONNRESET)
-                m_end = 2;
-        }
-        static const QStringList names{"not sent", "open", "closed", "reset"};
-        return names[m_end + 1];
-    }
 };
 
 // Replaces the folder with a plain file of that name, so that nothing can be written in it.

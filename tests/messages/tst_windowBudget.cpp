@@ -6,6 +6,7 @@
 #include "common/sampleMessage.h"
 #include "common/serverHarness.h"
 #include "common/testSupport.h"
+#include "common/waitingSender.h"
 #include "messages/frmCounterBox.h"
 #include "messages/frmServerWindow.h"
 #include "platform/frmMessageBox.h"
@@ -28,6 +29,8 @@
 using testSupport::ServerHarness;
 
 Q_DECLARE_METATYPE(std::optional<legacy::SyncKind>)
+
+using testSupport::WaitingSender;
 
 namespace
 {
@@ -64,48 +67,6 @@ QStringList storedSubjects(const QString &mainDir, const QString &extension)
     subjects.sort();
     return subjects;
 }
-
-// A sender that waits for the end of its connection to know whether its message was taken: it
-// sends, ends its sending side and then sees the listener close the connection (taken) or reset
-// it (not taken).
-class WaitingSender
-{
-    int m_fd = -1;
-    mutable QString m_end = QStringLiteral("open");
-
-public:
-    WaitingSender(quint16 port, const QByteArray &bytes)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (m_fd < 0 || ::connect(m_fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0 ||
-            ::send(m_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) != bytes.size())
-            m_end = QStringLiteral("not sent");
-        ::shutdown(m_fd, SHUT_WR);
-    }
-    ~WaitingSender()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    WaitingSender(const WaitingSender &) = delete;
-    WaitingSender &operator=(const WaitingSender &) = delete;
-    QString end() const
-    {
-        if (m_end == QLatin1String("open")) {
-            char c;
-            const ssize_t n = ::recv(m_fd, &c, 1, MSG_DONTWAIT);
-            if (n == 0)
-                m_end = QStringLiteral("closed");
-            else if (n < 0 && errno == ECONNRESET)
-                m_end = QStringLiteral("reset");
-        }
-        return m_end;
-    }
-};
 
 // Whether the message with this subject has been dealt with: shown in a window, counted by the
 // counter box while it waits for one (its file unread), or stored as read without one. A probe is
