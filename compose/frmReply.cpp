@@ -345,16 +345,27 @@ void frmReply::releaseQueueEntry()
 
 void frmReply::Form_QueryUnload(bool &cancel, CloseReason reason)
 {
-    // The user closes the window: a reply it still holds is given up. A close by the program
-    // keeps it queued for the next start.
-    if (!cancel && reason == CloseReason::User && !m_delivering)
-        releaseQueueEntry();
+    // The user closes the window: a reply it still holds is given up only once the user has
+    // confirmed it; No keeps the window open and the reply queued. A close by the program asks
+    // nothing and keeps it queued for the next start.
+    if (!cancel && reason == CloseReason::User && !discardConfirmed())
+        cancel = true;
+}
+
+bool frmReply::discardConfirmed()
+{
+    if (m_delivering || m_queueDelivery == 0)
+        return true;
+    if (!frmSendMessage::confirmDiscard(this))
+        return false;
+    releaseQueueEntry();
+    return true;
 }
 
 void frmReply::mnuClose_Click()
 {
-    if (!m_delivering)
-        releaseQueueEntry();
+    if (!discardConfirmed())
+        return;
     unload(CloseReason::Code);
 }
 
