@@ -223,6 +223,16 @@ void frmReply::toolbarShift()
 
 // ---- sending ----
 
+int frmReply::repliesDelivering()
+{
+    int delivering = 0;
+    for (Form *form : Form::formsWithTag(replyTag)) {
+        auto *window = qobject_cast<frmReply *>(form);
+        delivering += window && !window->isUnloading() && window->isDelivering() ? 1 : 0;
+    }
+    return delivering;
+}
+
 void frmReply::mnuSend_Click()
 {
     // Everything that goes out is taken now.

@@ -89,6 +89,8 @@ public:
 
     // True from Send until the reply is delivered (the window then unloads) or has failed.
     bool isDelivering() const { return m_delivering; }
+    // Reply windows whose reply is on its way now.
+    static int repliesDelivering();
 
     // Commands and events.
     void mnuSend_Click();
