@@ -249,7 +249,7 @@ QString frmSendMessage::tooLongReport(const Message &message)
 
 bool frmSendMessage::confirmDiscard(QWidget *over)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Dorvane"),
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Discard Message"),
                     QStringLiteral("This message has not been delivered to every recipient. Discard it?"),
                     QMessageBox::Yes | QMessageBox::No, over);
     box.setDefaultButton(QMessageBox::No);
