@@ -2,6 +2,7 @@
 
 #include "app/TrayIcon.h"
 #include "compose/frmNewMessage.h"
+#include "compose/frmReply.h"
 #include "compose/frmSendMessage.h"
 #include "messages/frmCounterBox.h"
 #include "messages/frmServerWindow.h"
@@ -395,9 +396,10 @@ void frmServer::mnuAboutDorvane_Click()
 void frmServer::mnuStopMessageServer_Click()
 {
     if (!closeFlag) {
-        // Messages still on their way stay queued: the user hears that they go out later.
+        // Messages still on their way (a reply among them) stay queued: the user hears that
+        // they go out later.
         const QString sending =
-            frmSendMessage::chainsRunning() == 0
+            frmSendMessage::chainsRunning() + frmReply::repliesDelivering() == 0
                 ? QString()
                 : QStringLiteral("Messages are still being sent. They stay queued and are "
                                  "sent when 'Dorvane' starts next.\n\n");

@@ -783,10 +783,22 @@ void frmNewMessage::releaseHeldDeliveries()
             frmMessageBox::Mes(notice);
 }
 
+bool frmNewMessage::discardConfirmed()
+{
+    if (m_heldDeliveries.isEmpty())
+        return true;
+    if (!frmSendMessage::confirmDiscard(this))
+        return false;
+    releaseHeldDeliveries();
+    return true;
+}
+
 void frmNewMessage::Form_QueryUnload(bool &cancel, CloseReason reason)
 {
-    // The user closes the window: its message is given up. A close by the program (its end,
-    // the session's end) keeps it queued for the next start.
-    if (!cancel && reason == CloseReason::User)
-        releaseHeldDeliveries();
+    // The user closes the window: a message it holds for recipients it did not reach is given
+    // up only once the user has confirmed it; No keeps the window open and the message queued.
+    // A close by the program (its end, the session's end) asks nothing and keeps it queued for
+    // the next start.
+    if (!cancel && reason == CloseReason::User && !discardConfirmed())
+        cancel = true;
 }

@@ -213,6 +213,9 @@ public:
     void holdDelivery(int delivery);
     // The user has decided: the entries held for this window leave the queue.
     void releaseHeldDeliveries();
+    // The user closes the window: true when it holds no such entry, or when the user confirmed
+    // that the message is to be discarded (its entries have then left the queue).
+    bool discardConfirmed();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -58,7 +58,8 @@ void frmNewMessage::mnuOpenMessage_Click()
 
 void frmNewMessage::mnuClose_Click()
 {
-    releaseHeldDeliveries();
+    if (!discardConfirmed())
+        return;
     unload(CloseReason::Code);
 }
 

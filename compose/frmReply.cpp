@@ -223,6 +223,16 @@ void frmReply::toolbarShift()
 
 // ---- sending ----
 
+int frmReply::repliesDelivering()
+{
+    int delivering = 0;
+    for (Form *form : Form::formsWithTag(replyTag)) {
+        auto *window = qobject_cast<frmReply *>(form);
+        delivering += window && !window->isUnloading() && window->isDelivering() ? 1 : 0;
+    }
+    return delivering;
+}
+
 void frmReply::mnuSend_Click()
 {
     // Everything that goes out is taken now.
@@ -345,16 +355,27 @@ void frmReply::releaseQueueEntry()
 
 void frmReply::Form_QueryUnload(bool &cancel, CloseReason reason)
 {
-    // The user closes the window: a reply it still holds is given up. A close by the program
-    // keeps it queued for the next start.
-    if (!cancel && reason == CloseReason::User && !m_delivering)
-        releaseQueueEntry();
+    // The user closes the window: a reply it still holds is given up only once the user has
+    // confirmed it; No keeps the window open and the reply queued. A close by the program asks
+    // nothing and keeps it queued for the next start.
+    if (!cancel && reason == CloseReason::User && !discardConfirmed())
+        cancel = true;
+}
+
+bool frmReply::discardConfirmed()
+{
+    if (m_delivering || m_queueDelivery == 0)
+        return true;
+    if (!frmSendMessage::confirmDiscard(this))
+        return false;
+    releaseQueueEntry();
+    return true;
 }
 
 void frmReply::mnuClose_Click()
 {
-    if (!m_delivering)
-        releaseQueueEntry();
+    if (!discardConfirmed())
+        return;
     unload(CloseReason::Code);
 }
 

@@ -89,6 +89,8 @@ public:
 
     // True from Send until the reply is delivered (the window then unloads) or has failed.
     bool isDelivering() const { return m_delivering; }
+    // Reply windows whose reply is on its way now.
+    static int repliesDelivering();
 
     // Commands and events.
     void mnuSend_Click();
@@ -121,6 +123,9 @@ private:
     // The reply's entry in fMessage.dat leaves the queue (the user has sent it again or closed
     // the window, or it was delivered).
     void releaseQueueEntry();
+    // The user closes the window: true when it holds no reply that was not delivered, or when
+    // the user confirmed that it is to be discarded (its entry has then left the queue).
+    bool discardConfirmed();
 
     // What Send took from the window: the recipient and the reply, joined to wire text at the
     // socket and kept as it is in the Sent copy.

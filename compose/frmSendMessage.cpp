@@ -1,5 +1,6 @@
 #include "compose/frmSendMessage.h"
 
+#include "platform/DialogRunner.h"
 #include "platform/ProgramContext.h"
 #include "platform/dates.h"
 #include "platform/frmMessageBox.h"
@@ -14,6 +15,7 @@
 #include "store/queueMessage.h"
 
 #include <QEvent>
+#include <QMessageBox>
 #include <QMetaObject>
 
 namespace
@@ -243,6 +245,16 @@ QString frmSendMessage::tooLongReport(const Message &message)
                           "most %2 bytes. Shorten the message and send it again.")
         .arg(size)
         .arg(limit);
+}
+
+bool frmSendMessage::confirmDiscard(QWidget *over)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Discard Message"),
+                    QStringLiteral("This message has not been delivered to every recipient. Discard it?"),
+                    QMessageBox::Yes | QMessageBox::No, over);
+    box.setDefaultButton(QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    return runDialog(&box, QStringLiteral("question")) == QMessageBox::Yes;
 }
 
 int frmSendMessage::holdForRecipient()

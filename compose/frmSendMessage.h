@@ -83,6 +83,10 @@ public:
     // Why the message cannot go out at all: its wire text is longer than a recipient takes
     // (GathererLimits::maxBytes). Empty when it fits.
     static QString tooLongReport(const Message &message);
+    // Asks the user (a Yes/No question through the program's dialog runner) whether a message
+    // that was not delivered to every recipient, and is still queued, is to be discarded. True
+    // for Yes.
+    static bool confirmDiscard(QWidget *over);
 
     // Whether the chain has ended (the sender then unloads itself).
     bool chainEnded() const { return m_chainEnded; }

@@ -563,8 +563,12 @@ void frmSendTime::finish(frmNewMessage *served)
 {
     // The queue changed: the send timer looks at it again within the short interval.
     programState().sendQueue.restartTimer();
-    if (served)
+    if (served) {
+        // A window that held its message for recipients it had not reached: the new entry keeps
+        // it now, so the held ones go (else the message would go out twice).
+        served->releaseHeldDeliveries();
         served->unload(CloseReason::Code);
+    }
     unload(CloseReason::Code);
 }
 

@@ -11,10 +11,13 @@
 #include "platform/DialogKeys.h"
 #include "platform/PlainTextView.h"
 #include "platform/ProgramPages.h"
+#include "platform/dates.h"
 #include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
+#include "store/ProgramState.h"
 #include "store/messageFile.h"
 #include "store/messagePayload.h"
+#include "store/queueMessage.h"
 #include "toolbar/ImageToolbar.h"
 #include "toolbar/SharedCommands.h"
 
@@ -243,9 +246,25 @@ void frmServerWindow::mnuAcknowledge_Click()
     ackDisable->show();
     ackDisable->raise();
 
+    const Message ack = payload::ackMessage(settings.ownName, settings.ownAddress, lblSubject->text());
     frmSendMessage *sender = frmSendMessage::handOff();
     sender->load();
-    sender->message = payload::ackMessage(settings.ownName, settings.ownAddress, lblSubject->text());
+    sender->message = ack;
+    // The acknowledgement is in fMessage.dat, due now, before it goes out: a close or a kill of
+    // the program leaves it queued, and the next start sends it. Its entry leaves the queue at the
+    // chain's end, delivered or not: a failure offers the command again (below), and an entry
+    // kept as well would send a second acknowledgement at the next start that the stored message
+    // never notes. One the queue cannot take still goes out, only without that guard.
+    {
+        SendQueue &queue = programState().sendQueue;
+        const QDateTime now = dates::now();
+        const queueFile::queueEntry entry = queueFile::fromMessage(
+            ack, dates::shortDate(now.date()) + QLatin1Char(',') + dates::longTime(now.time()),
+            QLatin1Char(',') + fromAddress);
+        const QueueStore::WriteResult added = queue.store().append(entry);
+        if (added.ok() || added.kind() == QueueStore::WriteFailure::Unsynced)
+            sender->queueDelivery = queue.scheduler().holdEntry(entry);
+    }
     sender->toAddress = fromAddress;
     sender->sendAddress = fromAddress;
     // Delivered, the acknowledgement is recorded in the stored message, so that it is not

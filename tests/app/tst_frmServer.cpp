@@ -6,6 +6,7 @@
 #include "common/serverHarness.h"
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
+#include "compose/frmReply.h"
 #include "compose/frmSendMessage.h"
 #include "folders/frmOpenFile.h"
 #include "messages/frmCounterBox.h"
@@ -697,21 +698,39 @@ private slots:
         QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
     }
 
-    // While a message is being sent (its recipient has it but has not closed yet), the question
-    // says that it stays queued for the next start.
+    // While a message or a reply is being sent (its recipient has it but has not closed yet), the
+    // question says that it stays queued for the next start.
+    void closeQuestionTellsOfMessagesBeingSent_data()
+    {
+        QTest::addColumn<bool>("reply");
+        QTest::newRow("a message") << false;
+        QTest::newRow("a reply") << true;
+    }
     void closeQuestionTellsOfMessagesBeingSent()
     {
+        QFETCH(bool, reply);
         ServerHarness harness;
         harness.writeSettings("Ann", "127.0.0.1");
         frmServer *server = harness.start();
         testSupport::FakePeer peer(testSupport::FakePeer::Ending::Hold);
         QVERIFY(peer.listen(QStringLiteral("10.0.0.1"), 9001));
-        frmSendMessage *sender = frmSendMessage::handOff();
-        QPointer<frmSendMessage> guard(sender);
-        sender->load();
-        sender->message.txtSubject = QStringLiteral("On its way");
-        sender->toAddress = sender->sendAddress = QStringLiteral("10.0.0.1");
-        sender->setSendNow(true);
+        QPointer<Form> delivering;
+        if (reply) {
+            frmReply *window = frmReply::instance();
+            delivering = window;
+            window->toAddress = QStringLiteral("10.0.0.1");
+            window->toName = QStringLiteral("Bob");
+            window->txtSubject->setText(QStringLiteral("Re: On its way"));
+            window->show();
+            window->mnuSend->trigger();
+        } else {
+            frmSendMessage *sender = frmSendMessage::handOff();
+            delivering = sender;
+            sender->load();
+            sender->message.txtSubject = QStringLiteral("On its way");
+            sender->toAddress = sender->sendAddress = QStringLiteral("10.0.0.1");
+            sender->setSendNow(true);
+        }
         QTRY_COMPARE(peer.received().size(), 1);
         harness.runner.questionAnswer = QMessageBox::No;
         server->mnuStopMessageServer->trigger();
@@ -720,7 +739,8 @@ private slots:
                  QString("If you stop 'Dorvane' you will not be able to receive messages!\n\n"
                          "Messages are still being sent. They stay queued and are sent when 'Dorvane' starts "
                          "next.\n\nDo you want to close the program?"));
-        sender->unload(CloseReason::Code);
+        if (delivering)
+            delivering->unload(CloseReason::Code);
     }
 
     // Yes: every other window goes, newest first. The program ends only when all of them have

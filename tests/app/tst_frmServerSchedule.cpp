@@ -223,6 +223,7 @@ void tst_frmServerSchedule::unreachableRecipientGetsAComposeWindow()
     QTest::qWait(300);
     QCOMPARE(givenBack().size(), 1);
     QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), held);
+    m_harness->runner.questionAnswer = QMessageBox::Yes; // discard it
     window->mnuClose_Click();
     QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), QByteArray());
 }
@@ -248,6 +249,7 @@ void tst_frmServerSchedule::unreadableSettingsGiveTheMessageBack()
     QTest::qWait(200);
     QVERIFY(recipient.connections.isEmpty());
     QCOMPARE(givenBack().size(), 1);
+    m_harness->runner.questionAnswer = QMessageBox::Yes; // discard it
     givenBack().first()->mnuClose_Click();
     QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), QByteArray());
 }

@@ -2,6 +2,7 @@
 // which delivers it on port 9001 to listeners at the recipients' addresses (a private network
 // namespace of this test, so port 9001 is free and nothing leaves the process's own network).
 #include "common/privateNetwork.h"
+#include "common/questionAnswers.h"
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
 #include "platform/ProgramContext.h"
@@ -16,6 +17,7 @@
 #include <QHostAddress>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -80,6 +82,7 @@ class tst_frmNewMessageDelivery : public QObject
 
     QTemporaryDir dir;
     ProgramContext m_context;
+    testSupport::QuestionAnswers m_questions;
 
     frmNewMessage *filledWindow()
     {
@@ -107,6 +110,7 @@ private slots:
         QVERIFY2(testSupport::enterPrivateNetwork({"10.0.0.1", "10.0.0.12"}, &error), qPrintable(error));
         QVERIFY(dir.isValid());
         m_context.options().mainDir = dir.path();
+        m_context.setDialogs(&m_questions);
         QVERIFY(testSupport::writeAll(
             dir.filePath("yourdata.dat"),
             testSupport::crlfLines({"Me", "10.0.0.99", "noSound", "noUrgentSound", "popUp",
@@ -164,16 +168,23 @@ private slots:
     // Send Now puts the message into fMessage.dat before anything goes out. Ann is reached, Bob
     // is not: the entry then holds Bob alone, and stays while the window that came back is
     // open (no tick of this run sends it); sending again from the window replaces it, and the
-    // entry leaves once that delivery has ended. Closing the window instead gives it up.
+    // entry leaves once that delivery has ended. Closing the window instead (File > Close or the
+    // close box) asks first: No keeps the window and the entry, Yes gives the message up. The
+    // program's own close of the window asks nothing and keeps the entry for the next start.
     void sendNowIsQueuedUntilDelivered_data()
     {
         QTest::addColumn<bool>("sendAgain");
-        QTest::newRow("sent again") << true;
-        QTest::newRow("window closed") << false;
+        QTest::addColumn<QString>("close");
+        QTest::newRow("sent again") << true << QString();
+        QTest::newRow("File > Close") << false << QStringLiteral("menu");
+        QTest::newRow("close box") << false << QStringLiteral("box");
+        QTest::newRow("closed by the program") << false << QStringLiteral("program");
+        QTest::newRow("the session ends") << false << QStringLiteral("session");
     }
     void sendNowIsQueuedUntilDelivered()
     {
         QFETCH(bool, sendAgain);
+        QFETCH(QString, close);
         QFile::remove(dir.filePath(QStringLiteral("fMessage.dat"))); // what earlier cases left queued
         auto queued = [this] {
             const auto content =
@@ -195,7 +206,32 @@ private slots:
         QCOMPARE(frmMessageBox::shownText(), QStringLiteral("'Dorvane' is not running on user know as Bob"));
 
         if (!sendAgain) {
-            w->mnuClose_Click();
+            m_questions.asked.clear();
+            const auto closeWindow = [&] {
+                if (close == QStringLiteral("menu"))
+                    w->mnuClose_Click();
+                else if (close == QStringLiteral("box"))
+                    w->close();
+                else
+                    w->unload(close == QStringLiteral("session") ? CloseReason::Session : CloseReason::Code);
+            };
+            if (close == QStringLiteral("program") || close == QStringLiteral("session")) {
+                closeWindow();
+                QVERIFY(m_questions.asked.isEmpty());
+                QVERIFY(!w || w->isUnloading());
+                QCOMPARE(queued(), QStringList{"10.0.0.12"});
+                return;
+            }
+            m_questions.answers = {QMessageBox::No};
+            closeWindow();
+            QCOMPARE(m_questions.asked,
+                     QStringList{"This message has not been delivered to every recipient. Discard it?"});
+            QVERIFY(w && !w->isUnloading() && w->isVisible());
+            QCOMPARE(queued(), QStringList{"10.0.0.12"});
+            m_questions.answers = {QMessageBox::Yes};
+            closeWindow();
+            QCOMPARE(m_questions.asked.size(), 2);
+            QVERIFY(!w || w->isUnloading());
             QCOMPARE(queued(), QStringList());
             return;
         }

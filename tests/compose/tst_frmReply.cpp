@@ -5,6 +5,7 @@
 // menus and the one-button toolbar in its three styles.
 #include "common/fakePeer.h"
 #include "common/privateNetwork.h"
+#include "common/questionAnswers.h"
 #include "common/recipient.h"
 #include "common/serverHarness.h"
 #include "common/serverWindowFixture.h"
@@ -36,6 +37,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -106,6 +108,8 @@ private slots:
     void sendAgainAfterFailure();
     void unconfirmedReplyComesBack_data();
     void unconfirmedReplyComesBack();
+    void closingAReplyNotDeliveredAsks_data();
+    void closingAReplyNotDeliveredAsks();
     void twoRepliesInOneSecond();
     void secondReplyWhileConnecting();
     void sentCopyFailureIsReported();
@@ -717,6 +721,65 @@ void tst_frmReply::unconfirmedReplyComesBack()
     QTRY_VERIFY(bob.finished(1));
     QCOMPARE(sentFiles(), QStringList{"9_4_2026-10_30_15_AM-10.0.0.2.mes"});
     QCOMPARE(queued(), QStringList());
+}
+
+// A reply that came back undelivered stays queued until the user has decided: closing its
+// window (File > Close or the close box) asks; No keeps the window open and the reply queued, Yes
+// takes it out and closes. The program's own close asks nothing and keeps it queued.
+void tst_frmReply::closingAReplyNotDeliveredAsks_data()
+{
+    QTest::addColumn<QString>("close");
+    QTest::newRow("File > Close") << QStringLiteral("menu");
+    QTest::newRow("close box") << QStringLiteral("box");
+    QTest::newRow("closed by the program") << QStringLiteral("program");
+}
+
+void tst_frmReply::closingAReplyNotDeliveredAsks()
+{
+    QFETCH(QString, close);
+    testSupport::QuestionAnswers questions;
+    context->setDialogs(&questions);
+    QPointer<frmReply> reply =
+        openReply(QStringLiteral("Bob"), QStringLiteral("10.0.0.2"), QStringLiteral("Budget"));
+    QVERIFY(reply);
+    reply->mnuSend->trigger(); // nobody listens at 10.0.0.2
+    QTRY_VERIFY_WITH_TIMEOUT(reply && reply->isVisible(), deliveryTimeout);
+    const auto queued = [this] {
+        QStringList recipients;
+        for (const auto &e :
+             queueFile::parse(testSupport::readAll(QDir(dir->path()).filePath("fMessage.dat"))).entries)
+            recipients << e.recipients();
+        return recipients;
+    };
+    QCOMPARE(queued(), QStringList{"10.0.0.2"});
+    const auto closeWindow = [&] {
+        if (close == QStringLiteral("menu"))
+            reply->mnuClose->trigger();
+        else if (close == QStringLiteral("box"))
+            reply->close();
+        else
+            reply->unload(CloseReason::Code);
+    };
+    if (close == QStringLiteral("program")) {
+        closeWindow();
+        QVERIFY(questions.asked.isEmpty());
+        QVERIFY(!reply || reply->isUnloading());
+        QCOMPARE(queued(), QStringList{"10.0.0.2"});
+        context->setDialogs(nullptr);
+        return;
+    }
+    questions.answers = {QMessageBox::No};
+    closeWindow();
+    QCOMPARE(questions.asked,
+             QStringList{"This message has not been delivered to every recipient. Discard it?"});
+    QVERIFY(reply && !reply->isUnloading() && reply->isVisible());
+    QCOMPARE(queued(), QStringList{"10.0.0.2"});
+    questions.answers = {QMessageBox::Yes};
+    closeWindow();
+    QCOMPARE(questions.asked.size(), 2);
+    QVERIFY(!reply || reply->isUnloading());
+    QCOMPARE(queued(), QStringList());
+    context->setDialogs(nullptr);
 }
 
 // The second Sent copy of the same second to the same address takes the next free second.

@@ -11,6 +11,8 @@
 #include "compose/frmSendTime.h"
 #include "platform/frmMessageBox.h"
 #include "store/ProgramState.h"
+#include "store/queueFile.h"
+#include "store/queueMessage.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -83,6 +85,39 @@ private slots:
             "Ann", "127.0.0.1", "0", "0", "Lunch",          "", "", "", "", "", "", "0", "0", "0",
             "0",   "0",         "0", "0", "See you at noon"};
         QCOMPARE(bob.received(), QList<QByteArray>{fields.join(S).toLatin1()});
+    }
+
+    // A message given back to the user (its entry held, due) and then queued for later from its
+    // window: the new entry replaces the held one, so the message does not go out twice.
+    void sendLaterReplacesTheHeldEntry()
+    {
+        testSupport::ServerHarness harness;
+        harness.clock.at = QDateTime(QDate(2026, 9, 4), QTime(10, 30, 15));
+        harness.writeSettings("Ann", "127.0.0.1");
+        QVERIFY(
+            testSupport::writeAll(harness.path("employee.dat"), testSupport::crlfLines({"Bob,127.0.0.1,X"})));
+        QVERIFY(harness.start());
+        programState().sendQueue.timer().stop();
+        Message message;
+        message.txtSubject = QStringLiteral("Lunch");
+        const queueFile::queueEntry held = queueFile::fromMessage(
+            message, QStringLiteral("9/4/2026,10:30:00 AM"), QStringLiteral(",127.0.0.1"));
+        QVERIFY(programState().sendQueue.store().append(held).ok());
+        const int delivery = programState().sendQueue.scheduler().holdEntry(held);
+        QVERIFY(delivery != 0);
+        QPointer<frmNewMessage> window = frmNewMessage::openWith(message);
+        window->holdDelivery(delivery);
+        window->lstEmployees->item(0)->setSelected(true);
+        frmSendTime *dialog = frmSendTime::instance();
+        dialog->sendLater(window, window->recipientAddresses());
+        dialog->hr->setText("11");
+        dialog->min->setText("00");
+        dialog->cmdOk->click();
+        QVERIFY(!window || window->isUnloading());
+        const auto entries = queueFile::parse(testSupport::readAll(harness.path("fMessage.dat"))).entries;
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().scheduleTime(), QStringLiteral("11:00:00 AM"));
+        QCOMPARE(entries.first().subject(), QStringLiteral("Lunch"));
     }
 };
 

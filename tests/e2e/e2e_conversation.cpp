@@ -194,8 +194,13 @@ private slots:
         // The notice and the message given back by the case before are done with.
         for (const QString &open : ann->windows(QStringLiteral("^Error$")))
             QVERIFY(ann->closeWindow(open));
-        for (const QString &open : ann->windows(QStringLiteral("^Dorvane\\(tm\\) - New Message$")))
-            QVERIFY(ann->closeWindow(open));
+        // The message given back is still queued: closing its window asks before it is discarded.
+        for (const QString &open : ann->windows(QStringLiteral("^Dorvane\\(tm\\) - New Message$"))) {
+            QVERIFY(ann->keys(open, {QStringLiteral("alt+F4")}));
+            const QString question = ann->waitForWindow(QStringLiteral("^Discard Message$"), 10000);
+            QVERIFY(!question.isEmpty());
+            QVERIFY(ann->keys(question, {QStringLiteral("alt+y")}));
+        }
         QVERIFY(ann->waitForGone(QStringLiteral("New Message$")));
         const QString cidHost = cid->address().toString() + QStringLiteral("/32");
         // Ann's route to Cid, as the network made it ("<address> dev <link> scope link").

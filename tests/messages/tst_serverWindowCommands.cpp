@@ -3,6 +3,7 @@
 // Print (read back from PDF), Line up, Close, and the commands that open other windows.
 #include "app/ProgramAssembly.h"
 #include "app/frmServer.h"
+#include "common/fakePeer.h"
 #include "common/pdfReader.h"
 #include "common/printAnswers.h"
 #include "common/privateNetwork.h"
@@ -24,6 +25,7 @@
 #include "settings/frmAbout.h"
 #include "store/ProgramState.h"
 #include "store/messageFile.h"
+#include "store/queueFile.h"
 #include "toolbar/ImageToolbar.h"
 
 #include <QAction>
@@ -141,6 +143,15 @@ private:
         return list;
     }
     QString pdfPath() const { return dir->filePath(QStringLiteral("printed.pdf")); }
+    // The subject and recipients of each entry of fMessage.dat, as "subject|recipients".
+    QStringList queued() const
+    {
+        QStringList entries;
+        for (const auto &e :
+             queueFile::parse(testSupport::readAll(dir->filePath(QStringLiteral("fMessage.dat")))).entries)
+            entries << e.subject() + QLatin1Char('|') + e.recipients();
+        return entries;
+    }
 
 private slots:
     void initTestCase();
@@ -162,6 +173,7 @@ private slots:
     void acknowledge();
     void acknowledgementOutcome_data();
     void acknowledgementOutcome();
+    void acknowledgementStoppedStaysQueued();
     void reply();
     void forward_data();
     void forward();
@@ -507,6 +519,9 @@ void tst_serverWindowCommands::acknowledgementOutcome()
     auto chainOver = [] { return !frmSendMessage::existingShared(); };
 
     w->mnuAcknowledge->trigger();
+    // Queued before anything goes out; the entry leaves at the end of the delivery, whatever its
+    // outcome (a failure offers the command again instead).
+    QCOMPARE(queued(), QStringList{QStringLiteral("Ack: Budget|") + peerAddress});
     QString file = stored;
     if (closeAtOnce) {
         w->close();
@@ -514,6 +529,7 @@ void tst_serverWindowCommands::acknowledgementOutcome()
         file = stored.chopped(3) + QStringLiteral("mes");
     }
     QTRY_VERIFY_WITH_TIMEOUT(chainOver(), 30000);
+    QCOMPARE(queued(), QStringList());
     if (delivered) {
         QCOMPARE(testSupport::readAll(file), acknowledged);
         QVERIFY(!messageFile::readMessageFile(file)->chkMustReply.isSet()); // not asked for again
@@ -545,6 +561,32 @@ void tst_serverWindowCommands::acknowledgementOutcome()
     QCOMPARE(testSupport::readAll(stored), acknowledged);
     QVERIFY(!w->mnuAcknowledge->isEnabled());
     QCOMPARE(w->mustReply.text(), QStringLiteral("0"));
+}
+
+// The program ends while the acknowledgement waits for its recipient's close: it stays in
+// fMessage.dat, due, and goes out at the next start.
+void tst_serverWindowCommands::acknowledgementStoppedStaysQueued()
+{
+    testSupport::FakePeer peer(testSupport::FakePeer::Ending::Hold);
+    QVERIFY(peer.listen(peerAddress, 9001));
+    ArrivingMessage m;
+    m.subject = QStringLiteral("Budget");
+    m.mustReply = QStringLiteral("1");
+    m.fromAddress = peerAddress;
+    QPointer<frmServerWindow> w = shownWindow(m);
+    QVERIFY(w);
+    w->mnuAcknowledge->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(peer.received().size(), 1, 30000);
+    QCOMPARE(peer.received().first(), ackBytes(QStringLiteral("Budget")));
+    QPointer<frmSendMessage> sender = frmSendMessage::existingShared();
+    QVERIFY(sender && !sender->chainEnded());
+    sender->unload(CloseReason::Code);
+    QCOMPARE(queued(), QStringList{QStringLiteral("Ack: Budget|") + peerAddress});
+    // No tick of this run holds it back any more.
+    const QueueScheduler::TickResult tick =
+        programState().sendQueue.tick(QDateTime::currentDateTime().addSecs(1));
+    QVERIFY(tick.due);
+    QCOMPARE(tick.due->subject(), QStringLiteral("Ack: Budget"));
 }
 
 void tst_serverWindowCommands::reply()
