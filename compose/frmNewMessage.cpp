@@ -10,7 +10,6 @@
 #include "settings/yourData.h"
 #include "store/ProgramState.h"
 #include "store/messagePayload.h"
-#include "store/queueMessage.h"
 #include "toolbar/ImageToolbar.h"
 #include "toolbar/SharedCommands.h"
 #include "toolbar/frmImages.h"
@@ -727,15 +726,9 @@ void frmNewMessage::handOverToSender(const SenderHandOff &handOff)
     // the program leaves it queued, and the next start sends it. Its entry leaves the queue when
     // the sender's chain has ended. A message the queue cannot take is not sent.
     SendQueue &queue = programState().sendQueue;
-    const QDateTime now = dates::now();
-    const queueFile::queueEntry entry = queueFile::fromMessage(
-        handOff.message, dates::shortDate(now.date()) + QLatin1Char(',') + dates::longTime(now.time()),
-        QLatin1Char(',') + handOff.toAddress);
-    const QueueStore::WriteResult added = queue.store().append(entry);
-    if (!added.ok() && added.kind() != QueueStore::WriteFailure::Unsynced) {
-        frmMessageBox::Mes(added.kind() == QueueStore::WriteFailure::Refused
-                               ? added.error()
-                               : QStringLiteral("The message was not sent: ") + added.error());
+    const QueueStore::WriteResult added = queue.queueNow(handOff.message, handOff.toAddress);
+    if (!added) {
+        frmMessageBox::Mes(added.error());
         if (auto *window = qobject_cast<frmNewMessage *>(handOff.origin.data());
             window && !window->isVisible())
             window->show();
@@ -749,7 +742,7 @@ void frmNewMessage::handOverToSender(const SenderHandOff &handOff)
     // A new sender for every message; it unloads itself after its last recipient.
     auto *sender = new frmSendMessage();
     sender->load();
-    sender->queueDelivery = queue.scheduler().holdEntry(entry);
+    sender->queueDelivery = queue.scheduler().holdEntry(*added);
     sender->message = handOff.message;
     sender->toAddress = handOff.toAddress;
     sender->sendAddress = handOff.sendAddress;

@@ -5,7 +5,6 @@
 #include "platform/ProgramContext.h"
 #include "platform/ProgramPages.h"
 #include "platform/WindowPaint.h"
-#include "platform/dates.h"
 #include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
@@ -13,7 +12,6 @@
 #include "store/ProgramState.h"
 #include "store/messageFile.h"
 #include "store/messagePayload.h"
-#include "store/queueMessage.h"
 #include "toolbar/ImageToolbar.h"
 #include "toolbar/SharedCommands.h"
 #include "toolbar/frmImages.h"
@@ -248,21 +246,15 @@ void frmReply::mnuSend_Click()
     // The reply is in fMessage.dat, due now, before it goes out: a close or a kill of the
     // program leaves it queued for the next start. A reply the queue cannot take is not sent.
     if (!m_outgoing.address.contains(QLatin1Char(','))) {
-        const QDateTime now = dates::now();
-        const queueFile::queueEntry entry = queueFile::fromMessage(
-            reply, dates::shortDate(now.date()) + QLatin1Char(',') + dates::longTime(now.time()),
-            QLatin1Char(',') + m_outgoing.address);
         SendQueue &queue = programState().sendQueue;
-        const QueueStore::WriteResult added = queue.store().append(entry);
-        if (!added.ok() && added.kind() != QueueStore::WriteFailure::Unsynced) {
-            frmMessageBox::Mes(added.kind() == QueueStore::WriteFailure::Refused
-                                   ? added.error()
-                                   : QStringLiteral("The message was not sent: ") + added.error());
+        const QueueStore::WriteResult added = queue.queueNow(reply, m_outgoing.address);
+        if (!added) {
+            frmMessageBox::Mes(added.error());
             return;
         }
         // Sent again: the new entry keeps the reply now.
         releaseQueueEntry();
-        m_queueDelivery = queue.scheduler().holdEntry(entry);
+        m_queueDelivery = queue.scheduler().holdEntry(*added);
     }
     m_outgoing.reply = reply;
     m_delivering = true;

@@ -2,7 +2,6 @@
 
 #include "platform/DialogRunner.h"
 #include "platform/ProgramContext.h"
-#include "platform/dates.h"
 #include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
 #include "platform/listenerLimits.h"
@@ -12,7 +11,6 @@
 #include "store/ProgramState.h"
 #include "store/messageFile.h"
 #include "store/messagePayload.h"
-#include "store/queueMessage.h"
 
 #include <QEvent>
 #include <QMessageBox>
@@ -263,17 +261,13 @@ int frmSendMessage::holdForRecipient()
         return 0;
     // The message for this recipient alone, due now, kept until the user has decided; the
     // chain's entry leaves only when this one is in the queue.
-    const QDateTime now = dates::now();
-    const queueFile::queueEntry entry = queueFile::fromMessage(
-        message, dates::shortDate(now.date()) + QLatin1Char(',') + dates::longTime(now.time()),
-        QLatin1Char(',') + sendAddress);
     SendQueue &queue = programState().sendQueue;
-    const QueueStore::WriteResult added = queue.store().append(entry);
-    if (!added.ok() && added.kind() != QueueStore::WriteFailure::Unsynced) {
+    const QueueStore::WriteResult added = queue.queueNow(message, sendAddress);
+    if (!added) {
         m_keepEntry = true;
         return 0;
     }
-    return queue.scheduler().holdEntry(entry);
+    return queue.scheduler().holdEntry(*added);
 }
 
 void frmSendMessage::advance()

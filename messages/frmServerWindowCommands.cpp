@@ -11,13 +11,11 @@
 #include "platform/DialogKeys.h"
 #include "platform/PlainTextView.h"
 #include "platform/ProgramPages.h"
-#include "platform/dates.h"
 #include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
 #include "store/ProgramState.h"
 #include "store/messageFile.h"
 #include "store/messagePayload.h"
-#include "store/queueMessage.h"
 #include "toolbar/ImageToolbar.h"
 #include "toolbar/SharedCommands.h"
 
@@ -257,13 +255,8 @@ void frmServerWindow::mnuAcknowledge_Click()
     // never notes. One the queue cannot take still goes out, only without that guard.
     {
         SendQueue &queue = programState().sendQueue;
-        const QDateTime now = dates::now();
-        const queueFile::queueEntry entry = queueFile::fromMessage(
-            ack, dates::shortDate(now.date()) + QLatin1Char(',') + dates::longTime(now.time()),
-            QLatin1Char(',') + fromAddress);
-        const QueueStore::WriteResult added = queue.store().append(entry);
-        if (added.ok() || added.kind() == QueueStore::WriteFailure::Unsynced)
-            sender->queueDelivery = queue.scheduler().holdEntry(entry);
+        if (const QueueStore::WriteResult added = queue.queueNow(ack, fromAddress))
+            sender->queueDelivery = queue.scheduler().holdEntry(*added);
     }
     sender->toAddress = fromAddress;
     sender->sendAddress = fromAddress;

@@ -33,6 +33,13 @@ public:
     // holds the due entry and its delivery, for the hand-over to the hidden sender.
     QueueScheduler::TickResult tick(const QDateTime &now);
 
+    // A message that goes out now put into fMessage.dat first, due now, for the recipients'
+    // addresses joined by ",", so that a close or a kill of the program leaves it queued for the
+    // next start: the entry added (a queue that stands but whose folder could not be synced counts
+    // as added). Refused and Failed say why in a text for the user. The caller holds the entry for
+    // its delivery (scheduler().holdEntry) so that the tick does not hand it out as well.
+    QueueStore::WriteResult queueNow(const Message &message, const QString &addresses);
+
 private:
     QueueStore m_store;
     QueueScheduler m_scheduler{m_store};
