@@ -102,8 +102,8 @@ public:
     void makeWaitingWindows();
 
     // Stored messages: a received message that got no window, and the reopening of curFile.
-    // False when it could not be stored (the user is told).
-    bool LowMemSave(const Message &message);
+    // Where it was stored as a read message; a failure is told to the user as well.
+    Result<QString> LowMemSave(const Message &message);
     // A stored message that could get no window: stored again by LowMemSave, as a read message,
     // and its first file removed once that is done (kept when it fails: the message comes back
     // at the next start).

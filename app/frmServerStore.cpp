@@ -25,22 +25,18 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-bool frmServer::LowMemSave(const Message &message)
+Result<QString> frmServer::LowMemSave(const Message &message)
 {
     const Result<QString> result = messageFile::lowMemSave(mainDir, message);
     if (!result.ok())
         frmMessageBox::Mes(QStringLiteral("A received message could not be saved.\n") + result.error());
-    return result.ok();
+    return result;
 }
 
 void frmServer::LowMemFile(const ReceivedMessage &received)
 {
-    const Result<QString> result = messageFile::lowMemSave(mainDir, received.message);
-    if (!result.ok()) {
-        frmMessageBox::Mes(QStringLiteral("A received message could not be saved.\n") + result.error());
-        return;
-    }
-    if (result.value() != received.outfile)
+    const Result<QString> result = LowMemSave(received.message);
+    if (result.ok() && result.value() != received.outfile)
         QFile::remove(received.outfile);
 }
 

@@ -485,7 +485,7 @@ private slots:
         received.fromName = QStringLiteral("Bob");
         received.fromAddress = QStringLiteral("127.0.0.1");
         received.txtMessage = QStringLiteral("Hello");
-        server->LowMemSave(received);
+        (void)server->LowMemSave(received); // what the user is told is checked
         QVERIFY2(frmMessageBox::shownText().startsWith("A received message could not be saved.\n"),
                  qPrintable(frmMessageBox::shownText()));
         QCOMPARE(testSupport::readAll(harness.path("OldMessages")), QByteArray("in the way"));
