@@ -206,9 +206,9 @@ void Form::setVisible(bool visible)
     }
 }
 
-QMargins Form::lastFrame()
+QMargins Form::frameLike(const QWidget *window)
 {
-    return frameFramedLast();
+    return window && framed(window) ? frameOf(window) : frameFramedLast();
 }
 
 QPoint Form::onScreen(const QRect &frame, const QRect &area)
@@ -233,8 +233,7 @@ void Form::keepOnScreen()
         // the program's window it framed last). Known without looking at every window: the
         // program may have thousands.
         const QWidget *active = QApplication::activeWindow();
-        const QMargins margins =
-            active && active != this && framed(active) ? frameOf(active) : frameFramedLast();
+        const QMargins margins = frameLike(active != this ? active : nullptr);
         if (!margins.isNull()) {
             frame = frame.marginsAdded(margins);
             if (testAttribute(Qt::WA_WState_Created))

@@ -69,9 +69,10 @@ public:
     // window that the program places itself (moved before it is shown) is kept on its screen
     // this way each time it opens, and once more when the window manager has framed it.
     void keepOnScreen();
-    // The frame the window manager gave the form it framed last (null before it framed one): a
-    // window not framed yet is framed alike.
-    static QMargins lastFrame();
+    // The frame a window gets: that of window when it is shown and framed, else the one the
+    // window manager gave the form it framed last (null before it framed one), as a window not
+    // framed yet is framed alike.
+    static QMargins frameLike(const QWidget *window);
     // Where keepOnScreen puts the top left corner of a frame for the available area.
     static QPoint onScreen(const QRect &frame, const QRect &area);
 

@@ -55,10 +55,8 @@ QString breakableText(const QString &text, const QFontMetrics &metrics, int widt
 // else as that of the window framed last.
 QSize frameOf(const QWidget *window)
 {
-    if (window && window->isVisible() && window->frameGeometry() != window->geometry())
-        return window->frameGeometry().size() - window->size();
-    const QMargins last = Form::lastFrame();
-    return QSize(last.left() + last.right(), last.top() + last.bottom());
+    const QMargins frame = Form::frameLike(window);
+    return QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
 }
 
 // The screen a window lies on (the primary screen for nullptr).
