@@ -1,6 +1,7 @@
 #include "common/testSupport.h"
 
 #include "platform/legacyText.h"
+#include "store/queueFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +22,14 @@ QByteArray readAll(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+QStringList queuedRecipients(const QString &mainDir)
+{
+    QStringList recipients;
+    for (const auto &entry : queueFile::parse(readAll(QDir(mainDir).filePath("fMessage.dat"))).entries)
+        recipients << entry.recipients();
+    return recipients;
 }
 
 bool writeAll(const QString &path, const QByteArray &bytes)

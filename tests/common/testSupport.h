@@ -16,6 +16,9 @@ namespace testSupport
 
 // Reads a whole file (empty when missing).
 QByteArray readAll(const QString &path);
+// The recipients of each entry of fMessage.dat in the program directory, in file order (none
+// when it is missing).
+QStringList queuedRecipients(const QString &mainDir);
 // Writes a whole file, creating folders on the way. Returns false on failure.
 bool writeAll(const QString &path, const QByteArray &bytes);
 // Lines joined with CR LF after each, as Windows-1252 bytes.

@@ -10,7 +10,6 @@
 #include "platform/legacyText.h"
 #include "platform/listenerLimits.h"
 #include "store/messagePayload.h"
-#include "store/queueFile.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -186,14 +185,7 @@ private slots:
         QFETCH(bool, sendAgain);
         QFETCH(QString, close);
         QFile::remove(dir.filePath(QStringLiteral("fMessage.dat"))); // what earlier cases left queued
-        auto queued = [this] {
-            const auto content =
-                queueFile::parse(testSupport::readAll(dir.filePath(QStringLiteral("fMessage.dat"))));
-            QStringList recipients;
-            for (const auto &entry : content.entries)
-                recipients << entry.recipients();
-            return recipients;
-        };
+        auto queued = [this] { return testSupport::queuedRecipients(dir.path()); };
         Listeners ann({"10.0.0.1"});
         QPointer<frmNewMessage> w = filledWindow();
         w->lstEmployees->item(0)->setSelected(true);

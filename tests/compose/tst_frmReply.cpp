@@ -21,7 +21,6 @@
 #include "platform/socketControl.h"
 #include "platform/webPages.h"
 #include "settings/frmAbout.h"
-#include "store/queueFile.h"
 #include "toolbar/ImageToolbar.h"
 
 #include <QAction>
@@ -704,13 +703,7 @@ void tst_frmReply::unconfirmedReplyComesBack()
     QCOMPARE(reply->txtMessage->toPlainText(), QStringLiteral("Kept?"));
     QVERIFY(sentFiles().isEmpty());
     // The reply stays queued for Bob while the window holds it; delivered, it leaves the queue.
-    const auto queued = [this] {
-        QStringList recipients;
-        for (const auto &e :
-             queueFile::parse(testSupport::readAll(QDir(dir->path()).filePath("fMessage.dat"))).entries)
-            recipients << e.recipients();
-        return recipients;
-    };
+    const auto queued = [this] { return testSupport::queuedRecipients(dir->path()); };
     QCOMPARE(queued(), QStringList{"10.0.0.2"});
 
     Recipient bob;
@@ -744,13 +737,7 @@ void tst_frmReply::closingAReplyNotDeliveredAsks()
     QVERIFY(reply);
     reply->mnuSend->trigger(); // nobody listens at 10.0.0.2
     QTRY_VERIFY_WITH_TIMEOUT(reply && reply->isVisible(), deliveryTimeout);
-    const auto queued = [this] {
-        QStringList recipients;
-        for (const auto &e :
-             queueFile::parse(testSupport::readAll(QDir(dir->path()).filePath("fMessage.dat"))).entries)
-            recipients << e.recipients();
-        return recipients;
-    };
+    const auto queued = [this] { return testSupport::queuedRecipients(dir->path()); };
     QCOMPARE(queued(), QStringList{"10.0.0.2"});
     const auto closeWindow = [&] {
         if (close == QStringLiteral("menu"))
