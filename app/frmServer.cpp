@@ -3,9 +3,9 @@
 #include "app/TrayIcon.h"
 #include "compose/frmNewMessage.h"
 #include "compose/frmReply.h"
-#include "compose/frmSendMessage.h"
 #include "messages/frmCounterBox.h"
 #include "messages/frmServerWindow.h"
+#include "net/delivery.h"
 #include "net/listenerProtocol.h"
 #include "platform/DialogRunner.h"
 #include "platform/ProgramContext.h"
@@ -399,7 +399,7 @@ void frmServer::mnuStopMessageServer_Click()
         // Messages still on their way (a reply among them) stay queued: the user hears that
         // they go out later.
         const QString sending =
-            frmSendMessage::chainsRunning() + frmReply::repliesDelivering() == 0
+            Delivery::running() == 0
                 ? QString()
                 : QStringLiteral("Messages are still being sent. They stay queued and are "
                                  "sent when 'Dorvane' starts next.\n\n");

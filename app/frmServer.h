@@ -120,7 +120,7 @@ public:
     void noteDamaged(const QString &description);
 
     // Scheduled sending: the tick of the program's send timer (programState().sendQueue), and
-    // the hand-over of its due entry to the hidden sender.
+    // the hand-over of its due entry to a delivery.
     void sendTimer_Timer();
     void SendQueuedMessage(const queueFile::queueEntry &queuedEntry, int delivery);
 

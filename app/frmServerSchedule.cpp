@@ -1,11 +1,11 @@
-// Scheduled sending: the tick of the program's send timer, and the hand-over of the due entry to the hidden
-// sender. The entry stays in fMessage.dat until the sender's chain has ended (every recipient delivered, or
-// given an entry of its own that a compose window holds until the user has decided); a chain that stops
-// before (the program ends) leaves it queued.
+// Scheduled sending: the tick of the program's send timer, and the hand-over of the due entry to a
+// delivery. The entry stays in fMessage.dat until the delivery has ended (every recipient delivered, or
+// given an entry of its own that a compose window holds until the user has decided); a delivery that
+// stops before (the program ends) leaves it queued.
 #include "app/frmServer.h"
 
+#include "compose/SenderHandOff.h"
 #include "compose/frmNewMessage.h"
-#include "compose/frmSendMessage.h"
 #include "platform/dates.h"
 #include "platform/frmMessageBox.h"
 #include "settings/yourData.h"
@@ -40,15 +40,20 @@ void frmServer::SendQueuedMessage(const queueFile::queueEntry &queuedEntry, int 
                                           "cannot be read. It is shown in a new message window."));
         return;
     }
-    frmSendMessage *sender = frmSendMessage::handOff();
-    sender->load();
-    sender->message = message;
+    SenderHandOff handOff;
+    handOff.message = message;
+    handOff.toAddress = queuedRecipient;
+    handOff.sendAddress = queuedAddress;
+    handOff.queueDelivery = delivery;
     // A recipient that cannot be reached gets the message back in a new compose window, which
-    // holds the entry kept for that recipient. The chain's end takes the entry out of the queue;
-    // a sender unloaded before (the program ends) leaves it queued.
-    sender->giveBack = [](const Message &m, int held) { frmNewMessage::openWith(m)->holdDelivery(held); };
-    sender->queueDelivery = delivery;
-    sender->toAddress = queuedRecipient;
-    sender->sendAddress = queuedAddress;
-    sender->setSendNow(true);
+    // holds the entry kept for that recipient.
+    handOff.keepFailed = true;
+    const sending::Started started = sending::handOff(handOff);
+    if (!started.delivery)
+        return;
+    connect(started.delivery, &Delivery::recipientServed, started.delivery,
+            [message](const Delivery::Outcome &outcome) {
+                if (!outcome.delivered)
+                    frmNewMessage::openWith(message)->holdDelivery(outcome.held);
+            });
 }

@@ -1,6 +1,5 @@
 #include "compose/frmNewMessage.h"
 
-#include "compose/frmSendMessage.h"
 #include "platform/ProgramContext.h"
 #include "platform/WindowPaint.h"
 #include "platform/frmMessageBox.h"
@@ -352,6 +351,13 @@ void frmNewMessage::resizeEvent(QResizeEvent *event)
     Form_Resize();
 }
 
+void frmNewMessage::showEvent(QShowEvent *event)
+{
+    // Shown again after a hand-off, the window is the user's: the end of a delivery leaves it.
+    m_shownSinceHandOff = true;
+    Form::showEvent(event);
+}
+
 void frmNewMessage::changeEvent(QEvent *event)
 {
     Form::changeEvent(event);
@@ -598,7 +604,7 @@ void frmNewMessage::mnuSendNow_Click()
     hide();
     addGroupMessagePrefix();
     // A message no recipient takes stays here, said so.
-    if (const QString tooLong = frmSendMessage::tooLongReport(message()); !tooLong.isEmpty()) {
+    if (const QString tooLong = Delivery::tooLongReport(message()); !tooLong.isEmpty()) {
         frmMessageBox::Mes(tooLong);
         show();
         return;
@@ -690,8 +696,8 @@ void frmNewMessage::SendMessage()
     // sender reports a wrong address, and the window comes back so that the message is not lost.
     if (!withoutAddress.isEmpty()) {
         for (const QString &name : std::as_const(withoutAddress))
-            frmMessageBox::Mes(frmSendMessage::errorReport(
-                frmSendMessage::Refusal::Sender, SocketControl::errHostNotFound, QString(), name, QString()));
+            frmMessageBox::Mes(Delivery::errorReport(
+                Delivery::Refusal::Sender, SocketControl::errHostNotFound, QString(), name, QString()));
         show();
     }
     unsetCursor();
@@ -705,51 +711,46 @@ void frmNewMessage::SendData()
     handOff.sendAddress = firstAddress;
     handOff.origin = this;
     // A recipient that cannot be reached gives the message back here: this window shows again
-    // as it was.
-    handOff.giveBack = [window = QPointer<frmNewMessage>(this)](const Message &, int held) {
-        if (!window)
-            return;
-        window->holdDelivery(held);
-        if (!window->isVisible())
-            window->show();
-    };
+    // as it was, holding the entry kept for that recipient.
+    handOff.keepFailed = true;
     handOverToSender(handOff);
 }
 
-void frmNewMessage::handOverToSender(const SenderHandOff &handOff)
+Delivery *frmNewMessage::handOverToSender(const SenderHandOff &handOff)
 {
-    if (const auto &factory = program().options().senderFactory) {
-        factory(handOff);
-        return;
+    const sending::Started started = sending::handOff(handOff);
+    if (started.refused) {
+        // Not sent: the message stays here.
+        if (!isVisible())
+            show();
+        return nullptr;
     }
-    // The message is in fMessage.dat, due now, before any byte goes out: a close or a kill of
-    // the program leaves it queued, and the next start sends it. Its entry leaves the queue when
-    // the sender's chain has ended. A message the queue cannot take is not sent.
-    SendQueue &queue = programState().sendQueue;
-    const QueueStore::WriteResult added = queue.queueNow(handOff.message, handOff.toAddress);
-    if (!added) {
-        frmMessageBox::Mes(added.error());
-        if (auto *window = qobject_cast<frmNewMessage *>(handOff.origin.data());
-            window && !window->isVisible())
-            window->show();
-        return;
-    }
-    // Sent again from a window that held its message for recipients it had not reached: the
-    // new entry keeps it now.
-    if (auto *window = qobject_cast<frmNewMessage *>(handOff.origin.data()))
-        window->releaseHeldDeliveries();
+    if (!started.delivery)
+        return nullptr;
+    // Sent again from a window that held its message for recipients it had not reached: the new
+    // entry keeps it now.
+    releaseHeldDeliveries();
+    ++m_deliveriesRunning;
+    m_shownSinceHandOff = false;
+    connect(started.delivery, &Delivery::recipientServed, this, [this](const Delivery::Outcome &outcome) {
+        if (outcome.delivered)
+            return;
+        holdDelivery(outcome.held);
+        if (!isVisible())
+            show();
+    });
+    connect(started.delivery, &Delivery::finished, this, &frmNewMessage::deliveryFinished);
+    return started.delivery;
+}
 
-    // A new sender for every message; it unloads itself after its last recipient.
-    auto *sender = new frmSendMessage();
-    sender->load();
-    sender->queueDelivery = queue.scheduler().holdEntry(*added);
-    sender->message = handOff.message;
-    sender->toAddress = handOff.toAddress;
-    sender->sendAddress = handOff.sendAddress;
-    sender->closeNewMessage = true;
-    sender->setOrigin(handOff.origin.data());
-    sender->giveBack = handOff.giveBack;
-    sender->setSendNow(true);
+void frmNewMessage::deliveryFinished()
+{
+    --m_deliveriesRunning;
+    // The window goes once every delivery it handed over has ended, if it is still hidden as it
+    // was handed over: never once a failure showed it again or the user opened it (it then holds
+    // the user's message).
+    if (m_deliveriesRunning == 0 && !m_shownSinceHandOff && !isVisible() && !isUnloading())
+        unload(CloseReason::Code);
 }
 
 frmNewMessage *frmNewMessage::openWith(const Message &message)
@@ -780,7 +781,7 @@ bool frmNewMessage::discardConfirmed()
 {
     if (m_heldDeliveries.isEmpty())
         return true;
-    if (!frmSendMessage::confirmDiscard(this))
+    if (!sending::confirmDiscard(this))
         return false;
     releaseHeldDeliveries();
     return true;

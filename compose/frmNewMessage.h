@@ -1,6 +1,6 @@
 #pragma once
 // The new-message window: the user picks colleagues and groups, fills in the message's
-// fields, check boxes and free text, and sends it at once through a new hidden sender.
+// fields, check boxes and free text, and sends it at once through a delivery of its own.
 // One default instance is loaded hidden at start-up and shown by every "new message"
 // command; further instances hold scheduled messages that did not reach a recipient.
 // Each activation re-reads the settings and rebuilds both recipient lists; the caption,
@@ -216,12 +216,18 @@ public:
     // The user closes the window: true when it holds no such entry, or when the user confirmed
     // that the message is to be discarded (its entries have then left the queue).
     bool discardConfirmed();
+    // Starts the delivery of the window's message (see sending::handOff) and listens to it: a
+    // recipient that fails shows this window again, holding the entry kept for it; the window goes
+    // once its deliveries have ended, unless it has been shown since. The delivery (nullptr when
+    // none started: refused, the window shown again; or taken by the sender factory).
+    Delivery *handOverToSender(const SenderHandOff &handOff);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void Form_QueryUnload(bool &cancel, CloseReason reason) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildControls();
@@ -237,12 +243,14 @@ private:
     void loadGroups();
     void shiftBody(int dy);
     QSize clientSizeForHeight(int heightTwips) const;
-    // A new hidden sender for the message (the program context's sender factory decides).
-    static void handOverToSender(const SenderHandOff &handOff);
+    // A delivery this window handed over has ended.
+    void deliveryFinished();
 
     bool m_expanded = false;
     int m_widthTwips = 4920;
     int m_heightTwips = 5565;
     bool m_placed = false;
     QList<int> m_heldDeliveries;
+    int m_deliveriesRunning = 0;      // deliveries handed over and not ended
+    bool m_shownSinceHandOff = false; // shown (by a failure or by the user) since the last hand-off
 };

@@ -1,6 +1,6 @@
 #include "compose/frmReply.h"
 
-#include "compose/frmSendMessage.h"
+#include "compose/SenderHandOff.h"
 #include "platform/OneLineBox.h"
 #include "platform/ProgramContext.h"
 #include "platform/ProgramPages.h"
@@ -56,7 +56,7 @@ const ButtonLook sendButton[] = {
 
 } // namespace
 
-frmReply::frmReply(quint16 port) : Form(replyTag), m_port(port)
+frmReply::frmReply() : Form(replyTag)
 {
     setWindowTitle(designCaption());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -72,13 +72,6 @@ frmReply::frmReply(quint16 port) : Form(replyTag), m_port(port)
     client->setAutoFillBackground(true);
     layout->addWidget(client);
     buildControls();
-
-    winsock = new SocketControl(port, this);
-    winsock->RemotePort = port;
-    connect(winsock, &SocketControl::Connect_, this, &frmReply::winsock_Connect);
-    connect(winsock, &SocketControl::SendComplete, this, &frmReply::winsock_SendComplete);
-    connect(winsock, &SocketControl::Error, this, &frmReply::winsock_Error);
-    connect(winsock, &SocketControl::PeerClosed, this, &frmReply::winsock_Close);
 }
 
 frmReply::~frmReply() = default;
@@ -180,12 +173,10 @@ void frmReply::Form_Load()
     if (const Result<yourData> data = loadYourData(mainDir)) {
         ownName = data->ownName;
         ownAddress = data->ownAddress;
-        saveSentSetting = data->saveSentSetting;
         toolbarStyle = data->toolbarStyle;
         background = data->windowColors[0];
         text = data->windowColors[1];
     }
-    employees = readEmployees(mainDir).valueOr({}).mid(0, maxEmployees);
     applyColors(background, text);
     applyToolbarStyle();
     std::fill(imageToolbar->hoverFlags.begin(), imageToolbar->hoverFlags.end(), false);
@@ -221,116 +212,65 @@ void frmReply::toolbarShift()
 
 // ---- sending ----
 
-int frmReply::repliesDelivering()
-{
-    int delivering = 0;
-    for (Form *form : Form::formsWithTag(replyTag)) {
-        auto *window = qobject_cast<frmReply *>(form);
-        delivering += window && !window->isUnloading() && window->isDelivering() ? 1 : 0;
-    }
-    return delivering;
-}
-
 void frmReply::mnuSend_Click()
 {
     // Everything that goes out is taken now.
-    m_outgoing.address = toAddress;
-    m_outgoing.name = toName;
+    const QString address = toAddress;
     const Message reply =
         payload::replyMessage(ownName, ownAddress, chkUrgent->isChecked(), chkMustReply->isChecked(),
                               txtSubject->text(), legacy::plainTextCrLf(txtMessage->document()));
-    if (const QString tooLong = frmSendMessage::tooLongReport(reply); !tooLong.isEmpty()) {
+    if (const QString tooLong = Delivery::tooLongReport(reply); !tooLong.isEmpty()) {
         frmMessageBox::Mes(tooLong);
         return;
     }
-    // The reply is in fMessage.dat, due now, before it goes out: a close or a kill of the
-    // program leaves it queued for the next start. A reply the queue cannot take is not sent.
-    if (!m_outgoing.address.contains(QLatin1Char(','))) {
-        SendQueue &queue = programState().sendQueue;
-        const QueueStore::WriteResult added = queue.queueNow(reply, m_outgoing.address);
-        if (!added) {
-            frmMessageBox::Mes(added.error());
-            return;
-        }
-        // Sent again: the new entry keeps the reply now.
-        releaseQueueEntry();
-        m_queueDelivery = queue.scheduler().holdEntry(*added);
-    }
-    m_outgoing.reply = reply;
-    m_delivering = true;
-    hide();
-    if (winsock->State() != SocketControl::sckClosed)
-        winsock->Close();
     // A reply to a message of several recipients (a Sent copy) has no one address to go to.
-    if (m_outgoing.address.contains(QLatin1Char(','))) {
+    if (address.contains(QLatin1Char(','))) {
+        hide();
         QMetaObject::invokeMethod(
-            this, [this] { winsock_Error(SocketControl::errHostNotFound, QStringLiteral("Host not found")); },
+            this,
+            [this, address] {
+                show();
+                frmMessageBox::Mes(
+                    Delivery::errorReport(Delivery::Refusal::Reply, SocketControl::errHostNotFound,
+                                          QStringLiteral("Host not found"), QString(), address));
+            },
             Qt::QueuedConnection);
         return;
     }
-    winsock->RemoteHost = m_outgoing.address;
-    winsock->RemotePort = m_port;
-    winsock->closeTimeoutMs = program().options().recipientCloseTimeoutMs;
-    m_connected = false;
-    winsock->Connect();
-}
-
-void frmReply::winsock_Connect()
-{
-    if (!m_delivering)
+    SenderHandOff handOff;
+    handOff.message = reply;
+    handOff.toAddress = address;
+    handOff.sendAddress = address;
+    handOff.origin = this;
+    handOff.keepFailed = true;
+    handOff.sentCopy = Delivery::SentCopy::Reply;
+    handOff.replyName = toName;
+    handOff.wording = Delivery::Refusal::Reply;
+    // The reply is in fMessage.dat, due now, before it goes out: a close or a kill of the program
+    // leaves it queued for the next start. A reply the queue cannot take is not sent.
+    const sending::Started started = sending::handOff(handOff);
+    if (!started.delivery)
         return;
-    m_connected = true;
-    winsock->SendData(payload::join(m_outgoing.reply));
-}
-
-void frmReply::saveSentCopy()
-{
-    const Result<QString> result = messageFile::saveReplyCopy(program().mainDir(), m_outgoing.name,
-                                                              m_outgoing.address, m_outgoing.reply);
-    if (!result.ok())
-        frmMessageBox::Mes(QStringLiteral("The Sent copy could not be saved: ") + result.error());
-}
-
-void frmReply::winsock_SendComplete()
-{
-    if (!m_delivering)
-        return;
-    // Delivered only when the recipient closes in order after the whole reply (winsock_Close).
-    winsock->endSending();
-}
-
-void frmReply::winsock_Close()
-{
-    if (!m_delivering)
-        return;
-    m_delivering = false;
+    // Sent again: the new entry keeps the reply now.
     releaseQueueEntry();
-    // The Sent copy is of a delivered reply only.
-    if (saveSentSetting)
-        saveSentCopy();
-    winsock->Close();
-    unload(CloseReason::Code);
-}
-
-void frmReply::winsock_Error(int Number, const QString &Description)
-{
-    if (!m_delivering)
-        return;
-    m_delivering = false;
-    const QString name = employeeNameFor(employees, m_outgoing.address);
-    show();
-    frmMessageBox::Mes(m_connected ? frmSendMessage::notConfirmedReport(name, m_outgoing.address)
-                                   : frmSendMessage::errorReport(frmSendMessage::Refusal::Reply, Number,
-                                                                 Description, name, m_outgoing.address));
-    if (winsock->State() != SocketControl::sckClosed)
-        winsock->Close();
+    m_delivery = started.delivery;
+    hide();
+    connect(started.delivery, &Delivery::recipientServed, this, [this](const Delivery::Outcome &outcome) {
+        m_delivery = nullptr;
+        if (outcome.delivered) {
+            unload(CloseReason::Code);
+            return;
+        }
+        // Back to the user, holding the entry kept for the reply.
+        m_queueDelivery = outcome.held;
+        show();
+    });
 }
 
 void frmReply::Form_Unload()
 {
-    m_delivering = false;
-    if (winsock->State() != SocketControl::sckClosed)
-        winsock->Close();
+    // A reply on its way goes on without its window.
+    m_delivery = nullptr;
 }
 
 // ---- the other commands ----
@@ -356,9 +296,9 @@ void frmReply::Form_QueryUnload(bool &cancel, CloseReason reason)
 
 bool frmReply::discardConfirmed()
 {
-    if (m_delivering || m_queueDelivery == 0)
+    if (isDelivering() || m_queueDelivery == 0)
         return true;
-    if (!frmSendMessage::confirmDiscard(this))
+    if (!sending::confirmDiscard(this))
         return false;
     releaseQueueEntry();
     return true;

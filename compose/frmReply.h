@@ -1,20 +1,21 @@
 #pragma once
 // The reply window: a Reply command fills it (caption, the recipient's address and name, the
 // subject) and shows it modeless; the user writes the reply and sends it from here. Send hides
-// the window, connects to the recipient's port 9001 with the window's own socket, sends the
-// reply in one piece, keeps a Sent copy when the settings ask for one and unloads the window
-// once the send is complete. A recipient that cannot be reached is reported by name and the
-// window comes back holding the reply, to be sent again or closed.
+// the window and hands the reply to a delivery (sending::handOff), which keeps a Sent copy when
+// the settings ask for one; the window unloads once the recipient has confirmed the reply. A
+// recipient that cannot be reached is reported by name and the window comes back holding the
+// reply, to be sent again or closed.
 //
 // What goes out (the reply and its Sent copy) is taken when Send is pressed. While a reply is
 // on its way its window is no longer the one Reply commands fill: instance() gives them a
 // fresh window, so a reply in flight is never changed.
+#include "net/delivery.h"
 #include "platform/Form.h"
-#include "settings/addressBook.h"
 #include "settings/yourData.h"
 #include "store/message.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 class QAction;
@@ -27,14 +28,12 @@ class QMenuBar;
 class QTextEdit;
 class ImageToolbar;
 class PictureBox;
-class SocketControl;
 
 class frmReply : public Form
 {
     Q_OBJECT
 public:
-    // port: the recipient's port (9001 in the program).
-    explicit frmReply(quint16 port = 9001);
+    frmReply();
     ~frmReply() override;
 
     // The reply window a Reply command fills, loaded and not shown: the newest open reply
@@ -77,27 +76,19 @@ public:
     QCheckBox *chkMustReply = nullptr;
     QLabel *messageLabel = nullptr;
     QTextEdit *txtMessage = nullptr; // plain text
-    SocketControl *winsock = nullptr;
 
     // Read at load (empty when yourdata.dat is missing).
     QString ownName;
     QString ownAddress;
-    bool saveSentSetting = false;
     ToolbarStyle toolbarStyle = ToolbarStyle::Unset;
-    // The first 101 entries of the address book, to name the recipient in error reports.
-    QList<employeeRecord> employees;
 
     // True from Send until the reply is delivered (the window then unloads) or has failed.
-    bool isDelivering() const { return m_delivering; }
-    // Reply windows whose reply is on its way now.
-    static int repliesDelivering();
+    bool isDelivering() const { return !m_delivery.isNull(); }
+    // The delivery of the reply on its way (nullptr when none).
+    Delivery *delivery() const { return m_delivery; }
 
-    // Commands and events.
+    // Commands.
     void mnuSend_Click();
-    void winsock_Connect();
-    void winsock_SendComplete();
-    void winsock_Close();
-    void winsock_Error(int Number, const QString &Description);
     void mnuClose_Click();
     void mnuDorvaneHelp_Click();
     void mnuAbout_Click();
@@ -119,7 +110,6 @@ private:
     void applyColors(qint32 background, qint32 text);
     void applyToolbarStyle();
     void toolbarShift();
-    void saveSentCopy();
     // The reply's entry in fMessage.dat leaves the queue (the user has sent it again or closed
     // the window, or it was delivered).
     void releaseQueueEntry();
@@ -127,18 +117,9 @@ private:
     // the user confirmed that it is to be discarded (its entry has then left the queue).
     bool discardConfirmed();
 
-    // What Send took from the window: the recipient and the reply, joined to wire text at the
-    // socket and kept as it is in the Sent copy.
-    struct OutgoingReply {
-        QString address;
-        QString name;
-        Message reply;
-    };
-    OutgoingReply m_outgoing;
-    bool m_delivering = false;
-    bool m_connected = false; // the recipient took the connection
-    // The reply's entry in fMessage.dat (its delivery number; 0: none): queued before it goes
-    // out, kept while the window holds a reply that was not delivered.
+    // The reply on its way; the delivery goes on if the window is closed meanwhile.
+    QPointer<Delivery> m_delivery;
+    // The entry in fMessage.dat (its delivery number; 0: none) that keeps a reply that was not
+    // delivered while the window holds it.
     int m_queueDelivery = 0;
-    quint16 m_port;
 };

@@ -1,7 +1,7 @@
 #include "compose/frmSendTime.h"
 
 #include "compose/frmNewMessage.h"
-#include "compose/frmSendMessage.h"
+#include "net/delivery.h"
 #include "platform/DialogKeys.h"
 #include "platform/UpDown.h"
 #include "platform/dates.h"
@@ -519,7 +519,7 @@ void frmSendTime::appendEntry(const QString &scheduleLine)
         frmMessageBox::Mes(QStringLiteral("There are no employees in that group!"));
         return;
     }
-    if (const QString tooLong = frmSendMessage::tooLongReport(served->message()); !tooLong.isEmpty()) {
+    if (const QString tooLong = Delivery::tooLongReport(served->message()); !tooLong.isEmpty()) {
         frmMessageBox::Mes(tooLong);
         return;
     }

@@ -4,10 +4,10 @@
 #include "messages/frmServerWindow.h"
 
 #include "compose/Forwarding.h"
+#include "compose/SenderHandOff.h"
 #include "compose/frmNewMessage.h"
 #include "compose/frmPrint.h"
 #include "compose/frmReply.h"
-#include "compose/frmSendMessage.h"
 #include "platform/DialogKeys.h"
 #include "platform/PlainTextView.h"
 #include "platform/ProgramPages.h"
@@ -244,30 +244,29 @@ void frmServerWindow::mnuAcknowledge_Click()
     ackDisable->show();
     ackDisable->raise();
 
-    const Message ack = payload::ackMessage(settings.ownName, settings.ownAddress, lblSubject->text());
-    frmSendMessage *sender = frmSendMessage::handOff();
-    sender->load();
-    sender->message = ack;
+    SenderHandOff handOff;
+    handOff.message = payload::ackMessage(settings.ownName, settings.ownAddress, lblSubject->text());
+    handOff.toAddress = fromAddress;
+    handOff.sendAddress = fromAddress;
+    handOff.origin = this;
     // The acknowledgement is in fMessage.dat, due now, before it goes out: a close or a kill of
     // the program leaves it queued, and the next start sends it. Its entry leaves the queue at the
-    // chain's end, delivered or not: a failure offers the command again (below), and an entry
+    // delivery's end, delivered or not: a failure offers the command again (below), and an entry
     // kept as well would send a second acknowledgement at the next start that the stored message
     // never notes. One the queue cannot take still goes out, only without that guard.
-    {
-        SendQueue &queue = programState().sendQueue;
-        if (const QueueStore::WriteResult added = queue.queueNow(ack, fromAddress))
-            sender->queueDelivery = queue.scheduler().holdEntry(*added);
-    }
-    sender->toAddress = fromAddress;
-    sender->sendAddress = fromAddress;
+    handOff.sendUnqueued = true;
+    const sending::Started started = sending::handOff(handOff);
+    if (!started.delivery)
+        return;
     // Delivered, the acknowledgement is recorded in the stored message, so that it is not
-    // asked for again at the next start; not delivered (the sender has reported it), the
-    // message is unacknowledged again and the command offered again.
+    // asked for again at the next start; not delivered (the delivery has reported it), the
+    // message is unacknowledged again and the command offered again. The window may be gone by
+    // then: the stored file is noted all the same.
     storedFile = std::make_shared<QString>(outfile);
-    connect(sender, &frmSendMessage::recipientServed, sender,
-            [self = QPointer<frmServerWindow>(this), file = storedFile, mustReplyBefore](const QString &,
-                                                                                         bool delivered) {
-                if (!delivered) {
+    connect(started.delivery, &Delivery::recipientServed, started.delivery,
+            [self = QPointer<frmServerWindow>(this), file = storedFile,
+             mustReplyBefore](const Delivery::Outcome &outcome) {
+                if (!outcome.delivered) {
                     if (self)
                         self->acknowledgementFailed(mustReplyBefore);
                     return;
@@ -281,7 +280,6 @@ void frmServerWindow::mnuAcknowledge_Click()
                                        "stored message.\n") +
                         result.error());
             });
-    sender->setSendNow(true);
 }
 
 void frmServerWindow::acknowledgementFailed(const Flag &mustReplyBefore)

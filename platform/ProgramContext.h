@@ -17,7 +17,7 @@
 
 class DialogRunner;
 
-// A message a compose window hands to a new hidden sender (compose/SenderHandOff.h).
+// A message handed over to be sent (compose/SenderHandOff.h).
 struct SenderHandOff;
 
 struct ProgramOptions {
@@ -35,8 +35,8 @@ struct ProgramOptions {
     QString applicationsDir;
     const dates::Clock *clock = nullptr; // nullptr: the system clock
     DialogRunner *dialogs = nullptr;     // nullptr: the real dialogs
-    // Starts the hidden sender of a message a compose window hands over; empty: a new
-    // frmSendMessage per message.
+    // Takes every message handed over to be sent instead of a delivery (for tests); empty: a
+    // delivery per message (sending::handOff).
     std::function<void(const SenderHandOff &)> senderFactory;
     // How long a sender waits, after the last byte of a message, for the recipient to close the
     // connection in order (its confirmation that the message is stored); no close by then is a

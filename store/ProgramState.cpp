@@ -7,7 +7,11 @@ ProgramState::ProgramState(ProgramContext &context)
 {
 }
 
-ProgramState::~ProgramState() = default;
+ProgramState::~ProgramState()
+{
+    // What it owns (the deliveries under way) goes before the queue it works on.
+    qDeleteAll(children());
+}
 
 ProgramState &programState()
 {

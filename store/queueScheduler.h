@@ -1,7 +1,7 @@
 #pragma once
 // What the scheduled sender's timer tick decides: whether the queue must be read at all, which
-// entry is due, and the timer's next interval; and when an entry handed to the hidden sender
-// leaves the queue. The start-up window's tick hands the due entry to the hidden sender.
+// entry is due, and the timer's next interval; and when an entry handed to a delivery
+// leaves the queue. The start-up window's tick hands the due entry to a delivery.
 //
 // The tick, at the current date and time:
 //  1. The length of fMessage.dat: none, nothing changes; 0 bytes, interval 60 s and the cache

@@ -2,7 +2,7 @@
 // The program's send queue: the one QueueStore of fMessage.dat (every writer of the queue goes
 // through it), the scheduler with its cached look-ahead, and the send timer whose tick asks the
 // scheduler. The start-up window connects the timer to its tick handler, which hands the due
-// entry to the hidden sender; a window that changes the queue starts the timer over
+// entry to a delivery; a window that changes the queue starts the timer over
 // (restartTimer) so the change is looked at soon.
 #include "store/queueFile.h"
 #include "store/queueScheduler.h"
@@ -30,7 +30,7 @@ public:
     // The timer starts over at the short interval.
     void restartTimer();
     // One tick at now: the scheduler decides and the timer takes the new interval; the result
-    // holds the due entry and its delivery, for the hand-over to the hidden sender.
+    // holds the due entry and its delivery, for the hand-over to a delivery.
     QueueScheduler::TickResult tick(const QDateTime &now);
 
     // A message that goes out now put into fMessage.dat first, due now, for the recipients'

@@ -5,12 +5,13 @@
 #include "common/recipient.h"
 #include "common/serverHarness.h"
 #include "common/testSupport.h"
+#include "compose/SenderHandOff.h"
 #include "compose/frmNewMessage.h"
 #include "compose/frmReply.h"
-#include "compose/frmSendMessage.h"
 #include "folders/frmOpenFile.h"
 #include "messages/frmCounterBox.h"
 #include "messages/frmServerWindow.h"
+#include "net/delivery.h"
 #include "platform/PlainTextView.h"
 #include "platform/ProgramContext.h"
 #include "platform/dates.h"
@@ -35,6 +36,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -724,12 +726,10 @@ private slots:
             window->show();
             window->mnuSend->trigger();
         } else {
-            frmSendMessage *sender = frmSendMessage::handOff();
-            delivering = sender;
-            sender->load();
-            sender->message.txtSubject = QStringLiteral("On its way");
-            sender->toAddress = sender->sendAddress = QStringLiteral("10.0.0.1");
-            sender->setSendNow(true);
+            SenderHandOff handOff;
+            handOff.message.txtSubject = QStringLiteral("On its way");
+            handOff.toAddress = handOff.sendAddress = QStringLiteral("10.0.0.1");
+            QVERIFY(sending::handOff(handOff).delivery);
         }
         QTRY_COMPARE(peer.received().size(), 1);
         harness.runner.questionAnswer = QMessageBox::No;
@@ -741,6 +741,71 @@ private slots:
                          "next.\n\nDo you want to close the program?"));
         if (delivering)
             delivering->unload(CloseReason::Code);
+    }
+
+    // A close that a window refuses leaves the program running as it was: a message or a reply on
+    // its way goes on although the walk unloaded the window it came from, and is delivered once its
+    // recipient confirms it (here only after the walk).
+    void refusedCloseLeavesDeliveriesRunning_data()
+    {
+        QTest::addColumn<bool>("reply");
+        QTest::newRow("a message") << false;
+        QTest::newRow("a reply") << true;
+    }
+    void refusedCloseLeavesDeliveriesRunning()
+    {
+        QFETCH(bool, reply);
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        QPointer<frmServer> server = harness.start();
+        // The recipient takes the connection only when let: until then the sender has sent
+        // everything and waits for the close.
+        QTcpServer recipient;
+        QVERIFY(recipient.listen(QHostAddress(QStringLiteral("10.0.0.1")), 9001));
+        recipient.pauseAccepting();
+        QByteArray received;
+        connect(&recipient, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *socket = recipient.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket,
+                        [&, socket] { received += socket->readAll(); });
+                connect(socket, &QTcpSocket::readChannelFinished, socket, [&, socket] {
+                    received += socket->readAll();
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        QStringList log;
+        QPointer<RecordingForm> refusing = new RecordingForm("refusing", &log, true);
+        refusing->load();
+        if (reply) {
+            frmReply *window = frmReply::instance();
+            window->toAddress = QStringLiteral("10.0.0.1");
+            window->toName = QStringLiteral("Bob");
+            window->txtSubject->setText(QStringLiteral("Re: On its way"));
+            window->show();
+            window->mnuSend->trigger();
+        } else {
+            SenderHandOff handOff;
+            handOff.message.txtSubject = QStringLiteral("On its way");
+            handOff.toAddress = handOff.sendAddress = QStringLiteral("10.0.0.1");
+            QVERIFY(sending::handOff(handOff).delivery);
+        }
+        QPointer<Delivery> delivery = programState().findChild<Delivery *>();
+        QVERIFY(delivery);
+        QTest::qWait(300);
+        harness.runner.questionAnswer = QMessageBox::Yes;
+        server->mnuStopMessageServer->trigger();
+        QCOMPARE(log, QStringList{"refusing refused"});
+        QVERIFY(server && !server->isUnloading());
+        QVERIFY(delivery && !delivery->ended());
+        QCOMPARE(Delivery::running(), 1);
+
+        recipient.resumeAccepting();
+        QTRY_VERIFY_WITH_TIMEOUT(delivery.isNull(), 30000);
+        QVERIFY(received.contains(reply ? "Re: On its way" : "On its way"));
+        QCOMPARE(testSupport::readAll(harness.path("fMessage.dat")), QByteArray());
+        QCOMPARE(frmMessageBox::shownText(), QString());
+        refusing->setRefuse(false);
     }
 
     // Yes: every other window goes, newest first. The program ends only when all of them have

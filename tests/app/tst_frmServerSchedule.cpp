@@ -11,7 +11,7 @@
 #include "common/serverHarness.h"
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
-#include "compose/frmSendMessage.h"
+#include "net/delivery.h"
 #include "platform/frmMessageBox.h"
 #include "store/ProgramState.h"
 
@@ -173,8 +173,7 @@ void tst_frmServerSchedule::queuedMessageIsDelivered()
     QVERIFY(givenBack().isEmpty());
 }
 
-// The hidden sender gets the whole recipient line as toAddress and its first address as
-// sendAddress, and serves both.
+// The delivery gets every address of the recipient line, in order, and serves each.
 void tst_frmServerSchedule::everyRecipientOfTheLine()
 {
     frmServer *server = start(crlfLines(queueEntryLines("9/4/2026,10:30:00 AM", ",10.0.0.5,10.0.0.7")));
@@ -184,10 +183,9 @@ void tst_frmServerSchedule::everyRecipientOfTheLine()
     QVERIFY(second.listen("10.0.0.7"));
 
     server->sendTimer_Timer();
-    frmSendMessage *sender = frmSendMessage::existingShared();
-    QVERIFY(sender && sender->isLoaded());
-    QCOMPARE(sender->toAddress, QString("10.0.0.5,10.0.0.7"));
-    QCOMPARE(sender->sendAddress, QString("10.0.0.5"));
+    const Delivery *delivery = programState().findChild<Delivery *>();
+    QVERIFY(delivery);
+    QCOMPARE(delivery->order().addresses, (QStringList{"10.0.0.5", "10.0.0.7"}));
     QTRY_VERIFY(first.finished(1) && second.finished(1));
     QCOMPARE(first.received(), QList<QByteArray>{queuePayload()});
     QCOMPARE(second.received(), QList<QByteArray>{queuePayload()});
@@ -244,7 +242,7 @@ void tst_frmServerSchedule::unreadableSettingsGiveTheMessageBack()
     QCOMPARE(givenBack().first()->txtMessage->toPlainText(), QString("line A\nline B"));
     QVERIFY2(frmMessageBox::shownText().contains("yourdata.dat"), qPrintable(frmMessageBox::shownText()));
     QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), queued);
-    QVERIFY(!frmSendMessage::existingShared() || !frmSendMessage::existingShared()->isLoaded());
+    QVERIFY(!programState().findChild<Delivery *>());
     server->sendTimer_Timer();
     QTest::qWait(200);
     QVERIFY(recipient.connections.isEmpty());
@@ -278,8 +276,9 @@ void tst_frmServerSchedule::damagedEntryBetweenGoodOnes()
     QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), damaged);
 }
 
-// The program is closed ("Close Dorvane", Yes) while the sender waits for a computer that does
-// not answer: the entry stays queued, with no Sent copy and no compose window.
+// The program is closed ("Close Dorvane", Yes) while the delivery waits for a computer that does
+// not answer: the windows' unloading does not stop the delivery, and the entry stays queued, with
+// no Sent copy and no compose window.
 void tst_frmServerSchedule::closingDuringDeliveryKeepsTheEntry()
 {
     const QByteArray queued = crlfLines(queueEntryLines("9/4/2026,10:30:00 AM", ",10.0.0.7"));
@@ -289,14 +288,16 @@ void tst_frmServerSchedule::closingDuringDeliveryKeepsTheEntry()
     QVERIFY(absent.listen("10.0.0.7"));
 
     server->sendTimer_Timer();
-    QPointer<frmSendMessage> sender = frmSendMessage::existingShared();
-    QVERIFY(sender && sender->isLoaded());
+    QPointer<Delivery> sender = programState().findChild<Delivery *>();
+    QVERIFY(sender);
     QTest::qWait(300);
-    QVERIFY(sender && !sender->chainEnded());
+    QVERIFY(sender && !sender->ended());
     m_harness->runner.questionAnswer = QMessageBox::Yes;
     server->mnuStopMessageServer_Click();
-    QTRY_VERIFY(!sender);
+    QVERIFY(Form::forms().isEmpty());
+    // Unloading the windows did not stop it; the process ends here, and the delivery with it.
     QTest::qWait(200);
+    QVERIFY(sender && !sender->ended());
     QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), queued);
     QCOMPARE(sentCopies(*m_harness), QStringList());
     QVERIFY(givenBack().isEmpty());

@@ -536,11 +536,8 @@ private slots:
         QVERIFY(w->isLoaded());
         QCOMPARE(w->messageText(), text);
         QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
-        // Given back (a recipient could not be reached), the window shows again as it was.
-        QVERIFY(h.giveBack);
-        h.giveBack(h.message, 0);
-        QVERIFY(w->isVisible());
-        QCOMPARE(w->messageText(), text);
+        // A recipient that cannot be reached gets the message back (an entry kept for it).
+        QVERIFY(h.keepFailed);
     }
 
     void emptyFieldsGiveEmptyValues()

@@ -1,4 +1,4 @@
-// The hidden sender against real recipients: listeners on port 9001 of extra loopback
+// A message's delivery against real recipients: listeners on port 9001 of extra loopback
 // addresses inside the test's own network namespace. An address with nothing listening
 // refuses; an address outside the namespace's loopback cannot be reached at all.
 #include "app/frmServer.h"
@@ -6,13 +6,15 @@
 #include "common/privateNetwork.h"
 #include "common/recipient.h"
 #include "common/testSupport.h"
+#include "compose/SenderHandOff.h"
 #include "compose/frmNewMessage.h"
-#include "compose/frmSendMessage.h"
+#include "net/delivery.h"
 #include "platform/ProgramContext.h"
 #include "platform/dates.h"
 #include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
+#include "store/ProgramState.h"
 #include "store/messagePayload.h"
 
 #include <QCheckBox>
@@ -99,15 +101,19 @@ private slots:
     void originOpenedMeanwhileStays();
     void sentCopyFailureIsReported();
     void addressBookCapacity();
-    void senderUnloadedMidChain();
+    void stoppedByTheProgramsEnd();
+    void originClosedMeanwhile();
     void twoChainsAtOnce();
 
 private:
     void writeSettings(const QString &saveSent);
     // A compose window that handed a message over: loaded and hidden, holding the message.
     frmNewMessage *makeOrigin(const Message &m);
-    // The compose window's hand-off to a new sender.
-    QPointer<frmSendMessage> sendFromCompose(frmNewMessage *origin, const Message &m, const QString &to);
+    // The compose window's hand-off of its message.
+    QPointer<Delivery> sendFromCompose(frmNewMessage *origin, const Message &m, const QString &to);
+    // A hand-off from elsewhere (the queue, an acknowledgement); failed recipients kept when
+    // giveBack opens a compose window for each.
+    QPointer<Delivery> sendFrom(const Message &m, const QString &to, bool giveBack);
     QStringList sentFiles() const;
     QStringList sentLines(const QString &name) const;
 
@@ -171,24 +177,32 @@ frmNewMessage *tst_sendMessage::makeOrigin(const Message &m)
     return w;
 }
 
-QPointer<frmSendMessage> tst_sendMessage::sendFromCompose(frmNewMessage *origin, const Message &m,
-                                                          const QString &to)
+QPointer<Delivery> tst_sendMessage::sendFromCompose(frmNewMessage *origin, const Message &m,
+                                                    const QString &to)
 {
-    auto *s = new frmSendMessage();
-    s->load();
-    s->message = m;
-    s->toAddress = to;
-    s->sendAddress = to.section(QLatin1Char(','), 0, 0);
-    s->closeNewMessage = true;
-    s->setOrigin(origin);
-    // As the compose window gives its message back: it shows itself again.
-    s->giveBack = [window = QPointer<frmNewMessage>(origin)](const Message &, int) {
-        if (window && !window->isVisible())
-            window->show();
-    };
-    QPointer<frmSendMessage> guard(s);
-    s->setSendNow(true);
-    return guard;
+    SenderHandOff handOff;
+    handOff.message = m;
+    handOff.toAddress = to;
+    handOff.sendAddress = to.section(QLatin1Char(','), 0, 0);
+    handOff.origin = origin;
+    handOff.keepFailed = true;
+    return origin->handOverToSender(handOff);
+}
+
+QPointer<Delivery> tst_sendMessage::sendFrom(const Message &m, const QString &to, bool giveBack)
+{
+    SenderHandOff handOff;
+    handOff.message = m;
+    handOff.toAddress = to;
+    handOff.sendAddress = to.section(QLatin1Char(','), 0, 0);
+    handOff.keepFailed = giveBack;
+    Delivery *delivery = sending::handOff(handOff).delivery;
+    if (delivery && giveBack)
+        connect(delivery, &Delivery::recipientServed, delivery, [m](const Delivery::Outcome &outcome) {
+            if (!outcome.delivered)
+                frmNewMessage::openWith(m)->holdDelivery(outcome.held);
+        });
+    return delivery;
 }
 
 QStringList tst_sendMessage::sentFiles() const
@@ -237,8 +251,7 @@ void tst_sendMessage::middleRecipientRefused()
     testSupport::EventCounter shows(QEvent::Show);
     origin->installEventFilter(&shows);
 
-    QPointer<frmSendMessage> sender =
-        sendFromCompose(origin, m, QStringLiteral("10.0.0.1,10.0.0.2,10.0.0.3"));
+    QPointer<Delivery> sender = sendFromCompose(origin, m, QStringLiteral("10.0.0.1,10.0.0.2,10.0.0.3"));
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
     QTRY_VERIFY(ann.finished(1) && cid.finished(1));
 
@@ -286,13 +299,12 @@ void tst_sendMessage::onlyAnOrderlyCloseIsDelivered()
     const Message m = sampleMessage();
     QPointer<frmNewMessage> origin = makeOrigin(m);
     QList<QPair<QString, bool>> served;
-    QPointer<frmSendMessage> sender =
-        sendFromCompose(origin, m, QStringLiteral("10.0.0.1,10.0.0.2,10.0.0.3"));
+    QPointer<Delivery> sender = sendFromCompose(origin, m, QStringLiteral("10.0.0.1,10.0.0.2,10.0.0.3"));
     QVERIFY(sender);
-    connect(sender, &frmSendMessage::recipientServed, this, [&](const QString &address, bool delivered) {
-        served.append({address, delivered});
-        if (!delivered)
-            notices << frmMessageBox::shownText();
+    // The notice follows each failed recipient's outcome.
+    connect(sender, &Delivery::notice, this, [&](const QString &text) { notices << text; });
+    connect(sender, &Delivery::recipientServed, this, [&](const Delivery::Outcome &outcome) {
+        served.append({outcome.address, outcome.delivered});
     });
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
 
@@ -358,7 +370,7 @@ void tst_sendMessage::endOfChain()
     testSupport::EventCounter shows(QEvent::Show);
     origin->installEventFilter(&shows);
 
-    QPointer<frmSendMessage> sender = sendFromCompose(origin, m, to);
+    QPointer<Delivery> sender = sendFromCompose(origin, m, to);
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -385,8 +397,8 @@ void tst_sendMessage::recipientMissingFromAddressBook()
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QVERIFY(nameless.listen(QStringLiteral("10.0.0.4")));
     QVERIFY(cid.listen(QStringLiteral("10.0.0.3")));
-    QPointer<frmSendMessage> sender = sendFromCompose(makeOrigin(sampleMessage()), sampleMessage(),
-                                                      QStringLiteral("10.0.0.1,10.0.0.4,10.0.0.3"));
+    QPointer<Delivery> sender = sendFromCompose(makeOrigin(sampleMessage()), sampleMessage(),
+                                                QStringLiteral("10.0.0.1,10.0.0.4,10.0.0.3"));
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
 
     const QStringList files = sentFiles();
@@ -437,7 +449,7 @@ void tst_sendMessage::errorReports()
     Recipient ann;
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QPointer<frmNewMessage> origin = makeOrigin(sampleMessage());
-    QPointer<frmSendMessage> sender = sendFromCompose(origin, sampleMessage(), to);
+    QPointer<Delivery> sender = sendFromCompose(origin, sampleMessage(), to);
     if (number != 0) {
         QVERIFY(!sender.isNull());
         sender->winsock_Error(number, description);
@@ -460,15 +472,8 @@ void tst_sendMessage::scheduledMessageGivenBack()
 
     Message m = sampleMessage(QStringLiteral(" Leading blank"));
     m.txtMessage = QStringLiteral("Line one\nLine two\nLine three");
-    frmSendMessage *s = frmSendMessage::handOff();
-    QCOMPARE(s, frmSendMessage::existingShared());
-    QPointer<frmSendMessage> sender(s);
-    s->load();
-    s->message = m;
-    s->giveBack = [](const Message &m, int) { frmNewMessage::openWith(m); };
-    s->toAddress = QStringLiteral("10.0.0.4,10.0.0.99");
-    s->sendAddress = QStringLiteral("10.0.0.4");
-    s->setSendNow(true);
+    QPointer<Delivery> sender = sendFrom(m, QStringLiteral("10.0.0.4,10.0.0.99"), true);
+    QVERIFY(sender);
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
 
     QVERIFY(sentFiles().isEmpty());
@@ -503,25 +508,24 @@ void tst_sendMessage::scheduledMessageGivenBack()
         QVERIFY(w->lstEmployees->selectedItems().isEmpty());
         QVERIFY(w->lstGroups->selectedItems().isEmpty());
     }
-    // The shared sender is gone with its chain; the next hand-off makes it afresh.
-    QVERIFY(frmSendMessage::existingShared() == nullptr);
+    // Each window holds the entry kept for its recipient: the queue holds one per recipient.
+    QCOMPARE(programState().sendQueue.scheduler().deliveriesOpen(), 2);
+    QCOMPARE(Delivery::running(), 0);
 }
 
 // An acknowledgement that does not arrive is only reported.
 void tst_sendMessage::acknowledgementFailureOpensNothing()
 {
     const QList<frmNewMessage *> before = composeWindows();
-    frmSendMessage *s = frmSendMessage::handOff();
-    QPointer<frmSendMessage> sender(s);
-    s->load();
-    s->message = payload::ackMessage(QStringLiteral("Me"), QStringLiteral("10.0.0.12"), QStringLiteral("Hi"));
-    s->toAddress = QStringLiteral("10.0.0.3");
-    s->sendAddress = QStringLiteral("10.0.0.3");
-    s->setSendNow(true);
+    QPointer<Delivery> sender =
+        sendFrom(payload::ackMessage(QStringLiteral("Me"), QStringLiteral("10.0.0.12"), QStringLiteral("Hi")),
+                 QStringLiteral("10.0.0.3"), false);
+    QVERIFY(sender);
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
     QCOMPARE(frmMessageBox::shownText(), QStringLiteral("'Dorvane' is not running on user know as Cid"));
     QCOMPARE(composeWindows(), before);
     QVERIFY(sentFiles().isEmpty());
+    QCOMPARE(programState().sendQueue.scheduler().deliveriesOpen(), 0);
 }
 
 // A compose window that the user opened while its message was being delivered is the
@@ -531,7 +535,7 @@ void tst_sendMessage::originOpenedMeanwhileStays()
     Recipient ann;
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QPointer<frmNewMessage> origin = makeOrigin(sampleMessage());
-    QPointer<frmSendMessage> sender = sendFromCompose(origin, sampleMessage(), QStringLiteral("10.0.0.1"));
+    QPointer<Delivery> sender = sendFromCompose(origin, sampleMessage(), QStringLiteral("10.0.0.1"));
     origin->show();
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -549,7 +553,7 @@ void tst_sendMessage::sentCopyFailureIsReported()
     Recipient ann;
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QPointer<frmNewMessage> origin = makeOrigin(sampleMessage());
-    QPointer<frmSendMessage> sender = sendFromCompose(origin, sampleMessage(), QStringLiteral("10.0.0.1"));
+    QPointer<Delivery> sender = sendFromCompose(origin, sampleMessage(), QStringLiteral("10.0.0.1"));
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
     QTRY_VERIFY(ann.finished(1));
     QVERIFY2(frmMessageBox::shownText().startsWith(QStringLiteral("The Sent copy could not be saved: ")),
@@ -573,7 +577,7 @@ void tst_sendMessage::addressBookCapacity()
     Recipient ann, cid;
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QVERIFY(cid.listen(QStringLiteral("10.0.0.3")));
-    QPointer<frmSendMessage> sender =
+    QPointer<Delivery> sender =
         sendFromCompose(makeOrigin(sampleMessage()), sampleMessage(), QStringLiteral("10.0.0.1,10.0.0.3"));
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
     const QStringList files = sentFiles();
@@ -581,29 +585,54 @@ void tst_sendMessage::addressBookCapacity()
     QCOMPARE(sentLines(files.first()).value(0), QStringLiteral("Last In,"));
 }
 
-// A sender unloaded in the middle of its chain (the program ends) stops quietly: no further
-// recipient, no Sent copy, and the compose window is left alone.
-void tst_sendMessage::senderUnloadedMidChain()
+// The program ends in the middle of a delivery: it stops quietly (no further recipient, no
+// Sent copy, the compose window left alone), and the message stays queued for the next start.
+void tst_sendMessage::stoppedByTheProgramsEnd()
 {
     Recipient ann, cid;
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
     QVERIFY(cid.listen(QStringLiteral("10.0.0.3")));
     QPointer<frmNewMessage> origin = makeOrigin(sampleMessage());
-    QPointer<frmSendMessage> sender =
-        sendFromCompose(origin, sampleMessage(), QStringLiteral("10.0.0.1,10.0.0.3"));
+    QPointer<Delivery> sender = sendFromCompose(origin, sampleMessage(), QStringLiteral("10.0.0.1,10.0.0.3"));
     QVERIFY(!sender.isNull());
-    QVERIFY(sender->unload(CloseReason::Session));
+    QCOMPARE(Delivery::running(), 1);
+    program().endProgram();
     QTRY_VERIFY(sender.isNull());
+    QCOMPARE(Delivery::running(), 0);
     QTest::qWait(200);
     QVERIFY(cid.connections.isEmpty());
     QVERIFY(ann.received().value(0).isEmpty());
     QVERIFY(sentFiles().isEmpty());
     QVERIFY(!origin.isNull());
     QVERIFY(!origin->isVisible());
+    QCOMPARE(
+        testSupport::readAll(m_dir->filePath(QStringLiteral("fMessage.dat"))).count("`~`NewMessageDate`~`"),
+        1);
 }
 
-// A second hand-off while the shared sender still serves a chain gets a sender of its own;
-// both chains deliver everything, and both Sent copies are kept although they were written
+// The window a message came from is closed while the message is on its way (a close of the
+// program walks every window, and may stop at one that refuses): the delivery goes on to every
+// recipient, writes the Sent copy and takes the message out of the queue.
+void tst_sendMessage::originClosedMeanwhile()
+{
+    frmNewMessage::instance()->load(); // as at start-up: the program has other windows
+    Recipient ann, cid;
+    QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
+    QVERIFY(cid.listen(QStringLiteral("10.0.0.3")));
+    QPointer<frmNewMessage> origin = makeOrigin(sampleMessage());
+    QPointer<Delivery> sender = sendFromCompose(origin, sampleMessage(), QStringLiteral("10.0.0.1,10.0.0.3"));
+    QVERIFY(sender);
+    QVERIFY(origin->unload(CloseReason::Code));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(origin.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
+    QTRY_VERIFY(ann.finished(1) && cid.finished(1));
+    QCOMPARE(sentFiles(), QStringList{"9_4_2026-10_30_15_AM-10.0.0.1_10.0.0.3.mes"});
+    QCOMPARE(testSupport::readAll(m_dir->filePath(QStringLiteral("fMessage.dat"))), QByteArray());
+}
+
+// Two deliveries at once (a scheduled message and an acknowledgement to the same recipients):
+// both deliver everything, and both Sent copies are kept although they were written
 // in the same second for the same recipients.
 void tst_sendMessage::twoChainsAtOnce()
 {
@@ -614,26 +643,13 @@ void tst_sendMessage::twoChainsAtOnce()
     const QString ack = payload::join(
         payload::ackMessage(QStringLiteral("Me"), QStringLiteral("10.0.0.12"), QStringLiteral("Hi")));
 
-    frmSendMessage *first = frmSendMessage::handOff();
-    QPointer<frmSendMessage> firstGuard(first);
-    first->load();
-    first->message = sampleMessage(QStringLiteral("Scheduled"));
-    first->giveBack = [](const Message &m, int) { frmNewMessage::openWith(m); };
-    first->toAddress = QStringLiteral("10.0.0.1,10.0.0.3");
-    first->sendAddress = QStringLiteral("10.0.0.1");
-    first->setSendNow(true);
-
-    frmSendMessage *second = frmSendMessage::handOff();
-    QVERIFY(second != first);
-    QCOMPARE(frmSendMessage::existingShared(), first);
-    QPointer<frmSendMessage> secondGuard(second);
-    second->load();
-    second->message =
-        payload::ackMessage(QStringLiteral("Me"), QStringLiteral("10.0.0.12"), QStringLiteral("Hi"));
-    second->toAddress = QStringLiteral("10.0.0.1,10.0.0.3");
-    second->sendAddress = QStringLiteral("10.0.0.1");
-    second->setSendNow(true);
-    QCOMPARE(first->toAddress, QStringLiteral("10.0.0.1,10.0.0.3"));
+    QPointer<Delivery> firstGuard =
+        sendFrom(sampleMessage(QStringLiteral("Scheduled")), QStringLiteral("10.0.0.1,10.0.0.3"), true);
+    QPointer<Delivery> secondGuard =
+        sendFrom(payload::ackMessage(QStringLiteral("Me"), QStringLiteral("10.0.0.12"), QStringLiteral("Hi")),
+                 QStringLiteral("10.0.0.1,10.0.0.3"), false);
+    QVERIFY(firstGuard && secondGuard);
+    QCOMPARE(Delivery::running(), 2);
 
     QTRY_VERIFY_WITH_TIMEOUT(firstGuard.isNull(), chainTimeout);
     QTRY_VERIFY_WITH_TIMEOUT(secondGuard.isNull(), chainTimeout);
@@ -658,7 +674,7 @@ void tst_sendMessage::twoChainsAtOnce()
     }
     subjects.sort();
     QCOMPARE(subjects, (QStringList{"Ack: Hi", "Scheduled"}));
-    QVERIFY(frmSendMessage::existingShared() == nullptr);
+    QCOMPARE(Delivery::running(), 0);
     QVERIFY(frmMessageBox::shownText().isEmpty());
 }
 

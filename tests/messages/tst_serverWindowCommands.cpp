@@ -13,9 +13,9 @@
 #include "compose/frmNewMessage.h"
 #include "compose/frmPrint.h"
 #include "compose/frmReply.h"
-#include "compose/frmSendMessage.h"
 #include "folders/frmOpenFile.h"
 #include "messages/frmServerWindow.h"
+#include "net/delivery.h"
 #include "platform/DialogRunner.h"
 #include "platform/PlainTextView.h"
 #include "platform/ProgramContext.h"
@@ -516,7 +516,7 @@ void tst_serverWindowCommands::acknowledgementOutcome()
     QByteArrayList lines = asStored.split('\n');
     lines[5] = "0\r";
     const QByteArray acknowledged = mustReply == QLatin1String("1") ? lines.join('\n') : asStored;
-    auto chainOver = [] { return !frmSendMessage::existingShared(); };
+    auto chainOver = [] { return Delivery::running() == 0; };
 
     w->mnuAcknowledge->trigger();
     // Queued before anything goes out; the entry leaves at the end of the delivery, whatever its
@@ -578,9 +578,10 @@ void tst_serverWindowCommands::acknowledgementStoppedStaysQueued()
     w->mnuAcknowledge->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(peer.received().size(), 1, 30000);
     QCOMPARE(peer.received().first(), ackBytes(QStringLiteral("Budget")));
-    QPointer<frmSendMessage> sender = frmSendMessage::existingShared();
-    QVERIFY(sender && !sender->chainEnded());
-    sender->unload(CloseReason::Code);
+    QPointer<Delivery> sender = programState().findChild<Delivery *>();
+    QVERIFY(sender && !sender->ended());
+    program().endProgram();
+    QTRY_VERIFY(!sender);
     QCOMPARE(queued(), QStringList{QStringLiteral("Ack: Budget|") + peerAddress});
     // No tick of this run holds it back any more.
     const QueueScheduler::TickResult tick =

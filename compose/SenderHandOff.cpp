@@ -1,0 +1,65 @@
+#include "compose/SenderHandOff.h"
+
+#include "platform/DialogRunner.h"
+#include "platform/ProgramContext.h"
+#include "platform/frmMessageBox.h"
+#include "store/ProgramState.h"
+
+#include <QMessageBox>
+
+namespace sending
+{
+
+Started handOff(const SenderHandOff &handOff)
+{
+    Started started;
+    if (const auto &factory = program().options().senderFactory) {
+        factory(handOff);
+        return started;
+    }
+    SendQueue &queue = programState().sendQueue;
+    Delivery::Order order;
+    order.message = handOff.message;
+    // An empty place in the list is a recipient that cannot be found, reported as such.
+    order.addresses = handOff.toAddress.split(QLatin1Char(','));
+    order.mainDir = program().mainDir();
+    order.queue = &queue;
+    order.queueDelivery = handOff.queueDelivery;
+    order.keepFailed = handOff.keepFailed;
+    order.sentCopy = handOff.sentCopy;
+    order.replyName = handOff.replyName;
+    order.wording = handOff.wording;
+    order.closeTimeoutMs = program().options().recipientCloseTimeoutMs;
+    if (order.queueDelivery == 0) {
+        // Its entry leaves the queue when the delivery has ended.
+        const QueueStore::WriteResult added = queue.queueNow(handOff.message, handOff.toAddress);
+        if (added) {
+            order.queueDelivery = queue.scheduler().holdEntry(*added);
+        } else if (!handOff.sendUnqueued) {
+            frmMessageBox::Mes(added.error());
+            started.refused = true;
+            return started;
+        }
+    }
+    started.delivery = new Delivery(std::move(order), &programState());
+    QObject::connect(started.delivery, &Delivery::notice, started.delivery,
+                     [](const QString &text) { frmMessageBox::Mes(text); });
+    // The program ended at once stops it where it is; the message stays queued for the next
+    // start. (The program's ordinary end, its last window gone, ends the process and the
+    // program state with it.)
+    QObject::connect(&program(), &ProgramContext::ended, started.delivery, &Delivery::stop);
+    started.delivery->start();
+    return started;
+}
+
+bool confirmDiscard(QWidget *over)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Discard Message"),
+                    QStringLiteral("This message has not been delivered to every recipient. Discard it?"),
+                    QMessageBox::Yes | QMessageBox::No, over);
+    box.setDefaultButton(QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    return runDialog(&box, QStringLiteral("question")) == QMessageBox::Yes;
+}
+
+} // namespace sending

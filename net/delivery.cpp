@@ -1,0 +1,275 @@
+#include "net/delivery.h"
+
+#include "platform/legacyText.h"
+#include "platform/listenerLimits.h"
+#include "platform/socketControl.h"
+#include "settings/addressBook.h"
+#include "settings/yourData.h"
+#include "store/messageFile.h"
+#include "store/messagePayload.h"
+#include "store/sendQueue.h"
+
+#include <QMetaObject>
+
+#include <atomic>
+
+namespace
+{
+// Deliveries begun and not ended; only the thread of the windows starts and ends them.
+std::atomic<int> runningDeliveries{0};
+} // namespace
+
+Delivery::Delivery(Order order, QObject *parent) : QObject(parent), m_order(std::move(order))
+{
+    // No address at all is one that cannot be found, reported as such: the message is never
+    // dropped without a word.
+    if (m_order.addresses.isEmpty())
+        m_order.addresses.append(QString());
+    qRegisterMetaType<Delivery::Outcome>();
+    winsock = new SocketControl(m_order.port, this);
+    winsock->RemotePort = m_order.port;
+    winsock->closeTimeoutMs = m_order.closeTimeoutMs;
+    connect(winsock, &SocketControl::Connect_, this, &Delivery::winsock_Connect);
+    connect(winsock, &SocketControl::SendComplete, this, &Delivery::winsock_SendComplete);
+    connect(winsock, &SocketControl::Error, this, &Delivery::winsock_Error);
+    connect(winsock, &SocketControl::PeerClosed, this, &Delivery::winsock_Close);
+
+    // A missing settings file leaves the setting off: no Sent copy, the delivery goes on.
+    if (const auto data = loadYourData(m_order.mainDir))
+        m_saveSent = data->saveSentSetting;
+    // The copy of the address book that names recipients holds the book's capacity; later
+    // records are not read.
+    const QList<employeeRecord> book = readEmployees(m_order.mainDir).valueOr({});
+    for (const employeeRecord &record : book) {
+        if (m_employeeNames.size() >= maxEmployees)
+            break;
+        m_employeeNames.append(record.employeeName);
+        m_employeeAddresses.append(record.employeeAddress);
+    }
+}
+
+Delivery::~Delivery()
+{
+    // Stopped before its end (the program ends): whatever was not delivered stays queued and
+    // goes out at the next start. Nothing is reported any more.
+    if (m_started && !m_ended)
+        --runningDeliveries;
+    m_ended = true;
+    winsock->disconnect(this);
+}
+
+void Delivery::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    ++runningDeliveries;
+    // The socket reports nothing from inside Connect(): the outcome comes from the event loop.
+    sendNow_Click();
+}
+
+void Delivery::stop()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    if (m_started)
+        --runningDeliveries;
+    m_serving = false;
+    if (winsock->State() != SocketControl::sckClosed)
+        winsock->Close();
+    if (m_order.queue && m_order.queueDelivery != 0)
+        m_order.queue->scheduler().deliveryStopped(m_order.queueDelivery);
+    deleteLater();
+}
+
+int Delivery::running()
+{
+    return runningDeliveries;
+}
+
+QString Delivery::nameFor(const QString &address) const
+{
+    const qsizetype row = m_employeeAddresses.indexOf(address);
+    return row < 0 ? QString() : m_employeeNames.at(row);
+}
+
+void Delivery::sendNow_Click()
+{
+    if (m_ended)
+        return;
+    if (m_current >= m_order.addresses.size()) {
+        endChain();
+        return;
+    }
+    if (winsock->State() != SocketControl::sckClosed)
+        winsock->Close();
+    winsock->RemoteHost = currentAddress();
+    m_serving = true;
+    m_connected = false;
+    winsock->Connect();
+}
+
+void Delivery::winsock_Connect()
+{
+    if (!m_serving || m_ended)
+        return;
+    m_connected = true;
+    // One send of the whole payload; the sender never reads an answer.
+    winsock->SendData(payload::join(m_order.message));
+}
+
+void Delivery::winsock_SendComplete()
+{
+    if (!m_serving || m_ended)
+        return;
+    // Every byte is with the system, not yet with the recipient: this side ends its stream and
+    // the recipient, once it has stored the message, closes in its turn (winsock_Close).
+    winsock->endSending();
+}
+
+void Delivery::winsock_Close()
+{
+    if (!m_serving || m_ended)
+        return;
+    m_serving = false;
+    winsock->Close();
+
+    Outcome outcome;
+    outcome.address = currentAddress();
+    outcome.name = nameFor(outcome.address);
+    outcome.delivered = true;
+    m_deliveredAddresses.append(outcome.address);
+    m_deliveredNames.append(outcome.name);
+    emit recipientServed(outcome);
+    serveNext();
+}
+
+void Delivery::winsock_Error(int number, const QString &description)
+{
+    if (!m_serving || m_ended)
+        return;
+    m_serving = false;
+    if (winsock->State() != SocketControl::sckClosed)
+        winsock->Close();
+
+    Outcome outcome;
+    outcome.address = currentAddress();
+    outcome.name = nameFor(outcome.address);
+    // The message is kept for this recipient before anything is said, so that the user's
+    // window holds an entry of the queue.
+    outcome.held = m_order.keepFailed ? keepForRecipient() : 0;
+    // Once connected, any failure means the recipient did not confirm the whole message.
+    outcome.report = m_connected
+                         ? notConfirmedReport(outcome.name, outcome.address)
+                         : errorReport(m_order.wording, number, description, outcome.name, outcome.address);
+    emit recipientServed(outcome);
+    emit notice(outcome.report);
+    serveNext();
+}
+
+int Delivery::keepForRecipient()
+{
+    if (!m_order.queue || m_order.queueDelivery == 0)
+        return 0;
+    // The message for this recipient alone, due now, kept until the user has decided; the
+    // message's own entry leaves only when this one is in the queue.
+    const QueueStore::WriteResult added = m_order.queue->queueNow(m_order.message, currentAddress());
+    if (!added) {
+        m_keepEntry = true;
+        return 0;
+    }
+    return m_order.queue->scheduler().holdEntry(*added);
+}
+
+void Delivery::serveNext()
+{
+    if (m_ended)
+        return;
+    if (++m_current >= m_order.addresses.size()) {
+        endChain();
+        return;
+    }
+    // The next connection starts from the event loop, not from inside the socket's own event,
+    // so a long list never nests one recipient inside the handler of the previous one.
+    QMetaObject::invokeMethod(this, &Delivery::sendNow_Click, Qt::QueuedConnection);
+}
+
+void Delivery::endChain()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    --runningDeliveries;
+    if (winsock->State() != SocketControl::sckClosed)
+        winsock->Close();
+
+    if (!m_deliveredAddresses.isEmpty())
+        SaveSentMessage();
+    // Every recipient was delivered or has an entry of its own: the message's entry goes. Else
+    // it stays queued (held for this run) and goes out again at the next start.
+    if (m_order.queue && m_order.queueDelivery != 0 && !m_keepEntry) {
+        if (const QString text = m_order.queue->scheduler().deliveryEnded(m_order.queueDelivery);
+            !text.isEmpty())
+            emit notice(text);
+    }
+    emit finished();
+    deleteLater();
+}
+
+void Delivery::SaveSentMessage()
+{
+    if (!m_saveSent)
+        return;
+    const Result<QString> result =
+        m_order.sentCopy == SentCopy::Reply
+            ? messageFile::saveReplyCopy(m_order.mainDir, m_order.replyName, m_deliveredAddresses.value(0),
+                                         m_order.message)
+            : messageFile::saveSentMessage(m_order.mainDir, m_deliveredNames, m_deliveredAddresses,
+                                           m_order.message);
+    if (!result.ok())
+        emit notice(QStringLiteral("The Sent copy could not be saved: ") + result.error());
+}
+
+QString Delivery::errorReport(Refusal wording, int number, const QString &description, const QString &name,
+                              const QString &address)
+{
+    // A recipient the address book does not name is named by its address.
+    const QString who = name.isEmpty() ? address : name;
+    switch (number) {
+    case SocketControl::errConnectionRefused:
+        return wording == Refusal::Sender
+                   ? QStringLiteral("'Dorvane' is not running on user know as ") + who
+                   : who + QStringLiteral(" does not have 'Dorvane' running on their computer!");
+    case SocketControl::errHostNotFound:
+        return QStringLiteral("Your setting for ") + who +
+               QStringLiteral(" are incorrect or their IP address is not on the network!");
+    case SocketControl::errTimedOut:
+        // The address is named already: without a name, it is not named twice.
+        return QStringLiteral("The address ") + address +
+               (name.isEmpty() ? QString() : QStringLiteral(" for ") + name) +
+               QStringLiteral(" does not exist on your network!");
+    default:
+        return QString::number(number) + QLatin1Char(' ') + description;
+    }
+}
+
+QString Delivery::notConfirmedReport(const QString &name, const QString &address)
+{
+    const QString who = name.isEmpty() ? address : name;
+    return QStringLiteral("The message to ") + who +
+           QStringLiteral(" was not delivered: their computer did not confirm that it received it.");
+}
+
+QString Delivery::tooLongReport(const Message &message)
+{
+    // Every recipient keeps to the listener's default limit, whatever this program's own is.
+    const qint64 limit = GathererLimits().maxBytes;
+    const qint64 size = legacy::toCp1252(payload::join(message)).size();
+    if (size <= limit)
+        return QString();
+    return QStringLiteral("This message is too long to be sent: it takes %1 bytes, and a recipient takes at "
+                          "most %2 bytes. Shorten the message and send it again.")
+        .arg(size)
+        .arg(limit);
+}

@@ -1,0 +1,128 @@
+#pragma once
+// One message on its way to its recipients, away from the windows. It connects to each address in
+// turn (one connection and one send each), ends its side of the connection after the last byte and
+// counts the recipient as delivered only when the recipient then closes in order (its word that the
+// message is stored). Each recipient's outcome and the end are reported by signals; the windows that
+// handed the message over (a compose window, a reply window, a message window's acknowledgement, the
+// queue) listen to them, and may be gone meanwhile without stopping the delivery.
+//
+// The message's entry in fMessage.dat (queued before anything went out) leaves the queue at the end,
+// once every recipient that failed has an entry of its own (when failures are kept for the user): a
+// delivery that never ends (the program is closed or killed) leaves it queued for the next start.
+// At the end a Sent copy of the delivered recipients is written when the settings ask for one, and
+// the delivery deletes itself.
+#include "store/message.h"
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class SendQueue;
+class SocketControl;
+
+class Delivery : public QObject
+{
+    Q_OBJECT
+public:
+    // The Sent copy written at the end: of a message (every delivered recipient in one file), or
+    // of a reply (its one recipient under the name the reply window gave).
+    enum class SentCopy { Message, Reply };
+    // How a refused connection is worded: a message's sender and the reply window each say it
+    // their own way; the other reports read the same.
+    enum class Refusal { Sender, Reply };
+
+    struct Order {
+        Message message;       // joined to wire text only at the socket
+        QStringList addresses; // the recipients, served in this order
+        QString mainDir;       // settings, address book, Sent copies
+        // The queue that holds the message's entry, and that entry's delivery number (0: none).
+        SendQueue *queue = nullptr;
+        int queueDelivery = 0;
+        // A recipient that fails gets the message kept for it: an entry of its own in the queue,
+        // due now and held for the user (Outcome::held). Else (an acknowledgement) it is only
+        // reported.
+        bool keepFailed = false;
+        SentCopy sentCopy = SentCopy::Message;
+        QString replyName; // the recipient's name in a reply's Sent copy
+        Refusal wording = Refusal::Sender;
+        quint16 port = 9001;
+        // How long to wait, after the last byte, for the recipient's orderly close.
+        int closeTimeoutMs = 60000;
+    };
+
+    // What became of one recipient.
+    struct Outcome {
+        QString address;
+        QString name; // its address-book name; empty when the book has none
+        bool delivered = false;
+        // Not delivered: the queue entry kept for it (keepFailed; 0 when the queue could not
+        // take one, and the message's own entry then stays queued instead).
+        int held = 0;
+        QString report; // not delivered: what the user is told
+    };
+
+    explicit Delivery(Order order, QObject *parent = nullptr);
+    ~Delivery() override;
+
+    // Begins with the first recipient; nothing is reported before the caller returns to the
+    // event loop.
+    void start();
+    // Stops where it is (the program ends): nothing more is sent or reported, the message's
+    // entry stays queued and goes out again (at the next start), and the delivery deletes itself.
+    void stop();
+    // Deliveries begun and not ended in this process.
+    static int running();
+    bool ended() const { return m_ended; }
+    const Order &order() const { return m_order; }
+
+    // The report of a recipient that could not be reached: the socket error with the
+    // recipient's address-book name (the address when the book has no name for it).
+    static QString errorReport(Refusal wording, int number, const QString &description, const QString &name,
+                               const QString &address);
+    // The report of a recipient that took the connection but did not confirm the message by
+    // closing in order (it reset the connection, failed, or did not close in time).
+    static QString notConfirmedReport(const QString &name, const QString &address);
+    // Why the message cannot go out at all: its wire text is longer than a recipient takes
+    // (GathererLimits::maxBytes). Empty when it fits.
+    static QString tooLongReport(const Message &message);
+
+    // The steps, as the socket's events drive them.
+    void sendNow_Click();
+    void winsock_Connect();
+    void winsock_SendComplete();
+    void winsock_Close();
+    void winsock_Error(int number, const QString &description);
+    void SaveSentMessage();
+
+signals:
+    // A recipient has been served, delivered or not; once per recipient, in list order.
+    void recipientServed(const Delivery::Outcome &outcome);
+    // Something the user is to be told: a recipient's failure (just after its recipientServed),
+    // a Sent copy that could not be written, a queue entry that could not be taken out.
+    void notice(const QString &text);
+    // Every recipient has been served; the delivery deletes itself after this.
+    void finished();
+
+private:
+    QString nameFor(const QString &address) const;
+    QString currentAddress() const { return m_order.addresses.value(m_current); }
+    int keepForRecipient();
+    void serveNext();
+    void endChain();
+
+    Order m_order;
+    SocketControl *winsock = nullptr;
+    bool m_saveSent = false;     // yourdata.dat line 13, read at the start
+    QStringList m_employeeNames; // the address book's first records, row i = record i
+    QStringList m_employeeAddresses;
+    int m_current = 0; // the recipient being served
+    bool m_started = false;
+    bool m_serving = false;   // a connection attempt is in flight
+    bool m_connected = false; // the recipient being served took the connection
+    bool m_ended = false;
+    bool m_keepEntry = false; // a failed recipient could not get an entry of its own
+    QStringList m_deliveredAddresses;
+    QStringList m_deliveredNames;
+};
+Q_DECLARE_METATYPE(Delivery::Outcome)
