@@ -475,7 +475,7 @@ void frmServer::announceReceived(const ReceivedMessage &received)
         announceWaiting(std::move(message), true);
         return;
     }
-    QPointer<frmServerWindow> window = makeWindow(message);
+    QPointer<frmServerWindow> window = makeWindow(message, received.settings);
     if (!window) {
         // No window could be set up: the message is kept as a read message, without a window or
         // a sound.

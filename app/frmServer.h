@@ -141,8 +141,10 @@ private:
     void listenerFailure();
     void copyDefaultSounds();
     // A new window for the message, placed (by the cascade when it has no place yet); nullptr when
-    // the window cannot be set up (its lowMemory).
-    frmServerWindow *makeWindow(const WaitingMessage &message);
+    // the window cannot be set up (its lowMemory). settings: those the message arrived under when
+    // it does not carry its own (none: the window reads them).
+    frmServerWindow *makeWindow(const WaitingMessage &message,
+                                const std::optional<yourData> &settings = std::nullopt);
     // The counter box's part of announcing a message that gets no window; a message that has just
     // arrived also gets its sound (or, in the "folder" style, is filed and waits no more).
     void announceWaiting(WaitingMessage message, bool arrived);

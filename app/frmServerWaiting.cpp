@@ -21,21 +21,17 @@ std::optional<yourData> frmServer::windowlessSettings() const
     return std::nullopt;
 }
 
-frmServerWindow *frmServer::makeWindow(const WaitingMessage &message)
+frmServerWindow *frmServer::makeWindow(const WaitingMessage &message, const std::optional<yourData> &settings)
 {
     if (message.textShare)
         *message.textShare = {}; // the window takes the share of the text
-    QPointer<frmServerWindow> window = new frmServerWindow();
+    QPointer<frmServerWindow> window = new frmServerWindow(message.settings ? message.settings : settings);
     if (!window)
         return nullptr;
     if (window->lowMemory) {
         // The window could not be set up (its loading said so).
         window->unload(CloseReason::Code);
         return nullptr;
-    }
-    if (message.settings) {
-        window->settings = *message.settings;
-        window->haveSettings = true;
     }
     window->fillMessage(message.message);
     if (!message.outfile.isEmpty())

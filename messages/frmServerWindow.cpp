@@ -104,8 +104,9 @@ const CheckPicture checkPictures[] = {
 };
 } // namespace
 
-frmServerWindow::frmServerWindow() : Form(QStringLiteral("ServerWindow"))
+frmServerWindow::frmServerWindow(std::optional<yourData> given) : Form(QStringLiteral("ServerWindow"))
 {
+    m_givenSettings = std::move(given);
     setWindowTitle(QStringLiteral("Message from:"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -451,13 +452,19 @@ void frmServerWindow::Form_Load()
         // system itself has nothing left.
         if (program().takeWindowSetUpFailure() || programState().windowText.spent())
             throw std::bad_alloc();
-        const QString mainDir = program().mainDir();
-        if (auto data = loadYourData(mainDir))
-            settings = *data;
-        // Only a missing file (before the first set-up) leaves the toolbar without pictures; one
-        // that is there but cannot be read gives the look of a file without a style, and the
-        // first set-up colours (yourData's own).
-        haveSettings = legacy::entryExists(yourDataPath(mainDir));
+        if (m_givenSettings) {
+            // A message as it arrived: no file read per window.
+            settings = *std::exchange(m_givenSettings, std::nullopt);
+            haveSettings = true;
+        } else {
+            const QString mainDir = program().mainDir();
+            if (auto data = loadYourData(mainDir))
+                settings = *data;
+            // Only a missing file (before the first set-up) leaves the toolbar without pictures;
+            // one that is there but cannot be read gives the look of a file without a style, and
+            // the first set-up colours (yourData's own).
+            haveSettings = legacy::entryExists(yourDataPath(mainDir));
+        }
         // The controls, the toolbar pictures for the style and the message come when the
         // window is first shown or a control is first used.
         applyFixedSize();

@@ -15,6 +15,7 @@
 #include <QString>
 #include <array>
 #include <memory>
+#include <optional>
 
 class PlainTextView;
 class QTimer;
@@ -55,8 +56,9 @@ class frmServerWindow : public Form
 {
     Q_OBJECT
 public:
-    // Creates the window and runs its loading. It is not visible yet.
-    frmServerWindow();
+    // Creates the window and runs its loading. It is not visible yet. given: the settings the
+    // message arrived under, as the receiver holds them; none: the window reads yourdata.dat.
+    explicit frmServerWindow(std::optional<yourData> given = std::nullopt);
     ~frmServerWindow() override;
 
     // Hidden fields.
@@ -264,6 +266,8 @@ protected:
     void moveEvent(QMoveEvent *event) override;
 
 private:
+    // The settings given at creation, until the loading takes them.
+    std::optional<yourData> m_givenSettings;
     void buildControls();
     // The menu bar's and the window's hooks that make the menus, the read-only message text,
     // the File menu on a right click on the background, the toolbar's drawn rest pictures and
