@@ -203,7 +203,7 @@ private slots:
                                   : std::random_device()();
         qInfo("seed %u", seed);
         std::mt19937 random(seed);
-        int rounds = 0, once = 0, twice = 0, lost = 0, notHandedOver = 0;
+        int rounds = 0, once = 0, twice = 0, notHandedOver = 0;
         QStringList lostRounds;
         QElapsedTimer clock;
         clock.start();
@@ -257,12 +257,18 @@ private slots:
             });
             // The press may be cut short by the kill.
             (void)ann->keys(window, {QStringLiteral("ctrl+s")});
+            const auto pressDone = std::chrono::steady_clock::now();
+            qint64 handedOverAt = -1; // ms from the start of the press, as first seen
             while (!killed) {
                 if (!recipient.released() && connectingTo(pid, bob, 9001)) {
                     seenConnecting = handedOver = true;
                     recipient.release();
                 }
                 lookAtQueue();
+                if (handedOver && handedOverAt < 0)
+                    handedOverAt = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now() - pressed)
+                                       .count();
                 QTest::qWait(3);
             }
             killer.join();
@@ -301,20 +307,27 @@ private slots:
                 gotBefore += i < connectionsBefore;
             }
             handedOver = handedOver || got > 0;
-            qInfo("%s: %s at the kill, %s; received %d times (%d before the restart)%s", qPrintable(round),
+            qInfo("%s: handed over %s, %s at the kill, %s; received %d times (%d before the restart)",
+                  qPrintable(round),
+                  handedOverAt >= 0 ? qPrintable(QStringLiteral("(first seen) at %1 ms").arg(handedOverAt))
+                  : handedOver      ? "(first seen) after the kill"
+                                    : "never (killed before the press handed the message over)",
                   queuedAtTheKill ? "queued" : "not queued",
-                  seenConnecting ? "seen connecting" : "not seen connecting", got, gotBefore,
-                  handedOver ? "" : ", killed before the press handed the message over");
+                  seenConnecting ? "seen connecting" : "not seen connecting", got, gotBefore);
+            // A press that sends nothing is no pass: the message is handed over within a moment
+            // of the key press (a few milliseconds), long before a kill a second after it.
+            QVERIFY2(handedOver ||
+                         pressed + std::chrono::milliseconds(moment) < pressDone + std::chrono::seconds(1),
+                     qPrintable(round + QStringLiteral(": the press had not handed the message over")));
             QVERIFY2(got <= 2, qPrintable(round + QStringLiteral(": received more than twice")));
             once += got == 1;
             twice += got == 2;
-            lost += got == 0 && handedOver;
             notHandedOver += !handedOver;
             if (got == 0 && handedOver)
                 lostRounds << QString::number(rounds);
         }
         qInfo("%d rounds: delivered once %d, twice %d, lost %d (killed before the press handed it over: %d)",
-              rounds, once, twice, lost, notHandedOver);
+              rounds, once, twice, int(lostRounds.size()), notHandedOver);
         QVERIFY2(lostRounds.isEmpty(), qPrintable(QStringLiteral("lost in rounds ") + lostRounds.join(u',')));
         QVERIFY2(rounds >= 3, "too few rounds within the time");
     }
