@@ -83,6 +83,16 @@ bool Computer::isRunning() const
     return m_program->isRunning();
 }
 
+void Computer::kill()
+{
+    m_program->kill();
+}
+
+qint64 Computer::processId() const
+{
+    return m_program->processId();
+}
+
 bool Computer::waitForEnd(int timeoutMs)
 {
     return m_program->waitForEnd(timeoutMs);

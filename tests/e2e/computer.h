@@ -54,6 +54,11 @@ public:
     // Starts the copy and waits until it listens; the destructor ends it.
     bool start();
     bool isRunning() const;
+    // Ends the copy at once, as a crash or a power cut would (SIGKILL), and waits until it has
+    // gone; its windows leave the screen with it.
+    void kill();
+    // The copy's process (0 while it does not run).
+    qint64 processId() const;
     bool waitForEnd(int timeoutMs = 20000);
     QString output();
 
