@@ -7,6 +7,7 @@
 // computer that does not answer: addresses routed to "there", which does not forward them and
 // drops every packet without a word.
 #include "common/fakePeer.h"
+#include "common/heldRecipient.h"
 #include "common/netns.h"
 #include "common/programRunner.h"
 #include "common/queueSamples.h"
@@ -26,7 +27,9 @@
 #include <random>
 #include <vector>
 
+using testSupport::connectingTo;
 using testSupport::crlfLines;
+using testSupport::HeldRecipient;
 
 namespace
 {
@@ -45,71 +48,6 @@ QByteArray dueEntry(const QString &recipient)
     const QString schedule = testSupport::scheduleLineAt(QDateTime::currentDateTime().addSecs(-60));
     return crlfLines(testSupport::queueEntryLines(schedule, "," + recipient, "Scheduled", {"Due", "now"}));
 }
-
-// Whether the process (in its own network namespace) has a connection to address:port that
-// waits for the other side's answer (SYN_SENT).
-bool connectingTo(qint64 pid, const QHostAddress &address, quint16 port)
-{
-    // The kernel writes the address as the 32-bit word in memory order, in hex.
-    const QByteArray remote =
-        QString::asprintf("%08X:%04X", unsigned(qToBigEndian(address.toIPv4Address())), unsigned(port))
-            .toLatin1();
-    QFile tcp(QStringLiteral("/proc/%1/net/tcp").arg(pid));
-    if (!tcp.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray &line : tcp.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() > 3 && fields[2] == remote && fields[3] == "02")
-            return true;
-    }
-    return false;
-}
-
-// The recipient: a listener whose queue of connections is full until release(), so that a
-// connection attempt gets no answer until then; it keeps what every connection brought.
-class HeldRecipient
-{
-public:
-    bool listen(const QString &ns, const QString &address)
-    {
-        bool ok = false;
-        testSupport::runInNamespace(ns, [&] {
-            m_server.setListenBacklogSize(1);
-            if (!m_server.listen(QHostAddress(address), 9001))
-                return;
-            m_server.pauseAccepting();
-            for (int i = 0; i < 2; ++i) {
-                m_fillers.push_back(std::make_unique<QTcpSocket>());
-                m_fillers.back()->connectToHost(address, 9001);
-                if (!m_fillers.back()->waitForConnected(5000))
-                    return;
-            }
-            ok = true;
-        });
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                auto bytes = std::make_shared<QByteArray>();
-                m_received.append(bytes);
-                QObject::connect(socket, &QTcpSocket::readyRead, socket,
-                                 [socket, bytes] { *bytes += socket->readAll(); });
-            }
-        });
-        return ok;
-    }
-    void release() { m_server.resumeAccepting(); }
-    QList<QByteArray> received() const
-    {
-        QList<QByteArray> out;
-        for (const auto &bytes : m_received)
-            out << *bytes;
-        return out;
-    }
-
-private:
-    QTcpServer m_server;
-    std::vector<std::unique_ptr<QTcpSocket>> m_fillers;
-    QList<std::shared_ptr<QByteArray>> m_received;
-};
 
 } // namespace
 
@@ -152,7 +90,7 @@ private slots:
             const QByteArray entry = dueEntry(net->thereAddress().toString());
             QVERIFY(testSupport::writeAll(queuePath, entry));
             HeldRecipient recipient;
-            QVERIFY(recipient.listen(net->there(), net->thereAddress().toString()));
+            QVERIFY(recipient.listen(net->there(), net->thereAddress()));
 
             testSupport::ProgramRunner program(dir.path(), net->here());
             QVERIFY2(program.start(), qPrintable(program.output()));

@@ -10,6 +10,7 @@
 // goes out, its queue of connections is full, so that Ann's connection attempt gets no answer
 // until the test sees her copy connecting and lets it through (her copy asks again a second
 // later): the connecting phase is a second wide, and the moments fall into every phase.
+#include "common/heldRecipient.h"
 #include "common/netns.h"
 #include "common/testSupport.h"
 #include "e2e/computer.h"
@@ -33,31 +34,14 @@
 #include <vector>
 
 using namespace e2e;
+using testSupport::connectingTo;
+using testSupport::HeldRecipient;
 
 namespace
 {
 
 const QByteArray entryStart = "`~`NewMessageDate`~`";
 const QByteArray entryEnd = "`~`EndMessage`~`";
-
-// Whether the process (in its own network namespace) has a connection to address:port that
-// waits for the other side's answer (SYN_SENT).
-bool connectingTo(qint64 pid, const QHostAddress &address, quint16 port)
-{
-    // The kernel writes the address as the 32-bit word in memory order, in hex.
-    const QByteArray remote =
-        QString::asprintf("%08X:%04X", unsigned(qToBigEndian(address.toIPv4Address())), unsigned(port))
-            .toLatin1();
-    QFile tcp(QStringLiteral("/proc/%1/net/tcp").arg(pid));
-    if (!tcp.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray &line : tcp.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() > 3 && fields[2] == remote && fields[3] == "02")
-            return true;
-    }
-    return false;
-}
 
 // The entries of a queue file, each as its lines between the start and the end tag; *damage
 // says what is wrong when the file is not made of whole entries (an empty file holds none).
@@ -99,71 +83,6 @@ QList<QStringList> queueEntries(const QByteArray &file, QString *damage)
         *damage = QStringLiteral("the last entry has no end");
     return entries;
 }
-
-// Bob's listener (see the top of the file). Held from the start: connection attempts get no
-// answer until release().
-class HeldRecipient
-{
-public:
-    HeldRecipient() = default;
-    HeldRecipient(const HeldRecipient &) = delete;
-    HeldRecipient &operator=(const HeldRecipient &) = delete;
-    ~HeldRecipient()
-    {
-        // The connections still open end with the server; they bring nothing more.
-        for (QTcpSocket *socket : m_server.findChildren<QTcpSocket *>())
-            socket->disconnect();
-    }
-    bool listen(const QString &ns, const QHostAddress &address)
-    {
-        bool ok = false;
-        testSupport::runInNamespace(ns, [&] {
-            m_server.setListenBacklogSize(1);
-            if (!m_server.listen(address, 9001))
-                return;
-            m_server.pauseAccepting();
-            // Connections the server does not take fill its queue.
-            for (int i = 0; i < 2; ++i) {
-                m_fillers.push_back(std::make_unique<QTcpSocket>());
-                m_fillers.back()->connectToHost(address, 9001);
-                if (!m_fillers.back()->waitForConnected(5000))
-                    return;
-            }
-            ok = true;
-        });
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                auto bytes = std::make_shared<QByteArray>();
-                QObject::connect(socket, &QTcpSocket::readyRead, socket,
-                                 [socket, bytes] { *bytes += socket->readAll(); });
-                // The sender's end of stream: the socket closes its side in order. A reset is no
-                // request (the program's listener drops it).
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket, bytes] {
-                    *bytes += socket->readAll();
-                    if (socket->error() == QAbstractSocket::RemoteHostClosedError)
-                        m_requests << *bytes;
-                    socket->deleteLater();
-                });
-            }
-        });
-        return ok;
-    }
-    void release()
-    {
-        if (!m_released)
-            m_server.resumeAccepting();
-        m_released = true;
-    }
-    bool released() const { return m_released; }
-    // What every connection that its sender ended in order brought.
-    QList<QByteArray> requests() const { return m_requests; }
-
-private:
-    QTcpServer m_server;
-    std::vector<std::unique_ptr<QTcpSocket>> m_fillers;
-    QList<QByteArray> m_requests;
-    bool m_released = false;
-};
 
 } // namespace
 
