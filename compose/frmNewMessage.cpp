@@ -601,12 +601,12 @@ Message frmNewMessage::message() const
 
 void frmNewMessage::mnuSendNow_Click()
 {
-    hide();
+    // The window stays in sight until its message is kept in the queue (handOverToSender): a
+    // message the user saw go is never one that a stop of the program could still lose.
     addGroupMessagePrefix();
     // A message no recipient takes stays here, said so.
     if (const QString tooLong = Delivery::tooLongReport(message()); !tooLong.isEmpty()) {
         frmMessageBox::Mes(tooLong);
-        show();
         return;
     }
     SendMessage();
@@ -725,6 +725,8 @@ Delivery *frmNewMessage::handOverToSender(const SenderHandOff &handOff)
             show();
         return nullptr;
     }
+    // Kept in the queue (or taken by the sender factory): the window waits out of sight.
+    hide();
     if (!started.delivery)
         return nullptr;
     // Sent again from a window that held its message for recipients it had not reached: the new
