@@ -755,6 +755,7 @@ private slots:
     void refusedCloseLeavesDeliveriesRunning()
     {
         QFETCH(bool, reply);
+        QStringList log; // outlives the harness, which unloads the refusing window at its end
         ServerHarness harness;
         harness.writeSettings("Ann", "127.0.0.1");
         QPointer<frmServer> server = harness.start();
@@ -774,7 +775,6 @@ private slots:
                 });
             }
         });
-        QStringList log;
         QPointer<RecordingForm> refusing = new RecordingForm("refusing", &log, true);
         refusing->load();
         if (reply) {
