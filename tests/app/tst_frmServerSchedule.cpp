@@ -272,8 +272,10 @@ void tst_frmServerSchedule::damagedEntryBetweenGoodOnes()
         server->sendTimer_Timer();
     QTRY_VERIFY(recipient.finished(2));
     QCOMPARE(recipient.received(), (QList<QByteArray>{queuePayload("First"), queuePayload("Second")}));
+    // The entry leaves once the sender has seen the recipient's close, a moment after the
+    // recipient closed.
+    QTRY_COMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), damaged);
     QCOMPARE(frmMessageBox::shownText(), QString());
-    QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), damaged);
 }
 
 // The program is closed ("Close Dorvane", Yes) while the delivery waits for a computer that does
