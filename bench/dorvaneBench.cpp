@@ -5,14 +5,18 @@
 //                [--storing-runs N] [--window N] [--senders N] [--program PATH]
 //                [--manager-messages N] [--manager-runs N] [--unread-runs N] [--burst N]
 //                [--busy-runs N] [--burst-runs N] [--case busy|storing|burst] [--trace FILE]
+//                [--compare PATH]
 //
 // --case busy measures only serving while busy and prints its rows (nothing is written).
 // --case storing measures only storing in the "folder" style at --window, against the durable
-// baselines, and prints the rates and the program's processor time per message (nothing is
-// written). --case burst measures only the messages in a row in the "popUp" style (--burst of
-// them, --burst-runs runs in turns with the durable baseline) and prints its rows. With --trace, every
-// storing run of the program counts its system calls while the messages come (strace -c, FILE.<run>) and the
-// rows show the calls per stored message; the counting slows the program, so its rates are no rates then.
+// baselines and the grouped baseline run twice (the second against the first shows the noise),
+// all in turns, and prints each run's rate, the disk's busy share of each run (/proc/diskstats),
+// the ratios of the runs and the processor time per message (nothing is written); --compare adds
+// another build of the program to the turns. --case burst measures only the messages in a row in the "popUp"
+// style (--burst of them, --burst-runs runs in turns with the durable baseline) and prints its rows. With
+// --trace, every storing run of the program counts its system calls while the messages come (strace -c,
+// FILE.<run>) and the rows show the calls per stored message; the counting slows the program, so its rates
+// are no rates then.
 // --program measures another build of the program in place of the one built with the benchmark.
 //
 // Every process runs in a network namespace of the benchmark's own, so port 9001 is free
@@ -60,6 +64,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -230,8 +235,53 @@ CallCounts stopTrace(Process &trace, const QString &file)
     return counts;
 }
 
+// How busy the disk that holds the program directories is: its time spent doing I/O
+// (/proc/diskstats, io_ticks, ms) read before and after a run.
+struct Disk {
+    QString name; // the device found for the scratch folder (empty: none found)
+    int major = -1, minor = -1;
+};
+Disk scratchDisk;
+
+Disk diskOf(const QString &path)
+{
+    struct stat st {
+    };
+    Disk disk;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return disk;
+    disk.major = int(major(st.st_dev));
+    disk.minor = int(minor(st.st_dev));
+    QFile stats(QStringLiteral("/proc/diskstats"));
+    if (!stats.open(QIODevice::ReadOnly))
+        return disk;
+    for (const QByteArray &line : stats.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() > 12 && f[0].toInt() == disk.major && f[1].toInt() == disk.minor)
+            disk.name = QString::fromLatin1(f[2]);
+    }
+    return disk;
+}
+
+// The disk's io_ticks now, ms; nothing when the disk is not known.
+std::optional<qint64> diskBusyMs(const Disk &disk)
+{
+    if (disk.name.isEmpty())
+        return std::nullopt;
+    QFile stats(QStringLiteral("/proc/diskstats"));
+    if (!stats.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray &line : stats.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() > 12 && f[0].toInt() == disk.major && f[1].toInt() == disk.minor)
+            return f[12].toLongLong();
+    }
+    return std::nullopt;
+}
+
 struct StoringFigures {
     QList<double> throughputs; // messages per second, one per run
+    QList<double> diskBusy;    // the share of each run's time the disk was busy (io_ticks), 0..1
     QList<double> latencies;   // connect-to-file, ms, all samples of all runs
     // Messages per second of the first and of the last hundred stored in each run.
     QList<double> firstRates, lastRates;
@@ -291,9 +341,13 @@ void storingRun(const Server &server, const Options &o, int senders, bool withLa
     const QString trace = QStringLiteral("%1.%2").arg(traceFile).arg(f.callsPerRun.size() + 1);
     Process tracer = traced ? startTrace(p.pid, trace) : Process();
     const auto cpuBefore = processorMs(p.pid);
+    const auto diskBefore = diskBusyMs(scratchDisk);
     const double t0 = nowMs();
     const ClosedSends sends = sendAwaitingClose(port, requests, o.window, 30000);
     const auto cpuAfter = processorMs(p.pid);
+    const auto diskAfter = diskBusyMs(scratchDisk);
+    if (diskBefore && diskAfter && nowMs() > t0)
+        f.diskBusy << double(*diskAfter - *diskBefore) / (nowMs() - t0);
     const int stored = int(sends.closedMs.size());
     if (traced) {
         f.callsPerRun << stopTrace(tracer, trace);
@@ -1068,6 +1122,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     scratchRoot = scratch.path();
+    scratchDisk = diskOf(scratchRoot);
     const QString home = QDir(scratchRoot).filePath(QStringLiteral("home"));
     const QString runtime = QDir(scratchRoot).filePath(QStringLiteral("runtime"));
     QDir().mkpath(home);
@@ -1185,37 +1240,62 @@ int main(int argc, char *argv[])
     }
 
     if (onlyCase == QLatin1String("storing")) {
-        QList<StoringFigures> storing;
-        runCase(QStringLiteral("Storing"), [&] {
-            storing = measureStoring({dorvane, durableBaseline, durableFolderBaseline, groupedBaseline}, o,
-                                     o.senders, false);
-        });
-        std::printf(
-            "Load average (1 min) %s before, %s after; %d messages from %d addresses, sender window %d, "
-            "%d runs.\n\n",
-            qPrintable(loadBefore), qPrintable(loadAverage()), o.messages, o.senders, o.window,
-            o.storingRuns);
-        const QStringList names{QStringLiteral("Dorvane"), QStringLiteral("durable baseline"),
-                                QStringLiteral("durable baseline syncing its folder"),
-                                QStringLiteral("grouped baseline")};
-        for (qsizetype i = 0; i < storing.size(); ++i) {
-            QStringList rates;
-            for (double r : std::as_const(storing[i].throughputs))
-                rates << QString::number(r, 'f', 0);
-            std::printf("%s: messages/s %s (median %.0f)\n", qPrintable(names[i]),
-                        qPrintable(rates.join(u' ')), median(storing[i].throughputs));
-            if (!storing[i].ok())
-                problems << storing[i].problem;
+        // The program (and another build of it, --compare), the durable baselines and the grouped
+        // baseline twice, in turns: the second grouped run against the first shows the noise.
+        QList<Server> servers{dorvane};
+        QStringList names{QStringLiteral("Dorvane")};
+        const QString compare = argText(args, QStringLiteral("--compare"), QString());
+        if (!compare.isEmpty()) {
+            Server other = dorvane;
+            other.name = QStringLiteral("Dorvane (other build)");
+            other.program = compare;
+            servers << other;
+            names << QStringLiteral("Dorvane, ") + compare;
         }
-        if (!storing[0].throughputs.isEmpty() && !storing[2].throughputs.isEmpty() &&
-            !storing[3].throughputs.isEmpty())
-            std::printf("Dorvane / durable baseline: %.2f; / durable baseline syncing its folder: %.2f; "
-                        "grouped baseline / durable baseline: %.2f\n",
-                        median(storing[0].throughputs) / median(storing[1].throughputs),
-                        median(storing[0].throughputs) / median(storing[2].throughputs),
-                        median(storing[3].throughputs) / median(storing[1].throughputs));
-        std::printf("Dorvane processor time per stored message, ms: %.3f\n",
-                    median(storing[0].processorPerMessage));
+        const qsizetype durableAt = servers.size();
+        Server groupedAgain = groupedBaseline;
+        groupedAgain.name = QStringLiteral("grouped baseline server (second)");
+        servers << durableBaseline << durableFolderBaseline << groupedBaseline << groupedAgain;
+        names << QStringLiteral("durable baseline") << QStringLiteral("durable baseline syncing its folder")
+              << QStringLiteral("grouped baseline") << QStringLiteral("grouped baseline (second)");
+        QList<StoringFigures> storing;
+        runCase(QStringLiteral("Storing"), [&] { storing = measureStoring(servers, o, o.senders, false); });
+        std::printf("Measured %s; commit %s; load average (1 min) %s before, %s after; %d messages from %d "
+                    "addresses, sender window %d, %d runs in turns; disk %s.\n\n",
+                    qPrintable(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))),
+                    qPrintable(o.commit), qPrintable(loadBefore), qPrintable(loadAverage()), o.messages,
+                    o.senders, o.window, o.storingRuns,
+                    qPrintable(scratchDisk.name.isEmpty() ? QStringLiteral("unknown") : scratchDisk.name));
+        const auto list = [](const QList<double> &values, int decimals, double scale = 1) {
+            QStringList out;
+            for (const double v : values)
+                out << QString::number(v * scale, 'f', decimals);
+            return out.join(QStringLiteral(", "));
+        };
+        std::printf("| Server | messages/s, each run | median | disk busy, %% of each run | processor time "
+                    "per message, ms, median |\n|---|---|---:|---|---:|\n");
+        for (qsizetype i = 0; i < storing.size(); ++i) {
+            const StoringFigures &f = storing[i];
+            std::printf("| %s | %s | %s | %s | %s |\n", qPrintable(names[i]),
+                        qPrintable(list(f.throughputs, 0)), qPrintable(show(medianOf(f.throughputs), 0)),
+                        qPrintable(list(f.diskBusy, 0, 100)),
+                        qPrintable(show(medianOf(f.processorPerMessage), 3)));
+            if (!f.ok())
+                problems << f.problem;
+        }
+        const qsizetype grouped = durableAt + 2;
+        std::printf("\n| Ratio (the runs of a turn) | each run | median (spread) |\n|---|---|---:|\n");
+        const auto ratioRow = [&](qsizetype ours, qsizetype base) {
+            const QList<double> ratios = runRatios(storing[ours].throughputs, storing[base].throughputs);
+            std::printf("| %s / %s | %s | %s |\n", qPrintable(names[ours]), qPrintable(names[base]),
+                        qPrintable(list(ratios, 2)), qPrintable(withSpread(ratios, 2)));
+        };
+        for (qsizetype i = 0; i < durableAt; ++i) {
+            ratioRow(i, grouped);
+            ratioRow(i, durableAt);
+            ratioRow(i, durableAt + 1);
+        }
+        ratioRow(grouped + 1, grouped);
         const StoringFigures &ours = storing[0];
         for (qsizetype run = 0; run < ours.callsPerRun.size(); ++run) {
             const CallCounts &calls = ours.callsPerRun[run];

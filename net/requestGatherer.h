@@ -133,6 +133,7 @@ private:
     void leaveGathering(Connection &c);
     void closeConnection(Connection &c);
     void watch(Connection &c, quint32 events);
+    void arm(Connection &c);
     void writeAnswer(Connection &c);
     void sweep();
     void scheduleSweep(qint64 deadline);
@@ -159,6 +160,7 @@ private:
     int m_finishing = 0; // served connections still sending their answer
     qint64 m_sweepAt = -1;
     bool m_readyAnnounced = false;
+    qint64 m_returnAskedAt = -1; // when the free memory's return was last asked for
     int m_errorNumber = 0;
     QString m_errorText;
 };
