@@ -14,9 +14,9 @@
 // the ratios of the runs and the processor time per message (nothing is written); --compare adds
 // another build of the program to the turns. --case burst measures only the messages in a row in the "popUp"
 // style (--burst of them, --burst-runs runs in turns with the durable baseline) and prints its rows. With
-// --trace, every storing run of the program counts its system calls while the messages come (strace -c,
-// FILE.<run>) and the rows show the calls per stored message; the counting slows the program, so its rates
-// are no rates then.
+// --trace, every storing run (of the program and of the baselines) counts its system calls while the
+// messages come (strace -c, FILE.<server>.<run>) and the rows show the calls per stored message; the
+// counting slows the servers, so their rates are no rates then.
 // --program measures another build of the program in place of the one built with the benchmark.
 //
 // Every process runs in a network namespace of the benchmark's own, so port 9001 is free
@@ -337,8 +337,10 @@ void storingRun(const Server &server, const Options &o, int senders, bool withLa
         requests << messageRequest(i, senderAddress(i, senders));
     // A message counts as stored when its sender sees its connection closed: the program closes
     // it once the message is stored and announced, the baselines once its file is written.
-    const bool traced = !traceFile.isEmpty() && server.name == QLatin1String("Dorvane");
-    const QString trace = QStringLiteral("%1.%2").arg(traceFile).arg(f.callsPerRun.size() + 1);
+    const bool traced = !traceFile.isEmpty();
+    const QString trace = QStringLiteral("%1.%2.%3")
+                              .arg(traceFile, server.name.section(u' ', 0, 1).replace(u' ', u'-'))
+                              .arg(f.callsPerRun.size() + 1);
     Process tracer = traced ? startTrace(p.pid, trace) : Process();
     const auto cpuBefore = processorMs(p.pid);
     const auto diskBefore = diskBusyMs(scratchDisk);
@@ -1296,23 +1298,27 @@ int main(int argc, char *argv[])
             ratioRow(i, durableAt + 1);
         }
         ratioRow(grouped + 1, grouped);
-        const StoringFigures &ours = storing[0];
-        for (qsizetype run = 0; run < ours.callsPerRun.size(); ++run) {
-            const CallCounts &calls = ours.callsPerRun[run];
-            const double stored = std::max(1, ours.storedPerRun[run]);
-            qint64 stats = 0, all = 0;
-            QStringList byName;
-            for (auto it = calls.cbegin(); it != calls.cend(); ++it) {
-                all += it.value();
-                if (it.key().contains(QLatin1String("stat")) && !it.key().contains(QLatin1String("statfs")))
-                    stats += it.value();
-                if (it.value() >= stored / 10)
-                    byName << QStringLiteral("%1 %2").arg(it.key()).arg(it.value() / stored, 0, 'f', 2);
+        for (qsizetype server = 0; server < storing.size(); ++server) {
+            const StoringFigures &ours = storing[server];
+            for (qsizetype run = 0; run < ours.callsPerRun.size(); ++run) {
+                const CallCounts &calls = ours.callsPerRun[run];
+                const double stored = std::max(1, ours.storedPerRun[run]);
+                qint64 stats = 0, all = 0;
+                QStringList byName;
+                for (auto it = calls.cbegin(); it != calls.cend(); ++it) {
+                    all += it.value();
+                    if (it.key().contains(QLatin1String("stat")) &&
+                        !it.key().contains(QLatin1String("statfs")))
+                        stats += it.value();
+                    if (it.value() >= stored / 10)
+                        byName << QStringLiteral("%1 %2").arg(it.key()).arg(it.value() / stored, 0, 'f', 2);
+                }
+                byName.sort();
+                std::printf(
+                    "%s, traced run %lld: %d stored; per message: stat calls %.2f, all calls %.1f (%s)\n",
+                    qPrintable(names[server]), qlonglong(run + 1), ours.storedPerRun[run], stats / stored,
+                    all / stored, qPrintable(byName.join(QStringLiteral(", "))));
             }
-            byName.sort();
-            std::printf("Traced run %lld: %d stored; per message: stat calls %.2f, all calls %.1f (%s)\n",
-                        qlonglong(run + 1), ours.storedPerRun[run], stats / stored, all / stored,
-                        qPrintable(byName.join(QStringLiteral(", "))));
         }
         for (const QString &problem : std::as_const(problems))
             say(QStringLiteral("problem: ") + problem);

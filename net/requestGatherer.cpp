@@ -118,7 +118,7 @@ RequestGatherer::RequestGatherer(quint16 port, Limits limits, QObject *parent)
     m_epollFd = ::epoll_create1(EPOLL_CLOEXEC);
     if (m_epollFd >= 0) {
         m_notifier = new QSocketNotifier(m_epollFd, QSocketNotifier::Read, this);
-        connect(m_notifier, &QSocketNotifier::activated, this, &RequestGatherer::onEvents);
+        connect(m_notifier, &QSocketNotifier::activated, this, &RequestGatherer::onNotified);
     }
     m_sweepTimer = new QTimer(this);
     m_sweepTimer->setSingleShot(true);
@@ -637,8 +637,26 @@ RequestGatherer::Request RequestGatherer::takeRequest()
     return request;
 }
 
+// A pass of the event loop over the port: what completed in it is announced at its end, once,
+// without another turn of the event loop.
+void RequestGatherer::onNotified()
+{
+    m_inPass = true;
+    onEvents();
+    m_inPass = false;
+    if (m_readyInPass) {
+        m_readyInPass = false;
+        if (!m_ready.isEmpty())
+            emit requestReady();
+    }
+}
+
 void RequestGatherer::announceReady()
 {
+    if (m_inPass) {
+        m_readyInPass = true;
+        return;
+    }
     if (m_readyAnnounced)
         return;
     m_readyAnnounced = true;

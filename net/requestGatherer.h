@@ -118,6 +118,7 @@ private:
     enum class Stage { Gathering, Waiting, Taken };
 
     void setError(int number);
+    void onNotified();
     void onEvents();
     void acceptPending();
     void setAccepting(bool on);
@@ -160,6 +161,8 @@ private:
     int m_finishing = 0; // served connections still sending their answer
     qint64 m_sweepAt = -1;
     bool m_readyAnnounced = false;
+    bool m_inPass = false;       // a pass of the event loop over the port is under way
+    bool m_readyInPass = false;  // a request completed in it
     qint64 m_returnAskedAt = -1; // when the free memory's return was last asked for
     int m_errorNumber = 0;
     QString m_errorText;
