@@ -426,6 +426,7 @@ QList<StoringFigures> measureStoring(const QList<Server> &servers, const Options
 // and plain. What the file system's work alone leaves for the storing ratios.
 struct WritingFigures {
     QList<double> ours, durable, plain; // messages/s, one per run
+    QList<double> grouped;              // the grouped baseline's writing in the same groups
     QString problem;
 };
 
@@ -461,6 +462,21 @@ WritingFigures measureWritingAlone(const Options &o)
         if (stored < o.messages) {
             f.problem = QStringLiteral("the store code stored %1 of %2 messages").arg(stored).arg(o.messages);
             break;
+        }
+        {
+            QDir folder(freshDir(QStringLiteral("writing-grouped")));
+            if (!folder.mkpath(QStringLiteral("OldMessages")) || !folder.cd(QStringLiteral("OldMessages"))) {
+                f.problem = QStringLiteral("cannot make a folder for the grouped baseline's writing");
+                break;
+            }
+            int written = 0;
+            t0 = nowMs();
+            for (qsizetype first = 0; first < requests.size(); first += o.window) {
+                const QList<QByteArray> group = requests.mid(first, o.window);
+                if (writeBaselineGroup(folder, quint64(first) + 1, group))
+                    written += int(group.size());
+            }
+            f.grouped << rate(written, t0);
         }
         for (const bool durable : {true, false}) {
             QDir folder(
@@ -1298,6 +1314,18 @@ int main(int argc, char *argv[])
             ratioRow(i, durableAt + 1);
         }
         ratioRow(grouped + 1, grouped);
+        // The same storing without the network and without threads: what the file system's work on
+        // the program's files (their names, the name checks) costs against the grouped baseline's.
+        WritingFigures writing;
+        runCase(QStringLiteral("Storing without the network"), [&] { writing = measureWritingAlone(o); });
+        if (!writing.problem.isEmpty())
+            problems << writing.problem;
+        const QList<double> writingRatios = runRatios(writing.ours, writing.grouped);
+        std::printf(
+            "| Without the network, in this process, groups of %d: the program's store code / the grouped "
+            "baseline's writing | %s / %s | %s |\n",
+            o.window, qPrintable(list(writing.ours, 0)), qPrintable(list(writing.grouped, 0)),
+            qPrintable(withSpread(writingRatios, 2)));
         for (qsizetype server = 0; server < storing.size(); ++server) {
             const StoringFigures &ours = storing[server];
             for (qsizetype run = 0; run < ours.callsPerRun.size(); ++run) {
