@@ -1164,6 +1164,10 @@ int main(int argc, char *argv[])
     const Server groupedBaseline{QStringLiteral("grouped baseline server"),
                                  QStringLiteral(BASELINE_SERVER_BIN),
                                  {QStringLiteral("%DIR%"), QStringLiteral("--grouped")}};
+    // The grouped baseline once more in the same turns: the second against the first shows the noise.
+    const Server groupedBaselineAgain{QStringLiteral("grouped baseline server (second)"),
+                                      QStringLiteral(BASELINE_SERVER_BIN),
+                                      {QStringLiteral("%DIR%"), QStringLiteral("--grouped")}};
     const Server bare{QStringLiteral("bare Qt listener"), QStringLiteral(BARE_LISTENER_BIN), {}};
     const Server bareCore{QStringLiteral("bare QtCore listener"),
                           QStringLiteral(BARE_LISTENER_BIN),
@@ -1401,9 +1405,9 @@ int main(int argc, char *argv[])
             say(QStringLiteral("  sender window %1").arg(window));
             Options ow = o;
             ow.window = window;
-            byWindow << measureStoring(
-                {dorvane, baseline, durableBaseline, durableFolderBaseline, groupedBaseline}, ow, o.senders,
-                window == o.window);
+            byWindow << measureStoring({dorvane, baseline, durableBaseline, durableFolderBaseline,
+                                        groupedBaseline, groupedBaselineAgain},
+                                       ow, o.senders, window == o.window);
         }
     });
     const QList<StoringFigures> &storing = byWindow[windows.indexOf(o.window)];
@@ -1482,7 +1486,7 @@ int main(int argc, char *argv[])
              row[3].throughputs, window == 1 ? 1.0 : 0.0},
             {QStringLiteral(
                  "the grouped baseline (as durable as Dorvane, storing in groups as Dorvane does)"),
-             row[4].throughputs, 0.0},
+             row[4].throughputs, window == 8 || window == 32 ? 0.95 : 0.0},
         };
         for (const auto &r : rows) {
             const QList<double> ratios = runRatios(program, r.rates);
@@ -1501,6 +1505,21 @@ int main(int argc, char *argv[])
                               r.target > 0 ? met(bool(middle), [&] { return *middle >= r.target; })
                                            : QString());
         }
+        // The noise: the grouped baseline against itself, in the same turns; and how busy the disk was.
+        const QList<double> noise = runRatios(row[5].throughputs, row[4].throughputs);
+        QList<double> busy; // per cent
+        for (const double share : row[0].diskBusy)
+            busy << share * 100;
+        table << QStringLiteral(
+                     "| Storing throughput, \"folder\" style, sender window %1: the grouped baseline against "
+                     "itself (a second run in each turn), messages/s, median (spread) of %2 runs; the "
+                     "disk (%3) busy during the program's runs, %, median (spread): %4 | %5 | %6 | %7 | | |")
+                     .arg(window)
+                     .arg(noise.size())
+                     .arg(scratchDisk.name.isEmpty() ? QStringLiteral("unknown") : scratchDisk.name,
+                          busy.isEmpty() ? QStringLiteral("unknown") : withSpread(busy),
+                          withSpread(row[5].throughputs), withSpread(row[4].throughputs),
+                          withSpread(noise, 2));
         const Figure cpu = medianOf(row[0].processorPerMessage);
         table << QStringLiteral(
                      "| Processor time per stored message, \"folder\" style, sender window %1, ms, "
@@ -1509,8 +1528,8 @@ int main(int argc, char *argv[])
                      .arg(withSpread(row[0].processorPerMessage, 3),
                           withSpread(row[3].processorPerMessage, 3),
                           ratio(cpu, medianOf(row[3].processorPerMessage)),
-                          window == 8 ? QStringLiteral("≤ 0.25 ms") : QString(),
-                          window == 8 ? met(bool(cpu), [&] { return *cpu <= 0.25; }) : QString());
+                          window == 8 ? QStringLiteral("≤ 0.22 ms") : QString(),
+                          window == 8 ? met(bool(cpu), [&] { return *cpu <= 0.22; }) : QString());
     }
     const Figure wOurs = medianOf(writing.ours), wDurable = medianOf(writing.durable),
                  wPlain = medianOf(writing.plain);
@@ -1690,9 +1709,13 @@ int main(int argc, char *argv[])
          "each rename; the grouped baseline is as durable and stores the messages that end in one pass of "
          "its "
          "poll() together, as Dorvane stores a group (each written, their data started to the disk and "
-         "synced in turn, renamed, "
+         "synced as Dorvane syncs a group's, in turn while quick and the rest from threads once one is "
+         "slow, renamed, "
          "the folder synced once, then the connections closed): the least server that does Dorvane's "
-         "storing, the floor of the program's own work. Dorvane stores every message durably (the data and "
+         "storing, the floor of the program's own work; it runs twice in each turn, and the second run "
+         "against the first shows the noise. The disk's busy share is the io_ticks of /proc/diskstats "
+         "over each run's time, for the device that holds the program directories. Dorvane stores every "
+         "message durably (the data and "
          "the folder entry) before it "
          "announces it, so that a message it has taken is not lost to a crash or a power cut; the plain "
          "baseline's files may still be in the page cache when it closes.\n"
