@@ -126,8 +126,11 @@ private:
             }
             return m_gatherer->hasRequest();
         };
+        // The messages taken in one pass arrived together: one reading of the clock serves them all.
+        m_passArrival.reset();
         while (!m_stopping && hasRoom() && requestReady())
             winsock_DataArrival(m_gatherer->takeRequest());
+        m_passArrival.reset();
         storeGathered();
     }
 
@@ -145,7 +148,9 @@ private:
         Arrival arrival;
         arrival.id = request.id;
         arrival.bytes = request.bytes;
-        arrival.arrived = dates::now();
+        if (!m_passArrival)
+            m_passArrival = dates::now();
+        arrival.arrived = *m_passArrival;
         m_gathering.arrivals << std::move(arrival);
     }
 
@@ -257,6 +262,7 @@ private:
             serveRequests();
     }
 
+    std::optional<QDateTime> m_passArrival; // the time of arrival of the pass under way
     QThreadPool m_store;
     Group m_gathering;
     std::unique_ptr<Group> m_storing;
