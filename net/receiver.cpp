@@ -217,6 +217,16 @@ private:
     void groupStored()
     {
         const std::unique_ptr<Group> group = std::move(m_storing);
+        if (!m_stopping) {
+            for (const Arrival &arrival : std::as_const(group->arrivals)) {
+                if (arrival.isMessage)
+                    m_owner->m_handedOver += WindowTextBudget::cost(arrival.message.message);
+            }
+            // The next group goes to the disk at once, while these connections are closed and
+            // their messages handed over (a close request waiting alone goes after them, below).
+            if (!m_gathering.arrivals.isEmpty())
+                storeGathered();
+        }
         QList<Receiver::HandOver> handOver;
         for (Arrival &arrival : group->arrivals) {
             if (!arrival.isMessage) {
@@ -232,10 +242,8 @@ private:
                 arrival.message.error = known ? group->results[arrival.index].error() : QString();
                 m_gatherer->refuse(arrival.id);
             }
-            if (!m_stopping) {
-                m_owner->m_handedOver += WindowTextBudget::cost(arrival.message.message);
+            if (!m_stopping)
                 handOver << std::move(arrival.message);
-            }
         }
         if (group->closeAfter && !m_stopping)
             handOver << Receiver::HandOver();
