@@ -11,7 +11,8 @@
 // --durable writes each file under a temporary name, flushed to disk, then renamed into place;
 // --durable-folder also syncs the folder after each rename, as durable as the program's storing.
 // --grouped is as durable, and stores the messages that end in one pass of poll() together, as
-// the program does: each written, their data started to the disk and synced in turn, renamed, the folder
+// the program does: each written, their data started to the disk and synced as the program syncs
+// a group's (in turn while quick, the rest from threads once one is slow), renamed, the folder
 // synced once; then their connections are closed.
 #include "bench/baselineWriting.h"
 

@@ -1,5 +1,7 @@
 #include "bench/baselineWriting.h"
 
+#include "store/storeGroup.h"
+
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -70,11 +72,14 @@ bool writeBaselineGroup(const QDir &folder, quint64 firstNumber, const QList<QBy
         if (fd >= 0)
             ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
-    for (const int fd : fds) {
-        if (fd >= 0 && ::fdatasync(fd) != 0)
+    // The program's own way with a group's data syncs: in turn while quick, the rest from threads
+    // once one is slow (a busy or slow disk), so that the baseline stays the floor there too.
+    const std::vector<int> errors = messageFile::syncDataOf(fds);
+    for (size_t i = 0; i < fds.size(); ++i) {
+        if (fds[i] >= 0 && errors[i] != 0)
             ok = false;
-        if (fd >= 0)
-            ::close(fd);
+        if (fds[i] >= 0)
+            ::close(fds[i]);
     }
     for (qsizetype i = 0; i < messages.size(); ++i) {
         if (!QFile::rename(temporaries[i],

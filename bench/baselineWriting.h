@@ -17,8 +17,9 @@ bool writeBaselineMessage(const QDir &folder, quint64 number, const QByteArray &
 
 // The messages of one group, numbered from firstNumber, as durable as DurableWithFolder and the
 // way the program stores a group: each written under a temporary name, the data of all started
-// on its way to the disk, then synced in turn, renamed into place, then the folder synced once. False when
-// any of them failed.
+// on its way to the disk, then synced as the program syncs a group's (messageFile::syncDataOf: in
+// turn while quick, the rest from threads once one is slow), renamed into place, then the folder
+// synced once. False when any of them failed.
 bool writeBaselineGroup(const QDir &folder, quint64 firstNumber, const QList<QByteArray> &messages);
 
 } // namespace bench

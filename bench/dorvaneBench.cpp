@@ -5,14 +5,18 @@
 //                [--storing-runs N] [--window N] [--senders N] [--program PATH]
 //                [--manager-messages N] [--manager-runs N] [--unread-runs N] [--burst N]
 //                [--busy-runs N] [--burst-runs N] [--case busy|storing|burst] [--trace FILE]
+//                [--compare PATH]
 //
 // --case busy measures only serving while busy and prints its rows (nothing is written).
 // --case storing measures only storing in the "folder" style at --window, against the durable
-// baselines, and prints the rates and the program's processor time per message (nothing is
-// written). --case burst measures only the messages in a row in the "popUp" style (--burst of
-// them, --burst-runs runs in turns with the durable baseline) and prints its rows. With --trace, every
-// storing run of the program counts its system calls while the messages come (strace -c, FILE.<run>) and the
-// rows show the calls per stored message; the counting slows the program, so its rates are no rates then.
+// baselines and the grouped baseline run twice (the second against the first shows the noise),
+// all in turns, and prints each run's rate, the disk's busy share of each run (/proc/diskstats),
+// the ratios of the runs and the processor time per message (nothing is written); --compare adds
+// another build of the program to the turns. --case burst measures only the messages in a row in the "popUp"
+// style (--burst of them, --burst-runs runs in turns with the durable baseline) and prints its rows. With
+// --trace, every storing run (of the program and of the baselines) counts its system calls while the
+// messages come (strace -c, FILE.<server>.<run>) and the rows show the calls per stored message; the
+// counting slows the servers, so their rates are no rates then.
 // --program measures another build of the program in place of the one built with the benchmark.
 //
 // Every process runs in a network namespace of the benchmark's own, so port 9001 is free
@@ -60,6 +64,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -230,8 +235,53 @@ CallCounts stopTrace(Process &trace, const QString &file)
     return counts;
 }
 
+// How busy the disk that holds the program directories is: its time spent doing I/O
+// (/proc/diskstats, io_ticks, ms) read before and after a run.
+struct Disk {
+    QString name; // the device found for the scratch folder (empty: none found)
+    int major = -1, minor = -1;
+};
+Disk scratchDisk;
+
+Disk diskOf(const QString &path)
+{
+    struct stat st {
+    };
+    Disk disk;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return disk;
+    disk.major = int(major(st.st_dev));
+    disk.minor = int(minor(st.st_dev));
+    QFile stats(QStringLiteral("/proc/diskstats"));
+    if (!stats.open(QIODevice::ReadOnly))
+        return disk;
+    for (const QByteArray &line : stats.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() > 12 && f[0].toInt() == disk.major && f[1].toInt() == disk.minor)
+            disk.name = QString::fromLatin1(f[2]);
+    }
+    return disk;
+}
+
+// The disk's io_ticks now, ms; nothing when the disk is not known.
+std::optional<qint64> diskBusyMs(const Disk &disk)
+{
+    if (disk.name.isEmpty())
+        return std::nullopt;
+    QFile stats(QStringLiteral("/proc/diskstats"));
+    if (!stats.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray &line : stats.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() > 12 && f[0].toInt() == disk.major && f[1].toInt() == disk.minor)
+            return f[12].toLongLong();
+    }
+    return std::nullopt;
+}
+
 struct StoringFigures {
     QList<double> throughputs; // messages per second, one per run
+    QList<double> diskBusy;    // the share of each run's time the disk was busy (io_ticks), 0..1
     QList<double> latencies;   // connect-to-file, ms, all samples of all runs
     // Messages per second of the first and of the last hundred stored in each run.
     QList<double> firstRates, lastRates;
@@ -287,13 +337,19 @@ void storingRun(const Server &server, const Options &o, int senders, bool withLa
         requests << messageRequest(i, senderAddress(i, senders));
     // A message counts as stored when its sender sees its connection closed: the program closes
     // it once the message is stored and announced, the baselines once its file is written.
-    const bool traced = !traceFile.isEmpty() && server.name == QLatin1String("Dorvane");
-    const QString trace = QStringLiteral("%1.%2").arg(traceFile).arg(f.callsPerRun.size() + 1);
+    const bool traced = !traceFile.isEmpty();
+    const QString trace = QStringLiteral("%1.%2.%3")
+                              .arg(traceFile, server.name.section(u' ', 0, 1).replace(u' ', u'-'))
+                              .arg(f.callsPerRun.size() + 1);
     Process tracer = traced ? startTrace(p.pid, trace) : Process();
     const auto cpuBefore = processorMs(p.pid);
+    const auto diskBefore = diskBusyMs(scratchDisk);
     const double t0 = nowMs();
     const ClosedSends sends = sendAwaitingClose(port, requests, o.window, 30000);
     const auto cpuAfter = processorMs(p.pid);
+    const auto diskAfter = diskBusyMs(scratchDisk);
+    if (diskBefore && diskAfter && nowMs() > t0)
+        f.diskBusy << double(*diskAfter - *diskBefore) / (nowMs() - t0);
     const int stored = int(sends.closedMs.size());
     if (traced) {
         f.callsPerRun << stopTrace(tracer, trace);
@@ -370,6 +426,7 @@ QList<StoringFigures> measureStoring(const QList<Server> &servers, const Options
 // and plain. What the file system's work alone leaves for the storing ratios.
 struct WritingFigures {
     QList<double> ours, durable, plain; // messages/s, one per run
+    QList<double> grouped;              // the grouped baseline's writing in the same groups
     QString problem;
 };
 
@@ -405,6 +462,21 @@ WritingFigures measureWritingAlone(const Options &o)
         if (stored < o.messages) {
             f.problem = QStringLiteral("the store code stored %1 of %2 messages").arg(stored).arg(o.messages);
             break;
+        }
+        {
+            QDir folder(freshDir(QStringLiteral("writing-grouped")));
+            if (!folder.mkpath(QStringLiteral("OldMessages")) || !folder.cd(QStringLiteral("OldMessages"))) {
+                f.problem = QStringLiteral("cannot make a folder for the grouped baseline's writing");
+                break;
+            }
+            int written = 0;
+            t0 = nowMs();
+            for (qsizetype first = 0; first < requests.size(); first += o.window) {
+                const QList<QByteArray> group = requests.mid(first, o.window);
+                if (writeBaselineGroup(folder, quint64(first) + 1, group))
+                    written += int(group.size());
+            }
+            f.grouped << rate(written, t0);
         }
         for (const bool durable : {true, false}) {
             QDir folder(
@@ -1068,6 +1140,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     scratchRoot = scratch.path();
+    scratchDisk = diskOf(scratchRoot);
     const QString home = QDir(scratchRoot).filePath(QStringLiteral("home"));
     const QString runtime = QDir(scratchRoot).filePath(QStringLiteral("runtime"));
     QDir().mkpath(home);
@@ -1091,6 +1164,10 @@ int main(int argc, char *argv[])
     const Server groupedBaseline{QStringLiteral("grouped baseline server"),
                                  QStringLiteral(BASELINE_SERVER_BIN),
                                  {QStringLiteral("%DIR%"), QStringLiteral("--grouped")}};
+    // The grouped baseline once more in the same turns: the second against the first shows the noise.
+    const Server groupedBaselineAgain{QStringLiteral("grouped baseline server (second)"),
+                                      QStringLiteral(BASELINE_SERVER_BIN),
+                                      {QStringLiteral("%DIR%"), QStringLiteral("--grouped")}};
     const Server bare{QStringLiteral("bare Qt listener"), QStringLiteral(BARE_LISTENER_BIN), {}};
     const Server bareCore{QStringLiteral("bare QtCore listener"),
                           QStringLiteral(BARE_LISTENER_BIN),
@@ -1185,54 +1262,95 @@ int main(int argc, char *argv[])
     }
 
     if (onlyCase == QLatin1String("storing")) {
-        QList<StoringFigures> storing;
-        runCase(QStringLiteral("Storing"), [&] {
-            storing = measureStoring({dorvane, durableBaseline, durableFolderBaseline, groupedBaseline}, o,
-                                     o.senders, false);
-        });
-        std::printf(
-            "Load average (1 min) %s before, %s after; %d messages from %d addresses, sender window %d, "
-            "%d runs.\n\n",
-            qPrintable(loadBefore), qPrintable(loadAverage()), o.messages, o.senders, o.window,
-            o.storingRuns);
-        const QStringList names{QStringLiteral("Dorvane"), QStringLiteral("durable baseline"),
-                                QStringLiteral("durable baseline syncing its folder"),
-                                QStringLiteral("grouped baseline")};
-        for (qsizetype i = 0; i < storing.size(); ++i) {
-            QStringList rates;
-            for (double r : std::as_const(storing[i].throughputs))
-                rates << QString::number(r, 'f', 0);
-            std::printf("%s: messages/s %s (median %.0f)\n", qPrintable(names[i]),
-                        qPrintable(rates.join(u' ')), median(storing[i].throughputs));
-            if (!storing[i].ok())
-                problems << storing[i].problem;
+        // The program (and another build of it, --compare), the durable baselines and the grouped
+        // baseline twice, in turns: the second grouped run against the first shows the noise.
+        QList<Server> servers{dorvane};
+        QStringList names{QStringLiteral("Dorvane")};
+        const QString compare = argText(args, QStringLiteral("--compare"), QString());
+        if (!compare.isEmpty()) {
+            Server other = dorvane;
+            other.name = QStringLiteral("Dorvane (other build)");
+            other.program = compare;
+            servers << other;
+            names << QStringLiteral("Dorvane, ") + compare;
         }
-        if (!storing[0].throughputs.isEmpty() && !storing[2].throughputs.isEmpty() &&
-            !storing[3].throughputs.isEmpty())
-            std::printf("Dorvane / durable baseline: %.2f; / durable baseline syncing its folder: %.2f; "
-                        "grouped baseline / durable baseline: %.2f\n",
-                        median(storing[0].throughputs) / median(storing[1].throughputs),
-                        median(storing[0].throughputs) / median(storing[2].throughputs),
-                        median(storing[3].throughputs) / median(storing[1].throughputs));
-        std::printf("Dorvane processor time per stored message, ms: %.3f\n",
-                    median(storing[0].processorPerMessage));
-        const StoringFigures &ours = storing[0];
-        for (qsizetype run = 0; run < ours.callsPerRun.size(); ++run) {
-            const CallCounts &calls = ours.callsPerRun[run];
-            const double stored = std::max(1, ours.storedPerRun[run]);
-            qint64 stats = 0, all = 0;
-            QStringList byName;
-            for (auto it = calls.cbegin(); it != calls.cend(); ++it) {
-                all += it.value();
-                if (it.key().contains(QLatin1String("stat")) && !it.key().contains(QLatin1String("statfs")))
-                    stats += it.value();
-                if (it.value() >= stored / 10)
-                    byName << QStringLiteral("%1 %2").arg(it.key()).arg(it.value() / stored, 0, 'f', 2);
+        const qsizetype durableAt = servers.size();
+        Server groupedAgain = groupedBaseline;
+        groupedAgain.name = QStringLiteral("grouped baseline server (second)");
+        servers << durableBaseline << durableFolderBaseline << groupedBaseline << groupedAgain;
+        names << QStringLiteral("durable baseline") << QStringLiteral("durable baseline syncing its folder")
+              << QStringLiteral("grouped baseline") << QStringLiteral("grouped baseline (second)");
+        QList<StoringFigures> storing;
+        runCase(QStringLiteral("Storing"), [&] { storing = measureStoring(servers, o, o.senders, false); });
+        std::printf("Measured %s; commit %s; load average (1 min) %s before, %s after; %d messages from %d "
+                    "addresses, sender window %d, %d runs in turns; disk %s.\n\n",
+                    qPrintable(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))),
+                    qPrintable(o.commit), qPrintable(loadBefore), qPrintable(loadAverage()), o.messages,
+                    o.senders, o.window, o.storingRuns,
+                    qPrintable(scratchDisk.name.isEmpty() ? QStringLiteral("unknown") : scratchDisk.name));
+        const auto list = [](const QList<double> &values, int decimals, double scale = 1) {
+            QStringList out;
+            for (const double v : values)
+                out << QString::number(v * scale, 'f', decimals);
+            return out.join(QStringLiteral(", "));
+        };
+        std::printf("| Server | messages/s, each run | median | disk busy, %% of each run | processor time "
+                    "per message, ms, median |\n|---|---|---:|---|---:|\n");
+        for (qsizetype i = 0; i < storing.size(); ++i) {
+            const StoringFigures &f = storing[i];
+            std::printf("| %s | %s | %s | %s | %s |\n", qPrintable(names[i]),
+                        qPrintable(list(f.throughputs, 0)), qPrintable(show(medianOf(f.throughputs), 0)),
+                        qPrintable(list(f.diskBusy, 0, 100)),
+                        qPrintable(show(medianOf(f.processorPerMessage), 3)));
+            if (!f.ok())
+                problems << f.problem;
+        }
+        const qsizetype grouped = durableAt + 2;
+        std::printf("\n| Ratio (the runs of a turn) | each run | median (spread) |\n|---|---|---:|\n");
+        const auto ratioRow = [&](qsizetype ours, qsizetype base) {
+            const QList<double> ratios = runRatios(storing[ours].throughputs, storing[base].throughputs);
+            std::printf("| %s / %s | %s | %s |\n", qPrintable(names[ours]), qPrintable(names[base]),
+                        qPrintable(list(ratios, 2)), qPrintable(withSpread(ratios, 2)));
+        };
+        for (qsizetype i = 0; i < durableAt; ++i) {
+            ratioRow(i, grouped);
+            ratioRow(i, durableAt);
+            ratioRow(i, durableAt + 1);
+        }
+        ratioRow(grouped + 1, grouped);
+        // The same storing without the network and without threads: what the file system's work on
+        // the program's files (their names, the name checks) costs against the grouped baseline's.
+        WritingFigures writing;
+        runCase(QStringLiteral("Storing without the network"), [&] { writing = measureWritingAlone(o); });
+        if (!writing.problem.isEmpty())
+            problems << writing.problem;
+        const QList<double> writingRatios = runRatios(writing.ours, writing.grouped);
+        std::printf(
+            "| Without the network, in this process, groups of %d: the program's store code / the grouped "
+            "baseline's writing | %s / %s | %s |\n",
+            o.window, qPrintable(list(writing.ours, 0)), qPrintable(list(writing.grouped, 0)),
+            qPrintable(withSpread(writingRatios, 2)));
+        for (qsizetype server = 0; server < storing.size(); ++server) {
+            const StoringFigures &ours = storing[server];
+            for (qsizetype run = 0; run < ours.callsPerRun.size(); ++run) {
+                const CallCounts &calls = ours.callsPerRun[run];
+                const double stored = std::max(1, ours.storedPerRun[run]);
+                qint64 stats = 0, all = 0;
+                QStringList byName;
+                for (auto it = calls.cbegin(); it != calls.cend(); ++it) {
+                    all += it.value();
+                    if (it.key().contains(QLatin1String("stat")) &&
+                        !it.key().contains(QLatin1String("statfs")))
+                        stats += it.value();
+                    if (it.value() >= stored / 10)
+                        byName << QStringLiteral("%1 %2").arg(it.key()).arg(it.value() / stored, 0, 'f', 2);
+                }
+                byName.sort();
+                std::printf(
+                    "%s, traced run %lld: %d stored; per message: stat calls %.2f, all calls %.1f (%s)\n",
+                    qPrintable(names[server]), qlonglong(run + 1), ours.storedPerRun[run], stats / stored,
+                    all / stored, qPrintable(byName.join(QStringLiteral(", "))));
             }
-            byName.sort();
-            std::printf("Traced run %lld: %d stored; per message: stat calls %.2f, all calls %.1f (%s)\n",
-                        qlonglong(run + 1), ours.storedPerRun[run], stats / stored, all / stored,
-                        qPrintable(byName.join(QStringLiteral(", "))));
         }
         for (const QString &problem : std::as_const(problems))
             say(QStringLiteral("problem: ") + problem);
@@ -1287,9 +1405,9 @@ int main(int argc, char *argv[])
             say(QStringLiteral("  sender window %1").arg(window));
             Options ow = o;
             ow.window = window;
-            byWindow << measureStoring(
-                {dorvane, baseline, durableBaseline, durableFolderBaseline, groupedBaseline}, ow, o.senders,
-                window == o.window);
+            byWindow << measureStoring({dorvane, baseline, durableBaseline, durableFolderBaseline,
+                                        groupedBaseline, groupedBaselineAgain},
+                                       ow, o.senders, window == o.window);
         }
     });
     const QList<StoringFigures> &storing = byWindow[windows.indexOf(o.window)];
@@ -1368,7 +1486,7 @@ int main(int argc, char *argv[])
              row[3].throughputs, window == 1 ? 1.0 : 0.0},
             {QStringLiteral(
                  "the grouped baseline (as durable as Dorvane, storing in groups as Dorvane does)"),
-             row[4].throughputs, 0.0},
+             row[4].throughputs, window == 8 || window == 32 ? 0.95 : 0.0},
         };
         for (const auto &r : rows) {
             const QList<double> ratios = runRatios(program, r.rates);
@@ -1387,6 +1505,21 @@ int main(int argc, char *argv[])
                               r.target > 0 ? met(bool(middle), [&] { return *middle >= r.target; })
                                            : QString());
         }
+        // The noise: the grouped baseline against itself, in the same turns; and how busy the disk was.
+        const QList<double> noise = runRatios(row[5].throughputs, row[4].throughputs);
+        QList<double> busy; // per cent
+        for (const double share : row[0].diskBusy)
+            busy << share * 100;
+        table << QStringLiteral(
+                     "| Storing throughput, \"folder\" style, sender window %1: the grouped baseline against "
+                     "itself (a second run in each turn), messages/s, median (spread) of %2 runs; the "
+                     "disk (%3) busy during the program's runs, %, median (spread): %4 | %5 | %6 | %7 | | |")
+                     .arg(window)
+                     .arg(noise.size())
+                     .arg(scratchDisk.name.isEmpty() ? QStringLiteral("unknown") : scratchDisk.name,
+                          busy.isEmpty() ? QStringLiteral("unknown") : withSpread(busy),
+                          withSpread(row[5].throughputs), withSpread(row[4].throughputs),
+                          withSpread(noise, 2));
         const Figure cpu = medianOf(row[0].processorPerMessage);
         table << QStringLiteral(
                      "| Processor time per stored message, \"folder\" style, sender window %1, ms, "
@@ -1395,8 +1528,8 @@ int main(int argc, char *argv[])
                      .arg(withSpread(row[0].processorPerMessage, 3),
                           withSpread(row[3].processorPerMessage, 3),
                           ratio(cpu, medianOf(row[3].processorPerMessage)),
-                          window == 8 ? QStringLiteral("≤ 0.25 ms") : QString(),
-                          window == 8 ? met(bool(cpu), [&] { return *cpu <= 0.25; }) : QString());
+                          window == 8 ? QStringLiteral("≤ 0.22 ms") : QString(),
+                          window == 8 ? met(bool(cpu), [&] { return *cpu <= 0.22; }) : QString());
     }
     const Figure wOurs = medianOf(writing.ours), wDurable = medianOf(writing.durable),
                  wPlain = medianOf(writing.plain);
@@ -1576,9 +1709,13 @@ int main(int argc, char *argv[])
          "each rename; the grouped baseline is as durable and stores the messages that end in one pass of "
          "its "
          "poll() together, as Dorvane stores a group (each written, their data started to the disk and "
-         "synced in turn, renamed, "
+         "synced as Dorvane syncs a group's, in turn while quick and the rest from threads once one is "
+         "slow, renamed, "
          "the folder synced once, then the connections closed): the least server that does Dorvane's "
-         "storing, the floor of the program's own work. Dorvane stores every message durably (the data and "
+         "storing, the floor of the program's own work; it runs twice in each turn, and the second run "
+         "against the first shows the noise. The disk's busy share is the io_ticks of /proc/diskstats "
+         "over each run's time, for the device that holds the program directories. Dorvane stores every "
+         "message durably (the data and "
          "the folder entry) before it "
          "announces it, so that a message it has taken is not lost to a crash or a power cut; the plain "
          "baseline's files may still be in the page cache when it closes.\n"

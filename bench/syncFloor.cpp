@@ -4,7 +4,10 @@
 // one after the other or all at once from threads made once; against one file at a time the way
 // the durable baselines write (fsync, rename; and then the folder synced too).
 //
-//   syncFloor <folder> [messages] [group]
+//   syncFloor <folder> [messages] [group] [long]
+//
+// With "long", the files are named as the program names them (a temporary name of some 70
+// characters, a final one of some 35) instead of by their number alone.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -85,6 +88,22 @@ private:
 };
 
 const std::string body(400, 'x');
+bool longNames = false;
+
+// The temporary and the final name of message n.
+std::string temporaryName(int n)
+{
+    if (!longNames)
+        return ".t" + std::to_string(n);
+    return ".dorvane-0123456789abcdef-388-12_16_2026-1_06_49_PM-10.0.1." + std::to_string(n) + ".mes.tmp";
+}
+
+std::string finalName(int n)
+{
+    if (!longNames)
+        return std::to_string(n) + ".mes";
+    return "12_16_2026-1_06_49_PM-10.0.1." + std::to_string(n) + ".mes";
+}
 
 void syncFolder(const std::string &folder)
 {
@@ -103,14 +122,14 @@ double run(const std::string &root, const std::string &name, int messages, int g
         const int n = std::min(group, messages - first);
         std::vector<int> fds(size_t(n), -1);
         for (int i = 0; i < n; ++i) {
-            const std::string temp = folder + "/.t" + std::to_string(first + i);
+            const std::string temp = folder + "/" + temporaryName(first + i);
             fds[size_t(i)] = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
             if (::write(fds[size_t(i)], body.data(), body.size()) != ssize_t(body.size()))
                 std::exit(1);
             if (how == 0 || how == 1) { // one at a time, as the durable baselines
                 ::fsync(fds[size_t(i)]);
                 ::close(fds[size_t(i)]);
-                ::rename(temp.c_str(), (folder + "/" + std::to_string(first + i) + ".mes").c_str());
+                ::rename(temp.c_str(), (folder + "/" + finalName(first + i)).c_str());
                 if (how == 1)
                     syncFolder(folder);
                 continue;
@@ -130,8 +149,8 @@ double run(const std::string &root, const std::string &name, int messages, int g
         }
         for (int i = 0; i < n; ++i) {
             ::close(fds[size_t(i)]);
-            ::rename((folder + "/.t" + std::to_string(first + i)).c_str(),
-                     (folder + "/" + std::to_string(first + i) + ".mes").c_str());
+            ::rename((folder + "/" + temporaryName(first + i)).c_str(),
+                     (folder + "/" + finalName(first + i)).c_str());
         }
         syncFolder(folder);
     }
@@ -149,6 +168,7 @@ int main(int argc, char *argv[])
     const std::string root = argv[1];
     const int messages = argc > 2 ? std::atoi(argv[2]) : 1000;
     const int group = argc > 3 ? std::atoi(argv[3]) : 8;
+    longNames = argc > 4 && std::string(argv[4]) == "long";
     Pool pool(16);
     const char *names[] = {"durable (fsync, rename)", "durable, folder synced too",
                            "groups, data syncs one after the other", "groups, data syncs at once (pool)"};

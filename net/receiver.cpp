@@ -83,7 +83,7 @@ public:
             else if (m_storing)
                 m_storing->closeAfter = true;
             else
-                emit m_owner->closeRequested();
+                m_owner->handOver({Receiver::HandOver()});
             return;
         case listener::RequestKind::Message:
             receiveMessage(request);
@@ -126,8 +126,11 @@ private:
             }
             return m_gatherer->hasRequest();
         };
+        // The messages taken in one pass arrived together: one reading of the clock serves them all.
+        m_passArrival.reset();
         while (!m_stopping && hasRoom() && requestReady())
             winsock_DataArrival(m_gatherer->takeRequest());
+        m_passArrival.reset();
         storeGathered();
     }
 
@@ -145,7 +148,9 @@ private:
         Arrival arrival;
         arrival.id = request.id;
         arrival.bytes = request.bytes;
-        arrival.arrived = dates::now();
+        if (!m_passArrival)
+            m_passArrival = dates::now();
+        arrival.arrived = *m_passArrival;
         m_gathering.arrivals << std::move(arrival);
     }
 
@@ -183,7 +188,7 @@ private:
         if (m_gathering.arrivals.isEmpty()) {
             if (m_gathering.closeAfter) {
                 m_gathering.closeAfter = false;
-                emit m_owner->closeRequested();
+                m_owner->handOver({Receiver::HandOver()});
             }
             return;
         }
@@ -212,6 +217,17 @@ private:
     void groupStored()
     {
         const std::unique_ptr<Group> group = std::move(m_storing);
+        if (!m_stopping) {
+            for (const Arrival &arrival : std::as_const(group->arrivals)) {
+                if (arrival.isMessage)
+                    m_owner->m_handedOver += WindowTextBudget::cost(arrival.message.message);
+            }
+            // The next group goes to the disk at once, while these connections are closed and
+            // their messages handed over (a close request waiting alone goes after them, below).
+            if (!m_gathering.arrivals.isEmpty())
+                storeGathered();
+        }
+        QList<Receiver::HandOver> handOver;
         for (Arrival &arrival : group->arrivals) {
             if (!arrival.isMessage) {
                 m_gatherer->finish(arrival.id);
@@ -226,15 +242,14 @@ private:
                 arrival.message.error = known ? group->results[arrival.index].error() : QString();
                 m_gatherer->refuse(arrival.id);
             }
-            if (!m_stopping) {
-                m_owner->m_handedOver += WindowTextBudget::cost(arrival.message.message);
-                emit m_owner->messageReceived(arrival.message);
-            }
+            if (!m_stopping)
+                handOver << std::move(arrival.message);
         }
         if (group->closeAfter && !m_stopping)
-            emit m_owner->closeRequested();
+            handOver << Receiver::HandOver();
         if (m_stopping)
             return;
+        m_owner->handOver(std::move(handOver));
         storeGathered();
         // Requests held back while the gathering group was full are taken now.
         if (m_gatherer->hasRequest())
@@ -255,6 +270,7 @@ private:
             serveRequests();
     }
 
+    std::optional<QDateTime> m_passArrival; // the time of arrival of the pass under way
     QThreadPool m_store;
     Group m_gathering;
     std::unique_ptr<Group> m_storing;
@@ -266,9 +282,6 @@ Receiver::Receiver(const QString &mainDir, quint16 port, GathererLimits limits, 
     : QObject(parent)
 {
     qRegisterMetaType<ReceivedMessage>();
-    // Queued to this thread ahead of every other receiver of the signal: a message is counted as
-    // taken when the windows' thread comes to it.
-    connect(this, &Receiver::messageReceived, this, &Receiver::handOverTaken, Qt::QueuedConnection);
     m_worker = new ReceiverWorker(this, mainDir, port, limits, std::move(ownAddresses));
 }
 
@@ -278,9 +291,51 @@ Receiver::~Receiver()
     delete m_worker;
 }
 
-void Receiver::handOverTaken(const ReceivedMessage &message)
+void Receiver::handOver(QList<HandOver> items)
 {
-    const qint64 cost = WindowTextBudget::cost(message.message);
+    if (items.isEmpty())
+        return;
+    bool wake = false;
+    {
+        const std::lock_guard lock(m_handOverMutex);
+        // The windows' thread is woken once for what comes while it has not yet begun to take
+        // the queue.
+        wake = m_handOverQueue.isEmpty();
+        m_handOverQueue.append(std::move(items));
+    }
+    if (wake)
+        QMetaObject::invokeMethod(this, &Receiver::deliverHandedOver, Qt::QueuedConnection);
+}
+
+void Receiver::deliverHandedOver()
+{
+    // One at a time from the shared queue, so that a receiver of the signals that waits in an
+    // event loop of its own never sees a later hand-over before an earlier one.
+    qint64 cost = 0;
+    for (;;) {
+        HandOver next;
+        {
+            const std::lock_guard lock(m_handOverMutex);
+            if (m_handOverQueue.isEmpty())
+                break;
+            next = m_handOverQueue.takeFirst();
+        }
+        if (next) {
+            cost += WindowTextBudget::cost(next->message);
+            emit messageReceived(*next);
+        } else {
+            emit closeRequested();
+        }
+    }
+    // The messages count as taken once the windows' thread has come to what it was handed now
+    // (receivers that queue their own calls have run them by then).
+    if (cost > 0)
+        QMetaObject::invokeMethod(
+            this, [this, cost] { handOverTaken(cost); }, Qt::QueuedConnection);
+}
+
+void Receiver::handOverTaken(qint64 cost)
+{
     const qint64 before = m_handedOver.fetch_sub(cost);
     if (before > handOverLimit && before - cost <= handOverLimit && m_thread)
         QMetaObject::invokeMethod(

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class QThread;
@@ -76,6 +77,8 @@ public:
     qint64 handedOver() const { return m_handedOver; }
 
 signals:
+    // Both signals are emitted on the thread of this object (the windows'), in the order of the
+    // receiver's thread; what one group hands over comes with one wake-up of that thread.
     // A message stored (or one that could not be stored: outfile empty), in the order stored.
     void messageReceived(const ReceivedMessage &message);
     // A close request from this computer, after every message that came before it was handed over.
@@ -83,8 +86,16 @@ signals:
 
 private:
     friend class ReceiverWorker;
-    // Runs on the windows' thread as each handed-over message is taken.
-    void handOverTaken(const ReceivedMessage &message);
+    // Runs on the windows' thread once handed-over messages whose text counts cost are taken.
+    void handOverTaken(qint64 cost);
+    // What the receiver's thread hands to the windows' thread: a message, or (none) a close
+    // request. A group's hand-overs go over together, with one wake-up of the windows' thread.
+    using HandOver = std::optional<ReceivedMessage>;
+    void handOver(QList<HandOver> items);
+    // On the windows' thread: emits what was handed over, in order.
+    void deliverHandedOver();
+    std::mutex m_handOverMutex;
+    QList<HandOver> m_handOverQueue; // guarded by m_handOverMutex
     std::atomic<qint64> m_handedOver{0};
     QThread *m_thread = nullptr;
     ReceiverWorker *m_worker = nullptr;

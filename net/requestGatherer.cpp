@@ -32,6 +32,7 @@ constexpr int eventsPerPass = 256;          // epoll events taken per pass
 constexpr int passesPerWakeUp = 4;          // passes before the event loop gets its turn again
 constexpr int descriptorReserve = 256;      // descriptors left for the rest of the program
 constexpr rlim_t descriptorCeiling = 65536; // the most the program asks for
+constexpr qint64 returnAskGap = 500;        // ms between two asks to return free memory
 constexpr int backlog = 4096;               // the system caps it at its own limit
 
 qint64 now()
@@ -98,7 +99,8 @@ struct RequestGatherer::Connection {
     qint64 lastBytes = 0; // when it last sent something (likewise)
     qint64 pausedAt = 0;
     bool peerClosed = false; // the peer has closed its sending side
-    quint32 watched = 0;     // the epoll events asked for
+    quint32 wanted = 0;      // the epoll events asked for
+    quint32 armed = 0;       // the events its one-shot registration waits for now (0: none)
     QByteArray answer;
     qint64 answerSent = 0;
     bool answering = false;
@@ -116,7 +118,7 @@ RequestGatherer::RequestGatherer(quint16 port, Limits limits, QObject *parent)
     m_epollFd = ::epoll_create1(EPOLL_CLOEXEC);
     if (m_epollFd >= 0) {
         m_notifier = new QSocketNotifier(m_epollFd, QSocketNotifier::Read, this);
-        connect(m_notifier, &QSocketNotifier::activated, this, &RequestGatherer::onEvents);
+        connect(m_notifier, &QSocketNotifier::activated, this, &RequestGatherer::onNotified);
     }
     m_sweepTimer = new QTimer(this);
     m_sweepTimer->setSingleShot(true);
@@ -189,8 +191,13 @@ bool RequestGatherer::Bind()
     address.sin_family = AF_INET;
     address.sin_port = htons(m_port);
     address.sin_addr.s_addr = htonl(INADDR_ANY);
+    // Until it has been served, a connection that ends (the program stops or ends, or drops it)
+    // is reset, not closed: a sender never takes an end of the program for a delivery. Accepted
+    // connections take this from the listening socket; finish() makes a served one close in order.
+    const linger reset{1, 0};
     // Connections of an earlier run that the system still keeps for a while do not hold the port.
     if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset) != 0 ||
         ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
         setError(errno);
         if (fd >= 0)
@@ -269,7 +276,13 @@ void RequestGatherer::onEvents()
             if (events[i].data.u64 == listenerKey) {
                 acceptPending();
             } else if (Connection *c = find(events[i].data.u64)) {
+                // The event disarmed the connection's registration; it is armed again once the
+                // event has been handled, when something more is wanted of it.
+                const quint64 id = c->id;
+                c->armed = 0;
                 onConnectionEvent(*c, events[i].events);
+                if (Connection *still = find(id))
+                    arm(*still);
             }
         }
         if (n < eventsPerPass)
@@ -330,15 +343,24 @@ void RequestGatherer::acceptPending()
     }
 }
 
+// A connection's registration is one-shot: each event disarms it, so that a request read whole
+// (or a connection waiting with nothing more to watch) costs no change of the epoll set; it is
+// armed again only when more is wanted.
 void RequestGatherer::watch(Connection &c, quint32 events)
 {
-    if (c.fd < 0 || c.watched == events)
+    c.wanted = events;
+    arm(c);
+}
+
+void RequestGatherer::arm(Connection &c)
+{
+    if (c.fd < 0 || c.armed == c.wanted)
         return;
     epoll_event event{};
-    event.events = events;
+    event.events = c.wanted == 0 ? 0u : c.wanted | quint32(EPOLLONESHOT);
     event.data.u64 = c.id;
     ::epoll_ctl(m_epollFd, EPOLL_CTL_MOD, c.fd, &event);
-    c.watched = events;
+    c.armed = c.wanted;
 }
 
 void RequestGatherer::startGathering(int fd, const QHostAddress &peer)
@@ -349,13 +371,9 @@ void RequestGatherer::startGathering(int fd, const QHostAddress &peer)
     c.fd = fd;
     c.peer = peer;
     c.started = c.lastBytes = now();
-    c.watched = EPOLLIN | EPOLLRDHUP;
-    // Until it has been served, a connection that ends (the program stops, or drops it) is reset,
-    // not closed: a sender never takes an end of the program for a delivery.
-    const linger reset{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    c.wanted = c.armed = EPOLLIN | EPOLLRDHUP;
     epoll_event event{};
-    event.events = c.watched;
+    event.events = c.wanted | EPOLLONESHOT;
     event.data.u64 = c.id;
     if (::epoll_ctl(m_epollFd, EPOLL_CTL_ADD, fd, &event) != 0) {
         ::close(fd);
@@ -404,7 +422,7 @@ void RequestGatherer::readRequest(Connection &c, bool peerGone)
     // stream before the break makes its request whole.
     // Otherwise the bounds say how much may be read: everything, or what is left of the first
     // bytes that tell a probe or a close request (see admission.h).
-    const qint64 allowance = peerGone ? m_limits.maxBytes + 1 : m_admission.readAllowance(c.id);
+    qint64 allowance = peerGone ? m_limits.maxBytes + 1 : m_admission.readAllowance(c.id);
     if (allowance <= 0) {
         pause(c);
         return;
@@ -416,7 +434,8 @@ void RequestGatherer::readRequest(Connection &c, bool peerGone)
         const qint64 room = std::min({readPiece, m_limits.maxBytes + 1 - c.bytes.size(), allowance});
         if (m_readBuffer.size() < readPiece)
             m_readBuffer.resize(readPiece);
-        const ssize_t n = ::recv(c.fd, m_readBuffer.data(), size_t(std::max<qint64>(room, 1)), 0);
+        const qint64 asked = std::max<qint64>(room, 1);
+        const ssize_t n = ::recv(c.fd, m_readBuffer.data(), size_t(asked), 0);
         if (n > 0) {
             c.bytes.append(m_readBuffer.constData(), n);
             m_admission.received(id, n);
@@ -429,8 +448,15 @@ void RequestGatherer::readRequest(Connection &c, bool peerGone)
                 complete(c);
                 return;
             }
-            if (!peerGone)
-                return; // more on the next event: every connection gets its turn
+            if (peerGone)
+                continue;
+            // A full piece: more on the next event, so that every connection gets its turn. A
+            // short one took all there was; one more read tells at once whether the stream has
+            // ended after it (a request mostly arrives whole with its end), instead of on the
+            // next event.
+            allowance -= n;
+            if (n == asked || allowance <= 0)
+                return;
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -492,6 +518,13 @@ void RequestGatherer::releaseMemoryWhenIdle()
 {
     if (m_admission.heldBytes() > 0 || !m_ready.isEmpty())
         return;
+    // The return comes a second after it was asked for and takes whatever is free by then: asked
+    // again only once half of that has passed, not for every connection (each ask wakes the
+    // application's thread).
+    const qint64 t = now();
+    if (m_returnAskedAt >= 0 && t - m_returnAskedAt < returnAskGap)
+        return;
+    m_returnAskedAt = t;
     freePages::returnSoon();
 }
 
@@ -520,7 +553,7 @@ void RequestGatherer::closeConnection(Connection &c)
         ::close(c.fd);
         c.fd = -1;
     }
-    c.watched = 0;
+    c.wanted = c.armed = 0;
     c.answering = false;
 }
 
@@ -604,8 +637,26 @@ RequestGatherer::Request RequestGatherer::takeRequest()
     return request;
 }
 
+// A pass of the event loop over the port: what completed in it is announced at its end, once,
+// without another turn of the event loop.
+void RequestGatherer::onNotified()
+{
+    m_inPass = true;
+    onEvents();
+    m_inPass = false;
+    if (m_readyInPass) {
+        m_readyInPass = false;
+        if (!m_ready.isEmpty())
+            emit requestReady();
+    }
+}
+
 void RequestGatherer::announceReady()
 {
+    if (m_inPass) {
+        m_readyInPass = true;
+        return;
+    }
     if (m_readyAnnounced)
         return;
     m_readyAnnounced = true;

@@ -118,6 +118,7 @@ private:
     enum class Stage { Gathering, Waiting, Taken };
 
     void setError(int number);
+    void onNotified();
     void onEvents();
     void acceptPending();
     void setAccepting(bool on);
@@ -133,6 +134,7 @@ private:
     void leaveGathering(Connection &c);
     void closeConnection(Connection &c);
     void watch(Connection &c, quint32 events);
+    void arm(Connection &c);
     void writeAnswer(Connection &c);
     void sweep();
     void scheduleSweep(qint64 deadline);
@@ -159,6 +161,9 @@ private:
     int m_finishing = 0; // served connections still sending their answer
     qint64 m_sweepAt = -1;
     bool m_readyAnnounced = false;
+    bool m_inPass = false;       // a pass of the event loop over the port is under way
+    bool m_readyInPass = false;  // a request completed in it
+    qint64 m_returnAskedAt = -1; // when the free memory's return was last asked for
     int m_errorNumber = 0;
     QString m_errorText;
 };

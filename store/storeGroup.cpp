@@ -80,6 +80,35 @@ void setSlowSyncThreshold(qint64 nanoseconds)
     slowSyncNs = nanoseconds;
 }
 
+std::vector<int> syncDataOf(const std::vector<int> &fds)
+{
+    std::vector<int> errors(fds.size(), 0);
+    size_t next = 0;
+    bool slow = false;
+    for (; next < fds.size() && !slow; ++next) {
+        if (fds[next] < 0)
+            continue;
+        QElapsedTimer took;
+        took.start();
+        errors[next] = legacy::syncFile(fds[next], legacy::SyncKind::Data);
+        slow = took.nsecsElapsed() > slowSyncNs;
+    }
+    std::vector<int> rest;
+    std::vector<size_t> places;
+    for (; next < fds.size(); ++next) {
+        if (fds[next] >= 0) {
+            rest.push_back(fds[next]);
+            places.push_back(next);
+        }
+    }
+    if (!rest.empty()) {
+        const std::vector<int> restErrors = syncTogether(rest);
+        for (size_t k = 0; k < rest.size(); ++k)
+            errors[places[k]] = restErrors[k];
+    }
+    return errors;
+}
+
 StoreGroup::~StoreGroup()
 {
     for (const Pending &file : m_files) {
@@ -129,33 +158,14 @@ QList<Result<QString>> StoreGroup::commit()
                 legacy::startWriteOut(file.fd);
         }
     }
-    const auto noteSyncError = [](Pending &file, int error) {
-        if (error != 0)
-            file.error = writeFailure(file.folder, legacy::systemError(error));
-    };
-    size_t next = 0;
-    bool slow = false;
-    for (; next < m_files.size() && !slow; ++next) {
-        Pending &file = m_files[next];
-        if (file.fd < 0)
-            continue;
-        QElapsedTimer took;
-        took.start();
-        noteSyncError(file, legacy::syncFile(file.fd, legacy::SyncKind::Data));
-        slow = took.nsecsElapsed() > slowSyncNs;
-    }
-    std::vector<Pending *> rest;
-    for (; next < m_files.size(); ++next) {
-        if (m_files[next].fd >= 0)
-            rest.push_back(&m_files[next]);
-    }
-    if (!rest.empty()) {
-        std::vector<int> fds;
-        for (const Pending *file : rest)
-            fds.push_back(file->fd);
-        const std::vector<int> errors = syncTogether(fds);
-        for (size_t k = 0; k < rest.size(); ++k)
-            noteSyncError(*rest[k], errors[k]);
+    std::vector<int> fds;
+    fds.reserve(m_files.size());
+    for (const Pending &file : m_files)
+        fds.push_back(file.fd);
+    const std::vector<int> errors = syncDataOf(fds);
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        if (errors[i] != 0)
+            m_files[i].error = writeFailure(m_files[i].folder, legacy::systemError(errors[i]));
     }
     // Closed one after the other once all are synced: whoever watches the folder is woken once
     // for them, not between the syncs.

@@ -56,5 +56,10 @@ private:
 // How long a data sync may take before the rest of its group is issued together (2 ms); tests set
 // it to make either way certain.
 void setSlowSyncThreshold(qint64 nanoseconds);
+// Syncs the data of files written together, as commit() syncs a group's: one after the other on
+// the calling thread while each is quick, and once one is slow, all the rest together from threads
+// made once for the program's life. The error number of each (0: its data is on the disk; a
+// descriptor below 0 is passed over), in the order given.
+std::vector<int> syncDataOf(const std::vector<int> &fds);
 
 } // namespace messageFile

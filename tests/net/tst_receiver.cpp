@@ -108,6 +108,44 @@ private slots:
         QCOMPARE(stored(dir.path()).size(), failing < 0 ? senders : 0);
     }
 
+    // A close request from this computer is handed over after every message that came before it,
+    // whether those are being stored or still gathering when it comes; a probe after it is still
+    // served.
+    void closeRequestComesAfterTheMessagesBeforeIt()
+    {
+        syncsBegun = 0;
+        legacy::setSyncFunction(slowSync);
+        Receiver receiver(dir.path(), 0, GathererLimits(), {});
+        QStringList seen;
+        connect(&receiver, &Receiver::messageReceived, this,
+                [&](const ReceivedMessage &m) { seen << m.message.fromAddress; });
+        connect(&receiver, &Receiver::closeRequested, this, [&] { seen << QStringLiteral("close"); });
+        QVERIFY(receiver.Listen());
+        const quint16 port = receiver.LocalPort();
+        std::vector<std::thread> threads;
+        std::atomic_int orderly{0};
+        const auto send = [&](int sender) {
+            threads.emplace_back([&, sender] {
+                if (tcpExchange(QString(), loopback, port, request(sender), true, 20000).closedByPeer)
+                    ++orderly;
+            });
+        };
+        send(1);
+        QVERIFY(QTest::qWaitFor([] { return syncsBegun > 0; }, 10000));
+        send(2); // gathers while the first is being stored
+        QTest::qWait(100);
+        const auto close = tcpExchange(QString(), loopback, port, "closeDorvane", true, 20000);
+        QVERIFY(close.closedByPeer);
+        const auto probe = tcpExchange(QString(), loopback, port, "searchNet", false, 20000);
+        QVERIFY(probe.closedByPeer);
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 3, 20000);
+        for (std::thread &t : threads)
+            t.join();
+        QCOMPARE(int(orderly), 2);
+        QCOMPARE(seen, QStringList({"127.0.0.1", "127.0.0.2", "close"}));
+        QCOMPARE(stored(dir.path()).size(), 2);
+    }
+
     // Stopping while a group is being stored: that group is finished and its sender sees the
     // orderly close; the messages still gathering are reset and leave nothing behind; nothing is
     // handed over afterwards.
