@@ -86,6 +86,26 @@ QList<frmServerWindow *> messageWindows()
     return out;
 }
 
+// Starts sending "On its way" to 10.0.0.1: a reply sent from its window (returned), or a message
+// handed over (nullptr).
+Form *startSending(bool reply)
+{
+    if (reply) {
+        frmReply *window = frmReply::instance();
+        window->toAddress = QStringLiteral("10.0.0.1");
+        window->toName = QStringLiteral("Bob");
+        window->txtSubject->setText(QStringLiteral("Re: On its way"));
+        window->show();
+        window->mnuSend->trigger();
+        return window;
+    }
+    SenderHandOff handOff;
+    handOff.message.txtSubject = QStringLiteral("On its way");
+    handOff.toAddress = handOff.sendAddress = QStringLiteral("10.0.0.1");
+    sending::handOff(handOff);
+    return nullptr;
+}
+
 // A window of the program that records the order of unloading and may refuse to close.
 class RecordingForm : public Form
 {
@@ -716,21 +736,7 @@ private slots:
         frmServer *server = harness.start();
         testSupport::FakePeer peer(testSupport::FakePeer::Ending::Hold);
         QVERIFY(peer.listen(QStringLiteral("10.0.0.1"), 9001));
-        QPointer<Form> delivering;
-        if (reply) {
-            frmReply *window = frmReply::instance();
-            delivering = window;
-            window->toAddress = QStringLiteral("10.0.0.1");
-            window->toName = QStringLiteral("Bob");
-            window->txtSubject->setText(QStringLiteral("Re: On its way"));
-            window->show();
-            window->mnuSend->trigger();
-        } else {
-            SenderHandOff handOff;
-            handOff.message.txtSubject = QStringLiteral("On its way");
-            handOff.toAddress = handOff.sendAddress = QStringLiteral("10.0.0.1");
-            QVERIFY(sending::handOff(handOff).delivery);
-        }
+        QPointer<Form> delivering = startSending(reply);
         QTRY_COMPARE(peer.received().size(), 1);
         harness.runner.questionAnswer = QMessageBox::No;
         server->mnuStopMessageServer->trigger();
@@ -777,19 +783,7 @@ private slots:
         });
         QPointer<RecordingForm> refusing = new RecordingForm("refusing", &log, true);
         refusing->load();
-        if (reply) {
-            frmReply *window = frmReply::instance();
-            window->toAddress = QStringLiteral("10.0.0.1");
-            window->toName = QStringLiteral("Bob");
-            window->txtSubject->setText(QStringLiteral("Re: On its way"));
-            window->show();
-            window->mnuSend->trigger();
-        } else {
-            SenderHandOff handOff;
-            handOff.message.txtSubject = QStringLiteral("On its way");
-            handOff.toAddress = handOff.sendAddress = QStringLiteral("10.0.0.1");
-            QVERIFY(sending::handOff(handOff).delivery);
-        }
+        startSending(reply);
         QPointer<Delivery> delivery = programState().findChild<Delivery *>();
         QVERIFY(delivery);
         QTest::qWait(300);
