@@ -839,7 +839,8 @@ void tst_frmReply::sentCopyFailureIsReported()
     QVERIFY(reply);
     reply->mnuSend->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(bob.finished(1), deliveryTimeout);
-    QVERIFY(frmMessageBox::shownText().startsWith(QStringLiteral("The Sent copy could not be saved: ")));
+    // Written once the sender has seen the recipient's close, a moment after the recipient closed.
+    QTRY_VERIFY(frmMessageBox::shownText().startsWith(QStringLiteral("The Sent copy could not be saved: ")));
     QTRY_VERIFY(reply.isNull());
 }
 
