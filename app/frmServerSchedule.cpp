@@ -28,7 +28,6 @@ void frmServer::SendQueuedMessage(const queueFile::queueEntry &queuedEntry, int 
     // The message goes out under the name and address the settings hold now.
     const Result<yourData> settings = loadYourData(mainDir);
     const QString queuedRecipient = queuedEntry.recipients();
-    const QString queuedAddress = queuedEntry.firstRecipient();
 
     const Message message = queueFile::toMessage(queuedEntry, settings ? settings->ownName : QString(),
                                                  settings ? settings->ownAddress : QString());
@@ -43,7 +42,7 @@ void frmServer::SendQueuedMessage(const queueFile::queueEntry &queuedEntry, int 
     SenderHandOff handOff;
     handOff.message = message;
     handOff.toAddress = queuedRecipient;
-    handOff.sendAddress = queuedAddress;
+    handOff.saveSentSetting = settings->saveSentSetting;
     handOff.queueDelivery = delivery;
     // A recipient that cannot be reached gets the message back in a new compose window, which
     // holds the entry kept for that recipient.

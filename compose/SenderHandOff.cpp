@@ -29,6 +29,7 @@ Started handOff(const SenderHandOff &handOff)
     order.sentCopy = handOff.sentCopy;
     order.replyName = handOff.replyName;
     order.wording = handOff.wording;
+    order.saveSentSetting = handOff.saveSentSetting;
     order.closeTimeoutMs = program().options().recipientCloseTimeoutMs;
     if (order.queueDelivery == 0) {
         // Its entry leaves the queue when the delivery has ended.

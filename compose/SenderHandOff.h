@@ -15,10 +15,12 @@
 #include <QPointer>
 #include <QString>
 
+#include <optional>
+
 struct SenderHandOff {
     Message message;
-    QString toAddress;   // the recipients' addresses joined by "," (no leading or trailing comma)
-    QString sendAddress; // the first of them
+    QString toAddress; // the recipients' addresses joined by "," (no leading or trailing comma)
+    QString sendAddress() const { return toAddress.section(QLatin1Char(','), 0, 0); } // the first
     // The window the message came from (informative: the delivery does not touch it).
     QPointer<Form> origin;
     // The message's entry in fMessage.dat when it is queued already (the queue's due entry, held
@@ -33,6 +35,9 @@ struct SenderHandOff {
     Delivery::SentCopy sentCopy = Delivery::SentCopy::Message;
     QString replyName;
     Delivery::Refusal wording = Delivery::Refusal::Sender;
+    // yourdata.dat's Sent copy setting, when the caller has just read the file; none: the delivery
+    // reads it.
+    std::optional<bool> saveSentSetting;
 };
 
 namespace sending

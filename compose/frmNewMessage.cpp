@@ -708,7 +708,6 @@ void frmNewMessage::SendData()
     SenderHandOff handOff;
     handOff.message = message();
     handOff.toAddress = addressList;
-    handOff.sendAddress = firstAddress;
     handOff.origin = this;
     // A recipient that cannot be reached gives the message back here: this window shows again
     // as it was, holding the entry kept for that recipient.

@@ -240,7 +240,6 @@ void frmReply::mnuSend_Click()
     SenderHandOff handOff;
     handOff.message = reply;
     handOff.toAddress = address;
-    handOff.sendAddress = address;
     handOff.origin = this;
     handOff.keepFailed = true;
     handOff.sentCopy = Delivery::SentCopy::Reply;

@@ -247,7 +247,6 @@ void frmServerWindow::mnuAcknowledge_Click()
     SenderHandOff handOff;
     handOff.message = payload::ackMessage(settings.ownName, settings.ownAddress, lblSubject->text());
     handOff.toAddress = fromAddress;
-    handOff.sendAddress = fromAddress;
     handOff.origin = this;
     // The acknowledgement is in fMessage.dat, due now, before it goes out: a close or a kill of
     // the program leaves it queued, and the next start sends it. Its entry leaves the queue at the

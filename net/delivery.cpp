@@ -35,7 +35,9 @@ Delivery::Delivery(Order order, QObject *parent) : QObject(parent), m_order(std:
     connect(winsock, &SocketControl::PeerClosed, this, &Delivery::winsock_Close);
 
     // A missing settings file leaves the setting off: no Sent copy, the delivery goes on.
-    if (const auto data = loadYourData(m_order.mainDir))
+    if (m_order.saveSentSetting)
+        m_saveSent = *m_order.saveSentSetting;
+    else if (const auto data = loadYourData(m_order.mainDir))
         m_saveSent = data->saveSentSetting;
     // The copy of the address book that names recipients holds the book's capacity; later
     // records are not read.
@@ -52,9 +54,7 @@ Delivery::~Delivery()
 {
     // Stopped before its end (the program ends): whatever was not delivered stays queued and
     // goes out at the next start. Nothing is reported any more.
-    if (m_started && !m_ended)
-        --runningDeliveries;
-    m_ended = true;
+    end();
     winsock->disconnect(this);
 }
 
@@ -68,13 +68,20 @@ void Delivery::start()
     sendNow_Click();
 }
 
-void Delivery::stop()
+bool Delivery::end()
 {
     if (m_ended)
-        return;
+        return false;
     m_ended = true;
     if (m_started)
         --runningDeliveries;
+    return true;
+}
+
+void Delivery::stop()
+{
+    if (!end())
+        return;
     m_serving = false;
     if (winsock->State() != SocketControl::sckClosed)
         winsock->Close();
@@ -197,10 +204,8 @@ void Delivery::serveNext()
 
 void Delivery::endChain()
 {
-    if (m_ended)
+    if (!end())
         return;
-    m_ended = true;
-    --runningDeliveries;
     if (winsock->State() != SocketControl::sckClosed)
         winsock->Close();
 

@@ -18,6 +18,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class SendQueue;
 class SocketControl;
 
@@ -45,6 +47,8 @@ public:
         bool keepFailed = false;
         SentCopy sentCopy = SentCopy::Message;
         QString replyName; // the recipient's name in a reply's Sent copy
+        // yourdata.dat's Sent copy setting as the caller has just read it; none: read at the start.
+        std::optional<bool> saveSentSetting;
         Refusal wording = Refusal::Sender;
         quint16 port = 9001;
         // How long to wait, after the last byte, for the recipient's orderly close.
@@ -105,6 +109,8 @@ signals:
     void finished();
 
 private:
+    // Marks the delivery ended; false when it had ended already.
+    bool end();
     QString nameFor(const QString &address) const;
     QString currentAddress() const { return m_order.addresses.value(m_current); }
     int keepForRecipient();

@@ -101,7 +101,7 @@ Form *startSending(bool reply)
     }
     SenderHandOff handOff;
     handOff.message.txtSubject = QStringLiteral("On its way");
-    handOff.toAddress = handOff.sendAddress = QStringLiteral("10.0.0.1");
+    handOff.toAddress = QStringLiteral("10.0.0.1");
     sending::handOff(handOff);
     return nullptr;
 }

@@ -527,7 +527,7 @@ private slots:
         QCOMPARE(payload::join(h.message), filledPayload(text));
         QCOMPARE(payload::join(h.message).count(S), 18);
         QCOMPARE(h.toAddress, addresses);
-        QCOMPARE(h.sendAddress, addresses.section(',', 0, 0));
+        QCOMPARE(h.sendAddress(), addresses.section(',', 0, 0));
         QCOMPARE(h.origin.data(), static_cast<Form *>(w));
         QCOMPARE(w->addressList, addresses);
         QCOMPARE(w->firstAddress, addresses.section(',', 0, 0));
@@ -653,7 +653,7 @@ private slots:
         } else {
             QCOMPARE(handOffs.size(), 1);
             QCOMPARE(handOffs[0].toAddress, addresses);
-            QCOMPARE(handOffs[0].sendAddress, addresses.section(',', 0, 0));
+            QCOMPARE(handOffs[0].sendAddress(), addresses.section(',', 0, 0));
             QCOMPARE(w->addressList, addresses);
         }
         QVERIFY(w->isVisible());

@@ -183,7 +183,6 @@ QPointer<Delivery> tst_sendMessage::sendFromCompose(frmNewMessage *origin, const
     SenderHandOff handOff;
     handOff.message = m;
     handOff.toAddress = to;
-    handOff.sendAddress = to.section(QLatin1Char(','), 0, 0);
     handOff.origin = origin;
     handOff.keepFailed = true;
     return origin->handOverToSender(handOff);
@@ -194,7 +193,6 @@ QPointer<Delivery> tst_sendMessage::sendFrom(const Message &m, const QString &to
     SenderHandOff handOff;
     handOff.message = m;
     handOff.toAddress = to;
-    handOff.sendAddress = to.section(QLatin1Char(','), 0, 0);
     handOff.keepFailed = giveBack;
     Delivery *delivery = sending::handOff(handOff).delivery;
     if (delivery && giveBack)
