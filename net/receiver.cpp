@@ -13,6 +13,8 @@
 
 #include <memory>
 
+#include <sys/socket.h>
+
 // Lives on the receiver's thread: the gatherer, the group that gathers and the one being stored.
 class ReceiverWorker : public QObject
 {
@@ -98,6 +100,7 @@ private:
     // thread.
     struct Arrival {
         quint64 id = 0;
+        int endedStream = -1; // the connection, when the store's thread may close it (see below)
         QByteArray bytes;
         QDateTime arrived;
         bool isMessage = false; // it reads as a message (known once it is written)
@@ -147,6 +150,7 @@ private:
     {
         Arrival arrival;
         arrival.id = request.id;
+        arrival.endedStream = m_gatherer->endedStreamHandle(request.id);
         arrival.bytes = request.bytes;
         if (!m_passArrival)
             m_passArrival = dates::now();
@@ -156,7 +160,10 @@ private:
 
     // On the store's thread: each message of the group taken apart and written (stored as read in
     // the "folder" style; a request that is no message is left out), then the group stored:
-    // written, synced, named and the folder synced.
+    // written, synced, named and the folder synced. The sender of each stored message then sees
+    // the end of this side's stream at once, from this thread, without waiting for the receiver's
+    // thread to wake up and close the connection (which it does afterwards, as for any served
+    // request); a message that could not be stored is left for the receiver's thread to reset.
     static void storeGroup(Group &group, const QString &mainDir)
     {
         messageFile::StoreGroup files;
@@ -174,6 +181,11 @@ private:
                 messageFile::addNewMessage(files, mainDir, arrival.message.message, asRead, arrival.arrived);
         }
         group.results = files.commit();
+        for (const Arrival &arrival : std::as_const(group.arrivals)) {
+            if (arrival.isMessage && arrival.endedStream >= 0 && arrival.index >= 0 &&
+                arrival.index < group.results.size() && group.results[arrival.index].ok())
+                ::shutdown(arrival.endedStream, SHUT_WR);
+        }
     }
 
     // The gathering group goes to the store's thread unless a group is being stored; it goes there

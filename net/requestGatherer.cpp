@@ -267,11 +267,19 @@ RequestGatherer::Connection *RequestGatherer::find(quint64 id)
     return it == m_connections.end() ? nullptr : it->second.get();
 }
 
-void RequestGatherer::onEvents()
+const RequestGatherer::Connection *RequestGatherer::find(quint64 id) const
+{
+    auto it = m_connections.find(id);
+    return it == m_connections.end() ? nullptr : it->second.get();
+}
+
+int RequestGatherer::onEvents()
 {
     epoll_event events[eventsPerPass];
+    int handled = 0;
     for (int pass = 0; pass < passesPerWakeUp; ++pass) {
         const int n = ::epoll_wait(m_epollFd, events, eventsPerPass, 0);
+        handled += std::max(n, 0);
         for (int i = 0; i < n; ++i) {
             if (events[i].data.u64 == listenerKey) {
                 acceptPending();
@@ -288,13 +296,17 @@ void RequestGatherer::onEvents()
         if (n < eventsPerPass)
             break;
     }
+    return handled;
 }
 
 void RequestGatherer::takeInArrived()
 {
-    // A connection accepted in one pass is read in the next, and its end seen in the one after.
-    for (int pass = 0; pass < 3 && m_listening; ++pass)
-        onEvents();
+    // A connection accepted in one pass is read in the next, and its end seen in the one after;
+    // a pass that finds nothing ends it (nothing more has come).
+    for (int pass = 0; pass < 3 && m_listening; ++pass) {
+        if (onEvents() == 0)
+            break;
+    }
 }
 
 void RequestGatherer::setAccepting(bool on)
@@ -728,6 +740,16 @@ void RequestGatherer::refuse(quint64 id)
 {
     forgetReady(id);
     drop(id);
+}
+
+int RequestGatherer::endedStreamHandle(quint64 id) const
+{
+    // Nothing armed: no event of the connection can reach this object's thread, which alone
+    // would close it before finish(), refuse() or Close().
+    const Connection *c = find(id);
+    if (!c || c->stage != Stage::Taken || !c->peerClosed || c->answering || c->armed != 0)
+        return -1;
+    return c->fd;
 }
 
 void RequestGatherer::finish(quint64 id)

@@ -97,6 +97,12 @@ public:
     // The request could not be served (a message that could not be stored): its connection is
     // reset, so that the sender does not take it for a delivery.
     void refuse(quint64 id);
+    // The descriptor of a taken request whose sender has ended its stream and that nothing is
+    // watched for any more, or -1. The gatherer leaves such a connection open and untouched until
+    // finish(), refuse() or Close(), so that another thread may end this side of the stream
+    // (shutdown(SHUT_WR), the orderly close the sender waits for) as soon as the request is
+    // served, without waiting for this object's thread; finish() then closes it as usual.
+    int endedStreamHandle(quint64 id) const;
 
     // How many connections are gathering now, how many complete requests wait, and how many
     // connections are known at all (gathering, waiting to be served, or being served).
@@ -119,7 +125,7 @@ private:
 
     void setError(int number);
     void onNotified();
-    void onEvents();
+    int onEvents(); // the events handled
     void acceptPending();
     void setAccepting(bool on);
     void acceptAgainWhenRoom();
@@ -141,6 +147,7 @@ private:
     void announceReady();
     void releaseMemoryWhenIdle();
     Connection *find(quint64 id);
+    const Connection *find(quint64 id) const;
 
     quint16 m_port;
     Limits m_limits;

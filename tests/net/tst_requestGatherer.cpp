@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <memory>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -412,6 +413,47 @@ private slots:
         if (!leaveFirst)
             QCOMPARE(peer.end(10000), seen);
         QTRY_COMPARE_WITH_TIMEOUT(gatherer.connectionCount(), 0, 10000);
+    }
+
+    // The stream of a taken request whose sender ended its own may be ended from another thread
+    // (the store's, once the message is on the disk): the sender sees the orderly close at once,
+    // and finish() afterwards still closes in order, never with a reset. A request whose
+    // connection is still wanted (a probe being answered) or not yet taken gives no handle.
+    void endedStreamEndsFromAnotherThread_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("senderEnds");
+        QTest::addColumn<bool>("handleGiven");
+        QTest::newRow("message ended by its sender") << QByteArray("a message") << true << true;
+        QTest::newRow("probe, its sender waiting for the answer")
+            << QByteArray("searchNet") << false << false;
+    }
+    void endedStreamEndsFromAnotherThread()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, senderEnds);
+        QFETCH(bool, handleGiven);
+        RequestGatherer gatherer(0, limits());
+        QVERIFY(gatherer.Listen());
+        Peer peer(gatherer.LocalPort());
+        QVERIFY(peer.ok() && peer.send(bytes));
+        if (senderEnds)
+            peer.endStream();
+        QTRY_VERIFY_WITH_TIMEOUT(gatherer.hasRequest(), 10000);
+        QCOMPARE(gatherer.endedStreamHandle(1), -1); // not yet taken
+        const auto request = gatherer.takeRequest();
+        const int handle = gatherer.endedStreamHandle(request.id);
+        QCOMPARE(handle >= 0, handleGiven);
+        QCOMPARE(gatherer.endedStreamHandle(request.id + 1), -1);
+        if (!handleGiven) {
+            gatherer.finish(request.id);
+            return;
+        }
+        std::thread([handle] { ::shutdown(handle, SHUT_WR); }).join();
+        QCOMPARE(peer.end(10000), Peer::End::Closed);
+        gatherer.finish(request.id);
+        QTRY_COMPARE_WITH_TIMEOUT(gatherer.connectionCount(), 0, 10000);
+        QCOMPARE(peer.end(200), Peer::End::Closed);
     }
 
     // Time a connection is held back by the bounds (not read, its sender waiting on the network)
