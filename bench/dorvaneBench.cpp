@@ -447,7 +447,7 @@ WritingFigures measureWritingAlone(const Options &o)
         int stored = 0;
         double t0 = nowMs();
         for (qsizetype first = 0; first < requests.size(); first += o.window) {
-            messageFile::StoreGroup group;
+            messageFile::StoreGroup group(messageFile::StoreGroup::Waiting::Unnamed);
             for (qsizetype i = first; i < std::min(first + qsizetype(o.window), requests.size()); ++i) {
                 const auto message = listener::receivedMessage(legacy::fromCp1252(requests.at(i)));
                 if (!message)

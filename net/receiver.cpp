@@ -166,7 +166,7 @@ private:
     // request); a message that could not be stored is left for the receiver's thread to reset.
     static void storeGroup(Group &group, const QString &mainDir)
     {
-        messageFile::StoreGroup files;
+        messageFile::StoreGroup files(messageFile::StoreGroup::Waiting::Unnamed);
         const bool asRead = group.settings && group.settings->notifyStyle == NotifyStyle::Folder;
         for (Arrival &arrival : group.arrivals) {
             auto message = listener::receivedMessage(legacy::fromCp1252(arrival.bytes));

@@ -315,6 +315,64 @@ Result<QString> writeTemporaryFile(const QString &folder, const QByteArray &byte
     return writeTemporary(folder, bytes, nameFor, std::nullopt, openFd);
 }
 
+namespace
+{
+std::atomic_bool unnamedFilesAllowed{true};
+
+// A file without a name is named through its entry in /proc (linkat with AT_EMPTY_PATH needs a
+// privilege the user does not have).
+QByteArray procPathOf(int fd)
+{
+    return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+}
+} // namespace
+
+void setUnnamedFilesAllowed(bool allowed)
+{
+    unnamedFilesAllowed = allowed;
+}
+
+std::optional<Result<int>> writeUnnamedFile(const QString &folder, const QByteArray &bytes)
+{
+#ifdef O_TMPFILE
+    static const bool procHasDescriptors = ::access("/proc/self/fd", X_OK) == 0;
+    if (!unnamedFilesAllowed || !procHasDescriptors)
+        return std::nullopt;
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        // File systems (and systems) that have no files without names.
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOSYS)
+            return std::nullopt;
+        return Result<int>(Failure(systemError(errno)));
+    }
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int why = n < 0 ? errno : EIO;
+            ::close(fd);
+            return Result<int>(Failure(systemError(why)));
+        }
+        written += n;
+    }
+    return Result<int>(fd);
+#else
+    Q_UNUSED(folder);
+    Q_UNUSED(bytes);
+    return std::nullopt;
+#endif
+}
+
+int linkUnnamedFile(int fd, const QString &path)
+{
+    if (::linkat(AT_FDCWD, procPathOf(fd).constData(), AT_FDCWD, QFile::encodeName(path).constData(),
+                 AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    return errno;
+}
+
 Result<void> writeFileAtomic(const QString &path, const QByteArray &bytes)
 {
     auto fail = [&](const QString &why) {

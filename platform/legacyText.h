@@ -72,6 +72,17 @@ Result<QString> writeTemporaryFile(const QString &folder, const QByteArray &byte
 // file is left and *openFd is -1.
 Result<QString> writeTemporaryFile(const QString &folder, const QByteArray &bytes,
                                    const std::function<QString(const QString &token)> &nameFor, int *openFd);
+// Writes the bytes completely to a new file in the folder that has no name yet (O_TMPFILE) and
+// returns it open, for the caller to sync and then name with linkUnnamedFile (a file never named
+// is gone once closed, also when the program stops). Nothing (std::nullopt) when the folder's file
+// system, or the system, cannot name such a file later: the caller then writes under a temporary
+// name instead. A failure says why (without naming the folder).
+std::optional<Result<int>> writeUnnamedFile(const QString &folder, const QByteArray &bytes);
+// Names a file written by writeUnnamedFile as path: 0, EEXIST when path is taken (nothing is
+// replaced), or another error number.
+int linkUnnamedFile(int fd, const QString &path);
+// Whether writeUnnamedFile may be used (tests turn it off to take the temporary names' way).
+void setUnnamedFilesAllowed(bool allowed);
 // Every sync of the program's files goes through one function: the data of a file
 // (fdatasync) or the names in a folder (fsync). Tests install one that fails, as a failing disk
 // makes a sync fail; it may be called from several threads at once.

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,7 +127,10 @@ QList<QDateTime> scanFolder(const QString &folder, const QString &addressPart)
 // it takes. The first name found taken makes the folder's names of the address part known
 // (read once), so that the search jumps past every name known taken. *placedAt gets the time in
 // the name it was given (raiseFrom's time when it kept firstName).
-Result<QString> placeFile(const QString &source, const QDir &dir, const QString &firstName,
+// How a file gets the name it is placed under: Taken when the name stands already.
+using Mover = std::function<Result<void, FileFailure>(const QString &target)>;
+
+Result<QString> placeWith(const Mover &moveTo, const QDir &dir, const QString &firstName,
                           const std::optional<NameParts> &raiseFrom, const QString &self,
                           QDateTime *placedAt = nullptr)
 {
@@ -145,7 +149,7 @@ Result<QString> placeFile(const QString &source, const QDir &dir, const QString 
         bool taken = nameTaken(dir, name, self);
         const QString target = dir.filePath(name);
         if (!taken) {
-            const Result<void, FileFailure> moved = moveFile(source, target);
+            const Result<void, FileFailure> moved = moveTo(target);
             if (moved) {
                 if (placedAt)
                     *placedAt = t;
@@ -162,6 +166,14 @@ Result<QString> placeFile(const QString &source, const QDir &dir, const QString 
             hints.markTaken(folderKey, addressPart, t);
         }
     }
+}
+
+Result<QString> placeFile(const QString &source, const QDir &dir, const QString &firstName,
+                          const std::optional<NameParts> &raiseFrom, const QString &self,
+                          QDateTime *placedAt = nullptr)
+{
+    return placeWith([&source](const QString &target) { return moveFile(source, target); }, dir, firstName,
+                     raiseFrom, self, placedAt);
 }
 
 QByteArray fileBytes(const QStringList &lines1to20, const QString &text)
@@ -246,6 +258,21 @@ Result<QString> placeInFolder(const QString &source, const QString &folder, cons
 {
     const QString firstName = dateTimePrefix(from.date(), from.time()) + QLatin1Char('-') + rest;
     return placeFile(source, QDir(folder), firstName, NameParts{from, rest}, QString(), placedAt);
+}
+
+Result<QString> placeUnnamedInFolder(int fd, const QString &folder, const QDateTime &from,
+                                     const QString &rest, QDateTime *placedAt)
+{
+    const QString firstName = dateTimePrefix(from.date(), from.time()) + QLatin1Char('-') + rest;
+    const auto link = [fd](const QString &target) -> Result<void, FileFailure> {
+        const int error = legacy::linkUnnamedFile(fd, target);
+        if (error == 0)
+            return {};
+        if (error == EEXIST)
+            return Failure(FileFailure::Taken, QStringLiteral("%1 exists").arg(target));
+        return Failure(FileFailure::Failed, legacy::systemError(error));
+    };
+    return placeWith(link, QDir(folder), firstName, NameParts{from, rest}, QString(), placedAt);
 }
 
 Result<QString> storeMessage(const QString &folder, const QDateTime &when, const QString &addresses,

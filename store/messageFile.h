@@ -113,6 +113,11 @@ QByteArray storedBytes(const Message &message);
 Result<QString> placeInFolder(const QString &source, const QString &folder, const QDateTime &from,
                               const QString &rest, QDateTime *placedAt = nullptr);
 
+// placeInFolder for a file written without a name (legacy::writeUnnamedFile), still open as fd:
+// it is linked under the name instead of moved.
+Result<QString> placeUnnamedInFolder(int fd, const QString &folder, const QDateTime &from,
+                                     const QString &rest, QDateTime *placedAt = nullptr);
+
 // The name a writer gives a message file while it writes it: a random token, the length of the
 // complete file and the name it is meant to get (".dorvane-<token>-<length>-<name>.tmp").
 QString temporaryName(const QString &token, qint64 length, const QString &intendedName);

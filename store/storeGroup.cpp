@@ -114,7 +114,8 @@ StoreGroup::~StoreGroup()
     for (const Pending &file : m_files) {
         if (file.fd >= 0) {
             ::close(file.fd);
-            QFile::remove(file.tempPath);
+            if (!file.tempPath.isEmpty())
+                QFile::remove(file.tempPath);
         }
     }
 }
@@ -133,9 +134,19 @@ qsizetype StoreGroup::add(const QString &folder, const QDateTime &when, const QS
     file.rest = file.addressPart + (unread ? unreadExtension : readExtension);
     const QString intended = messageFileName(file.own, file.addressPart, unread);
     // The message is written completely under a temporary name first, one that never ends in
-    // ".unr" or ".mes", so that no reader takes it for a message. Its data is synced with the
-    // group's (commit).
+    // ".unr" or ".mes", so that no reader takes it for a message, or without a name (Unnamed).
+    // Its data is synced with the group's (commit).
     const QByteArray bytes = storedBytes(message);
+    if (m_waiting == Waiting::Unnamed) {
+        if (const std::optional<Result<int>> unnamed = legacy::writeUnnamedFile(folder, bytes)) {
+            if (unnamed->ok())
+                file.fd = unnamed->value();
+            else
+                file.error = writeFailure(folder, unnamed->error());
+            m_files.push_back(std::move(file));
+            return qsizetype(m_files.size()) - 1;
+        }
+    }
     const Result<QString> tempPath = legacy::writeTemporaryFile(
         folder, bytes, [&](const QString &token) { return temporaryName(token, bytes.size(), intended); },
         &file.fd);
@@ -168,13 +179,14 @@ QList<Result<QString>> StoreGroup::commit()
             m_files[i].error = writeFailure(m_files[i].folder, legacy::systemError(errors[i]));
     }
     // Closed one after the other once all are synced: whoever watches the folder is woken once
-    // for them, not between the syncs.
+    // for them, not between the syncs. A file without a name stays open until it is named (a
+    // failed one is gone with its closing).
     for (Pending &file : m_files) {
-        if (file.fd < 0)
+        if (file.fd < 0 || (file.tempPath.isEmpty() && file.error.isEmpty()))
             continue;
         ::close(file.fd);
         file.fd = -1;
-        if (!file.error.isEmpty())
+        if (!file.error.isEmpty() && !file.tempPath.isEmpty())
             QFile::remove(file.tempPath);
     }
     // Then the names, in the order of the group, and one sync of each folder for them all. A file
@@ -192,15 +204,22 @@ QList<Result<QString>> StoreGroup::commit()
                                                  ? hints.startFor(folderKey, file.addressPart, file.own)
                                                  : NameHints::SearchStart{file.own, file.own};
         QDateTime placedAt;
+        const bool unnamed = file.tempPath.isEmpty();
         const Result<QString> result =
-            placeInFolder(file.tempPath, file.folder, start.at, file.rest, &placedAt);
+            unnamed ? placeUnnamedInFolder(file.fd, file.folder, start.at, file.rest, &placedAt)
+                    : placeInFolder(file.tempPath, file.folder, start.at, file.rest, &placedAt);
+        if (unnamed) {
+            ::close(file.fd);
+            file.fd = -1;
+        }
         if (result.ok()) {
             hints.remember(folderKey, file.addressPart, start.runFrom, placedAt, now);
             if (!folders.contains(file.folder))
                 folders << file.folder;
             paths[i] = result.value();
         } else {
-            QFile::remove(file.tempPath);
+            if (!unnamed)
+                QFile::remove(file.tempPath);
             file.error = result.error();
         }
     }

@@ -14,8 +14,9 @@ namespace messageFile
 {
 
 // Message files stored together. add() writes each file whole under its temporary name (see
-// temporaryName in messageFile.h); commit() then starts the data of every file on its way to the
-// disk and syncs each file's data, moves the files into place in the order they were added (never
+// temporaryName in messageFile.h) or without a name (Waiting); commit() then starts the data of
+// every file on its way to the disk and syncs each file's data, moves (or links) the files into
+// place in the order they were added (never
 // replacing a stored file, as storeMessage does), and syncs each folder once, so that every file is
 // on the disk under its final name when commit() returns. The data syncs run one after the other on
 // the calling thread while they are quick (on an ext4 disk whose flushes are quick, syncs issued
@@ -27,7 +28,15 @@ namespace messageFile
 class StoreGroup
 {
 public:
-    StoreGroup() = default;
+    // How a file waits for its name. Named: under its temporary name, which the next start
+    // recovers when the program stopped before the file was placed (for the program's own copies).
+    // Unnamed: as a file without a name where the file system has them (costs the file system
+    // less: no temporary entry in the folder to make and take out again), gone when the program
+    // stops before placing it; only for files whose writer gets them again in that case (a
+    // received message, whose sender sends it again until it sees its orderly close). Where the
+    // file system has no such files, Unnamed writes temporary names as Named does.
+    enum class Waiting { Named, Unnamed };
+    explicit StoreGroup(Waiting waiting = Waiting::Named) : m_waiting(waiting) {}
     ~StoreGroup();
     StoreGroup(const StoreGroup &) = delete;
     StoreGroup &operator=(const StoreGroup &) = delete;
@@ -44,13 +53,14 @@ public:
 private:
     struct Pending {
         QString folder;
-        QString tempPath;
+        QString tempPath; // empty for a file without a name
         int fd = -1;
         QDateTime own; // the message's own second
         QString addressPart;
         QString rest; // address part and extension
         QString error;
     };
+    Waiting m_waiting = Waiting::Named;
     std::vector<Pending> m_files;
 };
 // How long a data sync may take before the rest of its group is issued together (2 ms); tests set

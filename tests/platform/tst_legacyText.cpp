@@ -9,7 +9,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <cerrno>
+#include <utility>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 class tst_legacyText : public QObject
 {
@@ -253,6 +257,53 @@ private slots:
         QCOMPARE(
             QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
             QStringList{"position.dat"});
+    }
+
+    // A file written without a name: nothing stands in the folder until it is linked; the link
+    // never replaces a file that stands at the name (EEXIST, the file untouched), and a file never
+    // linked is gone once closed. Turned off, the writer says so and the caller takes the
+    // temporary names' way.
+    void unnamedFilesAppearOnlyWhenLinked()
+    {
+        QTemporaryDir dir;
+        const auto entries = [&] {
+            return QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        };
+        const std::optional<Result<int>> linked = legacy::writeUnnamedFile(dir.path(), "whole");
+        QVERIFY2(linked, "the test's folder has files without names");
+        QVERIFY2(linked->ok(), qPrintable(linked->error()));
+        const std::optional<Result<int>> dropped = legacy::writeUnnamedFile(dir.path(), "dropped");
+        QVERIFY(dropped && dropped->ok());
+        QCOMPARE(entries(), QStringList());
+
+        QFile theirs(dir.filePath("taken"));
+        QVERIFY(theirs.open(QIODevice::WriteOnly) && theirs.write("theirs") == 6);
+        theirs.close();
+        QCOMPARE(legacy::linkUnnamedFile(linked->value(), dir.filePath("taken")), EEXIST);
+        QCOMPARE(legacy::linkUnnamedFile(linked->value(), dir.filePath("free")), 0);
+        ::close(linked->value());
+        ::close(dropped->value());
+        QCOMPARE(entries(), QStringList({"free", "taken"}));
+        for (const auto &[name, bytes] : {std::pair{"free", "whole"}, std::pair{"taken", "theirs"}}) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray(bytes));
+        }
+        // The file gets the usual permissions, as one made by name.
+        QFile made(dir.filePath("made"));
+        QVERIFY(made.open(QIODevice::WriteOnly));
+        made.close();
+        QCOMPARE(QFileInfo(dir.filePath("free")).permissions(),
+                 QFileInfo(dir.filePath("made")).permissions());
+
+        legacy::setUnnamedFilesAllowed(false);
+        const std::optional<Result<int>> refused = legacy::writeUnnamedFile(dir.path(), "x");
+        legacy::setUnnamedFilesAllowed(true);
+        QVERIFY(!refused);
+        // A folder that is not there is a failure, not a file system without such files.
+        const std::optional<Result<int>> missing = legacy::writeUnnamedFile(dir.filePath("gone"), "x");
+        QVERIFY(missing && !missing->ok());
     }
 
     // How long a stamp stays too fresh to trust: a tenth of a second when its times hold

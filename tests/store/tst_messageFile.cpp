@@ -27,6 +27,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using Writer = std::function<Result<QString>(const QString &mainDir)>;
@@ -210,6 +211,28 @@ struct GroupSyncWatch {
 };
 
 } // namespace
+
+// How the files of a group wait for their names: under temporary names, without a name, or asked
+// to wait without one where the file system cannot (temporary names then, as the first).
+enum class Waiting { Named, Unnamed, UnnamedUnavailable };
+Q_DECLARE_METATYPE(Waiting)
+constexpr std::pair<const char *, Waiting> waitingKinds[] = {
+    {"named", Waiting::Named},
+    {"unnamed", Waiting::Unnamed},
+    {"unnamed where the file system has none", Waiting::UnnamedUnavailable}};
+
+messageFile::StoreGroup::Waiting groupWaiting(Waiting waiting)
+{
+    return waiting == Waiting::Named ? messageFile::StoreGroup::Waiting::Named
+                                     : messageFile::StoreGroup::Waiting::Unnamed;
+}
+
+// Files without names are unavailable for the test's length when it asks so.
+auto waitWith(Waiting waiting)
+{
+    legacy::setUnnamedFilesAllowed(waiting != Waiting::UnnamedUnavailable);
+    return qScopeGuard([] { legacy::setUnnamedFilesAllowed(true); });
+}
 
 class tst_messageFile : public QObject
 {
@@ -648,29 +671,35 @@ private slots:
     }
 
     // Messages stored together: each is written whole when it is added, under a temporary name
-    // no reader takes for a message; the commit names them in the order they were added (one
-    // that failed, its folder gone, touching none of the others). A group dropped before its
-    // commit leaves nothing behind.
+    // no reader takes for a message (or, waiting unnamed, under no name at all, where the file
+    // system allows it); the commit names them in the order they were added (one that failed, its
+    // folder gone, touching none of the others). A group dropped before its commit leaves nothing
+    // behind.
     void storedTogether_data()
     {
         QTest::addColumn<bool>("commit");
-        QTest::newRow("committed") << true;
-        QTest::newRow("dropped before the commit") << false;
+        QTest::addColumn<Waiting>("waiting");
+        for (const auto &[name, waiting] : waitingKinds) {
+            QTest::addRow("committed, %s", name) << true << waiting;
+            QTest::addRow("dropped before the commit, %s", name) << false << waiting;
+        }
     }
     void storedTogether()
     {
         QFETCH(bool, commit);
+        QFETCH(Waiting, waiting);
+        const auto unnamedAgain = waitWith(waiting);
         const QString gone = QDir(mainDir).filePath("OldMessages/gone");
         QList<Result<QString>> results;
         {
-            messageFile::StoreGroup group;
+            messageFile::StoreGroup group(groupWaiting(waiting));
             QCOMPARE(messageFile::addNewMessage(group, mainDir, fromAddress("10.0.0.5", "first")), 0);
             QCOMPARE(group.add(gone, when, "10.0.0.5", true, xMessage("lost")), 1);
             QCOMPARE(messageFile::addNewMessage(group, mainDir, fromAddress("10.0.0.5", "second"), true), 2);
             QCOMPARE(messageFile::addNewMessage(group, mainDir, fromAddress("10.0.0.6", "other")), 3);
             QCOMPARE(group.size(), 4);
             const QStringList written = allFiles(mainDir);
-            QCOMPARE(written.size(), 3);
+            QCOMPARE(written.size(), waiting == Waiting::Unnamed ? 0 : 3);
             for (const QString &name : written)
                 QVERIFY2(QFileInfo(name).fileName().startsWith(".dorvane-"), qPrintable(name));
             if (commit) {
@@ -703,18 +732,23 @@ private slots:
     {
         QTest::addColumn<int>("messages");
         QTest::addColumn<legacy::SyncKind>("failing");
-        QTest::newRow("data, one message") << 1 << legacy::SyncKind::Data;
-        QTest::newRow("data, a group") << 3 << legacy::SyncKind::Data;
-        QTest::newRow("folder, one message") << 1 << legacy::SyncKind::Folder;
-        QTest::newRow("folder, a group") << 3 << legacy::SyncKind::Folder;
+        QTest::addColumn<Waiting>("waiting");
+        for (const auto &[name, waiting] : waitingKinds) {
+            QTest::addRow("data, one message, %s", name) << 1 << legacy::SyncKind::Data << waiting;
+            QTest::addRow("data, a group, %s", name) << 3 << legacy::SyncKind::Data << waiting;
+            QTest::addRow("folder, one message, %s", name) << 1 << legacy::SyncKind::Folder << waiting;
+            QTest::addRow("folder, a group, %s", name) << 3 << legacy::SyncKind::Folder << waiting;
+        }
     }
     void failedSyncStoresNothing()
     {
         QFETCH(int, messages);
         QFETCH(legacy::SyncKind, failing);
+        QFETCH(Waiting, waiting);
+        const auto unnamedAgain = waitWith(waiting);
         QList<Result<QString>> results;
         {
-            messageFile::StoreGroup group;
+            messageFile::StoreGroup group(groupWaiting(waiting));
             for (int i = 0; i < messages; ++i)
                 messageFile::addNewMessage(group, mainDir, fromAddress("10.0.0.5", QString::number(i)));
             const testSupport::FailingSyncs failingSyncs(failing);
@@ -738,7 +772,7 @@ private slots:
         }
         QCOMPARE(allFiles(mainDir), QStringList());
 
-        messageFile::StoreGroup group;
+        messageFile::StoreGroup group(groupWaiting(waiting));
         for (int i = 0; i < messages; ++i)
             messageFile::addNewMessage(group, mainDir, fromAddress("10.0.0.6", QString::number(i)));
         results = group.commit();
@@ -970,10 +1004,18 @@ private slots:
             QCOMPARE(testSupport::readAll(received(it.key())), it.value());
     }
 
+    void concurrentWritersNeverReplace_data()
+    {
+        QTest::addColumn<Waiting>("waiting");
+        for (const auto &[name, waiting] : waitingKinds)
+            QTest::newRow(name) << waiting;
+    }
     void concurrentWritersNeverReplace()
     {
         // Four threads store messages from one address in one second: every second from the
         // message's own on is used once, and every file holds its own message.
+        QFETCH(Waiting, waiting);
+        const auto unnamedAgain = waitWith(waiting);
         constexpr int threads = 4;
         constexpr int perThread = 200;
         std::vector<QStringList> failures(threads);
@@ -982,8 +1024,10 @@ private slots:
             for (int t = 0; t < threads; ++t) {
                 workers.emplace_back([&, t] {
                     for (int i = 0; i < perThread; ++i) {
-                        const Result<QString> r = messageFile::saveNewMessage(
-                            mainDir, fromAddress("10.0.0.5", QStringLiteral("%1-%2").arg(t).arg(i)));
+                        messageFile::StoreGroup group(groupWaiting(waiting));
+                        messageFile::addNewMessage(
+                            group, mainDir, fromAddress("10.0.0.5", QStringLiteral("%1-%2").arg(t).arg(i)));
+                        const Result<QString> r = group.commit().constFirst();
                         if (!r.ok())
                             failures[t] << r.error();
                     }
