@@ -156,15 +156,19 @@ private:
             m_passArrival = dates::now();
         arrival.arrived = *m_passArrival;
         m_gathering.arrivals << std::move(arrival);
+        m_nextGroupWaits = true;
     }
 
     // On the store's thread: each message of the group taken apart and written (stored as read in
     // the "folder" style; a request that is no message is left out), then the group stored:
-    // written, synced, named and the folder synced. The sender of each stored message then sees
-    // the end of this side's stream at once, from this thread, without waiting for the receiver's
-    // thread to wake up and close the connection (which it does afterwards, as for any served
-    // request); a message that could not be stored is left for the receiver's thread to reset.
-    static void storeGroup(Group &group, const QString &mainDir)
+    // written, synced, named and the folder synced. When no further messages wait to be stored,
+    // the sender of each stored message then sees the end of this side's stream at once, from this
+    // thread, without waiting for the receiver's thread to wake up and close the connection (which
+    // it does afterwards, as for any served request). When more wait, this thread goes on to them
+    // and leaves the closing to the receiver's thread, which is awake then: on a busy port the
+    // store's thread sets the pace. A message that could not be stored is left for the receiver's
+    // thread to reset.
+    static void storeGroup(Group &group, const QString &mainDir, const std::atomic_bool &nextGroupWaits)
     {
         messageFile::StoreGroup files(messageFile::StoreGroup::Waiting::Unnamed);
         const bool asRead = group.settings && group.settings->notifyStyle == NotifyStyle::Folder;
@@ -181,6 +185,8 @@ private:
                 messageFile::addNewMessage(files, mainDir, arrival.message.message, asRead, arrival.arrived);
         }
         group.results = files.commit();
+        if (nextGroupWaits)
+            return;
         for (const Arrival &arrival : std::as_const(group.arrivals)) {
             if (arrival.isMessage && arrival.endedStream >= 0 && arrival.index >= 0 &&
                 arrival.index < group.results.size() && group.results[arrival.index].ok())
@@ -206,13 +212,14 @@ private:
         }
         m_storing = std::make_unique<Group>(std::move(m_gathering));
         m_gathering = Group();
+        m_nextGroupWaits = false;
         // The settings as they are now (read again only when the file changed).
         const Result<yourData> settings = loadYourData(m_mainDir);
         m_storing->settings = settings ? std::optional<yourData>(*settings) : std::nullopt;
         Group *storing = m_storing.get();
         QPointer<ReceiverWorker> self(this);
         m_store.start([storing, self, this, mainDir = m_mainDir] {
-            storeGroup(*storing, mainDir);
+            storeGroup(*storing, mainDir, m_nextGroupWaits);
             QMetaObject::invokeMethod(
                 this,
                 [self, storing, this] {
@@ -287,6 +294,8 @@ private:
     Group m_gathering;
     std::unique_ptr<Group> m_storing;
     bool m_stopping = false;
+    // Messages gather for the next group while one is being stored (read by the store's thread).
+    std::atomic_bool m_nextGroupWaits{false};
 };
 
 Receiver::Receiver(const QString &mainDir, quint16 port, GathererLimits limits, OwnAddresses ownAddresses,
