@@ -7,7 +7,9 @@
 //   syncFloor <folder> [messages] [group] [long]
 //
 // With "long", the files are named as the program names them (a temporary name of some 70
-// characters, a final one of some 35) instead of by their number alone.
+// characters, a final one of some 35) instead of by their number alone. The last way writes each
+// file of a group without a name (O_TMPFILE) and links it into place once synced, as the program
+// stores what it receives.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -123,7 +125,8 @@ double run(const std::string &root, const std::string &name, int messages, int g
         std::vector<int> fds(size_t(n), -1);
         for (int i = 0; i < n; ++i) {
             const std::string temp = folder + "/" + temporaryName(first + i);
-            fds[size_t(i)] = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            fds[size_t(i)] = how == 4 ? ::open(folder.c_str(), O_TMPFILE | O_WRONLY, 0644)
+                                      : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
             if (::write(fds[size_t(i)], body.data(), body.size()) != ssize_t(body.size()))
                 std::exit(1);
             if (how == 0 || how == 1) { // one at a time, as the durable baselines
@@ -138,7 +141,7 @@ double run(const std::string &root, const std::string &name, int messages, int g
         }
         if (how < 2)
             continue;
-        if (how == 2) {
+        if (how == 2 || how == 4) {
             for (const int fd : fds)
                 ::fdatasync(fd);
         } else {
@@ -148,6 +151,13 @@ double run(const std::string &root, const std::string &name, int messages, int g
             pool.runAll(jobs);
         }
         for (int i = 0; i < n; ++i) {
+            if (how == 4) {
+                const std::string unnamed = "/proc/self/fd/" + std::to_string(fds[size_t(i)]);
+                ::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, (folder + "/" + finalName(first + i)).c_str(),
+                         AT_SYMLINK_FOLLOW);
+                ::close(fds[size_t(i)]);
+                continue;
+            }
             ::close(fds[size_t(i)]);
             ::rename((folder + "/" + temporaryName(first + i)).c_str(),
                      (folder + "/" + finalName(first + i)).c_str());
@@ -162,7 +172,7 @@ double run(const std::string &root, const std::string &name, int messages, int g
 int main(int argc, char *argv[])
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: syncFloor <folder> [messages] [group]\n");
+        std::fprintf(stderr, "usage: syncFloor <folder> [messages] [group] [long]\n");
         return 2;
     }
     const std::string root = argv[1];
@@ -171,9 +181,10 @@ int main(int argc, char *argv[])
     longNames = argc > 4 && std::string(argv[4]) == "long";
     Pool pool(16);
     const char *names[] = {"durable (fsync, rename)", "durable, folder synced too",
-                           "groups, data syncs one after the other", "groups, data syncs at once (pool)"};
-    for (int round = 0; round < 3; ++round) {
-        for (int how = 0; how < 4; ++how) {
+                           "groups, data syncs one after the other", "groups, data syncs at once (pool)",
+                           "groups without names until linked, data syncs one after the other"};
+    for (int round = 0; round < 5; ++round) {
+        for (int how = 0; how < 5; ++how) {
             const double rate = run(root, "r" + std::to_string(round) + "-" + std::to_string(how), messages,
                                     group, how, pool);
             std::printf("round %d, %s, group %d: %.0f messages/s\n", round + 1, names[how], group, rate);

@@ -370,7 +370,13 @@ int linkUnnamedFile(int fd, const QString &path)
     if (::linkat(AT_FDCWD, procPathOf(fd).constData(), AT_FDCWD, QFile::encodeName(path).constData(),
                  AT_SYMLINK_FOLLOW) == 0)
         return 0;
-    return errno;
+    const int error = errno;
+    // A file system that makes such files but cannot name them (or not there): this file fails,
+    // and the program's later files take the temporary names' way, so that its writer's next try
+    // is stored.
+    if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EXDEV || error == EINVAL)
+        unnamedFilesAllowed = false;
+    return error;
 }
 
 Result<void> writeFileAtomic(const QString &path, const QByteArray &bytes)

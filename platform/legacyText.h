@@ -79,7 +79,8 @@ Result<QString> writeTemporaryFile(const QString &folder, const QByteArray &byte
 // name instead. A failure says why (without naming the folder).
 std::optional<Result<int>> writeUnnamedFile(const QString &folder, const QByteArray &bytes);
 // Names a file written by writeUnnamedFile as path: 0, EEXIST when path is taken (nothing is
-// replaced), or another error number.
+// replaced), or another error number. When the file system cannot name such a file, files without
+// names are not used any more (writeUnnamedFile gives nothing).
 int linkUnnamedFile(int fd, const QString &path);
 // Whether writeUnnamedFile may be used (tests turn it off to take the temporary names' way).
 void setUnnamedFilesAllowed(bool allowed);

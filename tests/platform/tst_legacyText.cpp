@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -304,6 +305,27 @@ private slots:
         // A folder that is not there is a failure, not a file system without such files.
         const std::optional<Result<int>> missing = legacy::writeUnnamedFile(dir.filePath("gone"), "x");
         QVERIFY(missing && !missing->ok());
+    }
+
+    // A file without a name that cannot be named where it is asked to go (here: on another file
+    // system) fails, and files without names are given up, so that the writer's next try takes
+    // the temporary names' way.
+    void unnamedFilesGivenUpWhenTheyCannotBeNamed()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir other(QStringLiteral("/dev/shm/tst_legacyText-XXXXXX"));
+        struct stat here {
+        }, there{};
+        if (!other.isValid() || ::stat(QFile::encodeName(dir.path()).constData(), &here) != 0 ||
+            ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+            QSKIP("no second file system at hand");
+        const auto allowedAgain = qScopeGuard([] { legacy::setUnnamedFilesAllowed(true); });
+        const std::optional<Result<int>> file = legacy::writeUnnamedFile(other.path(), "x");
+        QVERIFY(file && file->ok());
+        QCOMPARE(legacy::linkUnnamedFile(file->value(), dir.filePath("name")), EXDEV);
+        ::close(file->value());
+        QVERIFY(!QFileInfo::exists(dir.filePath("name")));
+        QVERIFY(!legacy::writeUnnamedFile(dir.path(), "x"));
     }
 
     // How long a stamp stays too fresh to trust: a tenth of a second when its times hold
