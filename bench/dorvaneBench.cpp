@@ -243,6 +243,20 @@ struct Disk {
 };
 Disk scratchDisk;
 
+// The fields of the disk's line in /proc/diskstats (major, minor, name, then the counters).
+std::optional<QList<QByteArray>> diskStats(int major, int minor)
+{
+    QFile stats(QStringLiteral("/proc/diskstats"));
+    if (!stats.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray &line : stats.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() > 12 && f[0].toInt() == major && f[1].toInt() == minor)
+            return f;
+    }
+    return std::nullopt;
+}
+
 Disk diskOf(const QString &path)
 {
     struct stat st {
@@ -252,14 +266,8 @@ Disk diskOf(const QString &path)
         return disk;
     disk.major = int(major(st.st_dev));
     disk.minor = int(minor(st.st_dev));
-    QFile stats(QStringLiteral("/proc/diskstats"));
-    if (!stats.open(QIODevice::ReadOnly))
-        return disk;
-    for (const QByteArray &line : stats.readAll().split('\n')) {
-        const QList<QByteArray> f = line.simplified().split(' ');
-        if (f.size() > 12 && f[0].toInt() == disk.major && f[1].toInt() == disk.minor)
-            disk.name = QString::fromLatin1(f[2]);
-    }
+    if (const auto fields = diskStats(disk.major, disk.minor))
+        disk.name = QString::fromLatin1(fields->at(2));
     return disk;
 }
 
@@ -268,14 +276,8 @@ std::optional<qint64> diskBusyMs(const Disk &disk)
 {
     if (disk.name.isEmpty())
         return std::nullopt;
-    QFile stats(QStringLiteral("/proc/diskstats"));
-    if (!stats.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    for (const QByteArray &line : stats.readAll().split('\n')) {
-        const QList<QByteArray> f = line.simplified().split(' ');
-        if (f.size() > 12 && f[0].toInt() == disk.major && f[1].toInt() == disk.minor)
-            return f[12].toLongLong();
-    }
+    if (const auto fields = diskStats(disk.major, disk.minor))
+        return fields->at(12).toLongLong();
     return std::nullopt;
 }
 
@@ -1275,9 +1277,7 @@ int main(int argc, char *argv[])
             names << QStringLiteral("Dorvane, ") + compare;
         }
         const qsizetype durableAt = servers.size();
-        Server groupedAgain = groupedBaseline;
-        groupedAgain.name = QStringLiteral("grouped baseline server (second)");
-        servers << durableBaseline << durableFolderBaseline << groupedBaseline << groupedAgain;
+        servers << durableBaseline << durableFolderBaseline << groupedBaseline << groupedBaselineAgain;
         names << QStringLiteral("durable baseline") << QStringLiteral("durable baseline syncing its folder")
               << QStringLiteral("grouped baseline") << QStringLiteral("grouped baseline (second)");
         QList<StoringFigures> storing;

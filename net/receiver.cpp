@@ -112,6 +112,12 @@ private:
         std::optional<yourData> settings; // the settings of the pass that took them
         bool closeAfter = false;          // a close request came after these messages
         QList<Result<QString>> results;
+        // Whether the arrival is a message that is on the disk under its name.
+        bool stored(const Arrival &arrival) const
+        {
+            return arrival.isMessage && arrival.index >= 0 && arrival.index < results.size() &&
+                   results[arrival.index].ok();
+        }
     };
 
     // Requests are taken while the gathering group has room; a few times a pass what has come on
@@ -188,8 +194,7 @@ private:
         if (nextGroupWaits)
             return;
         for (const Arrival &arrival : std::as_const(group.arrivals)) {
-            if (arrival.isMessage && arrival.endedStream >= 0 && arrival.index >= 0 &&
-                arrival.index < group.results.size() && group.results[arrival.index].ok())
+            if (arrival.endedStream >= 0 && group.stored(arrival))
                 ::shutdown(arrival.endedStream, SHUT_WR);
         }
     }
@@ -252,12 +257,12 @@ private:
                 m_gatherer->finish(arrival.id);
                 continue;
             }
-            const bool known = arrival.index >= 0 && arrival.index < group->results.size();
-            if (known && group->results[arrival.index].ok()) {
+            if (group->stored(arrival)) {
                 arrival.message.outfile = group->results[arrival.index].value();
                 m_gatherer->finish(arrival.id);
             } else {
                 // The sender of a message that could not be stored does not take it for delivered.
+                const bool known = arrival.index >= 0 && arrival.index < group->results.size();
                 arrival.message.error = known ? group->results[arrival.index].error() : QString();
                 m_gatherer->refuse(arrival.id);
             }

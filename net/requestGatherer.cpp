@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -261,16 +262,15 @@ quint16 RequestGatherer::LocalPort() const
     return m_port;
 }
 
-RequestGatherer::Connection *RequestGatherer::find(quint64 id)
+const RequestGatherer::Connection *RequestGatherer::find(quint64 id) const
 {
     auto it = m_connections.find(id);
     return it == m_connections.end() ? nullptr : it->second.get();
 }
 
-const RequestGatherer::Connection *RequestGatherer::find(quint64 id) const
+RequestGatherer::Connection *RequestGatherer::find(quint64 id)
 {
-    auto it = m_connections.find(id);
-    return it == m_connections.end() ? nullptr : it->second.get();
+    return const_cast<Connection *>(std::as_const(*this).find(id));
 }
 
 int RequestGatherer::onEvents()

@@ -193,6 +193,21 @@ QString plainTextCrLf(const QTextDocument *document)
 namespace
 {
 
+// Writes every byte to the file: 0, or the error number of the write that failed.
+int writeWhole(int fd, const QByteArray &bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        written += n;
+    }
+    return 0;
+}
+
 // writeTemporaryFile: with openFd, the data is only started on its way to the disk and the file
 // stays open for the caller's sync.
 Result<QString> writeTemporary(const QString &folder, const QByteArray &bytes,
@@ -214,16 +229,7 @@ Result<QString> writeTemporary(const QString &folder, const QByteArray &bytes,
         }
         if (exactMode)
             ::fchmod(fd, mode);
-        qsizetype written = 0;
-        while (written < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            written += n;
-        }
-        const int writeErrno = written < bytes.size() ? (errno ? errno : EIO) : 0;
+        const int writeErrno = writeWhole(fd, bytes);
         if (openFd && writeErrno == 0) {
             *openFd = fd;
             return path;
@@ -345,17 +351,9 @@ std::optional<Result<int>> writeUnnamedFile(const QString &folder, const QByteAr
             return std::nullopt;
         return Result<int>(Failure(systemError(errno)));
     }
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int why = n < 0 ? errno : EIO;
-            ::close(fd);
-            return Result<int>(Failure(systemError(why)));
-        }
-        written += n;
+    if (const int why = writeWhole(fd, bytes); why != 0) {
+        ::close(fd);
+        return Result<int>(Failure(systemError(why)));
     }
     return Result<int>(fd);
 #else

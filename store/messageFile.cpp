@@ -253,17 +253,27 @@ QByteArray storedBytes(const Message &message)
     return fileBytes(storedLines(message), message.txtMessage);
 }
 
+namespace
+{
+// placeInFolder, the file given its name by moveTo.
+Result<QString> placeInFolderWith(const Mover &moveTo, const QString &folder, const QDateTime &from,
+                                  const QString &rest, QDateTime *placedAt)
+{
+    const QString firstName = dateTimePrefix(from.date(), from.time()) + QLatin1Char('-') + rest;
+    return placeWith(moveTo, QDir(folder), firstName, NameParts{from, rest}, QString(), placedAt);
+}
+} // namespace
+
 Result<QString> placeInFolder(const QString &source, const QString &folder, const QDateTime &from,
                               const QString &rest, QDateTime *placedAt)
 {
-    const QString firstName = dateTimePrefix(from.date(), from.time()) + QLatin1Char('-') + rest;
-    return placeFile(source, QDir(folder), firstName, NameParts{from, rest}, QString(), placedAt);
+    return placeInFolderWith([&source](const QString &target) { return moveFile(source, target); }, folder,
+                             from, rest, placedAt);
 }
 
 Result<QString> placeUnnamedInFolder(int fd, const QString &folder, const QDateTime &from,
                                      const QString &rest, QDateTime *placedAt)
 {
-    const QString firstName = dateTimePrefix(from.date(), from.time()) + QLatin1Char('-') + rest;
     const auto link = [fd](const QString &target) -> Result<void, FileFailure> {
         const int error = legacy::linkUnnamedFile(fd, target);
         if (error == 0)
@@ -272,7 +282,7 @@ Result<QString> placeUnnamedInFolder(int fd, const QString &folder, const QDateT
             return Failure(FileFailure::Taken, QStringLiteral("%1 exists").arg(target));
         return Failure(FileFailure::Failed, legacy::systemError(error));
     };
-    return placeWith(link, QDir(folder), firstName, NameParts{from, rest}, QString(), placedAt);
+    return placeInFolderWith(link, folder, from, rest, placedAt);
 }
 
 Result<QString> storeMessage(const QString &folder, const QDateTime &when, const QString &addresses,
