@@ -14,6 +14,11 @@
 // the program does: each written, their data started to the disk and synced as the program syncs
 // a group's (in turn while quick, the rest from threads once one is slow), renamed, the folder
 // synced once; then their connections are closed.
+// --grouped --threaded stores the groups on a second thread, as the program does, while the first
+// goes on reading: the messages that end while a group is being stored make the next group, which
+// the storing thread takes as soon as it is done with the one before (no wake-up of the reading
+// thread between them); the storing thread closes the connections of a stored group. Against
+// --grouped it shows what handing the disk's work to a thread of its own costs or gains.
 #include "bench/baselineWriting.h"
 
 #include <QByteArray>
@@ -24,8 +29,11 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -44,15 +52,17 @@ int main(int argc, char *argv[])
     if (args.removeAll(QStringLiteral("--durable-folder")) > 0)
         durability = bench::Durability::DurableWithFolder;
     const bool grouped = args.removeAll(QStringLiteral("--grouped")) > 0;
+    const bool threaded = args.removeAll(QStringLiteral("--threaded")) > 0;
     quint16 port = 9001;
     if (const qsizetype at = args.indexOf(QStringLiteral("--port")); at >= 0 && at + 1 < args.size()) {
         port = args.at(at + 1).toUShort();
         args.remove(at, 2);
     }
-    if (args.size() > 1) {
+    if (args.size() > 1 || (threaded && !grouped)) {
         std::fprintf(
             stderr,
-            "usage: baselineServer [<folder>] [--durable | --durable-folder | --grouped] [--port N]\n");
+            "usage: baselineServer [<folder>] [--durable | --durable-folder | --grouped [--threaded]] "
+            "[--port N]\n");
         return 2;
     }
     QDir folder(args.value(0, QStringLiteral(".")));
@@ -73,6 +83,33 @@ int main(int argc, char *argv[])
     }
     quint64 next = 1;
     std::map<int, QByteArray> received; // open connections and what they sent so far
+
+    // --threaded: the messages ended and not yet taken by the storing thread, and their connections.
+    std::mutex pendingMutex;
+    std::condition_variable pendingCame;
+    QList<QByteArray> pending;
+    std::vector<int> pendingConnections;
+    std::thread storing;
+    if (threaded) {
+        storing = std::thread([&] {
+            for (;;) {
+                QList<QByteArray> group;
+                std::vector<int> connections;
+                {
+                    std::unique_lock lock(pendingMutex);
+                    pendingCame.wait(lock, [&] { return !pending.isEmpty(); });
+                    group.swap(pending);
+                    connections.swap(pendingConnections);
+                }
+                if (!bench::writeBaselineGroup(folder, next, group))
+                    std::fprintf(stderr, "baselineServer: a group could not be written\n");
+                next += quint64(group.size());
+                for (const int fd : connections)
+                    ::close(fd);
+            }
+        });
+        storing.detach(); // the server runs until it is killed
+    }
     std::vector<pollfd> polled;
     char buffer[65536];
     for (;;) {
@@ -118,7 +155,15 @@ int main(int argc, char *argv[])
                 break;
             }
         }
-        if (!group.isEmpty()) {
+        if (!group.isEmpty() && threaded) {
+            {
+                const std::lock_guard lock(pendingMutex);
+                pending.append(group);
+                pendingConnections.insert(pendingConnections.end(), groupConnections.begin(),
+                                          groupConnections.end());
+            }
+            pendingCame.notify_one();
+        } else if (!group.isEmpty()) {
             if (!bench::writeBaselineGroup(folder, next, group))
                 std::fprintf(stderr, "baselineServer: a group could not be written\n");
             next += quint64(group.size());

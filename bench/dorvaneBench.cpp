@@ -9,11 +9,12 @@
 //
 // --case busy measures only serving while busy and prints its rows (nothing is written).
 // --case storing measures only storing in the "folder" style at --window, against the durable
-// baselines and the grouped baseline run twice (the second against the first shows the noise),
-// all in turns, and prints each run's rate, the disk's busy share of each run (/proc/diskstats),
-// the ratios of the runs and the processor time per message (nothing is written); --compare adds
-// another build of the program to the turns. --case burst measures only the messages in a row in the "popUp"
-// style (--burst of them, --burst-runs runs in turns with the durable baseline) and prints its rows. With
+// baselines, the grouped baseline run twice (the second against the first shows the noise) and the
+// grouped baseline storing on a second thread (what the program's two threads cost), all in turns, and prints
+// each run's rate, the disk's busy share of each run (/proc/diskstats), the ratios of the runs and the
+// processor time per message (nothing is written); --compare adds another build of the program to the turns.
+// --case burst measures only the messages in a row in the "popUp" style (--burst of them, --burst-runs runs
+// in turns with the durable baseline) and prints its rows. With
 // --trace, every storing run (of the program and of the baselines) counts its system calls while the
 // messages come (strace -c, FILE.<server>.<run>) and the rows show the calls per stored message; the
 // counting slows the servers, so their rates are no rates then.
@@ -1170,6 +1171,11 @@ int main(int argc, char *argv[])
     const Server groupedBaselineAgain{QStringLiteral("grouped baseline server (second)"),
                                       QStringLiteral(BASELINE_SERVER_BIN),
                                       {QStringLiteral("%DIR%"), QStringLiteral("--grouped")}};
+    // The grouped baseline storing on a second thread while the first reads, as the program does.
+    const Server threadedBaseline{
+        QStringLiteral("grouped baseline server storing on a thread"),
+        QStringLiteral(BASELINE_SERVER_BIN),
+        {QStringLiteral("%DIR%"), QStringLiteral("--grouped"), QStringLiteral("--threaded")}};
     const Server bare{QStringLiteral("bare Qt listener"), QStringLiteral(BARE_LISTENER_BIN), {}};
     const Server bareCore{QStringLiteral("bare QtCore listener"),
                           QStringLiteral(BARE_LISTENER_BIN),
@@ -1277,9 +1283,11 @@ int main(int argc, char *argv[])
             names << QStringLiteral("Dorvane, ") + compare;
         }
         const qsizetype durableAt = servers.size();
-        servers << durableBaseline << durableFolderBaseline << groupedBaseline << groupedBaselineAgain;
+        servers << durableBaseline << durableFolderBaseline << groupedBaseline << groupedBaselineAgain
+                << threadedBaseline;
         names << QStringLiteral("durable baseline") << QStringLiteral("durable baseline syncing its folder")
-              << QStringLiteral("grouped baseline") << QStringLiteral("grouped baseline (second)");
+              << QStringLiteral("grouped baseline") << QStringLiteral("grouped baseline (second)")
+              << QStringLiteral("grouped baseline storing on a thread");
         QList<StoringFigures> storing;
         runCase(QStringLiteral("Storing"), [&] { storing = measureStoring(servers, o, o.senders, false); });
         std::printf("Measured %s; commit %s; load average (1 min) %s before, %s after; %d messages from %d "
@@ -1318,6 +1326,8 @@ int main(int argc, char *argv[])
             ratioRow(i, durableAt + 1);
         }
         ratioRow(grouped + 1, grouped);
+        ratioRow(grouped + 2, grouped);
+        ratioRow(grouped + 2, durableAt + 1);
         // The same storing without the network and without threads: what the file system's work on
         // the program's files (their names, the name checks) costs against the grouped baseline's.
         WritingFigures writing;

@@ -109,10 +109,18 @@ private slots:
     }
 
     // A close request from this computer is handed over after every message that came before it,
-    // whether those are being stored or still gathering when it comes; a probe after it is still
-    // served.
+    // whether the last of those is still gathering or already being stored (behind a group stored
+    // and not yet handed over) when it comes; a probe after it is still served.
+    void closeRequestComesAfterTheMessagesBeforeIt_data()
+    {
+        QTest::addColumn<int>("syncsBefore"); // the syncs begun when the close request is sent
+        QTest::newRow("the message before it gathering") << 1;
+        // The first group's data and folder syncs, then the second group's data sync.
+        QTest::newRow("the message before it being stored") << 3;
+    }
     void closeRequestComesAfterTheMessagesBeforeIt()
     {
+        QFETCH(int, syncsBefore);
         syncsBegun = 0;
         legacy::setSyncFunction(slowSync);
         Receiver receiver(dir.path(), 0, GathererLimits(), {});
@@ -134,6 +142,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([] { return syncsBegun > 0; }, 10000));
         send(2); // gathers while the first is being stored
         QTest::qWait(100);
+        QVERIFY(QTest::qWaitFor([&] { return syncsBegun >= syncsBefore; }, 10000));
         const auto close = tcpExchange(QString(), loopback, port, "closeDorvane", true, 20000);
         QVERIFY(close.closedByPeer);
         const auto probe = tcpExchange(QString(), loopback, port, "searchNet", false, 20000);
