@@ -11,7 +11,6 @@
 #include <QThread>
 #include <QThreadPool>
 
-#include <deque>
 #include <memory>
 
 #include <sys/socket.h>
@@ -47,32 +46,18 @@ public:
         return ok;
     }
 
-    // The groups taken by the store's thread are finished and their connections closed in order
-    // (reset when a message could not be stored); the group still gathering is dropped (its senders
-    // see a reset), and so is every other connection.
+    // The group being stored is finished and its connections closed in order (reset when a message
+    // could not be stored); the group still gathering is dropped (its senders see a reset), and so
+    // is every other connection.
     void shutDown()
     {
-        {
-            const std::lock_guard lock(m_groupsMutex);
-            m_stopping = true;
-        }
+        m_stopping = true;
         m_owner->m_listening = false;
-        // The store's thread takes no further group once stopping: every group taken is stored now.
-        m_store.waitForDone();
-        for (;;) {
-            const Group *taken = nullptr;
-            {
-                const std::lock_guard lock(m_groupsMutex);
-                if (m_taken.empty())
-                    break;
-                taken = m_taken.front().get();
-            }
-            groupStored(taken);
+        if (m_storing) {
+            m_store.waitForDone();
+            groupStored();
         }
-        {
-            const std::lock_guard lock(m_groupsMutex);
-            m_gathering = Group();
-        }
+        m_gathering = Group();
         m_gatherer->Close();
     }
 
@@ -95,18 +80,12 @@ public:
                                           m_ownAddresses ? m_ownAddresses() : listener::systemAddresses()))
                 return;
             // After the messages that came before it.
-            {
-                const std::lock_guard lock(m_groupsMutex);
-                if (!m_gathering.arrivals.isEmpty()) {
-                    m_gathering.closeAfter = true;
-                    return;
-                }
-                if (!m_taken.empty()) {
-                    m_taken.back()->closeAfter = true;
-                    return;
-                }
-            }
-            m_owner->handOver({Receiver::HandOver()});
+            if (!m_gathering.arrivals.isEmpty())
+                m_gathering.closeAfter = true;
+            else if (m_storing)
+                m_storing->closeAfter = true;
+            else
+                m_owner->handOver({Receiver::HandOver()});
             return;
         case listener::RequestKind::Message:
             receiveMessage(request);
@@ -130,9 +109,8 @@ private:
     };
     struct Group {
         QList<Arrival> arrivals;
-        std::optional<yourData> settings; // the settings when the group was taken to be stored
-        // A close request came after these messages (only the receiver's thread reads or sets it).
-        bool closeAfter = false;
+        std::optional<yourData> settings; // the settings of the pass that took them
+        bool closeAfter = false;          // a close request came after these messages
         QList<Result<QString>> results;
         // Whether the arrival is a message that is on the disk under its name.
         bool stored(const Arrival &arrival) const
@@ -167,9 +145,8 @@ private:
 
     // The gathering group takes another request: it is not full and no close request waits
     // behind it.
-    bool hasRoom()
+    bool hasRoom() const
     {
-        const std::lock_guard lock(m_groupsMutex);
         return !m_gathering.closeAfter && m_gathering.arrivals.size() < Receiver::groupLimit;
     }
 
@@ -184,19 +161,21 @@ private:
         if (!m_passArrival)
             m_passArrival = dates::now();
         arrival.arrived = *m_passArrival;
-        const std::lock_guard lock(m_groupsMutex);
         m_gathering.arrivals << std::move(arrival);
+        m_nextGroupWaits = true;
     }
 
     // On the store's thread: each message of the group taken apart and written (stored as read in
     // the "folder" style; a request that is no message is left out), then the group stored:
-    // written, synced, named and the folder synced. Gives the text of its messages, as the windows'
-    // budget counts it.
-    static qint64 storeGroup(Group &group, const QString &mainDir)
+    // written, synced, named and the folder synced. When no further messages wait to be stored,
+    // the sender of each stored message then sees the end of this side's stream at once, from this
+    // thread, without waiting for the receiver's thread to wake up and close the connection (which
+    // it does afterwards, as for any served request). When more wait, this thread goes on to them
+    // and leaves the closing to the receiver's thread, which is awake then: on a busy port the
+    // store's thread sets the pace. A message that could not be stored is left for the receiver's
+    // thread to reset.
+    static void storeGroup(Group &group, const QString &mainDir, const std::atomic_bool &nextGroupWaits)
     {
-        // The settings as they are now (read again only when the file changed).
-        const Result<yourData> settings = loadYourData(mainDir);
-        group.settings = settings ? std::optional<yourData>(*settings) : std::nullopt;
         messageFile::StoreGroup files(messageFile::StoreGroup::Waiting::Unnamed);
         const bool asRead = group.settings && group.settings->notifyStyle == NotifyStyle::Folder;
         for (Arrival &arrival : group.arrivals) {
@@ -212,103 +191,66 @@ private:
                 messageFile::addNewMessage(files, mainDir, arrival.message.message, asRead, arrival.arrived);
         }
         group.results = files.commit();
-        qint64 cost = 0;
+        if (nextGroupWaits)
+            return;
         for (const Arrival &arrival : std::as_const(group.arrivals)) {
-            if (arrival.isMessage)
-                cost += WindowTextBudget::cost(arrival.message.message);
+            if (arrival.endedStream >= 0 && group.stored(arrival))
+                ::shutdown(arrival.endedStream, SHUT_WR);
         }
-        return cost;
     }
 
-    // The gathering group, taken to be stored (m_groupsMutex held).
-    Group *takeGathered()
-    {
-        m_taken.push_back(std::make_unique<Group>(std::move(m_gathering)));
-        m_gathering = Group();
-        return m_taken.back().get();
-    }
-
-    // The store's thread may take the gathering group: there is one, the program is not stopping,
-    // and the windows have taken enough of what was handed over (m_groupsMutex held).
-    bool mayStoreGathered() const
-    {
-        return !m_stopping && !m_gathering.arrivals.isEmpty() &&
-               m_owner->m_handedOver.load() <= Receiver::handOverLimit;
-    }
-
-    // The gathering group goes to the store's thread when it is idle; while it stores a group, it
-    // takes the next one itself once that one is stored (below).
+    // The gathering group goes to the store's thread unless a group is being stored; it goes there
+    // when that one is stored.
     void storeGathered()
     {
-        Group *first = nullptr;
-        {
-            const std::lock_guard lock(m_groupsMutex);
-            if (m_storeBusy || !mayStoreGathered())
-                return;
-            first = takeGathered();
-            m_storeBusy = true;
+        if (m_storing || m_stopping)
+            return;
+        // The windows are behind: the group waits until they have taken what was handed over.
+        if (m_owner->m_handedOver.load() > Receiver::handOverLimit)
+            return;
+        if (m_gathering.arrivals.isEmpty()) {
+            if (m_gathering.closeAfter) {
+                m_gathering.closeAfter = false;
+                m_owner->handOver({Receiver::HandOver()});
+            }
+            return;
         }
-        m_store.start([this, first, self = QPointer<ReceiverWorker>(this)] { storeGroups(first, self); });
-    }
-
-    // On the store's thread: the groups one after the other, each handed back to the receiver's
-    // thread once stored. When a group is stored and more messages have gathered meanwhile, this
-    // thread takes them at once as the next group, without waiting for the receiver's thread to
-    // wake up and hand them over; the receiver's thread closes the stored group's connections
-    // meanwhile. When none have gathered, the sender of each stored message sees the end of this
-    // side's stream at once, from this thread, without waiting for the receiver's thread to close
-    // the connection (which it does afterwards, as for any served request): on a busy port the
-    // store's thread sets the pace and goes on, on a quiet one the sender waits for no thread
-    // crossing. A message that could not be stored is left for the receiver's thread to reset.
-    void storeGroups(Group *group, const QPointer<ReceiverWorker> &self)
-    {
-        while (group) {
-            m_owner->m_handedOver += storeGroup(*group, m_mainDir);
-            Group *next = nullptr;
-            bool othersWait = false;
-            {
-                const std::lock_guard lock(m_groupsMutex);
-                othersWait = !m_gathering.arrivals.isEmpty();
-                if (mayStoreGathered())
-                    next = takeGathered();
-                else
-                    m_storeBusy = false;
-            }
-            if (!othersWait) {
-                for (const Arrival &arrival : std::as_const(group->arrivals)) {
-                    if (arrival.endedStream >= 0 && group->stored(arrival))
-                        ::shutdown(arrival.endedStream, SHUT_WR);
-                }
-            }
+        m_storing = std::make_unique<Group>(std::move(m_gathering));
+        m_gathering = Group();
+        m_nextGroupWaits = false;
+        // The settings as they are now (read again only when the file changed).
+        const Result<yourData> settings = loadYourData(m_mainDir);
+        m_storing->settings = settings ? std::optional<yourData>(*settings) : std::nullopt;
+        Group *storing = m_storing.get();
+        QPointer<ReceiverWorker> self(this);
+        m_store.start([storing, self, this, mainDir = m_mainDir] {
+            storeGroup(*storing, mainDir, m_nextGroupWaits);
             QMetaObject::invokeMethod(
                 this,
-                [self, group] {
-                    if (self)
-                        self->groupStored(group);
+                [self, storing, this] {
+                    if (self && m_storing.get() == storing)
+                        groupStored();
                 },
                 Qt::QueuedConnection);
-            group = next;
-        }
+        });
     }
 
-    // A group taken by the store's thread is stored (the groups come in the order taken): each
-    // connection is closed in order (reset when its message could not be stored) and each message
-    // handed to the windows, in the order stored. A request that was no message is closed: nothing
-    // was stored, shown or played.
-    void groupStored(const Group *stored)
+    // The group being stored is stored: each connection is closed in order (reset when its message
+    // could not be stored) and each message handed to the windows, in the order stored. A request
+    // that was no message is closed: nothing was stored, shown or played.
+    void groupStored()
     {
-        std::unique_ptr<Group> group;
-        {
-            const std::lock_guard lock(m_groupsMutex);
-            if (m_taken.empty() || m_taken.front().get() != stored)
-                return; // finished when the receiver stopped
-            group = std::move(m_taken.front());
-            m_taken.pop_front();
+        const std::unique_ptr<Group> group = std::move(m_storing);
+        if (!m_stopping) {
+            for (const Arrival &arrival : std::as_const(group->arrivals)) {
+                if (arrival.isMessage)
+                    m_owner->m_handedOver += WindowTextBudget::cost(arrival.message.message);
+            }
+            // The next group goes to the disk at once, while these connections are closed and
+            // their messages handed over (a close request waiting alone goes after them, below).
+            if (!m_gathering.arrivals.isEmpty())
+                storeGathered();
         }
-        // The next group goes to the disk at once when the store's thread is idle, while these
-        // connections are closed and their messages handed over.
-        if (!m_stopping)
-            storeGathered();
         QList<Receiver::HandOver> handOver;
         for (Arrival &arrival : group->arrivals) {
             if (!arrival.isMessage) {
@@ -345,7 +287,7 @@ private:
     // The windows have taken enough of the messages handed over: a group that waited is stored.
     void resumeStoring()
     {
-        if (m_stopping)
+        if (m_storing || m_stopping)
             return;
         storeGathered();
         if (m_gatherer->hasRequest())
@@ -354,15 +296,11 @@ private:
 
     std::optional<QDateTime> m_passArrival; // the time of arrival of the pass under way
     QThreadPool m_store;
-    // Shared with the store's thread, which takes the gathering group itself when it is done with
-    // one: the gathering group, the groups taken and not yet finished by the receiver's thread (in
-    // the order taken), whether the store's thread is at work, and whether the receiver stops
-    // (set under the mutex on the receiver's thread, which also reads it without).
-    std::mutex m_groupsMutex;
     Group m_gathering;
-    std::deque<std::unique_ptr<Group>> m_taken;
-    bool m_storeBusy = false;
+    std::unique_ptr<Group> m_storing;
     bool m_stopping = false;
+    // Messages gather for the next group while one is being stored (read by the store's thread).
+    std::atomic_bool m_nextGroupWaits{false};
 };
 
 Receiver::Receiver(const QString &mainDir, quint16 port, GathererLimits limits, OwnAddresses ownAddresses,
