@@ -14,11 +14,12 @@
 // the program does: each written, their data started to the disk and synced as the program syncs
 // a group's (in turn while quick, the rest from threads once one is slow), renamed, the folder
 // synced once; then their connections are closed.
-// --grouped --threaded stores the groups on a second thread, as the program does, while the first
-// goes on reading: the messages that end while a group is being stored make the next group, which
-// the storing thread takes as soon as it is done with the one before (no wake-up of the reading
-// thread between them); the storing thread closes the connections of a stored group. Against
-// --grouped it shows what handing the disk's work to a thread of its own costs or gains.
+// --grouped --threaded stores the groups on a second thread while the first goes on reading, as
+// the program stores on a thread of its own: the messages that end while a group is being stored
+// make the next group, which the storing thread takes as soon as it is done with the one before
+// (no wake-up of the reading thread between them, where the program's receiving thread hands each
+// group over); the storing thread closes the connections of a stored group. Against --grouped it
+// shows what handing the disk's work to a thread of its own costs or gains.
 #include "bench/baselineWriting.h"
 
 #include <QByteArray>
@@ -83,6 +84,14 @@ int main(int argc, char *argv[])
     }
     quint64 next = 1;
     std::map<int, QByteArray> received; // open connections and what they sent so far
+    // A group of messages stored, then their connections closed (on one thread only: next).
+    const auto storeGroup = [&](const QList<QByteArray> &group, const std::vector<int> &connections) {
+        if (!bench::writeBaselineGroup(folder, next, group))
+            std::fprintf(stderr, "baselineServer: a group could not be written\n");
+        next += quint64(group.size());
+        for (const int fd : connections)
+            ::close(fd);
+    };
 
     // --threaded: the messages ended and not yet taken by the storing thread, and their connections.
     std::mutex pendingMutex;
@@ -101,11 +110,7 @@ int main(int argc, char *argv[])
                     group.swap(pending);
                     connections.swap(pendingConnections);
                 }
-                if (!bench::writeBaselineGroup(folder, next, group))
-                    std::fprintf(stderr, "baselineServer: a group could not be written\n");
-                next += quint64(group.size());
-                for (const int fd : connections)
-                    ::close(fd);
+                storeGroup(group, connections);
             }
         });
         storing.detach(); // the server runs until it is killed
@@ -164,11 +169,7 @@ int main(int argc, char *argv[])
             }
             pendingCame.notify_one();
         } else if (!group.isEmpty()) {
-            if (!bench::writeBaselineGroup(folder, next, group))
-                std::fprintf(stderr, "baselineServer: a group could not be written\n");
-            next += quint64(group.size());
-            for (const int fd : groupConnections)
-                ::close(fd);
+            storeGroup(group, groupConnections);
         }
     }
 }

@@ -10,12 +10,12 @@
 // --case busy measures only serving while busy and prints its rows (nothing is written).
 // --case storing measures only storing in the "folder" style at --window, against the durable
 // baselines, the grouped baseline run twice (the second against the first shows the noise) and the
-// grouped baseline storing on a second thread (what the program's two threads cost), all in turns, and prints
-// each run's rate, the disk's busy share of each run (/proc/diskstats), the ratios of the runs and the
-// processor time per message (nothing is written); --compare adds another build of the program to the turns.
-// --case burst measures only the messages in a row in the "popUp" style (--burst of them, --burst-runs runs
-// in turns with the durable baseline) and prints its rows. With
-// --trace, every storing run (of the program and of the baselines) counts its system calls while the
+// grouped baseline storing on a second thread (what two threads cost), all in turns, and prints
+// each run's rate, the disk's busy share of each run (/proc/diskstats), the ratios of the runs and
+// the processor time per message (nothing is written); --compare adds another build of the program
+// to the turns. --case burst measures only the messages in a row in the "popUp" style (--burst of
+// them, --burst-runs runs in turns with the durable baseline) and prints its rows. With --trace,
+// every storing run (of the program and of the baselines) counts its system calls while the
 // messages come (strace -c, FILE.<server>.<run>) and the rows show the calls per stored message; the
 // counting slows the servers, so their rates are no rates then.
 // --program measures another build of the program in place of the one built with the benchmark.

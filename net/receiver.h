@@ -2,12 +2,12 @@
 // The receive road, away from the windows: a thread of its own takes the port's requests as the
 // gatherer completes them, answers probes, writes each pass's messages as one store group and
 // hands the group to the store's thread, which makes it durable (written, synced, named, folder
-// synced) while this thread goes on gathering and answering probes. Once a group is stored, the
-// store's thread ends the stream of each stored message's connection in order (the orderly close
-// its sender waits for comes without waiting for this thread); this thread then closes each
-// connection (or resets it when its message could not be stored) and hands each message to the
-// windows by a queued signal, in the order stored. A close request from
-// this computer is handed over the same way, after the messages that came before it.
+// synced) while this thread goes on gathering and answering probes. Once a group is stored and no
+// further messages wait, the store's thread ends the stream of each stored message's connection in
+// order (the orderly close its sender waits for comes without waiting for this thread); this thread
+// then closes each connection (or resets it when its message could not be stored) and hands each
+// message to the windows by a queued signal, in the order stored. A close request from this
+// computer is handed over the same way, after the messages that came before it.
 //
 // Every message is announced only after it is on the disk under its name, and a sender sees the
 // orderly close of its connection only then. stop() finishes the groups being stored (their

@@ -122,14 +122,14 @@ QList<QDateTime> scanFolder(const QString &folder, const QString &addressPart)
     return seconds;
 }
 
-// Moves the source into the folder under firstName or, while that is taken, under
+// How a file gets the name it is placed under: Taken when the name stands already.
+using Mover = std::function<Result<void, FileFailure>(const QString &target)>;
+
+// Gives the file its name in the folder with moveTo: firstName or, while that is taken,
 // "<date>-<time>-<rest>" with the time of raiseFrom raised one second at a time, for as long as
 // it takes. The first name found taken makes the folder's names of the address part known
 // (read once), so that the search jumps past every name known taken. *placedAt gets the time in
 // the name it was given (raiseFrom's time when it kept firstName).
-// How a file gets the name it is placed under: Taken when the name stands already.
-using Mover = std::function<Result<void, FileFailure>(const QString &target)>;
-
 Result<QString> placeWith(const Mover &moveTo, const QDir &dir, const QString &firstName,
                           const std::optional<NameParts> &raiseFrom, const QString &self,
                           QDateTime *placedAt = nullptr)

@@ -16,15 +16,14 @@ namespace messageFile
 // Message files stored together. add() writes each file whole under its temporary name (see
 // temporaryName in messageFile.h) or without a name (Waiting); commit() then starts the data of
 // every file on its way to the disk and syncs each file's data, moves (or links) the files into
-// place in the order they were added (never
-// replacing a stored file, as storeMessage does), and syncs each folder once, so that every file is
-// on the disk under its final name when commit() returns. The data syncs run one after the other on
-// the calling thread while they are quick (on an ext4 disk whose flushes are quick, syncs issued
-// together from threads cost more processor time and store no more messages a second); once one is
-// slow, the rest are issued together from threads, so that a disk with slow flushes merges them.
-// One sync of each folder serves the whole group; a file whose data could not be written, or whose
-// folder could not be synced, fails and leaves nothing behind. A group dropped without commit()
-// removes its temporary files.
+// place in the order they were added (never replacing a stored file, as storeMessage does), and
+// syncs each folder once, so that every file is on the disk under its final name when commit()
+// returns. The data syncs run one after the other on the calling thread while they are quick (on
+// an ext4 disk whose flushes are quick, syncs issued together from threads cost more processor
+// time and store no more messages a second); once one is slow, the rest are issued together from
+// threads, so that a disk with slow flushes merges them. One sync of each folder serves the whole
+// group; a file whose data could not be written, or whose folder could not be synced, fails and
+// leaves nothing behind. A group dropped without commit() removes its temporary files.
 class StoreGroup
 {
 public:
