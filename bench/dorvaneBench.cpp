@@ -67,6 +67,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace
@@ -430,6 +431,7 @@ QList<StoringFigures> measureStoring(const QList<Server> &servers, const Options
 struct WritingFigures {
     QList<double> ours, durable, plain; // messages/s, one per run
     QList<double> grouped;              // the grouped baseline's writing in the same groups
+    QList<double> oursCpu, groupedCpu;  // processor time per message (ms, every thread of this process)
     QString problem;
 };
 
@@ -440,6 +442,11 @@ WritingFigures measureWritingAlone(const Options &o)
     for (int i = 0; i < o.messages; ++i)
         requests << messageRequest(i, senderAddress(i, o.senders));
     const auto rate = [&](int stored, double t0) { return stored / ((nowMs() - t0) / 1000.0); };
+    const auto cpuMs = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+    };
     for (int run = 0; run < o.storingRuns && f.problem.isEmpty(); ++run) {
         say(QStringLiteral("  storing without the network: run %1 of %2").arg(run + 1).arg(o.storingRuns));
         const QString dir = freshDir(QStringLiteral("writing-dorvane"));
@@ -449,6 +456,7 @@ WritingFigures measureWritingAlone(const Options &o)
         }
         int stored = 0;
         double t0 = nowMs();
+        double c0 = cpuMs();
         for (qsizetype first = 0; first < requests.size(); first += o.window) {
             messageFile::StoreGroup group(messageFile::StoreGroup::Waiting::Unnamed);
             for (qsizetype i = first; i < std::min(first + qsizetype(o.window), requests.size()); ++i) {
@@ -462,6 +470,7 @@ WritingFigures measureWritingAlone(const Options &o)
                 stored += result.ok() ? 1 : 0;
         }
         f.ours << rate(stored, t0);
+        f.oursCpu << (cpuMs() - c0) / std::max(1, stored);
         if (stored < o.messages) {
             f.problem = QStringLiteral("the store code stored %1 of %2 messages").arg(stored).arg(o.messages);
             break;
@@ -474,12 +483,14 @@ WritingFigures measureWritingAlone(const Options &o)
             }
             int written = 0;
             t0 = nowMs();
+            c0 = cpuMs();
             for (qsizetype first = 0; first < requests.size(); first += o.window) {
                 const QList<QByteArray> group = requests.mid(first, o.window);
                 if (writeBaselineGroup(folder, quint64(first) + 1, group))
                     written += int(group.size());
             }
             f.grouped << rate(written, t0);
+            f.groupedCpu << (cpuMs() - c0) / std::max(1, written);
         }
         for (const bool durable : {true, false}) {
             QDir folder(
@@ -1340,6 +1351,11 @@ int main(int argc, char *argv[])
             "baseline's writing | %s / %s | %s |\n",
             o.window, qPrintable(list(writing.ours, 0)), qPrintable(list(writing.grouped, 0)),
             qPrintable(withSpread(writingRatios, 2)));
+        std::printf("| The same, processor time per message, ms: the program's store code / the grouped "
+                    "baseline's writing | %s / %s | %s / %s |\n",
+                    qPrintable(list(writing.oursCpu, 3)), qPrintable(list(writing.groupedCpu, 3)),
+                    qPrintable(show(medianOf(writing.oursCpu), 3)),
+                    qPrintable(show(medianOf(writing.groupedCpu), 3)));
         for (qsizetype server = 0; server < storing.size(); ++server) {
             const StoringFigures &ours = storing[server];
             for (qsizetype run = 0; run < ours.callsPerRun.size(); ++run) {
