@@ -442,6 +442,8 @@ WritingFigures measureWritingAlone(const Options &o)
     for (int i = 0; i < o.messages; ++i)
         requests << messageRequest(i, senderAddress(i, o.senders));
     const auto rate = [&](int stored, double t0) { return stored / ((nowMs() - t0) / 1000.0); };
+    // This process's processor time, to the nanosecond: processorMs counts clock ticks, too coarse
+    // for runs of a tenth of a second.
     const auto cpuMs = [] {
         timespec t{};
         ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
