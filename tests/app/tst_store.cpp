@@ -428,7 +428,8 @@ private slots:
         const QStringList stored = filesBelow(harness.path("OldMessages"));
         if (!syncFails) {
             QCOMPARE(stored.size(), 2);
-            QVERIFY(Form::existingSingle<frmCounterBox>());
+            // Counted when the windows' thread comes to them, which may be a moment after the close.
+            QTRY_VERIFY_WITH_TIMEOUT(Form::existingSingle<frmCounterBox>(), 10000);
             QVERIFY(messageWindows().isEmpty());
             return;
         }

@@ -259,13 +259,16 @@ private slots:
         QVERIFY(messageWindows().isEmpty());
         if (!failing) {
             QCOMPARE(sender.end(), QStringLiteral("closed"));
-            QCOMPARE(storedSubjects(harness.dir(), messageFile::readExtension), QStringList{"Lost?"});
-            QCOMPARE(frmMessageBox::shownText(), notice);
+            // The close comes once the message is on the disk; it is filed as read, and the user
+            // told, when the windows' thread comes to it, which may be a moment later.
+            QTRY_COMPARE_WITH_TIMEOUT(storedSubjects(harness.dir(), messageFile::readExtension),
+                                      QStringList{"Lost?"}, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(frmMessageBox::shownText(), notice, 10000);
         } else {
             QCOMPARE(sender.end(), QStringLiteral("reset"));
-            QVERIFY2(
+            QTRY_VERIFY2_WITH_TIMEOUT(
                 frmMessageBox::shownText().contains(QStringLiteral("A received message could not be saved.")),
-                qPrintable(frmMessageBox::shownText()));
+                qPrintable(frmMessageBox::shownText()), 10000);
         }
         failingSyncs.reset();
         closeNotice();
