@@ -1,5 +1,6 @@
 #include "net/delivery.h"
 
+#include "platform/dates.h"
 #include "platform/legacyText.h"
 #include "platform/listenerLimits.h"
 #include "platform/socketControl.h"
@@ -10,12 +11,14 @@
 #include "store/sendQueue.h"
 
 #include <QMetaObject>
+#include <QPointer>
 
 #include <atomic>
 
 namespace
 {
-// Deliveries begun and not ended; only the thread of the windows starts and ends them.
+// Deliveries begun and not done (the disk's work of their end included); only the thread of the
+// windows starts and ends them.
 std::atomic<int> runningDeliveries{0};
 } // namespace
 
@@ -55,6 +58,7 @@ Delivery::~Delivery()
     // Stopped before its end (the program ends): whatever was not delivered stays queued and
     // goes out at the next start. Nothing is reported any more.
     end();
+    done();
     winsock->disconnect(this);
 }
 
@@ -73,20 +77,30 @@ bool Delivery::end()
     if (m_ended)
         return false;
     m_ended = true;
-    if (m_started)
-        --runningDeliveries;
     return true;
+}
+
+void Delivery::done()
+{
+    if (m_started && !m_done)
+        --runningDeliveries;
+    m_done = true;
 }
 
 void Delivery::stop()
 {
-    if (!end())
+    if (!end()) {
+        // Ended already, its end's disk work under way: that goes on without it, and nothing
+        // more is reported.
+        deleteLater();
         return;
+    }
     m_serving = false;
     if (winsock->State() != SocketControl::sckClosed)
         winsock->Close();
     if (m_order.queue && m_order.queueDelivery != 0)
         m_order.queue->scheduler().deliveryStopped(m_order.queueDelivery);
+    done();
     deleteLater();
 }
 
@@ -209,31 +223,64 @@ void Delivery::endChain()
     if (winsock->State() != SocketControl::sckClosed)
         winsock->Close();
 
-    if (!m_deliveredAddresses.isEmpty())
-        SaveSentMessage();
+    const std::function<Result<QString>()> sentCopy = SaveSentMessage();
+    SendQueue *queue = m_order.queue;
+    if (!queue) {
+        endWritten(sentCopy ? std::optional(sentCopy()) : std::nullopt, QString());
+        return;
+    }
     // Every recipient was delivered or has an entry of its own: the message's entry goes. Else
     // it stays queued (held for this run) and goes out again at the next start.
-    if (m_order.queue && m_order.queueDelivery != 0 && !m_keepEntry) {
-        if (const QString text = m_order.queue->scheduler().deliveryEnded(m_order.queueDelivery);
-            !text.isEmpty())
-            emit notice(text);
-    }
+    const int delivery = m_order.queueDelivery;
+    std::optional<queueFile::EntryLocator> entry;
+    if (delivery != 0 && !m_keepEntry)
+        entry = queue->scheduler().takeOutBegun(delivery);
+    // The copy first, then the entry out: a stop in between leaves the message queued (it may go
+    // out twice), never without its copy.
+    QPointer<Delivery> self(this);
+    queue->diskThread().start([queue, delivery, entry, sentCopy, self] {
+        std::optional<Result<QString>> copied;
+        if (sentCopy)
+            copied = sentCopy();
+        std::optional<QueueStore::WriteResult> taken;
+        if (entry)
+            taken = queue->store().takeOut(*entry);
+        // Back on the windows' thread; dropped when the queue has gone (the program has ended).
+        QMetaObject::invokeMethod(
+            queue,
+            [queue, delivery, copied, taken, self] {
+                const QString notice = taken ? queue->scheduler().takeOutDone(delivery, *taken) : QString();
+                if (self)
+                    self->endWritten(copied, notice);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void Delivery::endWritten(const std::optional<Result<QString>> &sentCopy, const QString &takeOutNotice)
+{
+    if (sentCopy && !sentCopy->ok())
+        emit notice(QStringLiteral("The Sent copy could not be saved: ") + sentCopy->error());
+    if (!takeOutNotice.isEmpty())
+        emit notice(takeOutNotice);
+    done();
     emit finished();
     deleteLater();
 }
 
-void Delivery::SaveSentMessage()
+std::function<Result<QString>()> Delivery::SaveSentMessage() const
 {
-    if (!m_saveSent)
-        return;
-    const Result<QString> result =
-        m_order.sentCopy == SentCopy::Reply
-            ? messageFile::saveReplyCopy(m_order.mainDir, m_order.replyName, m_deliveredAddresses.value(0),
-                                         m_order.message)
-            : messageFile::saveSentMessage(m_order.mainDir, m_deliveredNames, m_deliveredAddresses,
-                                           m_order.message);
-    if (!result.ok())
-        emit notice(QStringLiteral("The Sent copy could not be saved: ") + result.error());
+    if (!m_saveSent || m_deliveredAddresses.isEmpty())
+        return {};
+    // The copy bears the time the delivery ended.
+    const QDateTime at = dates::now();
+    if (m_order.sentCopy == SentCopy::Reply)
+        return [mainDir = m_order.mainDir, name = m_order.replyName, address = m_deliveredAddresses.value(0),
+                message = m_order.message,
+                at] { return messageFile::saveReplyCopy(mainDir, name, address, message, at); };
+    return [mainDir = m_order.mainDir, names = m_deliveredNames, addresses = m_deliveredAddresses,
+            message = m_order.message,
+            at] { return messageFile::saveSentMessage(mainDir, names, addresses, message, at); };
 }
 
 QString Delivery::errorReport(Refusal wording, int number, const QString &description, const QString &name,

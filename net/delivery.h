@@ -10,7 +10,10 @@
 // once every recipient that failed has an entry of its own (when failures are kept for the user): a
 // delivery that never ends (the program is closed or killed) leaves it queued for the next start.
 // At the end a Sent copy of the delivered recipients is written when the settings ask for one, and
-// the delivery deletes itself.
+// the delivery deletes itself. That end's disk work (the Sent copy, then the entry taken out) is
+// done on the send queue's disk thread, so the windows never wait for the disk there; finished()
+// comes once it is done.
+#include "platform/result.h"
 #include "store/message.h"
 
 #include <QMetaType>
@@ -18,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class SendQueue;
@@ -74,8 +78,9 @@ public:
     void start();
     // Stops where it is (the program ends): nothing more is sent or reported, the message's
     // entry stays queued and goes out again (at the next start), and the delivery deletes itself.
+    // Once every recipient has been served, the end's disk work goes on without it.
     void stop();
-    // Deliveries begun and not ended in this process.
+    // Deliveries begun and not done in this process (the disk's work of their end included).
     static int running();
     bool ended() const { return m_ended; }
     const Order &order() const { return m_order; }
@@ -97,7 +102,9 @@ public:
     void winsock_SendComplete();
     void winsock_Close();
     void winsock_Error(int number, const QString &description);
-    void SaveSentMessage();
+    // The Sent copy of the delivered recipients when the settings ask for one: the work that
+    // writes it, which may run on another thread (empty when no copy is to be written).
+    std::function<Result<QString>()> SaveSentMessage() const;
 
 signals:
     // A recipient has been served, delivered or not; once per recipient, in list order.
@@ -111,11 +118,15 @@ signals:
 private:
     // Marks the delivery ended; false when it had ended already.
     bool end();
+    // It no longer counts among the deliveries running (once).
+    void done();
     QString nameFor(const QString &address) const;
     QString currentAddress() const { return m_order.addresses.value(m_current); }
     int keepForRecipient();
     void serveNext();
     void endChain();
+    // The end's disk work is done: what failed is told, then finished(), and the delivery goes.
+    void endWritten(const std::optional<Result<QString>> &sentCopy, const QString &takeOutNotice);
 
     Order m_order;
     SocketControl *winsock = nullptr;
@@ -127,6 +138,7 @@ private:
     bool m_serving = false;   // a connection attempt is in flight
     bool m_connected = false; // the recipient being served took the connection
     bool m_ended = false;
+    bool m_done = false;      // no longer counted as running
     bool m_keepEntry = false; // a failed recipient could not get an entry of its own
     QStringList m_deliveredAddresses;
     QStringList m_deliveredNames;

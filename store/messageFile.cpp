@@ -322,19 +322,20 @@ Result<QString> lowMemSave(const QString &mainDir, const Message &message)
 }
 
 Result<QString> saveSentMessage(const QString &mainDir, const QStringList &deliveredNames,
-                                const QStringList &deliveredAddresses, const Message &message)
+                                const QStringList &deliveredAddresses, const Message &message,
+                                const std::optional<QDateTime> &at)
 {
     Message sent = message;
-    const QDateTime now = dates::now();
+    const QDateTime now = at ? *at : dates::now();
     sent.fromName = deliveredNames.join(QLatin1Char(','));
     sent.fromAddress = deliveredAddresses.join(QLatin1Char(','));
     return storeMessage(folderOf(mainDir, sentFolder), now, sent.fromAddress, false, stampedNow(sent, now));
 }
 
 Result<QString> saveReplyCopy(const QString &mainDir, const QString &toName, const QString &toAddress,
-                              const Message &reply)
+                              const Message &reply, const std::optional<QDateTime> &at)
 {
-    const QDateTime now = dates::now();
+    const QDateTime now = at ? *at : dates::now();
     Message m = reply;
     m.fromName = toName;
     m.fromAddress = toAddress;

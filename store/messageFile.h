@@ -69,16 +69,17 @@ Result<QString> lowMemSave(const QString &mainDir, const Message &message);
 // SaveSentMessage: the Sent copy of a delivered message,
 // <mainDir>/OldMessages/Sent/<now>-<addresses joined by "_">.mes: names joined by ",",
 // addresses joined by ",", the current date and time, the flags and fields of the message as
-// they travelled, its text.
+// they travelled, its text. at: the date and time it bears (none: now).
 Result<QString> saveSentMessage(const QString &mainDir, const QStringList &deliveredNames,
-                                const QStringList &deliveredAddresses, const Message &message);
+                                const QStringList &deliveredAddresses, const Message &message,
+                                const std::optional<QDateTime> &at = std::nullopt);
 
 // The reply window's Sent copy of a reply (payload::replyMessage),
 // <mainDir>/OldMessages/Sent/<now>-<toAddress>.mes: toName, toAddress, the current date and
 // time, urgent and must-reply as " 1 "/" 0 ", the subject, the caller's details and the seven
-// checks as the reply holds them (empty and "0"), the text.
+// checks as the reply holds them (empty and "0"), the text. at: as above.
 Result<QString> saveReplyCopy(const QString &mainDir, const QString &toName, const QString &toAddress,
-                              const Message &reply);
+                              const Message &reply, const std::optional<QDateTime> &at = std::nullopt);
 
 // The Trash copy of a deleted queue entry, read as a stored copy keeps it
 // (queueFile::toMessage with Reading::AsStored: the own name and the recipients joined by ","

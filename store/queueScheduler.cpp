@@ -28,7 +28,8 @@ QTime QueueScheduler::resetTime()
 
 QueueScheduler::QueueScheduler(QueueStore &store) : m_store(store)
 {
-    m_changed = QObject::connect(&store, &QueueStore::changed, [this] { resetCache(); });
+    // A change made on another thread is taken here on the store's own thread.
+    m_changed = QObject::connect(&store, &QueueStore::changed, &store, [this] { resetCache(); });
 }
 
 QueueScheduler::~QueueScheduler()
@@ -57,7 +58,7 @@ QueueScheduler::TickResult QueueScheduler::tick(const QDateTime &now)
     TickResult result;
     // Deliveries that ended while their entry could not be taken out: tried again (told once).
     for (qsizetype i = 0; i < m_deliveries.size();) {
-        if (m_deliveries[i].ended && takeOut(m_deliveries[i], nullptr))
+        if (m_deliveries[i].ended && !m_deliveries[i].takingOut && takeOut(m_deliveries[i], nullptr))
             m_deliveries.removeAt(i);
         else
             ++i;
@@ -152,12 +153,20 @@ QueueScheduler::TickResult QueueScheduler::tick(const QDateTime &now)
     return result;
 }
 
-bool QueueScheduler::takeOut(const Delivery &delivery, QString *notice)
+queueFile::EntryLocator QueueScheduler::locatorOf(const Delivery &delivery)
 {
     // The entry exactly as it was handed out: one the user has changed or taken out meanwhile
     // is left as the user made it (NotFound).
-    const QueueStore::WriteResult taken =
-        m_store.takeOut(queueFile::EntryLocator::exactly(delivery.entryNumber, delivery.entry));
+    return queueFile::EntryLocator::exactly(delivery.entryNumber, delivery.entry);
+}
+
+bool QueueScheduler::takeOut(const Delivery &delivery, QString *notice)
+{
+    return takenOut(m_store.takeOut(locatorOf(delivery)), notice);
+}
+
+bool QueueScheduler::takenOut(const QueueStore::WriteResult &taken, QString *notice)
+{
     using WriteFailure = QueueStore::WriteFailure;
     if (taken.kind() != WriteFailure::Failed && taken.kind() != WriteFailure::Unsynced)
         return true;
@@ -176,6 +185,32 @@ QString QueueScheduler::deliveryEnded(int delivery)
         m_deliveries[i].ended = true;
         QString notice;
         if (takeOut(m_deliveries[i], &notice))
+            m_deliveries.removeAt(i);
+        return notice;
+    }
+    return QString();
+}
+
+std::optional<queueFile::EntryLocator> QueueScheduler::takeOutBegun(int delivery)
+{
+    for (Delivery &d : m_deliveries) {
+        if (d.number != delivery || d.ended)
+            continue;
+        d.ended = true;
+        d.takingOut = true;
+        return locatorOf(d);
+    }
+    return std::nullopt;
+}
+
+QString QueueScheduler::takeOutDone(int delivery, const QueueStore::WriteResult &taken)
+{
+    for (qsizetype i = 0; i < m_deliveries.size(); ++i) {
+        if (m_deliveries[i].number != delivery || !m_deliveries[i].takingOut)
+            continue;
+        m_deliveries[i].takingOut = false;
+        QString notice;
+        if (takenOut(taken, &notice))
             m_deliveries.removeAt(i);
         return notice;
     }

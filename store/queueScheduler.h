@@ -73,6 +73,13 @@ public:
     // meanwhile). A take-out that fails is told once (the returned notice, empty when none) and
     // tried again at the next ticks; the entry is not handed out again meanwhile.
     QString deliveryEnded(int delivery);
+    // The same in two steps, for a take-out made on another thread (the send queue's disk
+    // thread), so that the windows never wait for the disk: takeOutBegun gives the entry to take
+    // out (none: no such delivery, or it has ended already) and from then on the entry is
+    // neither handed out nor tried again at the ticks; takeOutDone, back on this thread, takes
+    // the outcome of QueueStore::takeOut as deliveryEnded would (its notice, empty when none).
+    std::optional<queueFile::EntryLocator> takeOutBegun(int delivery);
+    QString takeOutDone(int delivery, const QueueStore::WriteResult &taken);
     // The delivery stopped before it ended: the entry stays queued and goes out again.
     void deliveryStopped(int delivery);
     // An entry a sender of its own has just put into the queue (a message sent at once, kept
@@ -88,9 +95,13 @@ private:
     struct Delivery {
         int number = 0;
         queueFile::queueEntry entry;
-        int entryNumber = -1; // where it stood when it was handed out
-        bool ended = false;   // ended, its take-out still to be made
+        int entryNumber = -1;   // where it stood when it was handed out
+        bool ended = false;     // ended, its take-out still to be made
+        bool takingOut = false; // its take-out is being made on another thread
     };
+    static queueFile::EntryLocator locatorOf(const Delivery &delivery);
+    // Whether the take-out stands (or the entry was gone); tells a failure once.
+    bool takenOut(const QueueStore::WriteResult &taken, QString *notice);
     // True the first time a problem (by its key) comes up: each is reported once.
     bool firstReport(const QString &key);
     // Takes the entry of an ended delivery out; false when that failed (it stays open).

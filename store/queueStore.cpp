@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,15 @@ QString tooLarge(const QString &path, qint64 size)
         .arg(size)
         .arg(mebibytes(queueFile::fileLimit))
         .arg(queueFile::fileLimit);
+}
+
+// Changes of the queue are made one at a time in the whole process, whichever thread and store
+// makes them: each reads the file, builds the new one in temp.dat and renames it over, so two at
+// once would lose one of them. (takeOutToTrash makes its change through takeOut: recursive.)
+std::recursive_mutex &changeMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
 }
 
 Result<void> renameOver(const QString &temp, const QString &target)
@@ -194,6 +204,7 @@ WriteResult QueueStore::commit(const QByteArray &bytes, const queueEntry &entry,
 
 WriteResult QueueStore::append(const queueEntry &entry)
 {
+    const std::lock_guard lock(changeMutex());
     if (const QString refused = queueFile::refusal(entry); !refused.isEmpty())
         return Failure(WriteFailure::Refused, refused);
     // A file that cannot be read is never replaced by one holding only the new entry.
@@ -205,6 +216,7 @@ WriteResult QueueStore::append(const queueEntry &entry)
 
 WriteResult QueueStore::replaceSchedule(const queueFile::EntryLocator &which, const QString &scheduleLine)
 {
+    const std::lock_guard lock(changeMutex());
     QueueContent content;
     const Result<int, WriteFailure> found = locate(which, content);
     if (!found)
@@ -219,6 +231,7 @@ WriteResult QueueStore::replaceSchedule(const queueFile::EntryLocator &which, co
 
 WriteResult QueueStore::takeOut(const queueFile::EntryLocator &which, const BeforeReplaceCheck &beforeReplace)
 {
+    const std::lock_guard lock(changeMutex());
     QueueContent content;
     const Result<int, WriteFailure> found = locate(which, content);
     if (!found)
@@ -233,6 +246,7 @@ WriteResult QueueStore::takeOut(const queueFile::EntryLocator &which, const Befo
 
 WriteResult QueueStore::takeOutToTrash(const queueFile::EntryLocator &which, const QString &ownName)
 {
+    const std::lock_guard lock(changeMutex());
     QString trashCopy;
     const WriteResult r = takeOut(which, [&](const queueEntry &entry) -> Result<void> {
         const Result<QString> saved =
@@ -253,6 +267,7 @@ WriteResult QueueStore::takeOutToTrash(const queueFile::EntryLocator &which, con
 QueueStore::TakeOutResult QueueStore::takeOutAllToTrash(const QList<queueFile::EntryLocator> &which,
                                                         const QString &ownName)
 {
+    const std::lock_guard lock(changeMutex());
     const Result<QueueContent, WriteFailure> read = readForChange();
     if (!read)
         return read.failure();

@@ -4,6 +4,10 @@
 // the program's one QueueStore, which tells its listeners with changed() after every change:
 // the scheduled sender then forgets what it had cached about the file.
 //
+// Changes may come from more than one thread (a delivery's end takes its entry out on the send
+// queue's disk thread); they are made one at a time in the whole process, and changed() is
+// emitted on the thread that made the change.
+//
 // Every change reads the file afresh, builds the whole new content, writes it completely into
 // temp.dat, flushes it to disk and renames it over fMessage.dat in one step. A change that
 // fails leaves fMessage.dat as it was (and removes temp.dat); a stop at any moment leaves

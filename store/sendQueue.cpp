@@ -7,6 +7,7 @@ SendQueue::SendQueue(std::function<QString()> directory, QObject *parent)
     : QObject(parent), m_store(std::move(directory))
 {
     m_timer.setInterval(QueueScheduler::shortInterval);
+    m_diskThread.setMaxThreadCount(1);
 }
 
 SendQueue::~SendQueue() = default;

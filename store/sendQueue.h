@@ -3,7 +3,9 @@
 // through it), the scheduler with its cached look-ahead, and the send timer whose tick asks the
 // scheduler. The start-up window connects the timer to its tick handler, which hands the due
 // entry to a delivery; a window that changes the queue starts the timer over
-// (restartTimer) so the change is looked at soon.
+// (restartTimer) so the change is looked at soon. The end of a delivery (its Sent copy, its entry
+// taken out of the queue) is written on the queue's disk thread, so that the windows never wait
+// for the disk there.
 #include "store/queueFile.h"
 #include "store/queueScheduler.h"
 #include "store/queueStore.h"
@@ -11,6 +13,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 #include <functional>
 
@@ -33,6 +36,11 @@ public:
     // holds the due entry and its delivery, for the hand-over to a delivery.
     QueueScheduler::TickResult tick(const QDateTime &now);
 
+    // A thread of its own for the disk's work that nothing on the windows' thread waits for: one
+    // piece after the other, in the order started. Work started here may use the store; the
+    // queue waits for the work started when it goes.
+    QThreadPool &diskThread() { return m_diskThread; }
+
     // A message that goes out now put into fMessage.dat first, due now, for the recipients'
     // addresses joined by ",", so that a close or a kill of the program leaves it queued for the
     // next start: the entry added (a queue that stands but whose folder could not be synced counts
@@ -44,4 +52,5 @@ private:
     QueueStore m_store;
     QueueScheduler m_scheduler{m_store};
     QTimer m_timer;
+    QThreadPool m_diskThread; // the last member: it goes first, once its work is done
 };

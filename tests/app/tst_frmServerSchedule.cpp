@@ -205,7 +205,8 @@ void tst_frmServerSchedule::unreachableRecipientGetsAComposeWindow()
     server->sendTimer_Timer();
     QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), queued);
     QTRY_COMPARE(givenBack().size(), 1);
-    QCOMPARE(windowsAtTakeOut, 1);
+    // The entry is taken out (on the queue's disk thread) once the window holds the message.
+    QTRY_COMPARE(windowsAtTakeOut, 1);
     frmNewMessage *window = givenBack().first();
     QVERIFY(window->isVisible());
     QCOMPARE(window->txtSubject->text(), QString("Hello"));

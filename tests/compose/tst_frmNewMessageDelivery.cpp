@@ -5,6 +5,7 @@
 #include "common/questionAnswers.h"
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
+#include "net/delivery.h"
 #include "platform/ProgramContext.h"
 #include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
@@ -122,6 +123,9 @@ private slots:
     }
     void cleanup()
     {
+        // The deliveries' ends (their changes of the queue among them) are done before the next
+        // case changes the queue behind the program's back.
+        QTRY_COMPARE_WITH_TIMEOUT(Delivery::running(), 0, 30000);
         for (Form *f : Form::forms())
             f->unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

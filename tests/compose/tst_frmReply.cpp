@@ -576,7 +576,7 @@ void tst_frmReply::replyFromMessageWindow()
         QVERIFY(sentFiles().isEmpty());
         return;
     }
-    QCOMPARE(sentFiles(), QStringList{"9_4_2026-10_30_15_AM-10.0.0.2.mes"});
+    QTRY_COMPARE(sentFiles(), QStringList{"9_4_2026-10_30_15_AM-10.0.0.2.mes"});
     QCOMPARE(sentLines(sentFiles().first()),
              sentCopyHead("Bob", "10.0.0.2", "10:30:15 AM", urgent ? " 1 " : " 0 ", mustReply ? " 1 " : " 0 ",
                           "Re: Budget")
@@ -664,7 +664,7 @@ void tst_frmReply::sendAgainAfterFailure()
     QTRY_VERIFY_WITH_TIMEOUT(bob.finished(1), deliveryTimeout);
     QCOMPARE(bob.received(), QList<QByteArray>{replyBytes("0", "0", "Re: Budget", "Second try")});
     QTRY_VERIFY(reply.isNull());
-    QCOMPARE(sentFiles(), QStringList{"9_4_2026-10_30_15_AM-10.0.0.2.mes"});
+    QTRY_COMPARE(sentFiles(), QStringList{"9_4_2026-10_30_15_AM-10.0.0.2.mes"});
 }
 
 // A recipient that reads the whole reply but resets the connection, or never closes it: the
@@ -700,7 +700,7 @@ void tst_frmReply::unconfirmedReplyComesBack()
     QVERIFY(sentFiles().isEmpty());
     // The reply stays queued for Bob while the window holds it; delivered, it leaves the queue.
     const auto queued = [this] { return testSupport::queuedRecipients(dir->path()); };
-    QCOMPARE(queued(), QStringList{"10.0.0.2"});
+    QTRY_COMPARE(queued(), QStringList{"10.0.0.2"});
 
     Recipient bob;
     QVERIFY(bob.listen(QStringLiteral("10.0.0.2")));
@@ -708,8 +708,9 @@ void tst_frmReply::unconfirmedReplyComesBack()
     QCOMPARE(queued(), QStringList{"10.0.0.2"});
     QTRY_VERIFY_WITH_TIMEOUT(reply.isNull(), deliveryTimeout);
     QTRY_VERIFY(bob.finished(1));
-    QCOMPARE(sentFiles(), QStringList{"9_4_2026-10_30_15_AM-10.0.0.2.mes"});
-    QCOMPARE(queued(), QStringList());
+    // The Sent copy and the queue's change come from the end's disk work, after the window went.
+    QTRY_COMPARE(sentFiles(), QStringList{"9_4_2026-10_30_15_AM-10.0.0.2.mes"});
+    QTRY_COMPARE(queued(), QStringList());
 }
 
 // A reply that came back undelivered stays queued until the user has decided: closing its
@@ -734,7 +735,8 @@ void tst_frmReply::closingAReplyNotDeliveredAsks()
     reply->mnuSend->trigger(); // nobody listens at 10.0.0.2
     QTRY_VERIFY_WITH_TIMEOUT(reply && reply->isVisible(), deliveryTimeout);
     const auto queued = [this] { return testSupport::queuedRecipients(dir->path()); };
-    QCOMPARE(queued(), QStringList{"10.0.0.2"});
+    // The entry kept for Bob; the reply's own leaves with the end's disk work.
+    QTRY_COMPARE(queued(), QStringList{"10.0.0.2"});
     const auto closeWindow = [&] {
         if (close == QStringLiteral("menu"))
             reply->mnuClose->trigger();
@@ -779,8 +781,8 @@ void tst_frmReply::twoRepliesInOneSecond()
         QTRY_VERIFY_WITH_TIMEOUT(reply.isNull(), deliveryTimeout);
     }
     QTRY_VERIFY(bob.finished(2));
-    QCOMPARE(sentFiles(),
-             (QStringList{"9_4_2026-10_30_15_AM-10.0.0.2.mes", "9_4_2026-10_30_16_AM-10.0.0.2.mes"}));
+    QTRY_COMPARE(sentFiles(),
+                 (QStringList{"9_4_2026-10_30_15_AM-10.0.0.2.mes", "9_4_2026-10_30_16_AM-10.0.0.2.mes"}));
     const QStringList head = sentCopyHead("Bob", "10.0.0.2", "10:30:15 AM", " 0 ", " 0 ", "Re: Budget");
     QCOMPARE(sentLines(sentFiles().at(0)), QStringList(head) << "One");
     QCOMPARE(sentLines(sentFiles().at(1)), QStringList(head) << "Two");
@@ -824,8 +826,8 @@ void tst_frmReply::secondReplyWhileConnecting()
     QCOMPARE(bob.received(), QList<QByteArray>{replyBytes("0", "0", "Re: Budget", "First answer")});
     QCOMPARE(carl.received(), QList<QByteArray>{replyBytes("1", "0", "Re: Lunch", "Second answer")});
     QTRY_VERIFY(first.isNull() && second.isNull());
-    QCOMPARE(sentFiles(),
-             (QStringList{"9_4_2026-10_30_15_AM-10.0.0.2.mes", "9_4_2026-10_30_15_AM-10.0.0.3.mes"}));
+    QTRY_COMPARE(sentFiles(),
+                 (QStringList{"9_4_2026-10_30_15_AM-10.0.0.2.mes", "9_4_2026-10_30_15_AM-10.0.0.3.mes"}));
 }
 
 void tst_frmReply::sentCopyFailureIsReported()

@@ -19,17 +19,26 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <memory>
+#include <thread>
+
+#include <unistd.h>
 
 using testSupport::Recipient;
 
@@ -79,6 +88,15 @@ QList<frmNewMessage *> composeWindows()
     return out;
 }
 
+// A disk whose every sync takes half a second (a network home folder, a sleeping disk).
+std::atomic<int> slowSyncs{0};
+int slowSync(int fd, legacy::SyncKind kind)
+{
+    ++slowSyncs;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return (kind == legacy::SyncKind::Data ? ::fdatasync(fd) : ::fsync(fd)) == 0 ? 0 : errno;
+}
+
 } // namespace
 
 class tst_sendMessage : public QObject
@@ -104,6 +122,7 @@ private slots:
     void stoppedByTheProgramsEnd();
     void originClosedMeanwhile();
     void twoChainsAtOnce();
+    void slowDiskAtTheEnd();
 
 private:
     void writeSettings(const QString &saveSent);
@@ -674,6 +693,41 @@ void tst_sendMessage::twoChainsAtOnce()
     QCOMPARE(subjects, (QStringList{"Ack: Hi", "Scheduled"}));
     QCOMPARE(Delivery::running(), 0);
     QVERIFY(frmMessageBox::shownText().isEmpty());
+}
+
+// The end of a delivery on a disk whose syncs are slow: its Sent copy and its entry's take-out
+// wait for the disk, the windows do not (their event loop goes on at its pace meanwhile), and
+// both are done before the delivery says it has finished.
+void tst_sendMessage::slowDiskAtTheEnd()
+{
+    Recipient ann;
+    QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
+    QPointer<Delivery> sender =
+        sendFromCompose(makeOrigin(sampleMessage()), sampleMessage(), QStringLiteral("10.0.0.1"));
+    QVERIFY(sender);
+    QSignalSpy finished(sender.data(), &Delivery::finished);
+    slowSyncs = 0;
+    legacy::setSyncFunction(slowSync);
+    const auto realSyncs = qScopeGuard([] { legacy::setSyncFunction(nullptr); });
+
+    // The longest the windows' thread went without its timer.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticks;
+    ticks.setInterval(20);
+    connect(&ticks, &QTimer::timeout, this, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    sinceTick.start();
+    ticks.start();
+    QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
+    ticks.stop();
+    longestGap = std::max(longestGap, sinceTick.elapsed()); // a wait at the very end
+
+    QCOMPARE(finished.count(), 1);
+    QVERIFY2(slowSyncs >= 4, qPrintable(QString::number(slowSyncs))); // the copy's and the queue's
+    QVERIFY2(longestGap < 1000, qPrintable(QStringLiteral("the windows waited %1 ms").arg(longestGap)));
+    QCOMPARE(sentFiles(), QStringList{"9_4_2026-10_30_15_AM-10.0.0.1.mes"});
+    QCOMPARE(testSupport::readAll(m_dir->filePath(QStringLiteral("fMessage.dat"))), QByteArray());
+    QCOMPARE(programState().sendQueue.scheduler().deliveriesOpen(), 0);
 }
 
 QTEST_MAIN(tst_sendMessage)

@@ -16,9 +16,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using queueFile::EntryLocator;
@@ -129,6 +131,7 @@ private slots:
     void appendAfterWhatIsThere_data();
     void appendAfterWhatIsThere();
     void appendRefused();
+    void changesFromTwoThreadsAtOnce();
     void takeOut_data();
     void takeOut();
     void takeOutNothingFound();
@@ -597,6 +600,30 @@ void tst_queueFile::appendAfterWhatIsThere()
     QCOMPARE(queueBytes(), before + joint + entryBytes("B"));
     const auto content = queueFile::parse(queueBytes());
     QCOMPARE(content.entries.last(), sampleEntry("B"));
+}
+
+// Two stores on one queue change it from two threads at once (a delivery's end takes its entry
+// out away from the windows while a window queues a message): every change is made, none lost.
+void tst_queueFile::changesFromTwoThreadsAtOnce()
+{
+    constexpr int each = 40;
+    std::atomic<int> failures{0};
+    const auto appendAll = [&](const QString &prefix) {
+        QueueStore store(m_dir->path());
+        for (int i = 0; i < each; ++i) {
+            if (!store.append(sampleEntry(prefix + QString::number(i))).ok())
+                ++failures;
+        }
+    };
+    std::thread one(appendAll, QStringLiteral("one "));
+    std::thread two(appendAll, QStringLiteral("two "));
+    one.join();
+    two.join();
+    QCOMPARE(failures.load(), 0);
+    const auto content = QueueStore(m_dir->path()).read();
+    QVERIFY(content);
+    QCOMPARE(content->entries.size(), 2 * each);
+    QVERIFY(!QFileInfo::exists(path("temp.dat")));
 }
 
 void tst_queueFile::appendRefused()

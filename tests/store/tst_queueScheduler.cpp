@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -78,6 +80,8 @@ private slots:
     void deliveryKeepsTheEntryQueued_data();
     void deliveryKeepsTheEntryQueued();
     void failedTakeOutKeepsTheEntry();
+    void takeOutOnAnotherThread_data();
+    void takeOutOnAnotherThread();
     void unchangedQueueIsNotReadAgain_data();
     void unchangedQueueIsNotReadAgain();
     void queueBeyondTheLimit();
@@ -385,6 +389,48 @@ void tst_queueScheduler::failedTakeOutKeepsTheEntry()
     QVERIFY(QDir(path("temp.dat")).removeRecursively());
     r = m_scheduler->tick(at(4, 10, 1));
     QVERIFY(!r.due);
+    QCOMPARE(queueBytes(), QByteArray());
+    QCOMPARE(m_scheduler->deliveriesOpen(), 0);
+}
+
+// The take-out made on another thread (the end of a delivery away from the windows): while it
+// is under way the entry is neither handed out again nor taken out by a tick, and its end is not
+// taken twice; its outcome is then taken as deliveryEnded would (a failure told once and the
+// take-out made at a later tick).
+void tst_queueScheduler::takeOutOnAnotherThread_data()
+{
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("taken out") << false;
+    QTest::newRow("fails, made at a later tick") << true;
+}
+
+void tst_queueScheduler::takeOutOnAnotherThread()
+{
+    QFETCH(bool, fails);
+    const QByteArray bytes = entry("9/4/2026,9:00:00 AM", "Sent");
+    writeQueue(bytes);
+    const auto handedOut = m_scheduler->tick(at(4, 10, 0));
+    QCOMPARE(subjectOf(handedOut), QString("Sent"));
+    const std::optional<EntryLocator> which = m_scheduler->takeOutBegun(handedOut.delivery);
+    QVERIFY(which);
+
+    // Under way: nothing handed out or taken out here, and the end not begun twice.
+    QVERIFY(!m_scheduler->tick(at(4, 10, 0, 5)).due);
+    QCOMPARE(m_scheduler->deliveryEnded(handedOut.delivery), QString());
+    QVERIFY(!m_scheduler->takeOutBegun(handedOut.delivery));
+    QCOMPARE(queueBytes(), bytes);
+
+    if (fails)
+        QVERIFY(QDir(m_dir->path()).mkpath("temp.dat/x"));
+    QueueStore::WriteResult taken = queueFile::queueEntry();
+    std::thread([&] { taken = m_store->takeOut(*which); }).join();
+    const QString notice = m_scheduler->takeOutDone(handedOut.delivery, taken);
+    QCOMPARE(notice.contains("fMessage.dat"), fails);
+    QCOMPARE(m_scheduler->deliveriesOpen(), fails ? 1 : 0);
+    QCOMPARE(queueBytes(), fails ? bytes : QByteArray());
+
+    QVERIFY(QDir(path("temp.dat")).removeRecursively());
+    QVERIFY(!m_scheduler->tick(at(4, 10, 1)).due);
     QCOMPARE(queueBytes(), QByteArray());
     QCOMPARE(m_scheduler->deliveriesOpen(), 0);
 }
