@@ -238,23 +238,30 @@ void Delivery::endChain()
     // The copy first, then the entry out: a stop in between leaves the message queued (it may go
     // out twice), never without its copy.
     QPointer<Delivery> self(this);
-    queue->diskThread().start([queue, delivery, entry, sentCopy, self] {
-        std::optional<Result<QString>> copied;
-        if (sentCopy)
-            copied = sentCopy();
-        std::optional<QueueStore::WriteResult> taken;
-        if (entry)
-            taken = queue->store().takeOut(*entry);
-        // Back on the windows' thread; dropped when the queue has gone (the program has ended).
-        QMetaObject::invokeMethod(
-            queue,
-            [queue, delivery, copied, taken, self] {
-                const QString notice = taken ? queue->scheduler().takeOutDone(delivery, *taken) : QString();
-                if (self)
-                    self->endWritten(copied, notice);
-            },
-            Qt::QueuedConnection);
-    });
+    queue->diskThread().start(
+        [queue, directory = queue->store().directory(), delivery, entry, sentCopy, self] {
+            std::optional<Result<QString>> copied;
+            if (sentCopy)
+                copied = sentCopy();
+            std::optional<QueueStore::WriteResult> taken;
+            if (entry)
+                taken = QueueStore(directory).takeOut(*entry);
+            // Back on the windows' thread; dropped when the queue has gone (the program has ended).
+            QMetaObject::invokeMethod(
+                queue,
+                [queue, delivery, copied, taken, self] {
+                    QString notice;
+                    if (taken) {
+                        // The queue was rewritten (its folder synced or not).
+                        if (taken->ok() || taken->kind() == QueueStore::WriteFailure::Unsynced)
+                            queue->store().changedElsewhere();
+                        notice = queue->scheduler().takeOutDone(delivery, *taken);
+                    }
+                    if (self)
+                        self->endWritten(copied, notice);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void Delivery::endWritten(const std::optional<Result<QString>> &sentCopy, const QString &takeOutNotice)

@@ -28,8 +28,7 @@ QTime QueueScheduler::resetTime()
 
 QueueScheduler::QueueScheduler(QueueStore &store) : m_store(store)
 {
-    // A change made on another thread is taken here on the store's own thread.
-    m_changed = QObject::connect(&store, &QueueStore::changed, &store, [this] { resetCache(); });
+    m_changed = QObject::connect(&store, &QueueStore::changed, [this] { resetCache(); });
 }
 
 QueueScheduler::~QueueScheduler()

@@ -85,6 +85,11 @@ QueueStore::QueueStore(const QString &directory, QObject *parent)
 {
 }
 
+QString QueueStore::directory() const
+{
+    return m_directory();
+}
+
 QString QueueStore::queuePath() const
 {
     return QDir(m_directory()).filePath(queueFile::queueFileName);

@@ -4,9 +4,9 @@
 // the program's one QueueStore, which tells its listeners with changed() after every change:
 // the scheduled sender then forgets what it had cached about the file.
 //
-// Changes may come from more than one thread (a delivery's end takes its entry out on the send
-// queue's disk thread); they are made one at a time in the whole process, and changed() is
-// emitted on the thread that made the change.
+// Changes may come from more than one thread and store (a delivery's end takes its entry out on
+// the send queue's disk thread, through a store on the directory of its own); they are made one
+// at a time in the whole process.
 //
 // Every change reads the file afresh, builds the whole new content, writes it completely into
 // temp.dat, flushes it to disk and renames it over fMessage.dat in one step. A change that
@@ -37,6 +37,7 @@ public:
     explicit QueueStore(std::function<QString()> directory, QObject *parent = nullptr);
     explicit QueueStore(const QString &directory, QObject *parent = nullptr);
 
+    QString directory() const; // the program directory, now
     QString queuePath() const; // <directory>/fMessage.dat
     QString tempPath() const;  // <directory>/temp.dat
 
@@ -100,6 +101,10 @@ public:
     // step (rename). Tests put a step of their own here to make the replacement fail.
     using ReplaceStep = std::function<Result<void>(const QString &temp, const QString &target)>;
     void setReplaceStep(ReplaceStep step) { m_replace = std::move(step); }
+
+    // fMessage.dat was rewritten through another store (one of another thread, which must not ask
+    // for this store's directory): this store's listeners are told as by a change of its own.
+    void changedElsewhere() { emit changed(); }
 
 signals:
     // fMessage.dat was rewritten.

@@ -37,8 +37,9 @@ public:
     QueueScheduler::TickResult tick(const QDateTime &now);
 
     // A thread of its own for the disk's work that nothing on the windows' thread waits for: one
-    // piece after the other, in the order started. Work started here may use the store; the
-    // queue waits for the work started when it goes.
+    // piece after the other, in the order started. Work started here changes the queue through
+    // a store of its own on the directory it was given (never through store(), whose directory
+    // comes from the windows' side); the queue waits for the work started when it goes.
     QThreadPool &diskThread() { return m_diskThread; }
 
     // A message that goes out now put into fMessage.dat first, due now, for the recipients'
