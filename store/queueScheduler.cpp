@@ -178,16 +178,8 @@ bool QueueScheduler::takenOut(const QueueStore::WriteResult &taken, QString *not
 
 QString QueueScheduler::deliveryEnded(int delivery)
 {
-    for (qsizetype i = 0; i < m_deliveries.size(); ++i) {
-        if (m_deliveries[i].number != delivery || m_deliveries[i].ended)
-            continue;
-        m_deliveries[i].ended = true;
-        QString notice;
-        if (takeOut(m_deliveries[i], &notice))
-            m_deliveries.removeAt(i);
-        return notice;
-    }
-    return QString();
+    const std::optional<queueFile::EntryLocator> which = takeOutBegun(delivery);
+    return which ? takeOutDone(delivery, m_store.takeOut(*which)) : QString();
 }
 
 std::optional<queueFile::EntryLocator> QueueScheduler::takeOutBegun(int delivery)

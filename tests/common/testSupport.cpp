@@ -11,7 +11,12 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include <unistd.h>
 
 namespace testSupport
 {
@@ -96,6 +101,35 @@ FailingSyncs::FailingSyncs(legacy::SyncKind failing)
 FailingSyncs::~FailingSyncs()
 {
     legacy::setSyncFunction(nullptr);
+}
+
+namespace
+{
+std::atomic<int> slowSyncMs{0};
+std::atomic<int> slowSyncsBegun{0};
+int slowSync(int fd, legacy::SyncKind kind)
+{
+    ++slowSyncsBegun;
+    std::this_thread::sleep_for(std::chrono::milliseconds(slowSyncMs.load()));
+    return (kind == legacy::SyncKind::Data ? ::fdatasync(fd) : ::fsync(fd)) == 0 ? 0 : errno;
+}
+} // namespace
+
+SlowSyncs::SlowSyncs(int ms)
+{
+    slowSyncMs = ms;
+    slowSyncsBegun = 0;
+    legacy::setSyncFunction(slowSync);
+}
+
+SlowSyncs::~SlowSyncs()
+{
+    legacy::setSyncFunction(nullptr);
+}
+
+int SlowSyncs::begun() const
+{
+    return slowSyncsBegun;
 }
 
 } // namespace testSupport

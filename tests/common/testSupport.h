@@ -62,4 +62,17 @@ public:
     FailingSyncs &operator=(const FailingSyncs &) = delete;
 };
 
+// While it lives, every sync of the program's files waits ms milliseconds before the real one (a
+// network home folder, a sleeping disk), from whichever thread; begun() counts the syncs begun
+// since it was made. The system's syncs come back after it.
+class SlowSyncs
+{
+public:
+    explicit SlowSyncs(int ms);
+    ~SlowSyncs();
+    SlowSyncs(const SlowSyncs &) = delete;
+    SlowSyncs &operator=(const SlowSyncs &) = delete;
+    int begun() const;
+};
+
 } // namespace testSupport

@@ -24,7 +24,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -32,13 +31,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
-#include <atomic>
-#include <cerrno>
-#include <chrono>
 #include <memory>
-#include <thread>
-
-#include <unistd.h>
 
 using testSupport::Recipient;
 
@@ -86,15 +79,6 @@ QList<frmNewMessage *> composeWindows()
         if (auto *w = qobject_cast<frmNewMessage *>(f))
             out.append(w);
     return out;
-}
-
-// A disk whose every sync takes half a second (a network home folder, a sleeping disk).
-std::atomic<int> slowSyncs{0};
-int slowSync(int fd, legacy::SyncKind kind)
-{
-    ++slowSyncs;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    return (kind == legacy::SyncKind::Data ? ::fdatasync(fd) : ::fsync(fd)) == 0 ? 0 : errno;
 }
 
 } // namespace
@@ -706,9 +690,7 @@ void tst_sendMessage::slowDiskAtTheEnd()
         sendFromCompose(makeOrigin(sampleMessage()), sampleMessage(), QStringLiteral("10.0.0.1"));
     QVERIFY(sender);
     QSignalSpy finished(sender.data(), &Delivery::finished);
-    slowSyncs = 0;
-    legacy::setSyncFunction(slowSync);
-    const auto realSyncs = qScopeGuard([] { legacy::setSyncFunction(nullptr); });
+    const testSupport::SlowSyncs slow(500); // every sync takes half a second
 
     // The longest the windows' thread went without its timer.
     QElapsedTimer sinceTick;
@@ -723,7 +705,7 @@ void tst_sendMessage::slowDiskAtTheEnd()
     longestGap = std::max(longestGap, sinceTick.elapsed()); // a wait at the very end
 
     QCOMPARE(finished.count(), 1);
-    QVERIFY2(slowSyncs >= 4, qPrintable(QString::number(slowSyncs))); // the copy's and the queue's
+    QVERIFY2(slow.begun() >= 4, qPrintable(QString::number(slow.begun()))); // the copy's and the queue's
     QVERIFY2(longestGap < 1000, qPrintable(QStringLiteral("the windows waited %1 ms").arg(longestGap)));
     QCOMPARE(sentFiles(), QStringList{"9_4_2026-10_30_15_AM-10.0.0.1.mes"});
     QCOMPARE(testSupport::readAll(m_dir->filePath(QStringLiteral("fMessage.dat"))), QByteArray());

@@ -15,12 +15,8 @@
 #include <QTest>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 #include <vector>
-
-#include <cerrno>
-#include <unistd.h>
 
 using testSupport::tcpExchange;
 
@@ -38,15 +34,6 @@ QByteArray request(int sender)
 QStringList stored(const QString &dir)
 {
     return QDir(QDir(dir).filePath("OldMessages")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-}
-
-// Every sync waits a while, and the syncs begun are counted.
-std::atomic<int> syncsBegun{0};
-int slowSync(int fd, legacy::SyncKind kind)
-{
-    ++syncsBegun;
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    return (kind == legacy::SyncKind::Data ? ::fdatasync(fd) : ::fsync(fd)) == 0 ? 0 : errno;
 }
 } // namespace
 
@@ -121,8 +108,7 @@ private slots:
     void closeRequestComesAfterTheMessagesBeforeIt()
     {
         QFETCH(int, syncsBefore);
-        syncsBegun = 0;
-        legacy::setSyncFunction(slowSync);
+        const testSupport::SlowSyncs slow(400);
         Receiver receiver(dir.path(), 0, GathererLimits(), {});
         QStringList seen;
         connect(&receiver, &Receiver::messageReceived, this,
@@ -139,10 +125,10 @@ private slots:
             });
         };
         send(1);
-        QVERIFY(QTest::qWaitFor([] { return syncsBegun > 0; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return slow.begun() > 0; }, 10000));
         send(2); // gathers while the first is being stored
         QTest::qWait(100);
-        QVERIFY(QTest::qWaitFor([&] { return syncsBegun >= syncsBefore; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return slow.begun() >= syncsBefore; }, 10000));
         const auto close = tcpExchange(QString(), loopback, port, "closeDorvane", true, 20000);
         QVERIFY(close.closedByPeer);
         const auto probe = tcpExchange(QString(), loopback, port, "searchNet", false, 20000);
@@ -160,8 +146,7 @@ private slots:
     // handed over afterwards.
     void stopFinishesTheGroupBeingStored()
     {
-        syncsBegun = 0;
-        legacy::setSyncFunction(slowSync);
+        const testSupport::SlowSyncs slow(400);
         auto receiver = std::make_unique<Receiver>(dir.path(), 0, GathererLimits(), Receiver::OwnAddresses{});
         QSignalSpy handed(receiver.get(), &Receiver::messageReceived);
         QVERIFY(receiver->Listen());
@@ -178,7 +163,7 @@ private slots:
             });
         };
         send(1);
-        QVERIFY(QTest::qWaitFor([] { return syncsBegun > 0; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return slow.begun() > 0; }, 10000));
         send(2);
         send(3);
         QTest::qWait(150); // both gathered while the first is being stored
