@@ -31,17 +31,9 @@ Started handOff(const SenderHandOff &handOff)
     order.wording = handOff.wording;
     order.saveSentSetting = handOff.saveSentSetting;
     order.closeTimeoutMs = program().options().recipientCloseTimeoutMs;
-    if (order.queueDelivery == 0) {
-        // Its entry leaves the queue when the delivery has ended.
-        const QueueStore::WriteResult added = queue.queueNow(handOff.message, handOff.toAddress);
-        if (added) {
-            order.queueDelivery = queue.scheduler().holdEntry(*added);
-        } else if (!handOff.sendUnqueued) {
-            frmMessageBox::Mes(added.error());
-            started.refused = true;
-            return started;
-        }
-    }
+    // Into the queue first (on its disk thread), unless it is queued already.
+    order.queueFirst = order.queueDelivery == 0;
+    order.sendUnqueued = handOff.sendUnqueued;
     started.delivery = new Delivery(std::move(order), &programState());
     QObject::connect(started.delivery, &Delivery::notice, started.delivery,
                      [](const QString &text) { frmMessageBox::Mes(text); });
@@ -51,6 +43,16 @@ Started handOff(const SenderHandOff &handOff)
     QObject::connect(&program(), &ProgramContext::ended, started.delivery, &Delivery::stop);
     started.delivery->start();
     return started;
+}
+
+void releaseHeld(int delivery)
+{
+    if (delivery == 0)
+        return;
+    programState().sendQueue.endOnDisk(delivery, {}, &programState(), [](const QString &notice) {
+        if (!notice.isEmpty())
+            frmMessageBox::Mes(notice);
+    });
 }
 
 bool confirmDiscard(QWidget *over)

@@ -1,10 +1,11 @@
 #pragma once
 // The one way a message starts on its way, for every window that sends: a compose window's Send
-// Now, a reply, an acknowledgement and the queue's due entry. The hand-off puts the message into
-// fMessage.dat, due now, before any byte goes out (unless it is queued already: the queue's own
-// entry), and starts a Delivery owned by the program's state, not by the window: a window that
-// closes meanwhile does not stop it. A close or a kill of the program leaves the message queued,
-// and the next start sends it.
+// Now, a reply, an acknowledgement and the queue's due entry. The hand-off starts a Delivery owned
+// by the program's state, not by the window: a window that closes meanwhile does not stop it. The
+// delivery puts the message into fMessage.dat, due now, before any byte goes out (unless it is
+// queued already: the queue's own entry), on the send queue's disk thread: Delivery::queued() says
+// it is there, Delivery::refused() that the queue could not take it and nothing went out. A close
+// or a kill of the program once it is queued leaves it queued, and the next start sends it.
 //
 // The program's sender factory (ProgramOptions::senderFactory) takes the hand-off instead when a
 // test sets one.
@@ -30,7 +31,8 @@ struct SenderHandOff {
     // held for the window that shows it (Delivery::Outcome::held).
     bool keepFailed = false;
     // A message the queue cannot take still goes out, without that guard (an acknowledgement,
-    // which the user cannot change); else it is refused with the queue's notice.
+    // which the user cannot change); else it is refused with the queue's notice
+    // (Delivery::refused).
     bool sendUnqueued = false;
     Delivery::SentCopy sentCopy = Delivery::SentCopy::Message;
     QString replyName;
@@ -45,14 +47,15 @@ namespace sending
 // What became of a hand-off.
 struct Started {
     // The delivery, started: connect to its signals before the event loop turns. nullptr when
-    // none started (refused, or taken by the sender factory).
+    // the sender factory took the hand-off.
     Delivery *delivery = nullptr;
-    // The queue could not take the message, and it was not sent (the notice has been shown).
-    bool refused = false;
 };
 
 // Hands the message over. The delivery's notices are shown through the message box.
 Started handOff(const SenderHandOff &handOff);
+// The entry a window held for recipients it had not reached leaves the queue: taken out on the
+// send queue's disk thread, a failure told through the message box. 0 is no entry.
+void releaseHeld(int delivery);
 // Asks the user (a Yes/No question through the program's dialog runner) whether a message that
 // was not delivered to every recipient, and is still queued, is to be discarded. True for Yes.
 bool confirmDiscard(QWidget *over);

@@ -718,19 +718,23 @@ void frmNewMessage::SendData()
 Delivery *frmNewMessage::handOverToSender(const SenderHandOff &handOff)
 {
     const sending::Started started = sending::handOff(handOff);
-    if (started.refused) {
-        // Not sent: the message stays here.
-        if (!isVisible())
-            show();
-        return nullptr;
-    }
-    // Kept in the queue (or taken by the sender factory): the window waits out of sight.
+    // Handed over (or taken by the sender factory): the window waits out of sight.
     hide();
     if (!started.delivery)
         return nullptr;
     // Sent again from a window that held its message for recipients it had not reached: the new
-    // entry keeps it now.
-    releaseHeldDeliveries();
+    // entry keeps it once it is queued. A message the queue refuses comes back here as it was,
+    // with the entries it held.
+    const QList<int> held = std::exchange(m_heldDeliveries, {});
+    connect(started.delivery, &Delivery::queued, started.delivery, [held] {
+        for (int delivery : held)
+            sending::releaseHeld(delivery);
+    });
+    connect(started.delivery, &Delivery::refused, this, [this, held] {
+        m_heldDeliveries = held + m_heldDeliveries;
+        if (!isVisible())
+            show();
+    });
     ++m_deliveriesRunning;
     m_shownSinceHandOff = false;
     connect(started.delivery, &Delivery::recipientServed, this, [this](const Delivery::Outcome &outcome) {
@@ -773,9 +777,7 @@ void frmNewMessage::releaseHeldDeliveries()
 {
     const QList<int> held = std::exchange(m_heldDeliveries, {});
     for (int delivery : held)
-        if (const QString notice = programState().sendQueue.scheduler().deliveryEnded(delivery);
-            !notice.isEmpty())
-            frmMessageBox::Mes(notice);
+        sending::releaseHeld(delivery);
 }
 
 bool frmNewMessage::discardConfirmed()

@@ -211,15 +211,16 @@ public:
     // it did not reach: it stays queued, and goes out at the next start, until the user sends
     // the message again from here or closes the window. 0 is no entry.
     void holdDelivery(int delivery);
-    // The user has decided: the entries held for this window leave the queue.
+    // The user has decided: the entries held for this window leave the queue (on the send
+    // queue's disk thread).
     void releaseHeldDeliveries();
     // The user closes the window: true when it holds no such entry, or when the user confirmed
     // that the message is to be discarded (its entries have then left the queue).
     bool discardConfirmed();
     // Starts the delivery of the window's message (see sending::handOff) and listens to it: a
-    // recipient that fails shows this window again, holding the entry kept for it; the window goes
-    // once its deliveries have ended, unless it has been shown since. The delivery (nullptr when
-    // none started: refused, the window shown again; or taken by the sender factory).
+    // message the queue refuses, or a recipient that fails, shows this window again (holding the
+    // entry kept for that recipient); the window goes once its deliveries have ended, unless it
+    // has been shown since. The delivery (nullptr when the sender factory took it).
     Delivery *handOverToSender(const SenderHandOff &handOff);
 
 protected:

@@ -245,13 +245,20 @@ void frmReply::mnuSend_Click()
     handOff.sentCopy = Delivery::SentCopy::Reply;
     handOff.replyName = toName;
     handOff.wording = Delivery::Refusal::Reply;
-    // The reply is in fMessage.dat, due now, before it goes out: a close or a kill of the program
-    // leaves it queued for the next start. A reply the queue cannot take is not sent.
+    // The reply goes into fMessage.dat, due now, before it goes out: a close or a kill of the
+    // program then leaves it queued for the next start. A reply the queue cannot take is not sent.
     const sending::Started started = sending::handOff(handOff);
     if (!started.delivery)
         return;
-    // Sent again: the new entry keeps the reply now.
-    releaseQueueEntry();
+    // Sent again: the new entry keeps the reply once it is queued. A reply the queue refuses
+    // comes back here as it was, with the entry it held.
+    const int held = std::exchange(m_queueDelivery, 0);
+    connect(started.delivery, &Delivery::queued, started.delivery, [held] { sending::releaseHeld(held); });
+    connect(started.delivery, &Delivery::refused, this, [this, held] {
+        m_delivery = nullptr;
+        m_queueDelivery = held;
+        show();
+    });
     m_delivery = started.delivery;
     hide();
     connect(started.delivery, &Delivery::recipientServed, this, [this](const Delivery::Outcome &outcome) {
@@ -276,12 +283,7 @@ void frmReply::Form_Unload()
 
 void frmReply::releaseQueueEntry()
 {
-    const int delivery = std::exchange(m_queueDelivery, 0);
-    if (delivery == 0)
-        return;
-    if (const QString notice = programState().sendQueue.scheduler().deliveryEnded(delivery);
-        !notice.isEmpty())
-        frmMessageBox::Mes(notice);
+    sending::releaseHeld(std::exchange(m_queueDelivery, 0));
 }
 
 void frmReply::Form_QueryUnload(bool &cancel, CloseReason reason)

@@ -14,6 +14,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <memory>
 
 namespace
 {
@@ -68,7 +69,32 @@ void Delivery::start()
         return;
     m_started = true;
     ++runningDeliveries;
+    if (m_order.queueFirst && m_order.queue && m_order.queueDelivery == 0) {
+        m_order.queue->queueNow(
+            m_order.message, m_order.addresses.join(QLatin1Char(',')), this,
+            [this](const QueueStore::WriteResult &added, int delivery) { queuedFirst(added, delivery); });
+        return;
+    }
     // The socket reports nothing from inside Connect(): the outcome comes from the event loop.
+    sendNow_Click();
+}
+
+void Delivery::queuedFirst(const QueueStore::WriteResult &added, int delivery)
+{
+    // Stopped meanwhile: the entry stays queued for the next start.
+    if (m_ended)
+        return;
+    if (added) {
+        // Its entry leaves the queue when the delivery has ended.
+        m_order.queueDelivery = delivery;
+    } else if (!m_order.sendUnqueued) {
+        emit notice(added.error());
+        emit refused();
+        end();
+        finish();
+        return;
+    }
+    emit queued();
     sendNow_Click();
 }
 
@@ -177,30 +203,40 @@ void Delivery::winsock_Error(int number, const QString &description)
     Outcome outcome;
     outcome.address = currentAddress();
     outcome.name = nameFor(outcome.address);
-    // The message is kept for this recipient before anything is said, so that the user's
-    // window holds an entry of the queue.
-    outcome.held = m_order.keepFailed ? keepForRecipient() : 0;
     // Once connected, any failure means the recipient did not confirm the whole message.
     outcome.report = m_connected
                          ? notConfirmedReport(outcome.name, outcome.address)
                          : errorReport(m_order.wording, number, description, outcome.name, outcome.address);
+    recipientFailed(std::move(outcome));
+}
+
+void Delivery::recipientFailed(Outcome outcome)
+{
+    // The message is kept for this recipient before anything is said, so that the user's
+    // window holds an entry of the queue.
+    if (!m_order.keepFailed || !m_order.queue || m_order.queueDelivery == 0) {
+        tellFailure(outcome);
+        return;
+    }
+    // The message for this recipient alone, due now, kept until the user has decided; the
+    // message's own entry leaves only when this one is in the queue.
+    m_order.queue->queueNow(m_order.message, outcome.address, this,
+                            [this, outcome](const QueueStore::WriteResult &added, int delivery) mutable {
+                                if (m_ended)
+                                    return;
+                                if (added)
+                                    outcome.held = delivery;
+                                else
+                                    m_keepEntry = true;
+                                tellFailure(outcome);
+                            });
+}
+
+void Delivery::tellFailure(const Outcome &outcome)
+{
     emit recipientServed(outcome);
     emit notice(outcome.report);
     serveNext();
-}
-
-int Delivery::keepForRecipient()
-{
-    if (!m_order.queue || m_order.queueDelivery == 0)
-        return 0;
-    // The message for this recipient alone, due now, kept until the user has decided; the
-    // message's own entry leaves only when this one is in the queue.
-    const QueueStore::WriteResult added = m_order.queue->queueNow(m_order.message, currentAddress());
-    if (!added) {
-        m_keepEntry = true;
-        return 0;
-    }
-    return m_order.queue->scheduler().holdEntry(*added);
 }
 
 void Delivery::serveNext()
@@ -231,37 +267,15 @@ void Delivery::endChain()
     }
     // Every recipient was delivered or has an entry of its own: the message's entry goes. Else
     // it stays queued (held for this run) and goes out again at the next start.
-    const int delivery = m_order.queueDelivery;
-    std::optional<queueFile::EntryLocator> entry;
-    if (delivery != 0 && !m_keepEntry)
-        entry = queue->scheduler().takeOutBegun(delivery);
+    const int delivery = m_keepEntry ? 0 : m_order.queueDelivery;
     // The copy first, then the entry out: a stop in between leaves the message queued (it may go
     // out twice), never without its copy.
-    QPointer<Delivery> self(this);
-    queue->diskThread().start(
-        [queue, directory = queue->store().directory(), delivery, entry, sentCopy, self] {
-            std::optional<Result<QString>> copied;
-            if (sentCopy)
-                copied = sentCopy();
-            std::optional<QueueStore::WriteResult> taken;
-            if (entry)
-                taken = QueueStore(directory).takeOut(*entry);
-            // Back on the windows' thread; dropped when the queue has gone (the program has ended).
-            QMetaObject::invokeMethod(
-                queue,
-                [queue, delivery, copied, taken, self] {
-                    QString notice;
-                    if (taken) {
-                        // The queue was rewritten (its folder synced or not).
-                        if (taken->ok() || taken->kind() == QueueStore::WriteFailure::Unsynced)
-                            queue->store().changedElsewhere();
-                        notice = queue->scheduler().takeOutDone(delivery, *taken);
-                    }
-                    if (self)
-                        self->endWritten(copied, notice);
-                },
-                Qt::QueuedConnection);
-        });
+    auto copied = std::make_shared<std::optional<Result<QString>>>();
+    std::function<void()> writeCopy;
+    if (sentCopy)
+        writeCopy = [sentCopy, copied] { *copied = sentCopy(); };
+    queue->endOnDisk(delivery, writeCopy, this,
+                     [this, copied](const QString &takeOutNotice) { endWritten(*copied, takeOutNotice); });
 }
 
 void Delivery::endWritten(const std::optional<Result<QString>> &sentCopy, const QString &takeOutNotice)
@@ -270,6 +284,11 @@ void Delivery::endWritten(const std::optional<Result<QString>> &sentCopy, const 
         emit notice(QStringLiteral("The Sent copy could not be saved: ") + sentCopy->error());
     if (!takeOutNotice.isEmpty())
         emit notice(takeOutNotice);
+    finish();
+}
+
+void Delivery::finish()
+{
     done();
     emit finished();
     deleteLater();

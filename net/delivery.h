@@ -6,7 +6,8 @@
 // handed the message over (a compose window, a reply window, a message window's acknowledgement, the
 // queue) listen to them, and may be gone meanwhile without stopping the delivery.
 //
-// The message's entry in fMessage.dat (queued before anything went out) leaves the queue at the end,
+// The message's entry in fMessage.dat (queued before anything goes out, on the send queue's disk
+// thread, so that the windows never wait for the disk there) leaves the queue at the end,
 // once every recipient that failed has an entry of its own (when failures are kept for the user): a
 // delivery that never ends (the program is closed or killed) leaves it queued for the next start.
 // At the end a Sent copy of the delivered recipients is written when the settings ask for one, and
@@ -15,6 +16,8 @@
 // comes once it is done.
 #include "platform/result.h"
 #include "store/message.h"
+#include "store/queueFile.h"
+#include "store/queueStore.h"
 
 #include <QMetaType>
 #include <QObject>
@@ -45,6 +48,12 @@ public:
         // The queue that holds the message's entry, and that entry's delivery number (0: none).
         SendQueue *queue = nullptr;
         int queueDelivery = 0;
+        // The message is put into the queue first, due now, before anything goes out (with a
+        // queue and no entry yet): queued() once it is there. One the queue cannot take is
+        // refused (notice, refused(), finished()), unless it is to go out unqueued all the same
+        // (an acknowledgement, which the user cannot change): then queued() as well.
+        bool queueFirst = false;
+        bool sendUnqueued = false;
         // A recipient that fails gets the message kept for it: an entry of its own in the queue,
         // due now and held for the user (Outcome::held). Else (an acknowledgement) it is only
         // reported.
@@ -112,6 +121,11 @@ signals:
     // Something the user is to be told: a recipient's failure (just after its recipientServed),
     // a Sent copy that could not be written, a queue entry that could not be taken out.
     void notice(const QString &text);
+    // The message is in the queue (or goes out without it): the first recipient is next.
+    void queued();
+    // The queue could not take the message, and nothing went out (the notice has said why);
+    // finished() follows.
+    void refused();
     // Every recipient has been served; the delivery deletes itself after this.
     void finished();
 
@@ -122,11 +136,17 @@ private:
     void done();
     QString nameFor(const QString &address) const;
     QString currentAddress() const { return m_order.addresses.value(m_current); }
-    int keepForRecipient();
+    // The queue's answer to the message put in first.
+    void queuedFirst(const Result<queueFile::queueEntry, QueueStore::WriteFailure> &added, int delivery);
+    // A recipient that failed: its outcome told once the message is kept for it (keepFailed).
+    void recipientFailed(Outcome outcome);
+    void tellFailure(const Outcome &outcome);
     void serveNext();
     void endChain();
     // The end's disk work is done: what failed is told, then finished(), and the delivery goes.
     void endWritten(const std::optional<Result<QString>> &sentCopy, const QString &takeOutNotice);
+    // Ended without any disk work: finished(), and the delivery goes.
+    void finish();
 
     Order m_order;
     SocketControl *winsock = nullptr;

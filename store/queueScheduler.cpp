@@ -5,6 +5,8 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
+
 using queueFile::QueueContent;
 using queueFile::Segment;
 
@@ -210,17 +212,36 @@ QString QueueScheduler::takeOutDone(int delivery, const QueueStore::WriteResult 
 
 int QueueScheduler::holdEntry(const queueFile::queueEntry &entry)
 {
-    const Result<QueueContent> content = m_store.read();
-    if (!content)
-        return 0;
-    // The newest of equal entries: the one just added.
-    for (int n = int(content->entries.size()) - 1; n >= 0; --n) {
-        if (content->entries[n] != entry)
-            continue;
-        m_deliveries.append({++m_lastDelivery, entry, n, false});
-        return m_lastDelivery;
+    const int delivery = holdAhead(entry);
+    return holdAdded(delivery, true) ? delivery : 0;
+}
+
+int QueueScheduler::holdAhead(const queueFile::queueEntry &entry)
+{
+    m_deliveries.append({++m_lastDelivery, entry, -1, false});
+    return m_lastDelivery;
+}
+
+bool QueueScheduler::holdAdded(int delivery, bool added)
+{
+    const qsizetype i = std::find_if(m_deliveries.cbegin(), m_deliveries.cend(),
+                                     [delivery](const Delivery &d) { return d.number == delivery; }) -
+                        m_deliveries.cbegin();
+    if (i == m_deliveries.size())
+        return false;
+    if (added) {
+        // The newest of equal entries: the one just added.
+        if (const Result<QueueContent> content = m_store.read()) {
+            for (int n = int(content->entries.size()) - 1; n >= 0; --n) {
+                if (content->entries[n] == m_deliveries[i].entry) {
+                    m_deliveries[i].entryNumber = n;
+                    return true;
+                }
+            }
+        }
     }
-    return 0;
+    m_deliveries.removeAt(i);
+    return false;
 }
 
 void QueueScheduler::deliveryStopped(int delivery)

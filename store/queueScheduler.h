@@ -88,6 +88,14 @@ public:
     // leaves the queue at deliveryEnded. A stop of the program leaves it queued, and the next
     // start sends it. Returns its delivery number; 0 when the queue holds no such entry.
     int holdEntry(const queueFile::queueEntry &entry);
+    // The same in two steps, for an entry written on another thread (the send queue's disk
+    // thread): holdAhead, before the entry is written, makes an equal entry in the queue count as
+    // in delivery from then on (a tick that reads the queue meanwhile does not hand it out), and
+    // gives the delivery number; holdAdded, once the write is over, finds the entry's place when
+    // it was added, or lets the hold go when it was not (then, or when the queue holds no such
+    // entry, it returns false).
+    int holdAhead(const queueFile::queueEntry &entry);
+    bool holdAdded(int delivery, bool added);
     // Entries handed out whose deliveries have not ended, or whose take-out is still to be made.
     int deliveriesOpen() const { return int(m_deliveries.size()); }
 
@@ -95,7 +103,7 @@ private:
     struct Delivery {
         int number = 0;
         queueFile::queueEntry entry;
-        int entryNumber = -1;   // where it stood when it was handed out
+        int entryNumber = -1;   // where it stood when it was handed out (-1: not written yet)
         bool ended = false;     // ended, its take-out still to be made
         bool takingOut = false; // its take-out is being made on another thread
     };

@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QThreadPool>
 #include <QTimer>
@@ -44,10 +45,20 @@ public:
 
     // A message that goes out now put into fMessage.dat first, due now, for the recipients'
     // addresses joined by ",", so that a close or a kill of the program leaves it queued for the
-    // next start: the entry added (a queue that stands but whose folder could not be synced counts
-    // as added). Refused and Failed say why in a text for the user. The caller holds the entry for
-    // its delivery (scheduler().holdEntry) so that the tick does not hand it out as well.
-    QueueStore::WriteResult queueNow(const Message &message, const QString &addresses);
+    // next start. The entry is written on the disk thread and held for a delivery from the start
+    // (scheduler().holdAhead), so that no tick hands it out as well; done(added, delivery) comes
+    // back on the windows' thread when receiver is still there: the entry added (a queue that
+    // stands but whose folder could not be synced counts as added) with its delivery number, or
+    // Refused or Failed, saying why in a text for the user (no delivery then).
+    using Queued = std::function<void(const QueueStore::WriteResult &added, int delivery)>;
+    void queueNow(const Message &message, const QString &addresses, QObject *receiver, Queued done);
+
+    // The end of a delivery, on the disk thread: first (when given) runs, then the entry held for
+    // delivery (none when 0) is taken out of fMessage.dat (QueueScheduler::takeOutBegun, then
+    // takeOutDone back here); done(notice), with the take-out's notice (empty when none), comes
+    // back on the windows' thread when receiver is still there.
+    void endOnDisk(int delivery, std::function<void()> first, QObject *receiver,
+                   std::function<void(const QString &notice)> done);
 
 private:
     QueueStore m_store;

@@ -224,7 +224,7 @@ void tst_frmServerSchedule::unreachableRecipientGetsAComposeWindow()
     QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), held);
     m_harness->runner.questionAnswer = QMessageBox::Yes; // discard it
     window->mnuClose_Click();
-    QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), QByteArray());
+    QTRY_COMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), QByteArray());
 }
 
 // The settings turn out unreadable: the message is not sent and not lost, it comes back in a
@@ -250,7 +250,7 @@ void tst_frmServerSchedule::unreadableSettingsGiveTheMessageBack()
     QCOMPARE(givenBack().size(), 1);
     m_harness->runner.questionAnswer = QMessageBox::Yes; // discard it
     givenBack().first()->mnuClose_Click();
-    QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), QByteArray());
+    QTRY_COMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), QByteArray());
 }
 
 // Both good entries go out, one per tick; the damaged lines stay; one notice.

@@ -1,5 +1,6 @@
 #include "common/testSupport.h"
 
+#include "net/delivery.h"
 #include "platform/legacyText.h"
 #include "store/queueFile.h"
 
@@ -35,6 +36,20 @@ QStringList queuedRecipients(const QString &mainDir)
     for (const auto &entry : queueFile::parse(readAll(QDir(mainDir).filePath("fMessage.dat"))).entries)
         recipients << entry.recipients();
     return recipients;
+}
+
+std::shared_ptr<QStringList> whenQueued(QObject *owner, std::function<QStringList()> look)
+{
+    auto seen = std::make_shared<QStringList>();
+    const QList<Delivery *> deliveries = owner->findChildren<Delivery *>(Qt::FindDirectChildrenOnly);
+    for (qsizetype i = deliveries.size() - 1; i >= 0; --i) {
+        if (deliveries[i]->ended())
+            continue;
+        QObject::connect(deliveries[i], &Delivery::queued, deliveries[i],
+                         [seen, look = std::move(look)] { *seen = look(); });
+        break;
+    }
+    return seen;
 }
 
 bool writeAll(const QString &path, const QByteArray &bytes)

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 #include "platform/legacyText.h"
 
 class QWidget;
@@ -19,6 +22,11 @@ QByteArray readAll(const QString &path);
 // The recipients of each entry of fMessage.dat in the program directory, in file order (none
 // when it is missing).
 QStringList queuedRecipients(const QString &mainDir);
+// What look() gives at the moment the delivery handed over last (the newest one running among
+// owner's children: the program's state) has its message queued, before any of it goes out.
+// The list is filled then; it stays empty while that has not happened (or when there is no
+// such delivery).
+std::shared_ptr<QStringList> whenQueued(QObject *owner, std::function<QStringList()> look);
 // Writes a whole file, creating folders on the way. Returns false on failure.
 bool writeAll(const QString &path, const QByteArray &bytes);
 // Lines joined with CR LF after each, as Windows-1252 bytes.

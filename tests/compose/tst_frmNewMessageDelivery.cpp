@@ -10,6 +10,7 @@
 #include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
 #include "platform/listenerLimits.h"
+#include "store/ProgramState.h"
 #include "store/messagePayload.h"
 
 #include <QCheckBox>
@@ -195,9 +196,10 @@ private slots:
         w->lstEmployees->item(0)->setSelected(true);
         w->lstEmployees->item(1)->setSelected(true);
         w->mnuSendNow_Click();
-        QCOMPARE(queued(), QStringList{"10.0.0.1,10.0.0.12"});
+        const auto atQueued = testSupport::whenQueued(&programState(), queued);
         QTRY_VERIFY_WITH_TIMEOUT(w && w->isVisible(), 30000);
         QTRY_COMPARE(queued(), QStringList{"10.0.0.12"});
+        QCOMPARE(*atQueued, QStringList{"10.0.0.1,10.0.0.12"});
         QTRY_VERIFY(ann.allClosed(1));
         QCOMPARE(frmMessageBox::shownText(), QStringLiteral("'Dorvane' is not running on user know as Bob"));
 
@@ -228,15 +230,17 @@ private slots:
             closeWindow();
             QCOMPARE(m_questions.asked.size(), 2);
             QVERIFY(!w || w->isUnloading());
-            QCOMPARE(queued(), QStringList());
+            QTRY_COMPARE(queued(), QStringList());
             return;
         }
         Listeners bob({"10.0.0.12"});
         w->lstEmployees->clearSelection();
         w->lstEmployees->item(1)->setSelected(true);
         w->mnuSendNow_Click();
-        QCOMPARE(queued(), QStringList{"10.0.0.12"});
+        const auto atSentAgain = testSupport::whenQueued(&programState(), queued);
         QTRY_VERIFY_WITH_TIMEOUT(bob.allClosed(1), 30000);
+        // The new entry beside the one held for Bob, which goes once the new one stands.
+        QCOMPARE(*atSentAgain, (QStringList{"10.0.0.12", "10.0.0.12"}));
         QTRY_COMPARE(queued(), QStringList());
         QTRY_VERIFY_WITH_TIMEOUT(!w || w->isUnloading(), 10000);
     }

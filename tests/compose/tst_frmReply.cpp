@@ -38,6 +38,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -630,6 +631,9 @@ void tst_frmReply::errorReports()
     QVERIFY(!reply->isVisible());
     if (number != 0) {
         QVERIFY(reply->delivery());
+        // Once the reply is queued, the connection is under way.
+        QSignalSpy queued(reply->delivery(), &Delivery::queued);
+        QVERIFY(queued.wait());
         reply->delivery()->winsock_Error(number, QStringLiteral("The remote host closed the connection"));
     }
     QTRY_COMPARE_WITH_TIMEOUT(frmMessageBox::shownText(), report, deliveryTimeout);
@@ -763,7 +767,7 @@ void tst_frmReply::closingAReplyNotDeliveredAsks()
     closeWindow();
     QCOMPARE(questions.asked.size(), 2);
     QVERIFY(!reply || reply->isUnloading());
-    QCOMPARE(queued(), QStringList());
+    QTRY_COMPARE(queued(), QStringList());
     context->setDialogs(nullptr);
 }
 

@@ -114,10 +114,13 @@ private slots:
         dialog->min->setText("00");
         dialog->cmdOk->click();
         QVERIFY(!window || window->isUnloading());
-        const auto entries = queueFile::parse(testSupport::readAll(harness.path("fMessage.dat"))).entries;
-        QCOMPARE(entries.size(), 1);
-        QCOMPARE(entries.first().scheduleTime(), QStringLiteral("11:00:00 AM"));
-        QCOMPARE(entries.first().subject(), QStringLiteral("Lunch"));
+        // The held entry is taken out on the queue's disk thread.
+        const auto entries = [&] {
+            return queueFile::parse(testSupport::readAll(harness.path("fMessage.dat"))).entries;
+        };
+        QTRY_COMPARE(entries().size(), 1);
+        QCOMPARE(entries().first().scheduleTime(), QStringLiteral("11:00:00 AM"));
+        QCOMPARE(entries().first().subject(), QStringLiteral("Lunch"));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "app/frmServer.h"
 #include "common/fakePeer.h"
 #include "common/privateNetwork.h"
+#include "common/questionAnswers.h"
 #include "common/recipient.h"
 #include "common/testSupport.h"
 #include "compose/SenderHandOff.h"
@@ -16,6 +17,7 @@
 #include "platform/socketControl.h"
 #include "store/ProgramState.h"
 #include "store/messagePayload.h"
+#include "store/queueMessage.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -32,6 +34,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 using testSupport::Recipient;
 
@@ -106,7 +109,9 @@ private slots:
     void stoppedByTheProgramsEnd();
     void originClosedMeanwhile();
     void twoChainsAtOnce();
-    void slowDiskAtTheEnd();
+    void slowDisk_data();
+    void slowDisk();
+    void refusedByTheQueue();
 
 private:
     void writeSettings(const QString &saveSent);
@@ -452,7 +457,9 @@ void tst_sendMessage::errorReports()
     QPointer<frmNewMessage> origin = makeOrigin(sampleMessage());
     QPointer<Delivery> sender = sendFromCompose(origin, sampleMessage(), to);
     if (number != 0) {
-        QVERIFY(!sender.isNull());
+        // Once the message is queued, the connection is under way.
+        QSignalSpy queued(sender.data(), &Delivery::queued);
+        QVERIFY(queued.wait());
         sender->winsock_Error(number, description);
     }
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
@@ -679,20 +686,35 @@ void tst_sendMessage::twoChainsAtOnce()
     QVERIFY(frmMessageBox::shownText().isEmpty());
 }
 
-// The end of a delivery on a disk whose syncs are slow: its Sent copy and its entry's take-out
-// wait for the disk, the windows do not (their event loop goes on at its pace meanwhile), and
-// both are done before the delivery says it has finished.
-void tst_sendMessage::slowDiskAtTheEnd()
+// A delivery on a disk whose syncs are slow: the message's entry put into the queue at the
+// hand-off, an entry of its own for a recipient that is not running, the Sent copy and the
+// message's entry taken out at the end all wait for the disk; the windows do not (their event
+// loop goes on at its pace from the hand-off on), and the end's work is done before the
+// delivery says it has finished.
+void tst_sendMessage::slowDisk_data()
 {
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("queuedAfter");
+    QTest::addColumn<int>("syncsAtLeast");
+    // Syncs: the entry added (the file, the folder), the copy, the entry taken out.
+    QTest::newRow("delivered") << "10.0.0.1" << QStringList() << 5;
+    QTest::newRow("a recipient not running")
+        << "10.0.0.1,10.0.0.2" << QStringList{"10.0.0.2"} << 7; // and the entry kept for it
+}
+
+void tst_sendMessage::slowDisk()
+{
+    QFETCH(QString, to);
+    QFETCH(QStringList, queuedAfter);
+    QFETCH(int, syncsAtLeast);
     Recipient ann;
     QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
-    QPointer<Delivery> sender =
-        sendFromCompose(makeOrigin(sampleMessage()), sampleMessage(), QStringLiteral("10.0.0.1"));
-    QVERIFY(sender);
-    QSignalSpy finished(sender.data(), &Delivery::finished);
-    const testSupport::SlowSyncs slow(500); // every sync takes half a second
+    QPointer<frmNewMessage> origin = makeOrigin(sampleMessage());
+    // Every sync takes 0.8 s: a change of the queue (two syncs) made on the windows' thread would
+    // hold it up 1.6 s.
+    const testSupport::SlowSyncs slow(800);
 
-    // The longest the windows' thread went without its timer.
+    // The longest the windows' thread went without its timer, the hand-off itself included.
     QElapsedTimer sinceTick;
     qint64 longestGap = 0;
     QTimer ticks;
@@ -700,16 +722,61 @@ void tst_sendMessage::slowDiskAtTheEnd()
     connect(&ticks, &QTimer::timeout, this, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
     sinceTick.start();
     ticks.start();
+    QPointer<Delivery> sender = sendFromCompose(origin, sampleMessage(), to);
+    QVERIFY(sender);
+    QSignalSpy finished(sender.data(), &Delivery::finished);
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
     ticks.stop();
     longestGap = std::max(longestGap, sinceTick.elapsed()); // a wait at the very end
 
     QCOMPARE(finished.count(), 1);
-    QVERIFY2(slow.begun() >= 4, qPrintable(QString::number(slow.begun()))); // the copy's and the queue's
+    QVERIFY2(slow.begun() >= syncsAtLeast, qPrintable(QString::number(slow.begun())));
     QVERIFY2(longestGap < 1000, qPrintable(QStringLiteral("the windows waited %1 ms").arg(longestGap)));
+    QCOMPARE(ann.connections.size(), 1);
     QCOMPARE(sentFiles(), QStringList{"9_4_2026-10_30_15_AM-10.0.0.1.mes"});
-    QCOMPARE(testSupport::readAll(m_dir->filePath(QStringLiteral("fMessage.dat"))), QByteArray());
-    QCOMPARE(programState().sendQueue.scheduler().deliveriesOpen(), 0);
+    QCOMPARE(testSupport::queuedRecipients(m_dir->path()), queuedAfter);
+    // The entry kept for a recipient not reached is held for the window, which is back.
+    QCOMPARE(programState().sendQueue.scheduler().deliveriesOpen(), int(queuedAfter.size()));
+    QCOMPARE(origin && origin->isVisible(), !queuedAfter.isEmpty());
+}
+
+// The queue cannot take the message (its file cannot be synced): nothing goes out, the user is
+// told why, and the compose window comes back as it was, still holding the entry it kept for a
+// recipient it had not reached before (closing it asks first).
+void tst_sendMessage::refusedByTheQueue()
+{
+    Recipient ann;
+    QVERIFY(ann.listen(QStringLiteral("10.0.0.1")));
+    const Message message = sampleMessage();
+    QPointer<frmNewMessage> origin = makeOrigin(message);
+    origin->show();
+    const queueFile::queueEntry kept =
+        queueFile::fromMessage(message, QStringLiteral("9/4/2026,10:29:00 AM"), QStringLiteral(",10.0.0.2"));
+    QVERIFY(programState().sendQueue.store().append(kept).ok());
+    origin->holdDelivery(programState().sendQueue.scheduler().holdEntry(kept));
+    const QByteArray queueBefore = testSupport::readAll(m_dir->filePath(QStringLiteral("fMessage.dat")));
+
+    std::optional<testSupport::FailingSyncs> failing(std::in_place, legacy::SyncKind::Data);
+    QPointer<Delivery> sender = sendFromCompose(origin, message, QStringLiteral("10.0.0.1"));
+    QVERIFY(sender);
+    QSignalSpy refused(sender.data(), &Delivery::refused);
+    QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
+    failing.reset();
+
+    QCOMPARE(refused.count(), 1);
+    QVERIFY2(frmMessageBox::shownText().startsWith(QStringLiteral("The message was not sent: ")),
+             qPrintable(frmMessageBox::shownText()));
+    QVERIFY(origin && origin->isVisible());
+    QTest::qWait(200);
+    QVERIFY(ann.connections.isEmpty());
+    QCOMPARE(testSupport::readAll(m_dir->filePath(QStringLiteral("fMessage.dat"))), queueBefore);
+    QCOMPARE(programState().sendQueue.scheduler().deliveriesOpen(), 1);
+    testSupport::QuestionAnswers questions;
+    questions.answers = {QMessageBox::No};
+    m_context->setDialogs(&questions);
+    QVERIFY(!origin->discardConfirmed());
+    m_context->setDialogs(nullptr);
+    QCOMPARE(questions.asked.size(), 1);
 }
 
 QTEST_MAIN(tst_sendMessage)

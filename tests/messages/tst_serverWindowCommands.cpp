@@ -466,7 +466,7 @@ void tst_serverWindowCommands::acknowledge()
     QVERIFY(!w->but(6)->isEnabled());
     QVERIFY(w->ackDisable->isVisible());
 
-    QVERIFY(listener.waitForNewConnection(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(listener.hasPendingConnections(), 30000);
     QTcpSocket *peer = listener.nextPendingConnection();
     QByteArray received;
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -521,7 +521,7 @@ void tst_serverWindowCommands::acknowledgementOutcome()
     w->mnuAcknowledge->trigger();
     // Queued before anything goes out; the entry leaves at the end of the delivery, whatever its
     // outcome (a failure offers the command again instead).
-    QCOMPARE(queued(), QStringList{QStringLiteral("Ack: Budget|") + peerAddress});
+    const auto atQueued = testSupport::whenQueued(&programState(), [this] { return queued(); });
     QString file = stored;
     if (closeAtOnce) {
         w->close();
@@ -529,6 +529,7 @@ void tst_serverWindowCommands::acknowledgementOutcome()
         file = stored.chopped(3) + QStringLiteral("mes");
     }
     QTRY_VERIFY_WITH_TIMEOUT(chainOver(), 30000);
+    QCOMPARE(*atQueued, QStringList{QStringLiteral("Ack: Budget|") + peerAddress});
     QCOMPARE(queued(), QStringList());
     if (delivered) {
         QCOMPARE(testSupport::readAll(file), acknowledged);

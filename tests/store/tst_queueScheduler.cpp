@@ -82,6 +82,8 @@ private slots:
     void failedTakeOutKeepsTheEntry();
     void takeOutOnAnotherThread_data();
     void takeOutOnAnotherThread();
+    void holdBeforeTheWrite_data();
+    void holdBeforeTheWrite();
     void unchangedQueueIsNotReadAgain_data();
     void unchangedQueueIsNotReadAgain();
     void queueBeyondTheLimit();
@@ -432,6 +434,43 @@ void tst_queueScheduler::takeOutOnAnotherThread()
     QVERIFY(QDir(path("temp.dat")).removeRecursively());
     QVERIFY(!m_scheduler->tick(at(4, 10, 1)).due);
     QCOMPARE(queueBytes(), QByteArray());
+    QCOMPARE(m_scheduler->deliveriesOpen(), 0);
+}
+
+// An entry written on another thread for a delivery of its own is held from before it is
+// written: a tick that reads the queue while the write is under way, or after it, does not hand
+// it out; one whose write failed is not held, and an equal entry already queued is not held in its
+// place.
+void tst_queueScheduler::holdBeforeTheWrite_data()
+{
+    QTest::addColumn<bool>("added");
+    QTest::newRow("added") << true;
+    QTest::newRow("not added") << false;
+}
+
+void tst_queueScheduler::holdBeforeTheWrite()
+{
+    QFETCH(bool, added);
+    const QByteArray waiting = entry("9/4/2026,11:00:00 AM", "Later");
+    writeQueue(waiting);
+    QVERIFY(!m_scheduler->tick(at(4, 10, 0)).due);
+    const queueFile::queueEntry sent = queueFile::parse(entry("9/4/2026,10:00:00 AM", "Now")).entries.first();
+    const int delivery = m_scheduler->holdAhead(sent);
+    QVERIFY(delivery != 0);
+    if (added) {
+        bool written = false;
+        std::thread([&] { written = QueueStore(m_dir->path()).append(sent).ok(); }).join();
+        QVERIFY(written);
+    }
+    QVERIFY(!m_scheduler->tick(at(4, 10, 0, 5)).due); // the write over, its answer not back yet
+    QCOMPARE(m_scheduler->holdAdded(delivery, added), added);
+    QVERIFY(!m_scheduler->tick(at(4, 10, 0, 10)).due);
+    QCOMPARE(m_scheduler->deliveriesOpen(), added ? 1 : 0);
+    if (!added)
+        return;
+    // The delivery ends: its entry, and only it, goes.
+    QCOMPARE(m_scheduler->deliveryEnded(delivery), QString());
+    QCOMPARE(queueBytes(), waiting);
     QCOMPARE(m_scheduler->deliveriesOpen(), 0);
 }
 
