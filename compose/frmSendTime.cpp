@@ -473,8 +473,16 @@ void frmSendTime::changeSendTime(int entryNumber, const QStringList &entryLines)
 
 // ---- OK and Cancel ----
 
+void frmSendTime::Form_QueryUnload(bool &cancel, CloseReason reason)
+{
+    if (m_changingQueue && reason == CloseReason::User)
+        cancel = true;
+}
+
 void frmSendTime::cmdOk_Click()
 {
+    if (m_changingQueue)
+        return;
     // A box still being typed in is completed first, as leaving it would.
     hr_LostFocus();
     min_LostFocus();
@@ -523,29 +531,57 @@ void frmSendTime::appendEntry(const QString &scheduleLine)
         frmMessageBox::Mes(tooLong);
         return;
     }
-    const QueueStore::WriteResult result = programState().sendQueue.store().append(
-        queueFile::fromMessage(served->message(), scheduleLine, txtToAddress));
-    if (result.kind() == QueueStore::WriteFailure::Refused) {
-        frmMessageBox::Mes(result.error());
-        return;
-    }
-    if (!result.ok()) {
-        frmMessageBox::Mes(QStringLiteral("The message was not queued: ") + result.error());
-        return;
-    }
-    finish(served);
+    const queueFile::queueEntry entry = queueFile::fromMessage(served->message(), scheduleLine, txtToAddress);
+    changeQueue([entry](QueueStore &queue) { return queue.append(entry); },
+                [this, served = QPointer(served)](const QueueStore::WriteResult &result) {
+                    if (result.kind() == QueueStore::WriteFailure::Refused) {
+                        frmMessageBox::Mes(result.error());
+                        return;
+                    }
+                    if (!result.ok()) {
+                        frmMessageBox::Mes(QStringLiteral("The message was not queued: ") + result.error());
+                        return;
+                    }
+                    finish(served);
+                });
+}
+
+void frmSendTime::changeQueue(SendQueue::Change change, SendQueue::Changed answered)
+{
+    // The other windows go on meanwhile; this one takes no input until the answer.
+    m_changingQueue = true;
+    setEnabled(false);
+    setCursor(Qt::WaitCursor);
+    programState().sendQueue.changeOnDisk(
+        std::move(change),
+        [self = QPointer(this), answered = std::move(answered)](const QueueStore::WriteResult &result) {
+            if (!self)
+                return;
+            self->m_changingQueue = false;
+            self->setEnabled(true);
+            self->unsetCursor();
+            answered(result);
+        });
 }
 
 void frmSendTime::changeEntry(const QString &scheduleLine)
 {
     static const QRegularExpression wholeNumber(QStringLiteral("^\\d{1,9}$"));
     // No number: no entry is the one meant.
-    QueueStore::WriteResult result = Failure(QueueStore::WriteFailure::NotFound,
-                                             QStringLiteral("\"%1\" is no queued message").arg(txtToAddress));
-    if (wholeNumber.match(txtToAddress).hasMatch()) {
-        const auto which = queueFile::EntryLocator::matching(txtToAddress.toInt(), changeEntryLines);
-        result = programState().sendQueue.store().replaceSchedule(which, scheduleLine);
+    const QueueStore::WriteResult result = Failure(
+        QueueStore::WriteFailure::NotFound, QStringLiteral("\"%1\" is no queued message").arg(txtToAddress));
+    if (!wholeNumber.match(txtToAddress).hasMatch()) {
+        changedEntry(result);
+        return;
     }
+    const auto which = queueFile::EntryLocator::matching(txtToAddress.toInt(), changeEntryLines);
+    changeQueue(
+        [which, scheduleLine](QueueStore &queue) { return queue.replaceSchedule(which, scheduleLine); },
+        [this](const QueueStore::WriteResult &changed) { changedEntry(changed); });
+}
+
+void frmSendTime::changedEntry(const QueueStore::WriteResult &result)
+{
     if (result.kind() == QueueStore::WriteFailure::NotFound) {
         frmMessageBox::Mes(QStringLiteral("The message is no longer waiting to be sent (it has been sent or "
                                           "deleted), so its send time was not changed."));

@@ -16,6 +16,7 @@
 //   frmSendTime::instance()->sendLater(this, recipientAddresses());   // Send Message Later
 //   frmSendTime::instance()->changeSendTime(entryNumber, entryLines); // Send Date and Time
 #include "platform/Form.h"
+#include "store/sendQueue.h"
 
 #include <QPointer>
 #include <QString>
@@ -116,6 +117,9 @@ public:
 
 protected:
     void Form_Load() override;
+    // The user's close waits while a change of the queue is under way (its answer decides
+    // whether the dialog and its window close).
+    void Form_QueryUnload(bool &cancel, CloseReason reason) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -127,10 +131,15 @@ private:
     bool chosenTime(QString *time) const;
     void appendEntry(const QString &scheduleLine);
     void changeEntry(const QString &scheduleLine);
+    void changedEntry(const QueueStore::WriteResult &result);
+    // The change of the queue is made on the send queue's disk thread; the dialog takes no input
+    // until answered(result) comes back (when it is still there).
+    void changeQueue(SendQueue::Change change, SendQueue::Changed answered);
     // Restarts the timer, closes the served window when one is given, then the dialog.
     void finish(frmNewMessage *served);
 
     std::array<QString, 36> m_tags;
     QPointer<frmNewMessage> m_served;
+    bool m_changingQueue = false;           // a change of the queue is under way
     int m_day = 0, m_month = 0, m_year = 0; // today when the dialog was loaded
 };

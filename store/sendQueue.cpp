@@ -4,6 +4,8 @@
 #include "store/queueMessage.h"
 
 #include <QMetaObject>
+#include <QPointer>
+
 #include <optional>
 
 SendQueue::SendQueue(std::function<QString()> directory, QObject *parent)
@@ -22,6 +24,25 @@ void SendQueue::restartTimer()
     m_timer.start();
 }
 
+void SendQueue::changeOnDisk(Change change, Changed changed)
+{
+    m_diskThread.start(
+        [this, directory = m_store.directory(), change = std::move(change), changed = std::move(changed)] {
+            QueueStore queue(directory);
+            QueueStore::WriteResult result = change(queue);
+            // Back on the windows' thread; dropped when the queue has gone.
+            QMetaObject::invokeMethod(
+                this,
+                [this, changed, result = std::move(result)] {
+                    // The queue was rewritten (its folder synced or not).
+                    if (result.ok() || result.kind() == QueueStore::WriteFailure::Unsynced)
+                        m_store.changedElsewhere();
+                    changed(result);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
 void SendQueue::queueNow(const Message &message, const QString &addresses, QObject *receiver, Queued done)
 {
     const QDateTime now = dates::now();
@@ -29,32 +50,24 @@ void SendQueue::queueNow(const Message &message, const QString &addresses, QObje
         message, dates::shortDate(now.date()) + QLatin1Char(',') + dates::longTime(now.time()),
         QLatin1Char(',') + addresses);
     const int delivery = m_scheduler.holdAhead(entry);
-    m_diskThread.start([this, directory = m_store.directory(), entry, delivery, receiver = QPointer(receiver),
-                        done = std::move(done)] {
-        QueueStore::WriteResult added = QueueStore(directory).append(entry);
-        // Back on the windows' thread; dropped when the queue has gone (the program has ended).
-        QMetaObject::invokeMethod(
-            this,
-            [this, entry, delivery, receiver, done, added = std::move(added)] {
-                using WriteFailure = QueueStore::WriteFailure;
-                const bool written = added.ok() || added.kind() == WriteFailure::Unsynced;
-                if (written)
-                    m_store.changedElsewhere();
-                // Held whether or not the receiver is still there: an entry that nobody takes any more
-                // stays queued for the next start.
-                const bool held = m_scheduler.holdAdded(delivery, written);
-                if (!receiver)
-                    return;
-                if (written)
-                    done(entry, held ? delivery : 0);
-                else if (added.kind() == WriteFailure::Refused)
-                    done(added, 0);
-                else
-                    done(Failure(*added.kind(), QStringLiteral("The message was not sent: ") + added.error()),
-                         0);
-            },
-            Qt::QueuedConnection);
-    });
+    changeOnDisk(
+        [entry](QueueStore &queue) { return queue.append(entry); },
+        [this, entry, delivery, receiver = QPointer(receiver),
+         done = std::move(done)](const QueueStore::WriteResult &added) {
+            using WriteFailure = QueueStore::WriteFailure;
+            const bool written = added.ok() || added.kind() == WriteFailure::Unsynced;
+            // Held whether or not the receiver is still there: an entry that nobody takes
+            // any more stays queued for the next start.
+            const bool held = m_scheduler.holdAdded(delivery, written);
+            if (!receiver)
+                return;
+            if (written)
+                done(entry, held ? delivery : 0);
+            else if (added.kind() == WriteFailure::Refused)
+                done(added, 0);
+            else
+                done(Failure(*added.kind(), QStringLiteral("The message was not sent: ") + added.error()), 0);
+        });
 }
 
 void SendQueue::endOnDisk(int delivery, std::function<void()> first, QObject *receiver,
@@ -63,29 +76,20 @@ void SendQueue::endOnDisk(int delivery, std::function<void()> first, QObject *re
     std::optional<queueFile::EntryLocator> entry;
     if (delivery != 0)
         entry = m_scheduler.takeOutBegun(delivery);
-    m_diskThread.start([this, directory = m_store.directory(), delivery, entry, first = std::move(first),
-                        receiver = QPointer(receiver), done = std::move(done)] {
-        if (first)
-            first();
-        std::optional<QueueStore::WriteResult> taken;
-        if (entry)
-            taken = QueueStore(directory).takeOut(*entry);
-        // Back on the windows' thread; dropped when the queue has gone (the program has ended).
-        QMetaObject::invokeMethod(
-            this,
-            [this, delivery, taken, receiver, done] {
-                QString notice;
-                if (taken) {
-                    // The queue was rewritten (its folder synced or not).
-                    if (taken->ok() || taken->kind() == QueueStore::WriteFailure::Unsynced)
-                        m_store.changedElsewhere();
-                    notice = m_scheduler.takeOutDone(delivery, *taken);
-                }
-                if (receiver && done)
-                    done(notice);
-            },
-            Qt::QueuedConnection);
-    });
+    changeOnDisk(
+        [entry, first = std::move(first)](QueueStore &queue) -> QueueStore::WriteResult {
+            if (first)
+                first();
+            if (!entry)
+                return Failure(QueueStore::WriteFailure::NotFound, QString());
+            return queue.takeOut(*entry);
+        },
+        [this, delivery, taking = entry.has_value(), receiver = QPointer(receiver),
+         done = std::move(done)](const QueueStore::WriteResult &taken) {
+            const QString notice = taking ? m_scheduler.takeOutDone(delivery, taken) : QString();
+            if (receiver && done)
+                done(notice);
+        });
 }
 
 QueueScheduler::TickResult SendQueue::tick(const QDateTime &now)

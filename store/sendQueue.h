@@ -12,7 +12,6 @@
 
 #include <QDateTime>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QThreadPool>
 #include <QTimer>
@@ -42,6 +41,14 @@ public:
     // a store of its own on the directory it was given (never through store(), whose directory
     // comes from the windows' side); the queue waits for the work started when it goes.
     QThreadPool &diskThread() { return m_diskThread; }
+
+    // A change of fMessage.dat made on the disk thread, through a store of its own on the program
+    // directory as it is now; changed(result) comes back on the windows' thread once the
+    // program's store has told its listeners of a rewrite (dropped when the queue has gone: the
+    // program has ended).
+    using Change = std::function<QueueStore::WriteResult(QueueStore &queue)>;
+    using Changed = std::function<void(const QueueStore::WriteResult &result)>;
+    void changeOnDisk(Change change, Changed changed);
 
     // A message that goes out now put into fMessage.dat first, due now, for the recipients'
     // addresses joined by ",", so that a close or a kill of the program leaves it queued for the

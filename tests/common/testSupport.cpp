@@ -1,6 +1,7 @@
 #include "common/testSupport.h"
 
 #include "net/delivery.h"
+#include "platform/Form.h"
 #include "platform/legacyText.h"
 #include "store/queueFile.h"
 
@@ -9,7 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 
 #include <atomic>
@@ -36,6 +39,12 @@ QStringList queuedRecipients(const QString &mainDir)
     for (const auto &entry : queueFile::parse(readAll(QDir(mainDir).filePath("fMessage.dat"))).entries)
         recipients << entry.recipients();
     return recipients;
+}
+
+bool waitForAnswer(Form *window)
+{
+    const QPointer<Form> w(window);
+    return QTest::qWaitFor([&] { return !w || w->isUnloading() || w->isEnabled(); }, 10000);
 }
 
 std::shared_ptr<QStringList> whenQueued(QObject *owner, std::function<QStringList()> look)

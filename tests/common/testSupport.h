@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <functional>
+
+class Form;
 #include <memory>
 
 #include "platform/legacyText.h"
@@ -22,6 +24,9 @@ QByteArray readAll(const QString &path);
 // The recipients of each entry of fMessage.dat in the program directory, in file order (none
 // when it is missing).
 QStringList queuedRecipients(const QString &mainDir);
+// Waits (up to 10 s) until a window that takes no input while it waits for the disk (the
+// send-time dialog after OK) has its answer: it takes input again, or it is closing or gone.
+bool waitForAnswer(Form *window);
 // What look() gives at the moment the delivery handed over last (the newest one running among
 // owner's children: the program's state) has its message queued, before any of it goes out.
 // The list is filled then; it stays empty while that has not happened (or when there is no

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QLabel>
@@ -388,6 +389,7 @@ private slots:
         QPointer<frmSendTime> dialog = sendLaterOf(w);
         choose(dialog, QDate(2026, 9, 5), "9", "5", "AM");
         dialog->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(dialog));
         const QStringList entry{"`~`NewMessageDate`~`",
                                 "9/5/2026,9:05:00 AM",
                                 ",10.0.0.5",
@@ -453,6 +455,7 @@ private slots:
         choose(dialog, day, time[0], time[1], time[2]);
         clock.at = okAt;
         dialog->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(dialog));
         QCOMPARE(frmMessageBox::shownText(), QString());
         const QStringList lines = legacy::splitLines(legacy::fromCp1252(queue()));
         QVERIFY(lines.size() > 2);
@@ -524,6 +527,7 @@ private slots:
             w->unload();
 
         dialog->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(dialog));
         QVERIFY(frmMessageBox::shownText().startsWith(message));
         if (kind == "tooLarge") {
             // The refusal says what is true of the queue: too large, by how much, nothing damaged.
@@ -576,12 +580,14 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             choose(dialog, friday.date(), "10", "30", "AM");
             dialog->cmdOk->click();
+            QVERIFY(testSupport::waitForAnswer(dialog));
             QCOMPARE(frmMessageBox::shownText(),
                      QStringLiteral("The date and/or time must be in the future!"));
         }
         QVERIFY(!QFileInfo::exists(queuePath()));
         choose(dialog, QDate(2026, 9, 5), "9", "05", "AM");
         dialog->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(dialog));
         const QStringList lines = legacy::splitLines(legacy::fromCp1252(queue()));
         QCOMPARE(lines.mid(19, lines.size() - 20), textLines);
         QCOMPARE(lines.last(), QStringLiteral("`~`EndMessage`~`"));
@@ -627,6 +633,7 @@ private slots:
         }
         const QByteArray before = queue();
         dialog->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(dialog));
 
         QVERIFY(!dialog || dialog->isUnloading());
         QVERIFY(typing && !typing->isUnloading());
@@ -648,6 +655,53 @@ private slots:
         QCOMPARE(frmMessageBox::shownText(), QString());
         QVERIFY(sendTimer()->isActive());
         QCOMPARE(sendTimer()->interval(), 5000);
+    }
+
+    // On a disk whose syncs are slow, OK's change of the queue (a message queued, a send time
+    // changed) waits for the disk, the windows do not: their event loop goes on at its pace, the
+    // dialog takes no input meanwhile (a close by the user waits too), and the answer closes it
+    // and its window as before.
+    void slowDisk_data()
+    {
+        QTest::addColumn<bool>("change");
+        QTest::newRow("send later") << false;
+        QTest::newRow("change a send time") << true;
+    }
+    void slowDisk()
+    {
+        QFETCH(bool, change);
+        QVERIFY(testSupport::writeAll(queuePath(), crlfLines(fiveEntries({0, 1, 2}))));
+        QPointer<frmNewMessage> w = draft({4});
+        QPointer<frmSendTime> dialog = change ? frmSendTime::instance() : sendLaterOf(w);
+        if (change)
+            dialog->changeSendTime(2, entryLinesOf(2));
+        choose(dialog, QDate(2026, 9, 5), "9", "05", "AM");
+        // Every sync takes 0.8 s: the change (two syncs) made on the windows' thread would hold
+        // it up 1.6 s.
+        const testSupport::SlowSyncs slow(800);
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        QTimer ticks;
+        ticks.setInterval(20);
+        connect(&ticks, &QTimer::timeout, this,
+                [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+        sinceTick.start();
+        ticks.start();
+        dialog->cmdOk->click();
+        QVERIFY(dialog && !dialog->isEnabled());
+        dialog->close();
+        QVERIFY(dialog && !dialog->isUnloading());
+        QVERIFY(testSupport::waitForAnswer(dialog));
+        ticks.stop();
+
+        QVERIFY2(slow.begun() >= 2, qPrintable(QString::number(slow.begun())));
+        QVERIFY2(longestGap < 1000, qPrintable(QStringLiteral("the windows waited %1 ms").arg(longestGap)));
+        QVERIFY(!dialog || dialog->isUnloading());
+        QCOMPARE(!w || w->isUnloading(), !change);
+        QCOMPARE(frmMessageBox::shownText(), QString());
+        const auto entries = queueFile::parse(queue()).entries;
+        QCOMPARE(entries.size(), change ? 3 : 4);
+        QCOMPARE(entries[change ? 2 : 3].scheduleTime(), QStringLiteral("9:05:00 AM"));
     }
 
     // ---- The callers' hand-offs ----
@@ -760,6 +814,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(queuePath()));
         dialog->cmdOk->setFocus();
         QTest::keyClick(dialog->cmdOk, Qt::Key_Return);
+        QVERIFY(testSupport::waitForAnswer(dialog));
         QVERIFY(!dialog || dialog->isUnloading());
         QVERIFY(!w || w->isUnloading());
         QVERIFY(QFileInfo::exists(queuePath()));

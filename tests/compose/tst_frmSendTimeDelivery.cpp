@@ -58,6 +58,7 @@ private slots:
         dialog->hr->setText("10");
         dialog->min->setText("31");
         dialog->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(dialog));
         QCOMPARE(frmMessageBox::shownText(), QString());
         QVERIFY(!draft || draft->isUnloading());
         QVERIFY(programState().sendQueue.timer().isActive());
@@ -113,6 +114,7 @@ private slots:
         dialog->hr->setText("11");
         dialog->min->setText("00");
         dialog->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(dialog));
         QVERIFY(!window || window->isUnloading());
         // The held entry is taken out on the queue's disk thread.
         const auto entries = [&] {
