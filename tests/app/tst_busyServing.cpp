@@ -128,26 +128,6 @@ private:
     std::thread m_thread;
 };
 
-// The longest the event loop of the windows went without running a 10 ms timer.
-class Ticker
-{
-public:
-    Ticker()
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout,
-                         [this] { m_longest = std::max(m_longest, m_since.restart()); });
-        m_since.start();
-        m_timer.start();
-    }
-    qint64 longestGap() const { return std::max(m_longest, m_since.elapsed()); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
-};
-
 // A disk whose every sync takes syncMs; what the received folder holds when its sync is asked
 // for is on the disk under its names once that sync returns.
 struct SlowDisk {
@@ -287,7 +267,7 @@ private slots:
         qApp->installEventFilter(&announced);
         const auto noFilter = qScopeGuard([&] { qApp->removeEventFilter(&announced); });
 
-        Ticker ticker;
+        testSupport::Ticker ticker;
         auto prober = std::make_unique<Prober>(port, "Ann <10.0.0.1>");
         std::atomic_int delivered{0};
         std::mutex closedMutex;

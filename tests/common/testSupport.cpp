@@ -156,4 +156,13 @@ int SlowSyncs::begun() const
     return slowSyncsBegun;
 }
 
+Ticker::Ticker()
+{
+    m_timer.setInterval(10);
+    QObject::connect(&m_timer, &QTimer::timeout,
+                     [this] { m_longest = std::max(m_longest, m_since.restart()); });
+    m_since.start();
+    m_timer.start();
+}
+
 } // namespace testSupport

@@ -1,12 +1,15 @@
 #pragma once
 // Helpers shared by the tests.
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 class Form;
@@ -86,6 +89,20 @@ public:
     SlowSyncs(const SlowSyncs &) = delete;
     SlowSyncs &operator=(const SlowSyncs &) = delete;
     int begun() const;
+};
+
+// The longest the event loop of the windows went without running a 10 ms timer, from its
+// making on (the wait going on now included).
+class Ticker
+{
+public:
+    Ticker();
+    qint64 longestGap() const { return std::max(m_longest, m_since.elapsed()); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
 };
 
 } // namespace testSupport

@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QLabel>
@@ -679,20 +678,13 @@ private slots:
         // Every sync takes 0.8 s: the change (two syncs) made on the windows' thread would hold
         // it up 1.6 s.
         const testSupport::SlowSyncs slow(800);
-        QElapsedTimer sinceTick;
-        qint64 longestGap = 0;
-        QTimer ticks;
-        ticks.setInterval(20);
-        connect(&ticks, &QTimer::timeout, this,
-                [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
-        sinceTick.start();
-        ticks.start();
+        const testSupport::Ticker ticker;
         dialog->cmdOk->click();
         QVERIFY(dialog && !dialog->isEnabled());
         dialog->close();
         QVERIFY(dialog && !dialog->isUnloading());
         QVERIFY(testSupport::waitForAnswer(dialog));
-        ticks.stop();
+        const qint64 longestGap = ticker.longestGap();
 
         QVERIFY2(slow.begun() >= 2, qPrintable(QString::number(slow.begun())));
         QVERIFY2(longestGap < 1000, qPrintable(QStringLiteral("the windows waited %1 ms").arg(longestGap)));

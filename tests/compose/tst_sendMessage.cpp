@@ -21,7 +21,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -32,7 +31,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
-#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -714,20 +712,13 @@ void tst_sendMessage::slowDisk()
     // hold it up 1.6 s.
     const testSupport::SlowSyncs slow(800);
 
-    // The longest the windows' thread went without its timer, the hand-off itself included.
-    QElapsedTimer sinceTick;
-    qint64 longestGap = 0;
-    QTimer ticks;
-    ticks.setInterval(20);
-    connect(&ticks, &QTimer::timeout, this, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
-    sinceTick.start();
-    ticks.start();
+    // The windows' thread's longest wait, the hand-off itself included.
+    const testSupport::Ticker ticker;
     QPointer<Delivery> sender = sendFromCompose(origin, sampleMessage(), to);
     QVERIFY(sender);
     QSignalSpy finished(sender.data(), &Delivery::finished);
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
-    ticks.stop();
-    longestGap = std::max(longestGap, sinceTick.elapsed()); // a wait at the very end
+    const qint64 longestGap = ticker.longestGap();
 
     QCOMPARE(finished.count(), 1);
     QVERIFY2(slow.begun() >= syncsAtLeast, qPrintable(QString::number(slow.begun())));
