@@ -543,18 +543,25 @@ void frmSendTime::appendEntry(const QString &scheduleLine)
                         return;
                     }
                     finish(served);
-                });
+                },
+                served);
 }
 
-void frmSendTime::changeQueue(SendQueue::Change change, SendQueue::Changed answered)
+void frmSendTime::changeQueue(SendQueue::Change change, SendQueue::Changed answered, QWidget *served)
 {
-    // The other windows go on meanwhile; this one takes no input until the answer.
+    // The other windows go on meanwhile; this one, and the window whose message is being queued
+    // (so that nothing typed there is lost when the answer closes it), take no input until the
+    // answer.
     m_changingQueue = true;
     setEnabled(false);
     setCursor(Qt::WaitCursor);
+    if (served)
+        served->setEnabled(false);
     programState().sendQueue.changeOnDisk(
-        std::move(change),
-        [self = QPointer(this), answered = std::move(answered)](const QueueStore::WriteResult &result) {
+        std::move(change), [self = QPointer(this), served = QPointer(served),
+                            answered = std::move(answered)](const QueueStore::WriteResult &result) {
+            if (served)
+                served->setEnabled(true);
             if (!self)
                 return;
             self->m_changingQueue = false;

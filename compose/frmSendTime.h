@@ -132,9 +132,10 @@ private:
     void appendEntry(const QString &scheduleLine);
     void changeEntry(const QString &scheduleLine);
     void changedEntry(const QueueStore::WriteResult &result);
-    // The change of the queue is made on the send queue's disk thread; the dialog takes no input
-    // until answered(result) comes back (when it is still there).
-    void changeQueue(SendQueue::Change change, SendQueue::Changed answered);
+    // The change of the queue is made on the send queue's disk thread; the dialog (and the
+    // served window, when given) take no input until answered(result) comes back (when the
+    // dialog is still there).
+    void changeQueue(SendQueue::Change change, SendQueue::Changed answered, QWidget *served = nullptr);
     // Restarts the timer, closes the served window when one is given, then the dialog.
     void finish(frmNewMessage *served);
 

@@ -658,8 +658,8 @@ private slots:
 
     // On a disk whose syncs are slow, OK's change of the queue (a message queued, a send time
     // changed) waits for the disk, the windows do not: their event loop goes on at its pace, the
-    // dialog takes no input meanwhile (a close by the user waits too), and the answer closes it
-    // and its window as before.
+    // dialog and the window whose message it queues take no input meanwhile (a close by the user
+    // waits too), and the answer closes them as before.
     void slowDisk_data()
     {
         QTest::addColumn<bool>("change");
@@ -681,6 +681,7 @@ private slots:
         const testSupport::Ticker ticker;
         dialog->cmdOk->click();
         QVERIFY(dialog && !dialog->isEnabled());
+        QCOMPARE(w->isEnabled(), change); // the message being queued is not typed in meanwhile
         dialog->close();
         QVERIFY(dialog && !dialog->isUnloading());
         QVERIFY(testSupport::waitForAnswer(dialog));
