@@ -686,6 +686,7 @@ private slots:
         QVERIFY(dialog && !dialog->isUnloading());
         QVERIFY(testSupport::waitForAnswer(dialog));
         const qint64 longestGap = ticker.longestGap();
+        qInfo("syncs %d, the windows' longest wait %lld ms", slow.begun(), longestGap);
 
         QVERIFY2(slow.begun() >= 2, qPrintable(QString::number(slow.begun())));
         QVERIFY2(longestGap < 1000, qPrintable(QStringLiteral("the windows waited %1 ms").arg(longestGap)));

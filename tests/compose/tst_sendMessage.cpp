@@ -719,6 +719,7 @@ void tst_sendMessage::slowDisk()
     QSignalSpy finished(sender.data(), &Delivery::finished);
     QTRY_VERIFY_WITH_TIMEOUT(sender.isNull(), chainTimeout);
     const qint64 longestGap = ticker.longestGap();
+    qInfo("syncs %d, the windows' longest wait %lld ms", slow.begun(), longestGap);
 
     QCOMPARE(finished.count(), 1);
     QVERIFY2(slow.begun() >= syncsAtLeast, qPrintable(QString::number(slow.begun())));
