@@ -297,10 +297,11 @@ public:
     void mnuEmptyTrashFolder_Click();
     void mnuNewFolder_Click();
     void mnuRemoveFolder_Click();
-    // The queued messages of these rows of the Unsent list (in this order) out of the queue
-    // into Trash, in one rewrite of fMessage.dat. Returns why that failed (then every one stays
-    // queued), or "" (also when none of them is queued any more).
-    QString deleteUnsentMessages(const std::vector<messageList::Row> &rows);
+    // The queued messages of the rows taken from the Unsent list (in this order) out of the queue
+    // into Trash, in one rewrite of fMessage.dat made on the send queue's disk thread, while this
+    // window takes no input; then the list is made again and what failed is told (every one then
+    // stays queued; nothing is told when none of them is queued any more).
+    void deleteUnsentMessages(const MessageSelection::Taken &taken);
 
 private:
     void connectFilingCommands();

@@ -10,11 +10,13 @@
 #include "folders/messageFiling.h"
 #include "platform/InputBox.h"
 #include "platform/frmMessageBox.h"
+#include "store/ProgramState.h"
 #include "store/queueStore.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QListWidget>
+#include <QPointer>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -177,45 +179,62 @@ void frmOpenFile::mnuDeleteMessage_Click()
     const QString from = messageList::folderPath(programDir(), folder);
     const QString trash = messageList::folderPath(programDir(), messageList::trashEntry);
     const bool toTrash = deleteMode == DeleteMode::TrashFolder;
-    FailureReport failures;
     // The queue is rewritten once for all the selected queued messages.
-    if (unsent)
-        failures.add(deleteUnsentMessages(taken.rows));
-    else
-        for (const messageList::Row &row : taken.rows) {
-            const QString name = row.key;
-            const QString source = from + QLatin1Char('/') + name;
-            if (folder == messageList::trashEntry)
-                failures.add(messageFiling::eraseMessage(source));
-            else
-                failures.add(messageFiling::deleteMessage(source, trash + QLatin1Char('/') + name, toTrash));
-        }
-    refillAfterFiling(taken, unsent, true);
+    if (unsent) {
+        deleteUnsentMessages(taken);
+        return;
+    }
+    FailureReport failures;
+    for (const messageList::Row &row : taken.rows) {
+        const QString name = row.key;
+        const QString source = from + QLatin1Char('/') + name;
+        if (folder == messageList::trashEntry)
+            failures.add(messageFiling::eraseMessage(source));
+        else
+            failures.add(messageFiling::deleteMessage(source, trash + QLatin1Char('/') + name, toTrash));
+    }
+    refillAfterFiling(taken, false, true);
     failures.show(QStringLiteral("Messages could not be deleted"));
 }
 
-QString frmOpenFile::deleteUnsentMessages(const std::vector<messageList::Row> &rows)
+void frmOpenFile::deleteUnsentMessages(const MessageSelection::Taken &taken)
 {
     // Each row's entry is found again by its lines: the queue may have changed since the list
     // was made, and each entry is looked for in the queue that the ones before it leave. An
     // entry sent or taken out meanwhile changes nothing.
     QList<queueFile::EntryLocator> which;
-    for (const messageList::Row &r : rows) {
+    for (const messageList::Row &r : taken.rows) {
         bool numbered = false;
         const int entryNumber = r.key.toInt(&numbered);
         if (numbered)
             which.append(queueFile::EntryLocator::matching(entryNumber, r.entryLines));
     }
-    if (which.isEmpty())
-        return {};
     // A queue that cannot be read changes nothing, and says nothing.
-    QueueStore &queue = unsentQueue();
-    if (!queue.read())
-        return {};
-    const QueueStore::TakeOutResult taken = queue.takeOutAllToTrash(which, ownName);
-    using WriteFailure = QueueStore::WriteFailure;
-    return taken.kind() == WriteFailure::Failed || taken.kind() == WriteFailure::Unsynced ? taken.error()
-                                                                                          : QString();
+    if (which.isEmpty() || !unsentQueue().read()) {
+        refillAfterFiling(taken, true, true);
+        return;
+    }
+    setEnabled(false);
+    setCursor(Qt::WaitCursor);
+    programState().sendQueue.changeOnDisk(
+        [which, ownName = ownName](QueueStore &queue) -> QueueStore::WriteResult {
+            const QueueStore::TakeOutResult taken = queue.takeOutAllToTrash(which, ownName);
+            if (!taken)
+                return Failure(*taken.kind(), taken.error());
+            return queueFile::queueEntry();
+        },
+        [self = QPointer(this), taken](const QueueStore::WriteResult &result) {
+            if (!self)
+                return;
+            self->setEnabled(true);
+            self->unsetCursor();
+            self->refillAfterFiling(taken, true, true);
+            using WriteFailure = QueueStore::WriteFailure;
+            FailureReport failures;
+            if (result.kind() == WriteFailure::Failed || result.kind() == WriteFailure::Unsynced)
+                failures.add(result.error());
+            failures.show(QStringLiteral("Messages could not be deleted"));
+        });
 }
 
 // ---- Empty Trash ----

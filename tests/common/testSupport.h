@@ -28,7 +28,8 @@ QByteArray readAll(const QString &path);
 // when it is missing).
 QStringList queuedRecipients(const QString &mainDir);
 // Waits (up to 10 s) until a window that takes no input while it waits for the disk (the
-// send-time dialog after OK) has its answer: it takes input again, or it is closing or gone.
+// send-time dialog after OK, the message manager deleting queued messages) has its answer: it
+// takes input again, or it is closing or gone.
 bool waitForAnswer(Form *window);
 // What look() gives at the moment the delivery handed over last (the newest one running among
 // owner's children: the program's state) has its message queued, before any of it goes out.

@@ -436,6 +436,7 @@ private slots:
         showFolder(m, "Unsent Messages");
         QCOMPARE(m->lstMessages->count(), 1);
         m->mnuDeleteMessage->trigger();
+        QVERIFY(testSupport::waitForAnswer(m));
         QVERIFY(QFileInfo(path("fMessage.dat")).isFile());
         QCOMPARE(QFileInfo(path("fMessage.dat")).size(), 0);
         QVERIFY(!QFileInfo::exists(path("temp.dat")));
@@ -466,6 +467,7 @@ private slots:
         QCOMPARE(subjectsShown(m), (QStringList{"Q4", "Q3", "Q2", "Q1", "Q0"}));
         selectRows(m, {1, 3}, 3); // entries 3 and 1
         m->mnuDeleteMessage_Click();
+        QVERIFY(testSupport::waitForAnswer(m));
         QCOMPARE(testSupport::readAll(path("fMessage.dat")), entries[0] + entries[2] + entries[4]);
         QCOMPARE(filesIn("OldMessages/Trash"),
                  (QStringList{"9_4_2026-2_00_00_AM-10.0.0.5.mes", "9_4_2026-4_00_00_AM-10.0.0.5.mes"}));
@@ -529,6 +531,7 @@ private slots:
             QVERIFY(QDir(path("OldMessages/Trash")).removeRecursively());
         selectRows(m, selected, focus);
         m->mnuDeleteMessage->trigger();
+        QVERIFY(testSupport::waitForAnswer(m));
 
         QByteArray queue;
         for (int k : kept)
@@ -563,6 +566,7 @@ private slots:
         write("fMessage.dat", second);
         selectRows(m, {1}, 1);
         m->mnuDeleteMessage_Click();
+        QVERIFY(testSupport::waitForAnswer(m));
         QCOMPARE(testSupport::readAll(path("fMessage.dat")), second);
         QCOMPARE(filesIn("OldMessages/Trash"), QStringList{});
         QVERIFY(!QFileInfo::exists(path("temp.dat")));
@@ -579,10 +583,41 @@ private slots:
         showFolder(m, "Unsent Messages");
         QVERIFY(QDir(path("OldMessages/Trash")).removeRecursively());
         m->mnuDeleteMessage_Click();
+        QVERIFY(testSupport::waitForAnswer(m));
         QCOMPARE(testSupport::readAll(path("fMessage.dat")), queue);
         QVERIFY(!QFileInfo::exists(path("temp.dat")));
         QVERIFY(frmMessageBox::shownText().startsWith("Messages could not be deleted: "));
         QCOMPARE(subjectsShown(m), QStringList{"Keep"});
+    }
+
+    // On a disk whose syncs are slow, deleting queued messages waits for the disk, the windows
+    // do not: their event loop goes on at its pace while the manager takes no input, and the
+    // answer makes the list again as before.
+    void deleteQueuedMessagesOnASlowDisk()
+    {
+        const QByteArray first =
+            testSupport::crlfLines(testSupport::queueEntryLines("9/4/2026,1:00:00 AM", ",10.0.0.5", "Goes"));
+        const QByteArray second =
+            testSupport::crlfLines(testSupport::queueEntryLines("9/4/2026,2:00:00 AM", ",10.0.0.5", "Stays"));
+        write("fMessage.dat", first + second);
+        frmOpenFile *m = open();
+        showFolder(m, "Unsent Messages");
+        selectRows(m, {1}, 1);
+        // Every sync takes 0.8 s: the queue's rewrite (two syncs) and the Trash copy made on the
+        // windows' thread would hold it up longer than 1.6 s.
+        const testSupport::SlowSyncs slow(800);
+        const testSupport::Ticker ticker;
+        m->mnuDeleteMessage_Click();
+        QVERIFY(!m->isEnabled());
+        QVERIFY(testSupport::waitForAnswer(m));
+        const qint64 longestGap = ticker.longestGap();
+        qInfo("syncs %d, the windows' longest wait %lld ms", slow.begun(), longestGap);
+        QVERIFY2(slow.begun() >= 2, qPrintable(QString::number(slow.begun())));
+        QVERIFY2(longestGap < 1000, qPrintable(QStringLiteral("the windows waited %1 ms").arg(longestGap)));
+        QCOMPARE(testSupport::readAll(path("fMessage.dat")), second);
+        QCOMPARE(filesIn("OldMessages/Trash"), QStringList{"9_4_2026-1_00_00_AM-10.0.0.5.mes"});
+        QCOMPARE(subjectsShown(m), QStringList{"Stays"});
+        QCOMPARE(frmMessageBox::shownText(), QString());
     }
 
     // ---- User folders ----
