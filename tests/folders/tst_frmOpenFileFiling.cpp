@@ -154,6 +154,19 @@ class tst_frmOpenFileFiling : public QObject, private testSupport::ManagerFixtur
         for (int r : rows)
             m->lstMessages->item(r)->setSelected(true);
     }
+    // Two queued messages (due at 1:00 and 2:00 AM, listed latest first) in fMessage.dat, the
+    // manager showing the Unsent list; each entry's bytes in *entries.
+    frmOpenFile *twoQueued(const QString &firstSubject, const QString &secondSubject, QByteArrayList *entries)
+    {
+        *entries = {testSupport::crlfLines(
+                        testSupport::queueEntryLines("9/4/2026,1:00:00 AM", ",10.0.0.5", firstSubject)),
+                    testSupport::crlfLines(
+                        testSupport::queueEntryLines("9/4/2026,2:00:00 AM", ",10.0.0.5", secondSubject))};
+        write("fMessage.dat", entries->join());
+        frmOpenFile *m = open();
+        showFolder(m, "Unsent Messages");
+        return m;
+    }
     static QAction *slotOf(const std::array<QAction *, 20> &menu, const QString &folder)
     {
         for (size_t k = 4; k < 20; ++k)
@@ -554,13 +567,9 @@ private slots:
 
     void deleteAQueuedMessageSentMeanwhile()
     {
-        const QByteArray first =
-            testSupport::crlfLines(testSupport::queueEntryLines("9/4/2026,1:00:00 AM", ",10.0.0.5", "Sent"));
-        const QByteArray second =
-            testSupport::crlfLines(testSupport::queueEntryLines("9/4/2026,2:00:00 AM", ",10.0.0.5", "Stays"));
-        write("fMessage.dat", first + second);
-        frmOpenFile *m = open();
-        showFolder(m, "Unsent Messages");
+        QByteArrayList entries;
+        frmOpenFile *m = twoQueued("Sent", "Stays", &entries);
+        const QByteArray second = entries[1];
         QCOMPARE(subjectsShown(m), (QStringList{"Stays", "Sent"}));
         // The scheduled sender takes the first entry out between events.
         write("fMessage.dat", second);
@@ -595,13 +604,8 @@ private slots:
     // answer makes the list again as before.
     void deleteQueuedMessagesOnASlowDisk()
     {
-        const QByteArray first =
-            testSupport::crlfLines(testSupport::queueEntryLines("9/4/2026,1:00:00 AM", ",10.0.0.5", "Goes"));
-        const QByteArray second =
-            testSupport::crlfLines(testSupport::queueEntryLines("9/4/2026,2:00:00 AM", ",10.0.0.5", "Stays"));
-        write("fMessage.dat", first + second);
-        frmOpenFile *m = open();
-        showFolder(m, "Unsent Messages");
+        QByteArrayList entries;
+        frmOpenFile *m = twoQueued("Goes", "Stays", &entries);
         selectRows(m, {1}, 1);
         // Every sync takes 0.8 s: the queue's rewrite (two syncs) and the Trash copy made on the
         // windows' thread would hold it up longer than 1.6 s.
@@ -614,7 +618,7 @@ private slots:
         qInfo("syncs %d, the windows' longest wait %lld ms", slow.begun(), longestGap);
         QVERIFY2(slow.begun() >= 2, qPrintable(QString::number(slow.begun())));
         QVERIFY2(longestGap < 1000, qPrintable(QStringLiteral("the windows waited %1 ms").arg(longestGap)));
-        QCOMPARE(testSupport::readAll(path("fMessage.dat")), second);
+        QCOMPARE(testSupport::readAll(path("fMessage.dat")), entries[1]);
         QCOMPARE(filesIn("OldMessages/Trash"), QStringList{"9_4_2026-1_00_00_AM-10.0.0.5.mes"});
         QCOMPARE(subjectsShown(m), QStringList{"Stays"});
         QCOMPARE(frmMessageBox::shownText(), QString());
