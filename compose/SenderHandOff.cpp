@@ -6,6 +6,7 @@
 #include "store/ProgramState.h"
 
 #include <QMessageBox>
+#include <QPointer>
 
 namespace sending
 {
@@ -53,6 +54,25 @@ void releaseHeld(int delivery)
         if (!notice.isEmpty())
             frmMessageBox::Mes(notice);
     });
+}
+
+void changeQueue(QWidget *window, SendQueue::Change change, SendQueue::Changed answered, QWidget *alsoWaiting)
+{
+    window->setEnabled(false);
+    window->setCursor(Qt::WaitCursor);
+    if (alsoWaiting)
+        alsoWaiting->setEnabled(false);
+    programState().sendQueue.changeOnDisk(
+        std::move(change), [window = QPointer(window), alsoWaiting = QPointer(alsoWaiting),
+                            answered = std::move(answered)](const QueueStore::WriteResult &result) {
+            if (alsoWaiting)
+                alsoWaiting->setEnabled(true);
+            if (!window)
+                return;
+            window->setEnabled(true);
+            window->unsetCursor();
+            answered(result);
+        });
 }
 
 bool confirmDiscard(QWidget *over)

@@ -12,6 +12,7 @@
 #include "net/delivery.h"
 #include "platform/Form.h"
 #include "store/message.h"
+#include "store/sendQueue.h"
 
 #include <QPointer>
 #include <QString>
@@ -56,6 +57,12 @@ Started handOff(const SenderHandOff &handOff);
 // The entry a window held for recipients it had not reached leaves the queue: taken out on the
 // send queue's disk thread, a failure told through the message box. 0 is no entry.
 void releaseHeld(int delivery);
+// A change of fMessage.dat that a window asks for, made on the send queue's disk thread
+// (SendQueue::changeOnDisk): meanwhile window, and alsoWaiting when given, take no input (window
+// shows the wait cursor); answered(result) comes once they take input again, unless window has
+// gone meanwhile.
+void changeQueue(QWidget *window, SendQueue::Change change, SendQueue::Changed answered,
+                 QWidget *alsoWaiting = nullptr);
 // Asks the user (a Yes/No question through the program's dialog runner) whether a message that
 // was not delivered to every recipient, and is still queued, is to be discarded. True for Yes.
 bool confirmDiscard(QWidget *over);

@@ -1,5 +1,7 @@
 #include "compose/frmSendTime.h"
 
+#include "compose/SenderHandOff.h"
+
 #include "compose/frmNewMessage.h"
 #include "net/delivery.h"
 #include "platform/DialogKeys.h"
@@ -475,13 +477,14 @@ void frmSendTime::changeSendTime(int entryNumber, const QStringList &entryLines)
 
 void frmSendTime::Form_QueryUnload(bool &cancel, CloseReason reason)
 {
-    if (m_changingQueue && reason == CloseReason::User)
+    // Not while its change of the queue is under way (the dialog takes no input then).
+    if (!isEnabled() && reason == CloseReason::User)
         cancel = true;
 }
 
 void frmSendTime::cmdOk_Click()
 {
-    if (m_changingQueue)
+    if (!isEnabled())
         return;
     // A box still being typed in is completed first, as leaving it would.
     hr_LostFocus();
@@ -532,43 +535,22 @@ void frmSendTime::appendEntry(const QString &scheduleLine)
         return;
     }
     const queueFile::queueEntry entry = queueFile::fromMessage(served->message(), scheduleLine, txtToAddress);
-    changeQueue([entry](QueueStore &queue) { return queue.append(entry); },
-                [this, served = QPointer(served)](const QueueStore::WriteResult &result) {
-                    if (result.kind() == QueueStore::WriteFailure::Refused) {
-                        frmMessageBox::Mes(result.error());
-                        return;
-                    }
-                    if (!result.ok()) {
-                        frmMessageBox::Mes(QStringLiteral("The message was not queued: ") + result.error());
-                        return;
-                    }
-                    finish(served);
-                },
-                served);
-}
-
-void frmSendTime::changeQueue(SendQueue::Change change, SendQueue::Changed answered, QWidget *served)
-{
-    // The other windows go on meanwhile; this one, and the window whose message is being queued
-    // (so that nothing typed there is lost when the answer closes it), take no input until the
-    // answer.
-    m_changingQueue = true;
-    setEnabled(false);
-    setCursor(Qt::WaitCursor);
-    if (served)
-        served->setEnabled(false);
-    programState().sendQueue.changeOnDisk(
-        std::move(change), [self = QPointer(this), served = QPointer(served),
-                            answered = std::move(answered)](const QueueStore::WriteResult &result) {
-            if (served)
-                served->setEnabled(true);
-            if (!self)
+    // The compose window takes no input either, so that nothing typed there is lost when the
+    // answer closes it.
+    sending::changeQueue(
+        this, [entry](QueueStore &queue) { return queue.append(entry); },
+        [this, served = QPointer(served)](const QueueStore::WriteResult &result) {
+            if (result.kind() == QueueStore::WriteFailure::Refused) {
+                frmMessageBox::Mes(result.error());
                 return;
-            self->m_changingQueue = false;
-            self->setEnabled(true);
-            self->unsetCursor();
-            answered(result);
-        });
+            }
+            if (!result.ok()) {
+                frmMessageBox::Mes(QStringLiteral("The message was not queued: ") + result.error());
+                return;
+            }
+            finish(served);
+        },
+        served);
 }
 
 void frmSendTime::changeEntry(const QString &scheduleLine)
@@ -582,8 +564,8 @@ void frmSendTime::changeEntry(const QString &scheduleLine)
         return;
     }
     const auto which = queueFile::EntryLocator::matching(txtToAddress.toInt(), changeEntryLines);
-    changeQueue(
-        [which, scheduleLine](QueueStore &queue) { return queue.replaceSchedule(which, scheduleLine); },
+    sending::changeQueue(
+        this, [which, scheduleLine](QueueStore &queue) { return queue.replaceSchedule(which, scheduleLine); },
         [this](const QueueStore::WriteResult &changed) { changedEntry(changed); });
 }
 

@@ -16,7 +16,7 @@
 //   frmSendTime::instance()->sendLater(this, recipientAddresses());   // Send Message Later
 //   frmSendTime::instance()->changeSendTime(entryNumber, entryLines); // Send Date and Time
 #include "platform/Form.h"
-#include "store/sendQueue.h"
+#include "store/queueStore.h"
 
 #include <QPointer>
 #include <QString>
@@ -132,15 +132,10 @@ private:
     void appendEntry(const QString &scheduleLine);
     void changeEntry(const QString &scheduleLine);
     void changedEntry(const QueueStore::WriteResult &result);
-    // The change of the queue is made on the send queue's disk thread; the dialog (and the
-    // served window, when given) take no input until answered(result) comes back (when the
-    // dialog is still there).
-    void changeQueue(SendQueue::Change change, SendQueue::Changed answered, QWidget *served = nullptr);
     // Restarts the timer, closes the served window when one is given, then the dialog.
     void finish(frmNewMessage *served);
 
     std::array<QString, 36> m_tags;
     QPointer<frmNewMessage> m_served;
-    bool m_changingQueue = false;           // a change of the queue is under way
     int m_day = 0, m_month = 0, m_year = 0; // today when the dialog was loaded
 };

@@ -7,16 +7,15 @@
 // and says which messages it left and why.
 #include "folders/frmOpenFile.h"
 
+#include "compose/SenderHandOff.h"
 #include "folders/messageFiling.h"
 #include "platform/InputBox.h"
 #include "platform/frmMessageBox.h"
-#include "store/ProgramState.h"
 #include "store/queueStore.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QListWidget>
-#include <QPointer>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -209,26 +208,23 @@ void frmOpenFile::deleteUnsentMessages(const MessageSelection::Taken &taken)
         if (numbered)
             which.append(queueFile::EntryLocator::matching(entryNumber, r.entryLines));
     }
-    // A queue that cannot be read changes nothing, and says nothing.
-    if (which.isEmpty() || !unsentQueue().read()) {
+    if (which.isEmpty()) {
         refillAfterFiling(taken, true, true);
         return;
     }
-    setEnabled(false);
-    setCursor(Qt::WaitCursor);
-    programState().sendQueue.changeOnDisk(
+    sending::changeQueue(
+        this,
         [which, ownName = ownName](QueueStore &queue) -> QueueStore::WriteResult {
+            // A queue that cannot be read changes nothing, and says nothing.
+            if (!queue.read())
+                return Failure(QueueStore::WriteFailure::NotFound, QString());
             const QueueStore::TakeOutResult taken = queue.takeOutAllToTrash(which, ownName);
             if (!taken)
                 return Failure(*taken.kind(), taken.error());
             return queueFile::queueEntry();
         },
-        [self = QPointer(this), taken](const QueueStore::WriteResult &result) {
-            if (!self)
-                return;
-            self->setEnabled(true);
-            self->unsetCursor();
-            self->refillAfterFiling(taken, true, true);
+        [this, taken](const QueueStore::WriteResult &result) {
+            refillAfterFiling(taken, true, true);
             using WriteFailure = QueueStore::WriteFailure;
             FailureReport failures;
             if (result.kind() == WriteFailure::Failed || result.kind() == WriteFailure::Unsynced)

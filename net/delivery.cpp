@@ -11,7 +11,6 @@
 #include "store/sendQueue.h"
 
 #include <QMetaObject>
-#include <QPointer>
 
 #include <atomic>
 #include <memory>

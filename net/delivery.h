@@ -16,7 +16,6 @@
 // comes once it is done.
 #include "platform/result.h"
 #include "store/message.h"
-#include "store/queueFile.h"
 #include "store/queueStore.h"
 
 #include <QMetaType>
@@ -137,7 +136,7 @@ private:
     QString nameFor(const QString &address) const;
     QString currentAddress() const { return m_order.addresses.value(m_current); }
     // The queue's answer to the message put in first.
-    void queuedFirst(const Result<queueFile::queueEntry, QueueStore::WriteFailure> &added, int delivery);
+    void queuedFirst(const QueueStore::WriteResult &added, int delivery);
     // A recipient that failed: its outcome told once the message is kept for it (keepFailed).
     void recipientFailed(Outcome outcome);
     void tellFailure(const Outcome &outcome);

@@ -5,8 +5,6 @@
 
 #include <QCryptographicHash>
 
-#include <algorithm>
-
 using queueFile::QueueContent;
 using queueFile::Segment;
 
@@ -178,12 +176,6 @@ bool QueueScheduler::takenOut(const QueueStore::WriteResult &taken, QString *not
     return false;
 }
 
-QString QueueScheduler::deliveryEnded(int delivery)
-{
-    const std::optional<queueFile::EntryLocator> which = takeOutBegun(delivery);
-    return which ? takeOutDone(delivery, m_store.takeOut(*which)) : QString();
-}
-
 std::optional<queueFile::EntryLocator> QueueScheduler::takeOutBegun(int delivery)
 {
     for (Delivery &d : m_deliveries) {
@@ -210,12 +202,6 @@ QString QueueScheduler::takeOutDone(int delivery, const QueueStore::WriteResult 
     return QString();
 }
 
-int QueueScheduler::holdEntry(const queueFile::queueEntry &entry)
-{
-    const int delivery = holdAhead(entry);
-    return holdAdded(delivery, true) ? delivery : 0;
-}
-
 int QueueScheduler::holdAhead(const queueFile::queueEntry &entry)
 {
     m_deliveries.append({++m_lastDelivery, entry, -1, false});
@@ -224,23 +210,22 @@ int QueueScheduler::holdAhead(const queueFile::queueEntry &entry)
 
 bool QueueScheduler::holdAdded(int delivery, bool added)
 {
-    const qsizetype i = std::find_if(m_deliveries.cbegin(), m_deliveries.cend(),
-                                     [delivery](const Delivery &d) { return d.number == delivery; }) -
-                        m_deliveries.cbegin();
-    if (i == m_deliveries.size())
-        return false;
-    if (added) {
-        // The newest of equal entries: the one just added.
-        if (const Result<QueueContent> content = m_store.read()) {
-            for (int n = int(content->entries.size()) - 1; n >= 0; --n) {
+    for (qsizetype i = 0; i < m_deliveries.size(); ++i) {
+        if (m_deliveries[i].number != delivery)
+            continue;
+        if (added) {
+            // The newest of equal entries: the one just added.
+            const Result<QueueContent> content = m_store.read();
+            for (int n = content ? int(content->entries.size()) - 1 : -1; n >= 0; --n) {
                 if (content->entries[n] == m_deliveries[i].entry) {
                     m_deliveries[i].entryNumber = n;
                     return true;
                 }
             }
         }
+        m_deliveries.removeAt(i);
+        return false;
     }
-    m_deliveries.removeAt(i);
     return false;
 }
 

@@ -16,7 +16,7 @@
 //     today, or today at or before now) that is not in delivery already is handed out: it is
 //     in delivery from now on, interval 5 s, and the next tick reads the whole queue again.
 //     Nothing due leaves the interval as it was.
-// An entry in delivery stays in fMessage.dat until its delivery has ended (deliveryEnded: the
+// An entry in delivery stays in fMessage.dat until its delivery has ended (takeOutBegun: the
 // recipients were served, each one delivered or the message given back to the user); only
 // then is it taken out. A delivery stopped before its end (deliveryStopped: the program ends)
 // leaves it queued, and so does a stop of the program at any moment: the message may then go
@@ -70,27 +70,22 @@ public:
     TickResult tick(const QDateTime &now);
 
     // The delivery has ended: its entry leaves the queue (unless it was changed or taken out
-    // meanwhile). A take-out that fails is told once (the returned notice, empty when none) and
-    // tried again at the next ticks; the entry is not handed out again meanwhile.
-    QString deliveryEnded(int delivery);
-    // The same in two steps, for a take-out made on another thread (the send queue's disk
-    // thread), so that the windows never wait for the disk: takeOutBegun gives the entry to take
-    // out (none: no such delivery, or it has ended already) and from then on the entry is
-    // neither handed out nor tried again at the ticks; takeOutDone, back on this thread, takes
-    // the outcome of QueueStore::takeOut as deliveryEnded would (its notice, empty when none).
+    // meanwhile), in two steps, the take-out being made on another thread (the send queue's disk
+    // thread) so that the windows never wait for the disk. takeOutBegun gives the entry to take
+    // out (none: no such delivery, or it has ended already); from then on the entry is neither
+    // handed out nor tried again at the ticks. takeOutDone, back on this thread, takes the outcome
+    // of QueueStore::takeOut: a take-out that fails is told once (the returned notice, empty when
+    // none) and tried again at the next ticks; the entry is not handed out again meanwhile.
     std::optional<queueFile::EntryLocator> takeOutBegun(int delivery);
     QString takeOutDone(int delivery, const QueueStore::WriteResult &taken);
     // The delivery stopped before it ended: the entry stays queued and goes out again.
     void deliveryStopped(int delivery);
-    // An entry a sender of its own has just put into the queue (a message sent at once, kept
-    // until its delivery has ended; a message given back to the user, kept until the user has
-    // decided): from now on it is in delivery, so no tick of this run hands it out, and it
-    // leaves the queue at deliveryEnded. A stop of the program leaves it queued, and the next
-    // start sends it. Returns its delivery number; 0 when the queue holds no such entry.
-    int holdEntry(const queueFile::queueEntry &entry);
-    // The same in two steps, for an entry written on another thread (the send queue's disk
-    // thread): holdAhead, before the entry is written, makes an equal entry in the queue count as
-    // in delivery from then on (a tick that reads the queue meanwhile does not hand it out), and
+    // An entry a sender of its own puts into the queue (a message sent at once, kept until its
+    // delivery has ended; a message given back to the user, kept until the user has decided),
+    // written on another thread (the send queue's disk thread): it is in delivery from before it
+    // is written, so no tick of this run hands it out, and it leaves the queue when its delivery
+    // has ended. A stop of the program leaves it queued, and the next start sends it. holdAhead,
+    // before the entry is written, makes an equal entry in the queue count as in delivery and
     // gives the delivery number; holdAdded, once the write is over, finds the entry's place when
     // it was added, or lets the hold go when it was not (then, or when the queue holds no such
     // entry, it returns false).

@@ -104,8 +104,9 @@ private slots:
         const queueFile::queueEntry held = queueFile::fromMessage(
             message, QStringLiteral("9/4/2026,10:30:00 AM"), QStringLiteral(",127.0.0.1"));
         QVERIFY(programState().sendQueue.store().append(held).ok());
-        const int delivery = programState().sendQueue.scheduler().holdEntry(held);
-        QVERIFY(delivery != 0);
+        QueueScheduler &scheduler = programState().sendQueue.scheduler();
+        const int delivery = scheduler.holdAhead(held);
+        QVERIFY(scheduler.holdAdded(delivery, true));
         QPointer<frmNewMessage> window = frmNewMessage::openWith(message);
         window->holdDelivery(delivery);
         window->lstEmployees->item(0)->setSelected(true);

@@ -745,7 +745,10 @@ void tst_sendMessage::refusedByTheQueue()
     const queueFile::queueEntry kept =
         queueFile::fromMessage(message, QStringLiteral("9/4/2026,10:29:00 AM"), QStringLiteral(",10.0.0.2"));
     QVERIFY(programState().sendQueue.store().append(kept).ok());
-    origin->holdDelivery(programState().sendQueue.scheduler().holdEntry(kept));
+    QueueScheduler &scheduler = programState().sendQueue.scheduler();
+    const int keptDelivery = scheduler.holdAhead(kept);
+    QVERIFY(scheduler.holdAdded(keptDelivery, true));
+    origin->holdDelivery(keptDelivery);
     const QByteArray queueBefore = testSupport::readAll(m_dir->filePath(QStringLiteral("fMessage.dat")));
 
     std::optional<testSupport::FailingSyncs> failing(std::in_place, legacy::SyncKind::Data);

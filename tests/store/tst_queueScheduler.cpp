@@ -92,6 +92,12 @@ private:
     QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
     QByteArray queueBytes() const { return testSupport::readAll(path("fMessage.dat")); }
     void writeQueue(const QByteArray &bytes) { QVERIFY(testSupport::writeAll(path("fMessage.dat"), bytes)); }
+    // The delivery has ended, its entry taken out at once: the take-out's notice.
+    QString endDelivery(int delivery)
+    {
+        const std::optional<EntryLocator> which = m_scheduler->takeOutBegun(delivery);
+        return which ? m_scheduler->takeOutDone(delivery, m_store->takeOut(*which)) : QString();
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QueueStore> m_store;
@@ -157,10 +163,10 @@ void tst_queueScheduler::dueEntriesGoInFileOrder()
     QVERIFY(!r.due && !r.interval);
     QCOMPARE(queueBytes(), first + second);
 
-    QCOMPARE(m_scheduler->deliveryEnded(firstDelivery), QString());
+    QCOMPARE(endDelivery(firstDelivery), QString());
     QCOMPARE(queueBytes(), second);
     QVERIFY(!m_scheduler->tick(now).due);
-    QCOMPARE(m_scheduler->deliveryEnded(secondDelivery), QString());
+    QCOMPARE(endDelivery(secondDelivery), QString());
     QCOMPARE(queueBytes(), QByteArray());
     r = m_scheduler->tick(now);
     QVERIFY(!r.due);
@@ -295,11 +301,11 @@ void tst_queueScheduler::damageIsPassedOverAndReportedOnce()
     auto r = m_scheduler->tick(at(4, 10, 0));
     QCOMPARE(subjectOf(r), QString("First"));
     QVERIFY2(r.notice.contains("2 messages") && r.notice.contains("fMessage.dat"), qPrintable(r.notice));
-    m_scheduler->deliveryEnded(r.delivery);
+    endDelivery(r.delivery);
     r = m_scheduler->tick(at(4, 10, 0, 5));
     QCOMPARE(subjectOf(r), QString("Second"));
     QVERIFY(r.notice.isEmpty());
-    m_scheduler->deliveryEnded(r.delivery);
+    endDelivery(r.delivery);
     for (int i = 0; i < 3; ++i) {
         r = m_scheduler->tick(at(4, 10, 1, i));
         QVERIFY(!r.due);
@@ -351,7 +357,7 @@ void tst_queueScheduler::deliveryKeepsTheEntryQueued()
         QVERIFY(m_store->append(*handedOut.due).ok());
 
     if (ends) {
-        QCOMPARE(m_scheduler->deliveryEnded(handedOut.delivery), QString());
+        QCOMPARE(endDelivery(handedOut.delivery), QString());
     } else {
         m_scheduler->deliveryStopped(handedOut.delivery);
         QCOMPARE(subjectOf(m_scheduler->tick(now)), QString("Sent"));
@@ -365,7 +371,7 @@ void tst_queueScheduler::deliveryKeepsTheEntryQueued()
     };
     QCOMPARE(queued(), left);
     // The end of a delivery is taken once: a second report changes nothing.
-    QCOMPARE(m_scheduler->deliveryEnded(handedOut.delivery), QString());
+    QCOMPARE(endDelivery(handedOut.delivery), QString());
     QCOMPARE(queued(), left);
 }
 
@@ -378,7 +384,7 @@ void tst_queueScheduler::failedTakeOutKeepsTheEntry()
     auto r = m_scheduler->tick(at(4, 10, 0));
     QCOMPARE(subjectOf(r), QString("Stuck"));
     QVERIFY(QDir(m_dir->path()).mkpath("temp.dat/x"));
-    const QString notice = m_scheduler->deliveryEnded(r.delivery);
+    const QString notice = endDelivery(r.delivery);
     QVERIFY2(notice.contains("temp.dat") && notice.contains("fMessage.dat"), qPrintable(notice));
     QCOMPARE(queueBytes(), bytes);
     for (int i = 0; i < 3; ++i) {
@@ -397,7 +403,7 @@ void tst_queueScheduler::failedTakeOutKeepsTheEntry()
 
 // The take-out made on another thread (the end of a delivery away from the windows): while it
 // is under way the entry is neither handed out again nor taken out by a tick, and its end is not
-// taken twice; its outcome is then taken as deliveryEnded would (a failure told once and the
+// taken twice; its outcome is then taken as a take-out made at once would be (a failure told once and the
 // take-out made at a later tick).
 void tst_queueScheduler::takeOutOnAnotherThread_data()
 {
@@ -418,7 +424,7 @@ void tst_queueScheduler::takeOutOnAnotherThread()
 
     // Under way: nothing handed out or taken out here, and the end not begun twice.
     QVERIFY(!m_scheduler->tick(at(4, 10, 0, 5)).due);
-    QCOMPARE(m_scheduler->deliveryEnded(handedOut.delivery), QString());
+    QCOMPARE(endDelivery(handedOut.delivery), QString());
     QVERIFY(!m_scheduler->takeOutBegun(handedOut.delivery));
     QCOMPARE(queueBytes(), bytes);
 
@@ -469,7 +475,7 @@ void tst_queueScheduler::holdBeforeTheWrite()
     if (!added)
         return;
     // The delivery ends: its entry, and only it, goes.
-    QCOMPARE(m_scheduler->deliveryEnded(delivery), QString());
+    QCOMPARE(endDelivery(delivery), QString());
     QCOMPARE(queueBytes(), waiting);
     QCOMPARE(m_scheduler->deliveriesOpen(), 0);
 }
