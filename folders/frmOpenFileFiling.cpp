@@ -224,6 +224,8 @@ void frmOpenFile::deleteUnsentMessages(const MessageSelection::Taken &taken)
             return queueFile::queueEntry();
         },
         [this, taken](const QueueStore::WriteResult &result) {
+            // What the list showed meanwhile (an activation lists the folder again) goes too.
+            txtMessage->clear();
             refillAfterFiling(taken, true, true);
             using WriteFailure = QueueStore::WriteFailure;
             FailureReport failures;

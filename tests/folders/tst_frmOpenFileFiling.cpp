@@ -601,26 +601,43 @@ private slots:
 
     // On a disk whose syncs are slow, deleting queued messages waits for the disk, the windows
     // do not: their event loop goes on at its pace while the manager takes no input, and the
-    // answer makes the list again as before.
+    // answer makes the list again as before, whatever was listed and shown meanwhile (an emptied
+    // list shows no message).
+    void deleteQueuedMessagesOnASlowDisk_data()
+    {
+        QTest::addColumn<QList<int>>("selected"); // listed latest first: Stays, Goes
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<QStringList>("trash");
+        const QString goes = "9_4_2026-1_00_00_AM-10.0.0.5.mes", stays = "9_4_2026-2_00_00_AM-10.0.0.5.mes";
+        QTest::newRow("one of two") << QList<int>{1} << QStringList{"Stays"} << QStringList{goes};
+        QTest::newRow("both") << QList<int>{0, 1} << QStringList() << QStringList{goes, stays};
+    }
     void deleteQueuedMessagesOnASlowDisk()
     {
+        QFETCH(QList<int>, selected);
+        QFETCH(QStringList, left);
+        QFETCH(QStringList, trash);
         QByteArrayList entries;
         frmOpenFile *m = twoQueued("Goes", "Stays", &entries);
-        selectRows(m, {1}, 1);
+        selectRows(m, selected, 1);
         // Every sync takes 0.8 s: the queue's rewrite (two syncs) and the Trash copy made on the
         // windows' thread would hold it up longer than 1.6 s.
         const testSupport::SlowSyncs slow(800);
         const testSupport::Ticker ticker;
         m->mnuDeleteMessage_Click();
         QVERIFY(!m->isEnabled());
+        // An activation meanwhile lists the folder again, the entries still queued, and shows one.
+        showFolder(m, "Unsent Messages");
+        QVERIFY(!m->txtMessage->toPlainText().isEmpty());
         QVERIFY(testSupport::waitForAnswer(m));
         const qint64 longestGap = ticker.longestGap();
         qInfo("syncs %d, the windows' longest wait %lld ms", slow.begun(), longestGap);
         QVERIFY2(slow.begun() >= 2, qPrintable(QString::number(slow.begun())));
         QVERIFY2(longestGap < 1000, qPrintable(QStringLiteral("the windows waited %1 ms").arg(longestGap)));
-        QCOMPARE(testSupport::readAll(path("fMessage.dat")), entries[1]);
-        QCOMPARE(filesIn("OldMessages/Trash"), QStringList{"9_4_2026-1_00_00_AM-10.0.0.5.mes"});
-        QCOMPARE(subjectsShown(m), QStringList{"Stays"});
+        QCOMPARE(testSupport::readAll(path("fMessage.dat")), left.isEmpty() ? QByteArray() : entries[1]);
+        QCOMPARE(filesIn("OldMessages/Trash"), trash);
+        QCOMPARE(subjectsShown(m), left);
+        QCOMPARE(m->txtMessage->toPlainText().contains("Stays"), !left.isEmpty());
         QCOMPARE(frmMessageBox::shownText(), QString());
     }
 
