@@ -154,7 +154,8 @@ void tst_frmServerSchedule::queuedMessageIsDelivered()
     Recipient recipient;
     QVERIFY(recipient.listen("127.0.0.1"));
     QStringList copiesAtTakeOut{"none yet"};
-    connect(&programState().sendQueue.store(), &QueueStore::changed, this,
+    QObject listening; // the listener goes with this case
+    connect(&programState().sendQueue.store(), &QueueStore::changed, &listening,
             [&] { copiesAtTakeOut = sentCopies(*m_harness); });
 
     server->sendTimer_Timer();
@@ -163,6 +164,8 @@ void tst_frmServerSchedule::queuedMessageIsDelivered()
     QTRY_VERIFY(recipient.finished(1));
     QCOMPARE(recipient.received(), QList<QByteArray>{queuePayload()});
     QTRY_COMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), QByteArray());
+    // The take-out is told on the windows' thread once the disk's work is done.
+    QTRY_COMPARE(Delivery::running(), 0);
     QVERIFY(QFileInfo::exists(m_harness->path("fMessage.dat")));
     QVERIFY(!QFileInfo::exists(m_harness->path("temp.dat")));
     QCOMPARE(copiesAtTakeOut.size(), 1);
