@@ -6,7 +6,6 @@
 #include "store/ProgramState.h"
 
 #include <QMessageBox>
-#include <QPointer>
 
 namespace sending
 {
@@ -58,20 +57,11 @@ void releaseHeld(int delivery)
 
 void changeQueue(QWidget *window, SendQueue::Change change, SendQueue::Changed answered, QWidget *alsoWaiting)
 {
-    window->setEnabled(false);
-    window->setCursor(Qt::WaitCursor);
-    if (alsoWaiting)
-        alsoWaiting->setEnabled(false);
     programState().sendQueue.changeOnDisk(
-        std::move(change), [window = QPointer(window), alsoWaiting = QPointer(alsoWaiting),
+        std::move(change), [back = waitWithoutInput(window, alsoWaiting),
                             answered = std::move(answered)](const QueueStore::WriteResult &result) {
-            if (alsoWaiting)
-                alsoWaiting->setEnabled(true);
-            if (!window)
-                return;
-            window->setEnabled(true);
-            window->unsetCursor();
-            answered(result);
+            if (back())
+                answered(result);
         });
 }
 

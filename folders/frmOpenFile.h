@@ -311,4 +311,8 @@ private:
     void refillAfterFiling(const MessageSelection::Taken &taken, bool unsentList, bool captionWhenEmpty);
     // Copy and File: the selected rows' files into the folder of menu entry Index.
     void fileSelected(int Index, bool move);
+    // Copy: the rows' files copied from folder from into folder to on the program's thread for
+    // file work (each copy is synced), while this window takes no input; then the list is made
+    // again and what failed is told.
+    void copySelected(const MessageSelection::Taken &taken, const QString &from, const QString &to);
 };

@@ -11,6 +11,7 @@
 #include "folders/messageFiling.h"
 #include "platform/InputBox.h"
 #include "platform/frmMessageBox.h"
+#include "store/ProgramState.h"
 #include "store/queueStore.h"
 
 #include <QAction>
@@ -19,6 +20,7 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <memory>
 
 namespace
 {
@@ -129,21 +131,21 @@ void frmOpenFile::fileSelected(int Index, bool move)
     const MessageSelection::Taken taken = m_listed.take();
     const QString from = messageList::folderPath(programDir(), folder);
     const QString to = messageList::folderPath(programDir(), targetFolder);
-    FailureReport failures;
+    if (from == to) {
+        refillAfterFiling(taken, false, move);
+        return;
+    }
+    if (!move) {
+        copySelected(taken, from, to);
+        return;
+    }
     QString notFiled; // why a File command stopped, naming the messages it left
     for (auto row = taken.rows.begin(); row != taken.rows.end(); ++row) {
         const QString name = row->key;
-        const QString source = from + QLatin1Char('/') + name;
-        const QString target = to + QLatin1Char('/') + name;
-        if (source == target)
-            continue;
-        if (!move) {
-            failures.add(messageFiling::copyMessage(source, target));
-            continue;
-        }
         txtMessage->clear();
         // A message that cannot be filed stays, and so do the rows after it.
-        const messageFiling::FilingResult moved = messageFiling::moveMessage(source, target);
+        const messageFiling::FilingResult moved =
+            messageFiling::moveMessage(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name);
         if (moved.ok())
             continue;
         QStringList after;
@@ -156,10 +158,29 @@ void frmOpenFile::fileSelected(int Index, bool move)
         notFiled = notFiledNotice(row->subject, targetFolder, reason, after);
         break;
     }
-    refillAfterFiling(taken, false, move);
+    refillAfterFiling(taken, false, true);
     if (!notFiled.isEmpty())
         frmMessageBox::Mes(notFiled);
-    failures.show(QStringLiteral("Messages could not be copied"));
+}
+
+void frmOpenFile::copySelected(const MessageSelection::Taken &taken, const QString &from, const QString &to)
+{
+    QStringList names;
+    for (const messageList::Row &row : taken.rows)
+        names.append(row.key);
+    auto failures = std::make_shared<FailureReport>();
+    programState().fileWork.run(
+        [names, from, to, failures] {
+            for (const QString &name : names)
+                failures->add(
+                    messageFiling::copyMessage(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name));
+        },
+        [this, taken, failures, back = waitWithoutInput(this)] {
+            if (!back())
+                return;
+            refillAfterFiling(taken, false, false);
+            failures->show(QStringLiteral("Messages could not be copied"));
+        });
 }
 
 // ---- Delete ----

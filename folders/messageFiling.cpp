@@ -137,8 +137,10 @@ FilingResult copyMessage(const QString &source, const QString &target)
         else if (out.write(chunk) != chunk.size())
             error = QStringLiteral("%1 cannot be written: %2").arg(native(target), out.errorString());
     }
-    if (error.isEmpty() && (!out.flush() || ::fsync(out.handle()) != 0))
+    if (error.isEmpty() && !out.flush())
         error = QStringLiteral("%1 cannot be written: %2").arg(native(target), out.errorString());
+    if (const int synced = error.isEmpty() ? legacy::syncFile(out.handle(), legacy::SyncKind::Data) : 0)
+        error = QStringLiteral("%1 cannot be written: %2").arg(native(target), legacy::systemError(synced));
     if (!error.isEmpty())
         return failed(error);
     out.setFileTime(written, QFileDevice::FileModificationTime);

@@ -431,3 +431,20 @@ bool Form::event(QEvent *event)
     }
     return QWidget::event(event);
 }
+
+std::function<bool()> waitWithoutInput(QWidget *window, QWidget *alsoWaiting)
+{
+    window->setEnabled(false);
+    window->setCursor(Qt::WaitCursor);
+    if (alsoWaiting)
+        alsoWaiting->setEnabled(false);
+    return [window = QPointer(window), alsoWaiting = QPointer(alsoWaiting)] {
+        if (alsoWaiting)
+            alsoWaiting->setEnabled(true);
+        if (!window)
+            return false;
+        window->setEnabled(true);
+        window->unsetCursor();
+        return true;
+    };
+}

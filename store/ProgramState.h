@@ -1,9 +1,10 @@
 #pragma once
 // What the program keeps while it runs, apart from any window: the send queue, whether the
-// password was given since the last incoming message, the cascade of message windows and the
-// budget for their text.
+// password was given since the last incoming message, the cascade of message windows, the
+// budget for their text, and a thread for the windows' file work.
 // Each program context has one, made at its first use and gone with the context, so a test that
 // makes a context of its own gets a fresh state with it.
+#include "platform/diskThread.h"
 #include "store/sendQueue.h"
 #include "store/windowCascade.h"
 #include "store/windowTextBudget.h"
@@ -26,6 +27,10 @@ public:
     WindowCascade cascade;
     // What the message windows' text may take of memory.
     WindowTextBudget windowText;
+    // File work a window waits for (the message manager's copies), apart from the queue's disk
+    // thread so that a long piece of it never holds up a message sent meanwhile. The last member:
+    // it goes first, once its work is done.
+    DiskThread fileWork;
 };
 
 // The state of the program's context (program()).

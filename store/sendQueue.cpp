@@ -3,16 +3,15 @@
 #include "platform/dates.h"
 #include "store/queueMessage.h"
 
-#include <QMetaObject>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 SendQueue::SendQueue(std::function<QString()> directory, QObject *parent)
     : QObject(parent), m_store(std::move(directory))
 {
     m_timer.setInterval(QueueScheduler::shortInterval);
-    m_diskThread.setMaxThreadCount(1);
 }
 
 SendQueue::~SendQueue() = default;
@@ -26,20 +25,17 @@ void SendQueue::restartTimer()
 
 void SendQueue::changeOnDisk(Change change, Changed changed)
 {
-    m_diskThread.start(
-        [this, directory = m_store.directory(), change = std::move(change), changed = std::move(changed)] {
+    auto result = std::make_shared<std::optional<QueueStore::WriteResult>>();
+    m_diskThread.run(
+        [result, directory = m_store.directory(), change = std::move(change)] {
             QueueStore queue(directory);
-            QueueStore::WriteResult result = change(queue);
-            // Back on the windows' thread; dropped when the queue has gone.
-            QMetaObject::invokeMethod(
-                this,
-                [this, changed, result = std::move(result)] {
-                    // The queue was rewritten (its folder synced or not).
-                    if (result.ok() || result.kind() == QueueStore::WriteFailure::Unsynced)
-                        m_store.changedElsewhere();
-                    changed(result);
-                },
-                Qt::QueuedConnection);
+            *result = change(queue);
+        },
+        [this, result, changed = std::move(changed)] {
+            // The queue was rewritten (its folder synced or not).
+            if ((*result)->ok() || (*result)->kind() == QueueStore::WriteFailure::Unsynced)
+                m_store.changedElsewhere();
+            changed(**result);
         });
 }
 

@@ -6,6 +6,7 @@
 // (restartTimer) so the change is looked at soon. The end of a delivery (its Sent copy, its entry
 // taken out of the queue) is written on the queue's disk thread, so that the windows never wait
 // for the disk there.
+#include "platform/diskThread.h"
 #include "store/queueFile.h"
 #include "store/queueScheduler.h"
 #include "store/queueStore.h"
@@ -13,7 +14,6 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 #include <QTimer>
 #include <functional>
 
@@ -36,16 +36,11 @@ public:
     // holds the due entry and its delivery, for the hand-over to a delivery.
     QueueScheduler::TickResult tick(const QDateTime &now);
 
-    // A thread of its own for the disk's work that nothing on the windows' thread waits for: one
-    // piece after the other, in the order started. Work started here changes the queue through
-    // a store of its own on the directory it was given (never through store(), whose directory
-    // comes from the windows' side); the queue waits for the work started when it goes.
-    QThreadPool &diskThread() { return m_diskThread; }
-
-    // A change of fMessage.dat made on the disk thread, through a store of its own on the program
-    // directory as it is now; changed(result) comes back on the windows' thread once the
-    // program's store has told its listeners of a rewrite (dropped when the queue has gone: the
-    // program has ended).
+    // A change of fMessage.dat made on the queue's disk thread (a DiskThread of its own, which the
+    // queue waits for when it goes), through a store of its own on the program directory as it
+    // is now (never through store(), whose directory comes from the windows' side); changed(result) comes
+    // back on the windows' thread once the program's store has told its listeners of a rewrite (dropped when
+    // the queue has gone: the program has ended).
     using Change = std::function<QueueStore::WriteResult(QueueStore &queue)>;
     using Changed = std::function<void(const QueueStore::WriteResult &result)>;
     void changeOnDisk(Change change, Changed changed);
@@ -71,5 +66,5 @@ private:
     QueueStore m_store;
     QueueScheduler m_scheduler{m_store};
     QTimer m_timer;
-    QThreadPool m_diskThread; // the last member: it goes first, once its work is done
+    DiskThread m_diskThread; // the last member: it goes first, once its work is done
 };

@@ -103,6 +103,8 @@ QMap<QString, QString> snapshotOutsideMessages(const QString &root)
     return out;
 }
 
+enum class Disk { Healthy, Slow, Failing };
+
 } // namespace
 
 class tst_frmOpenFileFiling : public QObject, private testSupport::ManagerFixture
@@ -375,8 +377,20 @@ private slots:
         QCOMPARE(frmMessageBox::shownText(), notice);
     }
 
-    void copyReplacesASameNamedFile()
+    // Copying two messages into a folder that holds an older copy of one of them: the copies
+    // (each synced) are made on another thread while the manager takes no input; the windows go
+    // on at their pace when the disk is slow, and a failing disk leaves the folder as it was and
+    // says so once.
+    void copy_data()
     {
+        QTest::addColumn<Disk>("disk");
+        QTest::newRow("healthy") << Disk::Healthy;
+        QTest::newRow("slow") << Disk::Slow;
+        QTest::newRow("failing") << Disk::Failing;
+    }
+    void copy()
+    {
+        QFETCH(Disk, disk);
         writeMessages("OldMessages", 2);
         QVERIFY(QDir(dir->path()).mkdir("OldMessages/Clients"));
         write("OldMessages/Clients/" + nameOf(1), stored("older copy"));
@@ -384,14 +398,39 @@ private slots:
         QAction *clients = slotOf(m->mnuCopyMes, "Clients");
         QVERIFY(clients);
         selectRows(m, {0, 1}, 1);
+        std::optional<testSupport::SlowSyncs> slow;
+        std::optional<testSupport::FailingSyncs> failing;
+        if (disk == Disk::Slow)
+            slow.emplace(800); // two syncs: 1.6 s when the windows' thread made them
+        else if (disk == Disk::Failing)
+            failing.emplace(legacy::SyncKind::Data);
+        const testSupport::Ticker ticker;
         clients->trigger();
-        QCOMPARE(filesIn("OldMessages/Clients"), (QStringList{nameOf(0), nameOf(1)}));
-        for (int k : {0, 1}) {
-            QCOMPARE(testSupport::readAll(path("OldMessages/Clients/" + nameOf(k))),
-                     stored(QStringLiteral("M%1").arg(k)));
+        QVERIFY(!m->isEnabled());
+        QVERIFY(testSupport::waitForAnswer(m));
+        if (slow) {
+            qInfo("syncs %d, the windows' longest wait %lld ms", slow->begun(), ticker.longestGap());
+            QCOMPARE(slow->begun(), 2);
+            QVERIFY2(ticker.longestGap() < 1000,
+                     qPrintable(QStringLiteral("the windows waited %1 ms").arg(ticker.longestGap())));
+        }
+        if (disk == Disk::Failing) {
+            QCOMPARE(filesIn("OldMessages/Clients"), QStringList{nameOf(1)});
+            QCOMPARE(testSupport::readAll(path("OldMessages/Clients/" + nameOf(1))), stored("older copy"));
+            QCOMPARE(frmMessageBox::shownText(),
+                     "Messages could not be copied: " +
+                         QDir::toNativeSeparators(path("OldMessages/Clients/" + nameOf(1))) +
+                         " cannot be written: Input/output error (and 1 more)");
+        } else {
+            QCOMPARE(filesIn("OldMessages/Clients"), (QStringList{nameOf(0), nameOf(1)}));
+            for (int k : {0, 1})
+                QCOMPARE(testSupport::readAll(path("OldMessages/Clients/" + nameOf(k))),
+                         stored(QStringLiteral("M%1").arg(k)));
+            QCOMPARE(frmMessageBox::shownText(), QString());
+        }
+        for (int k : {0, 1})
             QCOMPARE(testSupport::readAll(path("OldMessages/" + nameOf(k))),
                      stored(QStringLiteral("M%1").arg(k)));
-        }
         QCOMPARE(subjectsShown(m), (QStringList{"M1", "M0"}));
         QCOMPARE(selectedRows(m), QList<int>{0});
     }
