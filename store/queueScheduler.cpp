@@ -55,14 +55,6 @@ bool QueueScheduler::firstReport(const QString &key)
 QueueScheduler::TickResult QueueScheduler::tick(const QDateTime &now)
 {
     TickResult result;
-    // Deliveries that ended while their entry could not be taken out: tried again (told once).
-    for (qsizetype i = 0; i < m_deliveries.size();) {
-        if (m_deliveries[i].ended && !m_deliveries[i].takingOut && takeOut(m_deliveries[i], nullptr))
-            m_deliveries.removeAt(i);
-        else
-            ++i;
-    }
-
     const QueueStore::Stamp stamp = m_store.stamp();
     const qint64 length = stamp.size;
     if (length < 0)
@@ -159,11 +151,6 @@ queueFile::EntryLocator QueueScheduler::locatorOf(const Delivery &delivery)
     return queueFile::EntryLocator::exactly(delivery.entryNumber, delivery.entry);
 }
 
-bool QueueScheduler::takeOut(const Delivery &delivery, QString *notice)
-{
-    return takenOut(m_store.takeOut(locatorOf(delivery)), notice);
-}
-
 bool QueueScheduler::takenOut(const QueueStore::WriteResult &taken, QString *notice)
 {
     using WriteFailure = QueueStore::WriteFailure;
@@ -186,6 +173,18 @@ std::optional<queueFile::EntryLocator> QueueScheduler::takeOutBegun(int delivery
         return locatorOf(d);
     }
     return std::nullopt;
+}
+
+QList<QueueScheduler::TakeOut> QueueScheduler::retriesBegun()
+{
+    QList<TakeOut> again;
+    for (Delivery &d : m_deliveries) {
+        if (!d.ended || d.takingOut)
+            continue;
+        d.takingOut = true;
+        again.append({d.number, locatorOf(d)});
+    }
+    return again;
 }
 
 QString QueueScheduler::takeOutDone(int delivery, const QueueStore::WriteResult &taken)

@@ -73,11 +73,18 @@ public:
     // meanwhile), in two steps, the take-out being made on another thread (the send queue's disk
     // thread) so that the windows never wait for the disk. takeOutBegun gives the entry to take
     // out (none: no such delivery, or it has ended already); from then on the entry is neither
-    // handed out nor tried again at the ticks. takeOutDone, back on this thread, takes the outcome
-    // of QueueStore::takeOut: a take-out that fails is told once (the returned notice, empty when
-    // none) and tried again at the next ticks; the entry is not handed out again meanwhile.
+    // handed out nor tried again. takeOutDone, back on this thread, takes the outcome of
+    // QueueStore::takeOut: a take-out that fails is told once (the returned notice, empty when
+    // none) and tried again; the entry is not handed out again meanwhile. retriesBegun gives the
+    // failed take-outs to try again (the send queue asks at each tick), each begun as
+    // takeOutBegun begins one, its outcome for takeOutDone.
     std::optional<queueFile::EntryLocator> takeOutBegun(int delivery);
     QString takeOutDone(int delivery, const QueueStore::WriteResult &taken);
+    struct TakeOut {
+        int delivery = 0;
+        queueFile::EntryLocator entry;
+    };
+    QList<TakeOut> retriesBegun();
     // The delivery stopped before it ended: the entry stays queued and goes out again.
     void deliveryStopped(int delivery);
     // An entry a sender of its own puts into the queue (a message sent at once, kept until its
@@ -107,8 +114,6 @@ private:
     bool takenOut(const QueueStore::WriteResult &taken, QString *notice);
     // True the first time a problem (by its key) comes up: each is reported once.
     bool firstReport(const QString &key);
-    // Takes the entry of an ended delivery out; false when that failed (it stays open).
-    bool takeOut(const Delivery &delivery, QString *notice);
 
     QueueStore &m_store;
     QMetaObject::Connection m_changed;

@@ -90,6 +90,12 @@ void SendQueue::endOnDisk(int delivery, std::function<void()> first, QObject *re
 
 QueueScheduler::TickResult SendQueue::tick(const QDateTime &now)
 {
+    // The take-outs that failed, tried again on the disk thread; a failure was told once already.
+    for (const QueueScheduler::TakeOut &again : m_scheduler.retriesBegun())
+        changeOnDisk([entry = again.entry](QueueStore &queue) { return queue.takeOut(entry); },
+                     [this, delivery = again.delivery](const QueueStore::WriteResult &taken) {
+                         m_scheduler.takeOutDone(delivery, taken);
+                     });
     QueueScheduler::TickResult result = m_scheduler.tick(now);
     if (result.interval)
         m_timer.setInterval(*result.interval);

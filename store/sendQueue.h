@@ -33,7 +33,8 @@ public:
     // The timer starts over at the short interval.
     void restartTimer();
     // One tick at now: the scheduler decides and the timer takes the new interval; the result
-    // holds the due entry and its delivery, for the hand-over to a delivery.
+    // holds the due entry and its delivery, for the hand-over to a delivery. Take-outs that
+    // failed are tried again on the disk thread.
     QueueScheduler::TickResult tick(const QDateTime &now);
 
     // A change of fMessage.dat made on the queue's disk thread (a DiskThread of its own, which the

@@ -6,8 +6,10 @@
 #include "common/testSupport.h"
 #include "store/queueScheduler.h"
 #include "store/queueStore.h"
+#include "store/sendQueue.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -82,6 +84,7 @@ private slots:
     void failedTakeOutKeepsTheEntry();
     void takeOutOnAnotherThread_data();
     void takeOutOnAnotherThread();
+    void sendQueueRetriesOnItsDiskThread();
     void holdBeforeTheWrite_data();
     void holdBeforeTheWrite();
     void unchangedQueueIsNotReadAgain_data();
@@ -97,6 +100,14 @@ private:
     {
         const std::optional<EntryLocator> which = m_scheduler->takeOutBegun(delivery);
         return which ? m_scheduler->takeOutDone(delivery, m_store->takeOut(*which)) : QString();
+    }
+    // A tick as the send queue makes it: the failed take-outs tried again first (made at once
+    // here), their notices dropped.
+    QueueScheduler::TickResult tickAfterRetries(const QDateTime &now)
+    {
+        for (const QueueScheduler::TakeOut &again : m_scheduler->retriesBegun())
+            m_scheduler->takeOutDone(again.delivery, m_store->takeOut(again.entry));
+        return m_scheduler->tick(now);
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -388,14 +399,15 @@ void tst_queueScheduler::failedTakeOutKeepsTheEntry()
     QVERIFY2(notice.contains("temp.dat") && notice.contains("fMessage.dat"), qPrintable(notice));
     QCOMPARE(queueBytes(), bytes);
     for (int i = 0; i < 3; ++i) {
-        r = m_scheduler->tick(at(4, 10, 0, 5 + i));
+        r = tickAfterRetries(at(4, 10, 0, 5 + i));
         QVERIFY(!r.due);
         QVERIFY2(r.notice.isEmpty(), qPrintable(r.notice));
     }
     QCOMPARE(queueBytes(), bytes);
+    QCOMPARE(m_scheduler->deliveriesOpen(), 1);
 
     QVERIFY(QDir(path("temp.dat")).removeRecursively());
-    r = m_scheduler->tick(at(4, 10, 1));
+    r = tickAfterRetries(at(4, 10, 1));
     QVERIFY(!r.due);
     QCOMPARE(queueBytes(), QByteArray());
     QCOMPARE(m_scheduler->deliveriesOpen(), 0);
@@ -423,9 +435,10 @@ void tst_queueScheduler::takeOutOnAnotherThread()
     QVERIFY(which);
 
     // Under way: nothing handed out or taken out here, and the end not begun twice.
-    QVERIFY(!m_scheduler->tick(at(4, 10, 0, 5)).due);
+    QVERIFY(!tickAfterRetries(at(4, 10, 0, 5)).due);
     QCOMPARE(endDelivery(handedOut.delivery), QString());
     QVERIFY(!m_scheduler->takeOutBegun(handedOut.delivery));
+    QVERIFY(m_scheduler->retriesBegun().isEmpty());
     QCOMPARE(queueBytes(), bytes);
 
     if (fails)
@@ -438,9 +451,37 @@ void tst_queueScheduler::takeOutOnAnotherThread()
     QCOMPARE(queueBytes(), fails ? bytes : QByteArray());
 
     QVERIFY(QDir(path("temp.dat")).removeRecursively());
-    QVERIFY(!m_scheduler->tick(at(4, 10, 1)).due);
+    QVERIFY(!tickAfterRetries(at(4, 10, 1)).due);
     QCOMPARE(queueBytes(), QByteArray());
     QCOMPARE(m_scheduler->deliveriesOpen(), 0);
+}
+
+// The send queue tries a failed take-out again at its next tick, on its disk thread: on a disk
+// whose syncs are slow the tick does not wait for the rewrite, and the entry leaves the queue
+// once it is written.
+void tst_queueScheduler::sendQueueRetriesOnItsDiskThread()
+{
+    const QByteArray bytes = entry("9/4/2026,9:00:00 AM", "Stuck");
+    writeQueue(bytes);
+    SendQueue queue([directory = m_dir->path()] { return directory; });
+    const auto handedOut = queue.tick(at(4, 10, 0));
+    QCOMPARE(subjectOf(handedOut), QString("Stuck"));
+    QVERIFY(QDir(m_dir->path()).mkpath("temp.dat/x"));
+    std::optional<QString> notice;
+    queue.endOnDisk(handedOut.delivery, {}, &queue, [&](const QString &told) { notice = told; });
+    QTRY_VERIFY(notice);
+    QVERIFY2(notice->contains("fMessage.dat"), qPrintable(*notice));
+    QCOMPARE(queueBytes(), bytes);
+
+    QVERIFY(QDir(path("temp.dat")).removeRecursively());
+    const testSupport::SlowSyncs slow(800); // the rewrite's two syncs: 1.6 s on this thread
+    QElapsedTimer tick;
+    tick.start();
+    QVERIFY(!queue.tick(at(4, 10, 1)).due);
+    QVERIFY2(tick.elapsed() < 700, qPrintable(QStringLiteral("the tick took %1 ms").arg(tick.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(queue.scheduler().deliveriesOpen(), 0, 10000);
+    QCOMPARE(queueBytes(), QByteArray());
+    QVERIFY(slow.begun() >= 1);
 }
 
 // An entry written on another thread for a delivery of its own is held from before it is
