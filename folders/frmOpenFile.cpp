@@ -429,6 +429,8 @@ void frmOpenFile::cleanTrash(int trashDays)
 
 void frmOpenFile::applySavedPlace()
 {
+    // A place still being saved (this window closed a moment ago) is read once it is written.
+    programState().placeWork.finish();
     QString error;
     const PositionData p = positionFile::readPosition(programDir(), legacy::screenWidthTwips(),
                                                       legacy::screenHeightTwips(), &error);
@@ -471,11 +473,16 @@ void frmOpenFile::Form_Unload()
 {
     if (isMinimized())
         return;
-    const Result<void> saved =
-        positionFile::saveManagerPlace(programDir(), outerHeight(), outerWidth(), outerTop(), outerLeft(),
-                                       legacy::screenWidthTwips(), legacy::screenHeightTwips());
-    if (!saved)
-        frmMessageBox::Mes(saved.error());
+    // Saved on a thread of its own: the close does not wait for a slow disk.
+    positionFile::saveOn(
+        programState().placeWork,
+        [mainDir = programDir(), height = outerHeight(), width = outerWidth(), top = outerTop(),
+         left = outerLeft(), screenWidth = legacy::screenWidthTwips(),
+         screenHeight = legacy::screenHeightTwips()] {
+            return positionFile::saveManagerPlace(mainDir, height, width, top, left, screenWidth,
+                                                  screenHeight);
+        },
+        [](const QString &error) { frmMessageBox::Mes(error); });
 }
 
 void frmOpenFile::reopen()

@@ -6,6 +6,7 @@
 #include "settings/frmPassword.h"
 #include "settings/positionFile.h"
 #include "settings/yourData.h"
+#include "store/ProgramState.h"
 #include "toolbar/SharedCommands.h"
 
 #include <QCursor>
@@ -97,6 +98,8 @@ frmCounterBox::frmCounterBox() : Form(QStringLiteral("CounterBox"))
 void frmCounterBox::Form_Load()
 {
     const QString mainDir = program().mainDir();
+    // A place still being saved (a box let go of a moment ago) is read once it is written.
+    programState().placeWork.finish();
     QString error;
     const PositionData place =
         positionFile::readPosition(mainDir, legacy::screenWidthTwips(), legacy::screenHeightTwips(), &error);
@@ -166,11 +169,14 @@ void frmCounterBox::Dragger(int button)
 
 void frmCounterBox::SaveLocation()
 {
-    const Result<void> saved =
-        positionFile::saveCounterPlace(program().mainDir(), topTwips(), leftTwips(),
-                                       legacy::screenWidthTwips(), legacy::screenHeightTwips());
-    if (!saved)
-        frmMessageBox::Mes(saved.error());
+    // Saved on a thread of its own: the box does not wait for a slow disk.
+    positionFile::saveOn(
+        programState().placeWork,
+        [mainDir = program().mainDir(), top = topTwips(), left = leftTwips(),
+         screenWidth = legacy::screenWidthTwips(), screenHeight = legacy::screenHeightTwips()] {
+            return positionFile::saveCounterPlace(mainDir, top, left, screenWidth, screenHeight);
+        },
+        [](const QString &error) { frmMessageBox::Mes(error); });
 }
 
 bool frmCounterBox::pressed(QMouseEvent *event)

@@ -12,6 +12,11 @@ DiskThread::~DiskThread()
     m_pool.waitForDone();
 }
 
+void DiskThread::finish()
+{
+    m_pool.waitForDone();
+}
+
 void DiskThread::run(std::function<void()> work, std::function<void()> answered)
 {
     m_pool.start([this, work = std::move(work), answered = std::move(answered)] {

@@ -16,6 +16,8 @@ public:
 
     // work() runs on the thread, then answered() (when given) back here.
     void run(std::function<void()> work, std::function<void()> answered = {});
+    // Waits here until the work started has been done; the answers still come later.
+    void finish();
 
 private:
     QThreadPool m_pool;

@@ -1,5 +1,6 @@
 #include "settings/positionFile.h"
 
+#include "platform/diskThread.h"
 #include "platform/legacyText.h"
 #include "settings/dataFileDamage.h"
 
@@ -7,6 +8,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <memory>
 
 namespace positionFile
 {
@@ -167,6 +169,21 @@ Result<void> saveManagerPlace(const QString &mainDir, double height, double widt
     lines[4] = printedValue(top);
     lines[5] = printedValue(left);
     return legacy::writeLinesAtomic(path(mainDir), lines);
+}
+
+void saveOn(DiskThread &thread, std::function<Result<void>()> save,
+            std::function<void(const QString &)> failed)
+{
+    auto error = std::make_shared<QString>();
+    thread.run(
+        [save = std::move(save), error] {
+            if (const Result<void> saved = save(); !saved)
+                *error = saved.error();
+        },
+        [failed = std::move(failed), error] {
+            if (!error->isEmpty() && failed)
+                failed(*error);
+        });
 }
 
 } // namespace positionFile

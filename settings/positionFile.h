@@ -10,7 +10,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
+
+class DiskThread;
 
 struct PositionData {
     double counterTop = 0;
@@ -61,5 +64,10 @@ Result<void> saveCounterPlace(const QString &mainDir, double top, double left, i
 // byte (the counter box's defaults when the file cannot be read).
 Result<void> saveManagerPlace(const QString &mainDir, double height, double width, double top, double left,
                               int screenWidthTwips, int screenHeightTwips);
+
+// Runs save (one of the two above) on the thread given, so that the windows do not wait for the
+// disk's syncs; failed gets its error back on the thread that made that one, when it failed.
+void saveOn(DiskThread &thread, std::function<Result<void>()> save,
+            std::function<void(const QString &)> failed);
 
 } // namespace positionFile

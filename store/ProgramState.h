@@ -27,6 +27,10 @@ public:
     WindowCascade cascade;
     // What the message windows' text may take of memory.
     WindowTextBudget windowText;
+    // Where the message manager and the counter box stood, saved when they close or are let go
+    // of: the window that opens next waits for the save (and for nothing else) before it reads
+    // its place.
+    DiskThread placeWork;
     // File work a window waits for (the message manager's copies), apart from the queue's disk
     // thread so that a long piece of it never holds up a message sent meanwhile. The last member:
     // it goes first, once its work is done.

@@ -22,6 +22,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -35,6 +36,8 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QWindow>
+
+#include <optional>
 
 using testSupport::PromptAnswers;
 using testSupport::YourDataLines;
@@ -567,10 +570,10 @@ private slots:
         m->resize(700, 400);
         const QSize outer = m->frameGeometry().size() * 15;
         m->unload(CloseReason::User);
-        QCOMPARE(testSupport::readAll(path("position.dat")),
-                 testSupport::crlfLines({" 700 ", QStringLiteral(" %1 ").arg(sw - 1500),
-                                         QStringLiteral(" %1 ").arg(outer.height()),
-                                         QStringLiteral(" %1 ").arg(outer.width()), " 675 ", " 450 "}));
+        QTRY_COMPARE(testSupport::readAll(path("position.dat")),
+                     testSupport::crlfLines({" 700 ", QStringLiteral(" %1 ").arg(sw - 1500),
+                                             QStringLiteral(" %1 ").arg(outer.height()),
+                                             QStringLiteral(" %1 ").arg(outer.width()), " 675 ", " 450 "}));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         // A saved height below the minimum opens at the minimum; the place is taken as it is,
@@ -584,10 +587,10 @@ private slots:
         write("position.dat", "damaged\r\n");
         const QSize outerNow = m->frameGeometry().size() * 15;
         m->unload(CloseReason::User);
-        QCOMPARE(testSupport::readAll(path("position.dat")),
-                 testSupport::crlfLines({" 700 ", QStringLiteral(" %1 ").arg(sw - 1500),
-                                         QStringLiteral(" %1 ").arg(outerNow.height()),
-                                         QStringLiteral(" %1 ").arg(outerNow.width()), " 0 ", " 300 "}));
+        QTRY_COMPARE(testSupport::readAll(path("position.dat")),
+                     testSupport::crlfLines({" 700 ", QStringLiteral(" %1 ").arg(sw - 1500),
+                                             QStringLiteral(" %1 ").arg(outerNow.height()),
+                                             QStringLiteral(" %1 ").arg(outerNow.width()), " 0 ", " 300 "}));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         // Closing a minimised window leaves the file as it is.
@@ -597,6 +600,50 @@ private slots:
         m->resize(650, 300);
         m->unload(CloseReason::User);
         QCOMPARE(testSupport::readAll(path("position.dat")), before);
+    }
+
+    // The place is saved on a thread of its own: a close does not wait for a slow disk, a manager
+    // opened again at once takes the place just saved, and a save that fails is told.
+    void placeSavedWhileTheWindowsGoOn_data()
+    {
+        QTest::addColumn<int>("syncMs");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("healthy disk") << 0 << false;
+        QTest::newRow("slow disk") << 1500 << false;
+        QTest::newRow("failing disk") << 0 << true;
+    }
+    void placeSavedWhileTheWindowsGoOn()
+    {
+        QFETCH(int, syncMs);
+        QFETCH(bool, fails);
+        frmOpenFile *m = open();
+        const QByteArray before = testSupport::readAll(path("position.dat"));
+        m->move(30, 45);
+        m->resize(700, 400);
+        const QSize outer = m->frameGeometry().size();
+        std::optional<testSupport::SlowSyncs> slow;
+        if (syncMs)
+            slow.emplace(syncMs); // the place's sync: 1.5 s on the windows' thread
+        std::optional<testSupport::FailingSyncs> failing;
+        if (fails)
+            failing.emplace(legacy::SyncKind::Data);
+        QElapsedTimer closing;
+        closing.start();
+        m->unload(CloseReason::User);
+        QVERIFY2(closing.elapsed() < 700,
+                 qPrintable(QStringLiteral("the close took %1 ms").arg(closing.elapsed())));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        m = open();
+        if (fails) {
+            QTRY_VERIFY(frmMessageBox::shownText().contains("position.dat"));
+            QCOMPARE(testSupport::readAll(path("position.dat")), before);
+            QVERIFY(m->pos() != QPoint(30, 45));
+        } else {
+            QCOMPARE(m->pos(), QPoint(30, 45));
+            QCOMPARE(m->frameGeometry().size(), outer);
+            QCOMPARE(frmMessageBox::shownText(), QString());
+        }
     }
 
     void minimumSize_data()

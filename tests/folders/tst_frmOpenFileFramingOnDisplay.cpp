@@ -12,6 +12,7 @@
 #include "common/xDisplay.h"
 #include "folders/frmOpenFile.h"
 #include "platform/ProgramContext.h"
+#include "store/ProgramState.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -106,6 +107,7 @@ void tst_frmOpenFileFramingOnDisplay::aFrameStillSmallerThanTheWindow()
     // The outer size and place go back into position.dat unchanged.
     m->unload(CloseReason::User);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    programState().placeWork.finish(); // the place is saved on a thread of its own
     QCOMPARE(testSupport::readAll(positionFile), saved);
 }
 

@@ -6,6 +6,7 @@
 #include "common/testSupport.h"
 #include "common/xDisplay.h"
 #include "folders/frmOpenFile.h"
+#include "store/ProgramState.h"
 #include "toolbar/ImageToolbar.h"
 
 #include <QApplication>
@@ -51,6 +52,7 @@ private slots:
             QVERIFY(m->geometry().width() < 590 && m->geometry().height() < 424);
             m->unload(CloseReason::User);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            programState().placeWork.finish(); // the place is saved on a thread of its own
             QCOMPARE(testSupport::readAll(path("position.dat")), saved);
         }
     }

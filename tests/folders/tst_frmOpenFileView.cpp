@@ -761,7 +761,7 @@ private slots:
         m->mnuClose->trigger();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!manager || !manager->isLoaded());
-        QCOMPARE(testSupport::readAll(path("position.dat")).count("\r\n"), 6);
+        QTRY_COMPARE(testSupport::readAll(path("position.dat")).count("\r\n"), 6);
     }
 };
 

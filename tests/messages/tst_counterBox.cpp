@@ -18,6 +18,7 @@
 #include "store/ProgramState.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -27,7 +28,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
 #include <QWindow>
+#include <optional>
 
 using testSupport::ArrivingMessage;
 using testSupport::PromptAnswers;
@@ -43,6 +46,7 @@ private slots:
     void placeFromFile();
     void opensWhollyOnTheScreen_data();
     void opensWhollyOnTheScreen();
+    void dragKeepsManagerLines_data();
     void dragKeepsManagerLines();
     void clickRewritesMissingFile();
     void countsAndBlinks();
@@ -197,8 +201,18 @@ void tst_counterBox::opensWhollyOnTheScreen()
     }
 }
 
+// The place is written on a thread of its own: on a slow disk the release does not wait for
+// its syncs, and the next box still comes up where this one was left.
+void tst_counterBox::dragKeepsManagerLines_data()
+{
+    QTest::addColumn<int>("syncMs");
+    QTest::newRow("healthy disk") << 0;
+    QTest::newRow("slow disk") << 1500; // the place's sync: 1.5 s on the windows' thread
+}
+
 void tst_counterBox::dragKeepsManagerLines()
 {
+    QFETCH(int, syncMs);
     const QStringList manager{" 5000 ", " 7000 ", "-15 ", " 2.5 "};
     QVERIFY(testSupport::writeAll(positionPath(),
                                   testSupport::crlfLines(QStringList{" 1500 ", " 3000 "} + manager)));
@@ -214,20 +228,27 @@ void tst_counterBox::dragKeepsManagerLines()
                      Qt::NoModifier);
     QCoreApplication::sendEvent(box->messages, &move);
     QCOMPARE(box->pos(), QPoint(230, 115));
+    std::optional<testSupport::SlowSyncs> slow;
+    if (syncMs)
+        slow.emplace(syncMs);
+    QElapsedTimer release;
+    release.start();
     QTest::mouseRelease(box->messages, Qt::LeftButton, {}, box->messages->mapFrom(box, start));
-    const QStringList lines = positionLines();
-    QCOMPARE(lines.mid(0, 2),
-             QStringList({positionFile::printedValue(115 * 15), positionFile::printedValue(230 * 15)}));
-    // Lines 3 to 6 byte for byte.
-    const QByteArray after = testSupport::readAll(positionPath());
-    QCOMPARE(after.mid(after.indexOf(" 5000 ")), before.mid(before.indexOf(" 5000 ")));
-    // The next box comes up where this one was left.
+    QVERIFY2(release.elapsed() < 700,
+             qPrintable(QStringLiteral("the release took %1 ms").arg(release.elapsed())));
+    // The next box comes up where this one was left, even while the place is being written.
     box->unload(CloseReason::Code);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     frmCounterBox *next = frmCounterBox::instance();
     next->countMessage(false);
     QCOMPARE(next->pos(), QPoint(230, 115));
     QCOMPARE(next->messages->text(), QStringLiteral("1"));
+    const QStringList lines = positionLines();
+    QCOMPARE(lines.mid(0, 2),
+             QStringList({positionFile::printedValue(115 * 15), positionFile::printedValue(230 * 15)}));
+    // Lines 3 to 6 byte for byte.
+    const QByteArray after = testSupport::readAll(positionPath());
+    QCOMPARE(after.mid(after.indexOf(" 5000 ")), before.mid(before.indexOf(" 5000 ")));
 }
 
 void tst_counterBox::clickRewritesMissingFile()
@@ -240,9 +261,7 @@ void tst_counterBox::clickRewritesMissingFile()
     // A simple click, no move: the same place is written again (with the manager's defaults).
     QTest::mouseClick(box->lblBack, Qt::LeftButton);
     QCOMPARE(box->pos(), place);
-    const QStringList lines = positionLines();
-    QCOMPARE(lines.size(), 6);
-    QCOMPARE(lines, before);
+    QTRY_COMPARE(positionLines(), before);
 }
 
 void tst_counterBox::countsAndBlinks()
