@@ -434,17 +434,21 @@ bool Form::event(QEvent *event)
 
 std::function<bool()> waitWithoutInput(QWidget *window, QWidget *alsoWaiting)
 {
+    // A window that takes no input loses its focus: it goes back to where it was.
+    const QPointer<QWidget> focused = window->focusWidget();
     window->setEnabled(false);
     window->setCursor(Qt::WaitCursor);
     if (alsoWaiting)
         alsoWaiting->setEnabled(false);
-    return [window = QPointer(window), alsoWaiting = QPointer(alsoWaiting)] {
+    return [window = QPointer(window), alsoWaiting = QPointer(alsoWaiting), focused] {
         if (alsoWaiting)
             alsoWaiting->setEnabled(true);
         if (!window)
             return false;
         window->setEnabled(true);
         window->unsetCursor();
+        if (focused && focused->isEnabled() && focused->window() == window)
+            focused->setFocus(Qt::OtherFocusReason);
         return true;
     };
 }

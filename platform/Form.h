@@ -154,5 +154,5 @@ signals:
 
 // A window that waits for work elsewhere (on a disk thread): window, and alsoWaiting when given,
 // take no input, window with the wait cursor, until the returned function is called, which gives
-// them input back and says whether window is still there.
+// them input back (window's focus where it was) and says whether window is still there.
 std::function<bool()> waitWithoutInput(QWidget *window, QWidget *alsoWaiting = nullptr);

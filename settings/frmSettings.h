@@ -144,13 +144,11 @@ public:
 
     // --- address book and groups --------------------------------------------------------
     void cmdViewGroups_Click();
-    // Rewrites employee.dat (sorted) and groups.dat from the window. False when a file could
-    // not be written (already reported; the old file is then unchanged).
-    bool writeAddressBook();
 
 protected:
     void Form_Load() override;
     void Form_Activate() override;
+    void Form_QueryUnload(bool &cancel, CloseReason reason) override;
     void Form_Unload() override;
 
 private:
@@ -161,8 +159,15 @@ private:
     void readPath(const yourData &data);
     bool m_asAtStartup = false; // loadAsAtStartup is loading the window
     yourData valuesFromControls(bool *ok);
-    bool saveSettings();
+    // Writes yourdata.dat from the controls (when withSettings) and then employee.dat (sorted)
+    // and groups.dat, on the program's thread for file work, so that a slow disk does not hold
+    // up the other windows; this window takes no input meanwhile. then() runs once all is
+    // written and the window is still there. A file that could not be written is told, and
+    // neither it (the old file stays) nor anything after it is written.
+    void saveThen(bool withSettings, std::function<void()> then);
     void reloadAddressBook();
+    // The "View All Groups" viewer, filled from the window.
+    void showGroups();
 
     int m_currentTab = 0;
 };

@@ -1,10 +1,9 @@
 // The address book and the groups in the settings window: the reload at every activation,
-// "View All Groups" and the save step writeAddressBook. The "Groups" page holds the group
+// "View All Groups" (the book saved first, see saveThen). The "Groups" page holds the group
 // names, the "Users" page the book.
 #include "settings/frmSettings.h"
 
 #include "platform/ProgramContext.h"
-#include "platform/frmMessageBox.h"
 #include "settings/addressBook.h"
 #include "settings/frmGroups.h"
 
@@ -12,7 +11,9 @@
 
 void frmSettings::Form_Activate()
 {
-    reloadAddressBook();
+    // Not while the window's book is being written: the files still hold the old one.
+    if (isEnabled())
+        reloadAddressBook();
     loadingSettings = false;
 }
 
@@ -28,8 +29,11 @@ void frmSettings::reloadAddressBook()
 
 void frmSettings::cmdViewGroups_Click()
 {
-    if (!writeAddressBook())
-        return;
+    saveThen(false, [this] { showGroups(); });
+}
+
+void frmSettings::showGroups()
+{
     // A viewer still open from an earlier "View All Groups" gives way to a fresh one.
     if (frmGroups *old = Form::existingSingle<frmGroups>())
         old->unload(CloseReason::Code);
@@ -49,16 +53,4 @@ void frmSettings::cmdViewGroups_Click()
     viewer->move(over.center() - QPoint(frame.width() / 2, frame.height() / 2));
     viewer->show();
     users->emptyUserFields();
-}
-
-bool frmSettings::writeAddressBook()
-{
-    if (!users->bookReadable()) {
-        frmMessageBox::Mes(employeeReadFailedNotice());
-        return false;
-    }
-    const Result<void> written = ::writeAddressBook(program().mainDir(), users->records(), groups->names());
-    if (!written)
-        frmMessageBox::Mes(written.error());
-    return written.ok();
 }

@@ -7,14 +7,19 @@
 #include "platform/frmMessageBox.h"
 #include "platform/socketControl.h"
 #include "platform/wavePlayer.h"
+#include "settings/addressBook.h"
 #include "settings/frmPassword.h"
 #include "settings/frmSearchNetwork.h"
 #include "settings/yourData.h"
+#include "store/ProgramState.h"
 
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTabWidget>
+
+#include <memory>
+#include <optional>
 
 namespace
 {
@@ -147,20 +152,40 @@ yourData frmSettings::valuesFromControls(bool *ok)
     return d;
 }
 
-// Writes yourdata.dat from the controls. A failure is reported and nothing is written.
-bool frmSettings::saveSettings()
+void frmSettings::saveThen(bool withSettings, std::function<void()> then)
 {
-    bool ok = false;
-    const yourData d = valuesFromControls(&ok);
-    if (!ok) {
-        frmMessageBox::Mes(QStringLiteral("The password could not be stored! Your settings were not saved."));
-        return false;
+    std::optional<yourData> settings;
+    if (withSettings) {
+        bool ok = false;
+        settings = valuesFromControls(&ok);
+        if (!ok) {
+            frmMessageBox::Mes(
+                QStringLiteral("The password could not be stored! Your settings were not saved."));
+            return;
+        }
     }
-    if (!saveYourData(program().mainDir(), d)) {
-        frmMessageBox::Mes(QStringLiteral("Unable to write yourdata.dat! Your settings were not saved."));
-        return false;
-    }
-    return true;
+    auto failure = std::make_shared<QString>();
+    const std::function<bool()> answered = waitWithoutInput(this);
+    programState().fileWork.run(
+        [mainDir = program().mainDir(), settings, readable = users->bookReadable(), book = users->records(),
+         names = groups->names(), failure] {
+            if (settings && !saveYourData(mainDir, *settings)) {
+                *failure = QStringLiteral("Unable to write yourdata.dat! Your settings were not saved.");
+                return;
+            }
+            // A book that could not be read is never written over.
+            if (!readable)
+                *failure = employeeReadFailedNotice();
+            else if (const Result<void> written = writeAddressBook(mainDir, book, names); !written)
+                *failure = written.error();
+        },
+        [answered, failure, then = std::move(then)] {
+            const bool here = answered();
+            if (!failure->isEmpty())
+                frmMessageBox::Mes(*failure);
+            else if (here)
+                then();
+        });
 }
 
 void frmSettings::cmdOk_Click()
@@ -189,29 +214,32 @@ void frmSettings::cmdOk_Click()
             return;
         }
     }
-    if (!saveSettings())
-        return;
-    if (!writeAddressBook())
-        return;
-    unloadPasswordPrompt();
-    unload(CloseReason::Code);
+    saveThen(true, [this] {
+        unloadPasswordPrompt();
+        unload(CloseReason::Code);
+    });
 }
 
 void frmSettings::cmdSearchNetwork_Click()
 {
-    if (!saveSettings())
-        return;
-    if (!writeAddressBook())
-        return;
-    // One search window at a time: while one is open it only comes to the front.
-    Form::single<frmSearchNetwork>()->show();
-    users->emptyUserFields();
+    saveThen(true, [this] {
+        // One search window at a time: while one is open it only comes to the front.
+        Form::single<frmSearchNetwork>()->show();
+        users->emptyUserFields();
+    });
 }
 
 void frmSettings::cmdCancel_Click()
 {
     unloadPasswordPrompt();
     unload(CloseReason::Code);
+}
+
+void frmSettings::Form_QueryUnload(bool &cancel, CloseReason reason)
+{
+    // Not while what it saves is being written (the window takes no input then).
+    if (!isEnabled() && reason == CloseReason::User)
+        cancel = true;
 }
 
 void frmSettings::Form_Unload()

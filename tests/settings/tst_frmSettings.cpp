@@ -30,6 +30,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <optional>
+
 using testSupport::closeMessageBox;
 using testSupport::messageBoxText;
 
@@ -173,12 +175,60 @@ private slots:
         typeInto(s->txtYourName, QStringLiteral("Ann"));
         QPointer<frmSettings> guard(s);
         s->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         QVERIFY(guard.isNull() || guard->isUnloading());
         QCOMPARE(messageBoxText(), QString());
         const yourData expected = yourData::firstSetupDefaults("Ann", "10.0.0.5", dir(), device);
         QCOMPARE(file("yourdata.dat"), testSupport::crlfLines(yourDataLines(expected)));
         QCOMPARE(file("employee.dat"), QByteArray("Ann,10.0.0.5,X\r\n"));
         QCOMPARE(file("groups.dat"), QByteArray("\r\n").repeated(10));
+    }
+
+    // OK writes the settings and the address book on a thread of its own: on a slow disk the other
+    // windows go on meanwhile while this one takes no input (its close box included), and it
+    // closes once all is written; on a failing disk it tells so and stays as it was.
+    void okOnASlowOrFailingDisk_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("slow disk") << false;
+        QTest::newRow("failing disk") << true;
+    }
+    void okOnASlowOrFailingDisk()
+    {
+        QFETCH(bool, fails);
+        usePlayer(false);
+        QPointer<frmSettings> s = openFirstSetup();
+        typeInto(s->txtYourName, QStringLiteral("Ann"));
+        const testSupport::Ticker ticker;
+        std::optional<testSupport::SlowSyncs> slow;
+        std::optional<testSupport::FailingSyncs> failing;
+        if (fails)
+            failing.emplace(legacy::SyncKind::Data);
+        else
+            slow.emplace(800); // three files, a sync each: 2.4 s on the windows' thread
+        s->cmdOk->setFocus();
+        s->cmdOk->click();
+        if (!fails) {
+            QVERIFY(!s->isEnabled());
+            s->close();
+            QVERIFY(s && !s->isUnloading());
+        }
+        QVERIFY(testSupport::waitForAnswer(s));
+        QVERIFY2(ticker.longestGap() < 1000,
+                 qPrintable(QStringLiteral("the windows waited %1 ms").arg(ticker.longestGap())));
+        if (fails) {
+            QCOMPARE(messageBoxText(),
+                     QStringLiteral("Unable to write yourdata.dat! Your settings were not saved."));
+            QVERIFY(s && s->isVisible() && s->isEnabled());
+            QCOMPARE(s->focusWidget(), s->cmdOk);
+            QVERIFY(!QFile::exists(path("yourdata.dat")));
+        } else {
+            QVERIFY(!s || s->isUnloading());
+            QCOMPARE(messageBoxText(), QString());
+            const yourData expected = yourData::firstSetupDefaults("Ann", "10.0.0.5", dir(), false);
+            QCOMPARE(file("yourdata.dat"), testSupport::crlfLines(yourDataLines(expected)));
+            QCOMPARE(file("employee.dat"), QByteArray("Ann,10.0.0.5,X\r\n"));
+        }
     }
 
     void firstSetupWithoutAddressWarns()
@@ -193,6 +243,7 @@ private slots:
             QVERIFY(s->yourIP[k]->text().isEmpty());
         typeInto(s->txtYourName, QStringLiteral("Ann"));
         s->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         QCOMPARE(messageBoxText(), QStringLiteral("Incorrect IP Address!"));
         QVERIFY(s->isVisible());
         QVERIFY(!QFile::exists(path("yourdata.dat")));
@@ -281,6 +332,7 @@ private slots:
         QCOMPARE(s->txtDays->isEnabled(), lines[13] != "0");
         QCOMPARE(s->chkPassword->isEnabled(), lines[4] != "popUp");
         s->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         QCOMPARE(messageBoxText(), QString());
         QCOMPARE(savedLines(), lines);
     }
@@ -364,6 +416,7 @@ private slots:
         frmSettings *s = openSaved();
         QVERIFY(s->isVisible());
         s->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         QCOMPARE(messageBoxText(), QString());
         if (isSafePasswordForm(line)) {
             QCOMPARE(file("yourdata.dat"), before);
@@ -385,6 +438,7 @@ private slots:
         s->txtPassword[0]->setText("Open Sesame");
         s->txtPassword[1]->setText("Open Sesame");
         s->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         const QString stored = savedLines().value(5);
         QVERIFY(checkPassword(stored, "open sesame", PasswordMode::ignoreCase));
         QVERIFY(checkPassword(stored, "Open Sesame", PasswordMode::exactCase));
@@ -410,6 +464,7 @@ private slots:
         else
             s->chkPassword->setChecked(false);
         s->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         QCOMPARE(savedLines().value(5), QStringLiteral("noPasswordForUser"));
         QCOMPARE(savedLines().value(4), popUp ? QStringLiteral("popUp") : QStringLiteral("min"));
     }
@@ -465,6 +520,7 @@ private slots:
         s->txtPassword[0]->setText(first);
         s->txtPassword[1]->setText(second);
         s->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         QCOMPARE(messageBoxText(), message);
         QCOMPARE(s->tabs->currentIndex(), page);
         QVERIFY(s->isVisible());
@@ -480,6 +536,7 @@ private slots:
         QVERIFY(QDir(dir()).mkdir("yourdata.dat")); // no file can be written there
         typeInto(s->txtYourName, QStringLiteral("Ann"));
         s->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         QVERIFY(messageBoxText().contains("yourdata.dat"));
         QVERIFY(s->isVisible() && !s->isUnloading());
         QCOMPARE(s->txtYourName->text(), QStringLiteral("Ann"));
@@ -495,6 +552,7 @@ private slots:
         s->tabs->setCurrentIndex(frmSettings::PageGeneral); // refused: name empty
         QCOMPARE(s->tabs->currentIndex(), 0);
         s->cmdSearchNetwork->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         QVERIFY(s->isVisible() && !s->isUnloading());
         const QStringList lines = savedLines();
         QCOMPARE(lines.size(), 15);
@@ -536,6 +594,7 @@ private slots:
                 (at = step == QLatin1String("ok") ? s->cmdOk : s->cmdCancel)->setFocus(Qt::TabFocusReason);
             else
                 QTest::keyClick(at, step == QLatin1String("esc") ? Qt::Key_Escape : Qt::Key_Return);
+            QVERIFY(testSupport::waitForAnswer(s));
         }
         QCOMPARE(!s || s->isUnloading(), closed);
         QCOMPARE(QFile::exists(path("yourdata.dat")), saved);
@@ -546,6 +605,7 @@ private slots:
         frmSettings *s = openFirstSetup();
         typeInto(s->txtYourName, QStringLiteral("Ann"));
         s->cmdSearchNetwork->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         QPointer<frmSearchNetwork> search = Form::existingSingle<frmSearchNetwork>();
         QVERIFY(search && search->isVisible());
         QCOMPARE(Form::activeForm(), search.data());
@@ -555,6 +615,7 @@ private slots:
         // A second search while the window is open only brings it to the front.
         s->show();
         s->cmdSearchNetwork->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         QCOMPARE(Form::existingSingle<frmSearchNetwork>(), search.data());
         QCOMPARE(Form::activeForm(), search.data());
         QVERIFY(!search->isSearching());
@@ -564,6 +625,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!search);
         s->cmdSearchNetwork->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         search = Form::existingSingle<frmSearchNetwork>();
         QVERIFY(search && search->isVisible() && search->isSearching());
     }
@@ -913,6 +975,7 @@ private slots:
         QCOMPARE(s->lstEmployees->count(), 1);
         // OK on another page adds nothing more and saves it.
         s->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         QCOMPARE(file("employee.dat"), QByteArray("Ann,10.0.0.5,X\r\n"));
     }
 
@@ -926,9 +989,11 @@ private slots:
         s->txtPassword[0]->setText("a");
         s->txtPassword[1]->setText("b");
         s->cmdOk->click(); // refused, but the own entry is in the book now
+        QVERIFY(testSupport::waitForAnswer(s));
         QCOMPARE(s->lstEmployees->count(), 1);
         s->txtPassword[1]->setText("a");
         s->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         QCOMPARE(file("employee.dat"), QByteArray("Ann,10.0.0.5,X\r\n"));
     }
 
@@ -988,6 +1053,7 @@ private slots:
         QCOMPARE(s->color[2]->palette().color(QPalette::Window), QColor(255, 0, 0));
         typeInto(s->txtYourName, "Ann");
         s->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         QCOMPARE(savedLines().mid(6, 4), (QStringList{" 14201087 ", " 0 ", " 255 ", " 16777215 "}));
     }
 

@@ -185,6 +185,7 @@ private slots:
         QCOMPARE(s->lstEmployees->count(), 3);
         QCOMPARE(s->lstEmployees->item(2)->text(), QStringLiteral("Alice")); // appended, not sorted
         s->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         QCOMPARE(messageBoxText(), QString());
         QCOMPARE(file("employee.dat"),
                  QByteArray("Alice,10.0.0.1,01\r\nAnn,10.0.0.5,X\r\nbob,10.0.0.2,X\r\n"));
@@ -211,6 +212,7 @@ private slots:
         for (int k : groups)
             s->chkGroup[k]->setChecked(true);
         s->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         QCOMPARE(lines("employee.dat"), QStringList{"Bea,10.0.0.9," + digits});
     }
 
@@ -236,6 +238,7 @@ private slots:
         frmSettings *s = openSaved();
         QCOMPARE(s->lstEmployees->count(), 101);
         s->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         QCOMPARE(file("employee.dat"), employeesBefore);
         QCOMPARE(file("groups.dat"), groupsBefore);
     }
@@ -247,6 +250,7 @@ private slots:
         frmSettings *s = openSaved();
         QCOMPARE(s->lstEmployees->count(), 3);
         s->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         QCOMPARE(lines("employee.dat"), (QStringList{"Ann,10.0.0.5,X", "Bob,10.0.0.6,0", "Cy,10.0.0.7,19"}));
         QCOMPARE(lines("groups.dat"), groupLines({}));
     }
@@ -278,6 +282,7 @@ private slots:
         QVERIFY(s->cmdAdd->isEnabled()); // still in the new-entry mode
         s->cmdCancelNew->click();
         s->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         QCOMPARE(lines("employee.dat"), book);
     }
 
@@ -324,6 +329,7 @@ private slots:
         QCOMPARE(messageBoxText(), QString());
         // The members keep their membership while the group has no name ...
         s->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         QCOMPARE(lines("employee.dat"), QStringList{"Ann,10.0.0.5,9"});
         QCOMPARE(lines("groups.dat").value(9), QString());
     }
@@ -415,6 +421,7 @@ private slots:
         s->ip[2]->setText("007");
         QCOMPARE(s->employeeAddresses.value(1), QStringLiteral("192.007.79.255"));
         s->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         QCOMPARE(lines("employee.dat"),
                  (QStringList{"Ann,10.0.0.5,X", "Cy,10.0.0.7,X", "ZackJr,192.007.79.255,X"}));
     }
@@ -430,6 +437,7 @@ private slots:
         QCOMPARE(s->employeeAddresses.value(1), QStringLiteral("10.7.0.6"));
         s->ip[4]->clear();
         s->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         QCOMPARE(lines("employee.dat"), (QStringList{"Ann,10.0.0.5,X", "Bob,10.7.0.6,X"}));
     }
 
@@ -456,6 +464,7 @@ private slots:
         QVERIFY(!s->txtName->isEnabled() && !s->chkGroup[1]->isEnabled() && !s->chkGroup[1]->isChecked());
         QCOMPARE(s->lstEmployees->count(), 2);
         s->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         QCOMPARE(lines("employee.dat"), (QStringList{"Ann,10.0.0.5,X", "Bob,10.0.0.6,1"}));
     }
 
@@ -494,6 +503,7 @@ private slots:
         QVERIFY(s->cmdOk->isEnabled() && s->cmdCancel->isEnabled() && s->cmdNew->isEnabled());
         QVERIFY(!s->cmdDelete->isEnabled() && !s->txtName->isEnabled());
         s->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         QCOMPARE(lines("employee.dat"), (QStringList{"Ann,10.0.0.5,X", "Bea,10.0.0.7,14", "Zoe,10.0.0.9,X"}));
     }
 
@@ -511,6 +521,7 @@ private slots:
         QCOMPARE(s->lstEmployees->count(), 2);
         QCOMPARE(s->employeeNames, (QStringList{"Bob", "Cy"}));
         s->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         QCOMPARE(lines("employee.dat"), (QStringList{"Bob,10.0.0.6,1", "Cy,10.0.0.7,X"}));
     }
 
@@ -532,6 +543,7 @@ private slots:
         else
             s->chkGroup[1]->setChecked(false);
         s->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         QCOMPARE(lines("employee.dat"), QStringList{line});
     }
 
@@ -542,11 +554,12 @@ private slots:
         s->txtGroup[2]->setText("Support");
         select(s, 1);
         s->cmdViewGroups->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         QCOMPARE(lines("groups.dat"), groupLines({"Sales", "Support"}));
         frmGroups *viewer = Form::existingSingle<frmGroups>();
         QVERIFY(viewer && viewer->isVisible());
         QCOMPARE(viewer->windowTitle(), QStringLiteral("User Groups"));
-        auto members = [viewer](int k) {
+        auto members = [&viewer](int k) {
             QStringList out;
             for (int i = 0; i < viewer->lstGroup[k]->count(); ++i)
                 out << viewer->lstGroup[k]->item(i)->text();
@@ -566,9 +579,11 @@ private slots:
         QCOMPARE(s->employeeGroups[1][0], 0);
         // A second view shows each member once.
         s->cmdViewGroups->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         viewer = Form::existingSingle<frmGroups>();
         QCOMPARE(members(1), (QStringList{"Ann", "bob"}));
         s->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         QCOMPARE(lines("employee.dat"),
                  (QStringList{"Alice,10.0.0.1,1", "Ann,10.0.0.5,0", "bob,10.0.0.6,01", "Zed,10.0.0.9,X"}));
     }
@@ -603,6 +618,7 @@ private slots:
         FunctionFilter filter(watcher);
         qApp->installEventFilter(&filter);
         s->cmdViewGroups->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         qApp->removeEventFilter(&filter);
         frmGroups *viewer = Form::existingSingle<frmGroups>();
         QVERIFY(viewer && viewer->isVisible());
@@ -624,6 +640,7 @@ private slots:
         frmSettings *s = openWithBook({"Ann,10.0.0.5,X", "Bob,10.0.0.6,0"}, {"A"});
         select(s, 1);
         s->cmdSearchNetwork->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         QCOMPARE(s->selectedRow(), 1);
         QVERIFY(s->txtName->text().isEmpty() && !s->txtName->isEnabled());
         for (int k = 1; k <= 4; ++k)
@@ -631,6 +648,7 @@ private slots:
         QVERIFY(!s->chkGroup[1]->isChecked() && !s->chkGroup[1]->isEnabled());
         QCOMPARE(s->lstEmployees->item(1)->text(), QStringLiteral("Bob"));
         s->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         QCOMPARE(lines("employee.dat"), (QStringList{"Ann,10.0.0.5,X", "Bob,10.0.0.6,0"}));
     }
 
@@ -640,6 +658,7 @@ private slots:
         QVERIFY(QFile::remove(path("employee.dat")));
         QVERIFY(QDir(dir()).mkdir("employee.dat"));
         s->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(s));
         QVERIFY(messageBoxText().contains("employee.dat"));
         QVERIFY(s->isVisible() && !s->isUnloading());
     }
