@@ -4,7 +4,9 @@
 #include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
 #include "settings/addressBook.h"
+#include "store/ProgramState.h"
 
+#include <memory>
 #include <optional>
 
 namespace
@@ -22,7 +24,7 @@ AutoAddSetting autoAddSetting(const frmServerWindow &window)
     return {program().mainDir(), mode != AutoAddMode::NoAdd, mode == AutoAddMode::AutoAddUpdate};
 }
 
-// The book as the last window read it. Most messages come from someone in the book: while the
+// The book as last read for a window. Most messages come from someone in the book: while the
 // file's stamp is the same, a sender found in these lines needs no read. A book that is to be
 // written is always read afresh first, so lines kept too long can only make a window miss a
 // sender, as one that read just before the change would.
@@ -36,24 +38,23 @@ std::optional<ReadBook> &lastReadBook()
     static std::optional<ReadBook> book;
     return book;
 }
-} // namespace
 
-void frmServerWindow::autoAddSender()
+// Keeps the sender in the book as the setting asks (on the file-work thread, where the book as
+// last read is kept too): the notice for the user, empty when none.
+QString keepSenderInBookFile(const AutoAddSetting &setting, const QString &fromName,
+                             const QString &fromAddress)
 {
-    const AutoAddSetting setting = autoAddSetting(*this);
-    if (openMessage || !setting.add)
-        return;
     const QString path = employeePath(setting.mainDir);
     const std::optional<legacy::FileStamp> stamp = legacy::fileStamp(path);
     std::optional<ReadBook> &known = lastReadBook();
     if (stamp && known && known->path == path && known->stamp == *stamp) {
         QStringList lines = known->lines;
         if (keepSenderInBook(lines, fromName, fromAddress, setting.rename) == SenderChange::None)
-            return;
+            return {};
     }
     Result<QStringList> read = readEmployeeLines(setting.mainDir);
     if (!read)
-        return; // a book that cannot be read is never written over
+        return {}; // a book that cannot be read is never written over
     if (stamp)
         known = ReadBook{path, *stamp, *read};
     else
@@ -61,15 +62,33 @@ void frmServerWindow::autoAddSender()
     QStringList &lstSort = *read;
     switch (keepSenderInBook(lstSort, fromName, fromAddress, setting.rename)) {
     case SenderChange::None:
-        return;
+        return {};
     case SenderChange::BookFull: // a full book takes no one more; the user is told who was left out
-        frmMessageBox::Mes(addressBookFullNotice() + u'\n' +
-                           QStringLiteral("%1 (%2) was not added.").arg(fromName, fromAddress));
-        return;
+        return addressBookFullNotice() + u'\n' +
+               QStringLiteral("%1 (%2) was not added.").arg(fromName, fromAddress);
     case SenderChange::Added:
     case SenderChange::Renamed:
         break;
     }
     if (!writeEmployeeLines(setting.mainDir, lstSort))
-        frmMessageBox::Mes(employeeWriteFailedNotice());
+        return employeeWriteFailedNotice();
+    return {};
+}
+} // namespace
+
+void frmServerWindow::autoAddSender()
+{
+    const AutoAddSetting setting = autoAddSetting(*this);
+    if (openMessage || !setting.add)
+        return;
+    // Read, and written when the sender is new, on the thread for the windows' file work: a slow
+    // disk does not hold up the windows. One piece at a time there, so two windows never add
+    // from the same old book.
+    auto notice = std::make_shared<QString>();
+    programState().fileWork.run([setting, name = fromName, address = fromAddress,
+                                 notice] { *notice = keepSenderInBookFile(setting, name, address); },
+                                [notice] {
+                                    if (!notice->isEmpty())
+                                        frmMessageBox::Mes(*notice);
+                                });
 }

@@ -31,9 +31,10 @@ public:
     // of: the window that opens next waits for the save (and for nothing else) before it reads
     // its place.
     DiskThread placeWork;
-    // File work a window waits for (the message manager's copies), apart from the queue's disk
-    // thread so that a long piece of it never holds up a message sent meanwhile. The last member:
-    // it goes first, once its work is done.
+    // File work the windows do not wait for (the message manager's copies, the files the settings
+    // window saves, a sender added to the address book by a message window), apart from the
+    // queue's disk thread so that a long piece of it never holds up a message sent meanwhile. The
+    // last member: it goes first, once its work is done.
     DiskThread fileWork;
 };
 

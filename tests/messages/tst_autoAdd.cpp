@@ -8,8 +8,10 @@
 #include "platform/ProgramContext.h"
 #include "platform/frmMessageBox.h"
 #include "settings/addressBook.h"
+#include "store/ProgramState.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -27,6 +29,13 @@ class tst_autoAdd : public QObject
     QList<QPointer<frmServerWindow>> windows;
 
     QString book() const { return QDir(dir->path()).filePath(QStringLiteral("employee.dat")); }
+    // The book's work (made on the program's thread for the windows' file work) done and its
+    // notice told.
+    static void settled()
+    {
+        programState().fileWork.finish();
+        QCoreApplication::sendPostedEvents();
+    }
 
     // A window for a message from name at address, loaded with the given auto-add setting.
     frmServerWindow *window(const QString &mode, const QString &name, const QString &address,
@@ -113,6 +122,7 @@ private slots:
         frmServerWindow *w = window(mode, name, address, openMessage);
         QVERIFY(w);
         w->show();
+        settled();
         QVERIFY(w->isActivatedOnce());
         if (after.isEmpty())
             QVERIFY(!QFileInfo::exists(book()));
@@ -127,14 +137,17 @@ private slots:
         frmServerWindow *ann = window("AutoAddUpdate", "Ann", "10.0.0.1");
         QVERIFY(ann);
         ann->show();
+        settled();
         QCOMPARE(testSupport::readAll(book()), QByteArray("Ann,10.0.0.1,X\r\n"));
         // The user takes Ann out of the book; switching to another window and back adds nothing.
         QVERIFY(testSupport::writeAll(book(), "Bob,10.0.0.12,X\r\n"));
         frmServerWindow *bob = window("AutoAddUpdate", "Bob", "10.0.0.12");
         QVERIFY(bob);
         bob->show();
+        settled();
         QCOMPARE(Form::activeForm(), bob);
         ann->show();
+        settled();
         QCOMPARE(Form::activeForm(), ann);
         QCOMPARE(testSupport::readAll(book()), QByteArray("Bob,10.0.0.12,X\r\n"));
     }
@@ -145,7 +158,9 @@ private slots:
         frmServerWindow *second = window("AutoAddLock", "Ann", "10.0.0.1");
         QVERIFY(first && second);
         first->show();
+        settled();
         second->show();
+        settled();
         QCOMPARE(testSupport::readAll(book()), QByteArray("Ann,10.0.0.1,X\r\n"));
     }
 
@@ -163,6 +178,7 @@ private slots:
         frmServerWindow *first = window("AutoAddLock", "Ann", "10.0.0.1");
         QVERIFY(first);
         first->show();
+        settled();
         QCOMPARE(QFileInfo(book()).lastModified(), written); // Ann was there: nothing written
         // Ann is replaced in place by someone of the same length, the time set back.
         {
@@ -175,6 +191,7 @@ private slots:
         frmServerWindow *second = window("AutoAddLock", "Ann", "10.0.0.1");
         QVERIFY(second);
         second->show();
+        settled();
         QCOMPARE(testSupport::readAll(book()), QByteArray("Ann,10.0.0.1,X\r\nBea,10.0.0.2,X\r\n"));
     }
 
@@ -202,6 +219,7 @@ private slots:
         frmServerWindow *w = window("AutoAddLock", "Ann", "10.0.0.1");
         QVERIFY(w);
         w->show();
+        settled();
         QVERIFY(w->isActivatedOnce());
         if (added) {
             lines.insert(emptyLines, "Ann,10.0.0.1,X");
@@ -213,12 +231,31 @@ private slots:
         }
     }
 
+    // The book is read and written on a thread of its own: on a slow disk a window that shows
+    // a new sender comes up without waiting for the sync.
+    void newSenderOnASlowDisk()
+    {
+        frmServerWindow *w = window("AutoAddLock", "Ann", "10.0.0.1");
+        QVERIFY(w);
+        const testSupport::SlowSyncs slow(1500); // the book's sync: 1.5 s on the windows' thread
+        QElapsedTimer showing;
+        showing.start();
+        w->show();
+        QVERIFY(w->isActivatedOnce());
+        QVERIFY2(showing.elapsed() < 700,
+                 qPrintable(QStringLiteral("the show took %1 ms").arg(showing.elapsed())));
+        settled();
+        QCOMPARE(testSupport::readAll(book()), QByteArray("Ann,10.0.0.1,X\r\n"));
+        QVERIFY(slow.begun() >= 1);
+    }
+
     void unreadableBookIsLeftAlone()
     {
         QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("employee.dat")));
         frmServerWindow *w = window("AutoAddUpdate", "Ann", "10.0.0.1");
         QVERIFY(w);
         w->show();
+        settled();
         QVERIFY(QFileInfo(book()).isDir());
         QVERIFY(w->isVisible());
     }
