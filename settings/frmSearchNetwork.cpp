@@ -8,6 +8,7 @@
 #include "settings/frmSettings.h"
 #include "settings/networkSearch.h"
 #include "settings/yourData.h"
+#include "store/ProgramState.h"
 #include "store/messagePayload.h"
 
 #include <QGridLayout>
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 using namespace networkSearch;
 
@@ -250,39 +252,66 @@ void frmSearchNetwork::cmdAdd_Click()
 
 void frmSearchNetwork::cmdOk_Click()
 {
-    // The book is read again, so that what another window wrote meanwhile stays; only the
-    // entries added here go in, unless the book already has that name at that address.
-    if (!addedLines.isEmpty()) {
-        Result<QStringList> read = readEmployeeLines(programDir());
-        if (!read) {
-            frmMessageBox::Mes(employeeReadFailedNotice());
-            return;
-        }
-        QStringList &lines = *read;
-        bool changed = false;
-        bool full = false;
-        for (const QString &line : std::as_const(addedLines)) {
-            const EmployeeLineFields added = splitEmployeeLine(line);
-            const bool listed = std::any_of(lines.cbegin(), lines.cend(), [&](const QString &existing) {
-                const EmployeeLineFields fields = splitEmployeeLine(existing);
-                return fields.name == added.name && fields.address == added.address;
-            });
-            if (listed)
-                continue;
-            if (addEmployeeLine(lines, line) == AddResult::BookFull) {
-                full = true;
-                break;
-            }
-            changed = true;
-        }
-        if (changed && !writeEmployeeLines(programDir(), lines)) {
-            frmMessageBox::Mes(employeeWriteFailedNotice());
-            return;
-        }
-        if (full)
-            frmMessageBox::Mes(addressBookFullNotice());
+    if (addedLines.isEmpty()) {
+        unload(CloseReason::Code);
+        return;
     }
-    unload(CloseReason::Code);
+    // Written on the thread for the windows' file work, where the other changes of the book are
+    // made one at a time; this window takes no input meanwhile.
+    struct Outcome {
+        QString notice;
+        bool stays = false; // nothing written: the window stays
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const std::function<bool()> answered = waitWithoutInput(this);
+    programState().fileWork.run(
+        [mainDir = programDir(), added = addedLines, outcome] {
+            // The book is read again, so that what another window wrote meanwhile stays; only
+            // the entries added here go in, unless the book already has that name at that
+            // address.
+            Result<QStringList> read = readEmployeeLines(mainDir);
+            if (!read) {
+                *outcome = {employeeReadFailedNotice(), true};
+                return;
+            }
+            QStringList &lines = *read;
+            bool changed = false;
+            bool full = false;
+            for (const QString &line : added) {
+                const EmployeeLineFields fields = splitEmployeeLine(line);
+                const bool listed = std::any_of(lines.cbegin(), lines.cend(), [&](const QString &existing) {
+                    const EmployeeLineFields there = splitEmployeeLine(existing);
+                    return there.name == fields.name && there.address == fields.address;
+                });
+                if (listed)
+                    continue;
+                if (addEmployeeLine(lines, line) == AddResult::BookFull) {
+                    full = true;
+                    break;
+                }
+                changed = true;
+            }
+            if (changed && !writeEmployeeLines(mainDir, lines)) {
+                *outcome = {employeeWriteFailedNotice(), true};
+                return;
+            }
+            if (full)
+                outcome->notice = addressBookFullNotice();
+        },
+        [this, answered, outcome] {
+            const bool here = answered();
+            if (!outcome->notice.isEmpty())
+                frmMessageBox::Mes(outcome->notice);
+            if (here && !outcome->stays)
+                unload(CloseReason::Code);
+        });
+}
+
+void frmSearchNetwork::Form_QueryUnload(bool &cancel, CloseReason reason)
+{
+    // Not while the book is being written (the window takes no input then).
+    if (!isEnabled() && reason == CloseReason::User)
+        cancel = true;
 }
 
 void frmSearchNetwork::cmdCancel_Click()

@@ -61,6 +61,7 @@ public:
 
 protected:
     void Form_Load() override;
+    void Form_QueryUnload(bool &cancel, CloseReason reason) override;
     void Form_Unload() override;
 
 private:

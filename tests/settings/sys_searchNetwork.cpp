@@ -131,6 +131,7 @@ private slots:
             QVERIFY(!w->cmdStop->isEnabled());
             addBob(w);
             QTest::mouseClick(w->cmdOk, Qt::LeftButton);
+            QVERIFY(testSupport::waitForAnswer(w));
             QVERIFY(w->isUnloading());
         });
         QCOMPARE(testSupport::readAll(bookPath()),

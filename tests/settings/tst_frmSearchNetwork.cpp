@@ -358,6 +358,7 @@ private slots:
         // Nothing is written before OK.
         QCOMPARE(testSupport::readAll(bookPath()), testSupport::crlfLines(book));
         QTest::mouseClick(w->cmdOk, Qt::LeftButton);
+        QVERIFY(testSupport::waitForAnswer(w));
         QVERIFY(!m_window || m_window->isUnloading());
         QCOMPARE(testSupport::readAll(bookPath()), testSupport::crlfLines(written));
     }
@@ -408,9 +409,34 @@ private slots:
         // A message window adds its sender (and another one Bob under the same name) meanwhile.
         writeBook({"Bob,10.0.0.7,X", "Carl,10.0.0.9,X", "Dora,10.0.0.4,X"});
         QTest::mouseClick(w->cmdOk, Qt::LeftButton);
+        QVERIFY(testSupport::waitForAnswer(w));
         QCOMPARE(testSupport::readAll(bookPath()),
                  testSupport::crlfLines(
                      {"Ann,10.0.0.200,X", "Bob,10.0.0.7,X", "Carl,10.0.0.9,X", "Dora,10.0.0.4,X"}));
+    }
+
+    // OK writes the book on a thread of its own: on a slow disk the other windows go on while
+    // this one takes no input (its close box included); it closes once the book is written.
+    void okOnASlowDisk()
+    {
+        writeBook({"Carl,10.0.0.9,X"});
+        copies();
+        frmSearchNetwork *w = open();
+        QVERIFY(finished());
+        select({"Bob <10.0.0.7>"});
+        QTest::mouseClick(w->cmdAdd, Qt::LeftButton);
+        const testSupport::Ticker ticker;
+        const testSupport::SlowSyncs slow(1500); // the book's sync: 1.5 s on the windows' thread
+        QTest::mouseClick(w->cmdOk, Qt::LeftButton);
+        QVERIFY(!w->isEnabled());
+        w->close();
+        QVERIFY(m_window && !m_window->isUnloading());
+        QVERIFY(testSupport::waitForAnswer(w));
+        QVERIFY2(ticker.longestGap() < 1000,
+                 qPrintable(QStringLiteral("the windows waited %1 ms").arg(ticker.longestGap())));
+        QVERIFY(!m_window || m_window->isUnloading());
+        QCOMPARE(testSupport::readAll(bookPath()),
+                 testSupport::crlfLines({"Bob,10.0.0.7,X", "Carl,10.0.0.9,X"}));
     }
 
     void fullBookTakesNoMore()
@@ -428,6 +454,7 @@ private slots:
         closeMessageBox();
         QCOMPARE(w->lstUsers->count(), maxEmployees);
         QTest::mouseClick(w->cmdOk, Qt::LeftButton);
+        QVERIFY(testSupport::waitForAnswer(w));
         QCOMPARE(testSupport::readAll(bookPath()), testSupport::crlfLines(full));
 
         // A book that filled up while the window was open: the additions that no longer fit are
@@ -441,6 +468,7 @@ private slots:
         closeMessageBox();
         writeBook(full);
         QTest::mouseClick(w->cmdOk, Qt::LeftButton);
+        QVERIFY(testSupport::waitForAnswer(w));
         QCOMPARE(messageBoxText(), addressBookFullNotice());
         QCOMPARE(testSupport::readAll(bookPath()), testSupport::crlfLines(full));
     }
@@ -454,6 +482,7 @@ private slots:
         QTest::mouseClick(w->cmdAdd, Qt::LeftButton);
         QVERIFY(QDir(m_dir->path()).mkdir("employee.dat"));
         QTest::mouseClick(w->cmdOk, Qt::LeftButton);
+        QVERIFY(testSupport::waitForAnswer(w));
         QCOMPARE(messageBoxText(), employeeReadFailedNotice());
         QVERIFY(w->isVisible() && !w->isUnloading()); // the user can still cancel
         closeMessageBox();
