@@ -9,7 +9,7 @@ DiskThread::DiskThread(QObject *parent) : QObject(parent)
 
 DiskThread::~DiskThread()
 {
-    m_pool.waitForDone();
+    finish();
 }
 
 void DiskThread::finish()

@@ -1,7 +1,7 @@
 #pragma once
 // What the program keeps while it runs, apart from any window: the send queue, whether the
 // password was given since the last incoming message, the cascade of message windows, the
-// budget for their text, and a thread for the windows' file work.
+// budget for their text, and the threads for the windows' file work and for their places.
 // Each program context has one, made at its first use and gone with the context, so a test that
 // makes a context of its own gets a fresh state with it.
 #include "platform/diskThread.h"
