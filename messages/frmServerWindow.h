@@ -279,6 +279,8 @@ private:
     void turnIntoReadFile();
     // An acknowledgement that could not be delivered: the message is unacknowledged again.
     void acknowledgementFailed(const Flag &mustReplyBefore);
+    // A delivered acknowledgement noted in the stored message, wherever the file is by then.
+    static void noteAcknowledgement(const std::shared_ptr<QString> &file);
     // Holds the outer size (frame included) at fixedOuterSize().
     void applyFixedSize();
 

@@ -270,15 +270,31 @@ void frmServerWindow::mnuAcknowledge_Click()
                         self->acknowledgementFailed(mustReplyBefore);
                     return;
                 }
-                if (file->isEmpty())
-                    return;
-                const Result<QString> result = messageFile::markAcknowledged(*file);
-                if (!result.ok())
-                    frmMessageBox::Mes(
-                        QStringLiteral("The acknowledgement was sent but could not be noted in the "
-                                       "stored message.\n") +
-                        result.error());
+                noteAcknowledgement(file);
             });
+}
+
+// The file is rewritten on the thread for the windows' file work, so that its sync never holds
+// up the windows. Meanwhile the window may rename it (read, on its close): the rewrite then
+// finds its name gone and is made again where the window has put the file.
+void frmServerWindow::noteAcknowledgement(const std::shared_ptr<QString> &file)
+{
+    if (file->isEmpty())
+        return;
+    auto result = std::make_shared<Result<QString, messageFile::AckFailure>>(QString());
+    programState().fileWork.run([path = *file, result] { *result = messageFile::markAcknowledged(path); },
+                                [file, result, tried = *file] {
+                                    if (result->ok())
+                                        return;
+                                    if (result->kind() == messageFile::AckFailure::Gone && *file != tried) {
+                                        noteAcknowledgement(file);
+                                        return;
+                                    }
+                                    frmMessageBox::Mes(QStringLiteral("The acknowledgement was sent but "
+                                                                      "could not be noted in the stored "
+                                                                      "message.\n") +
+                                                       result->error());
+                                });
 }
 
 void frmServerWindow::acknowledgementFailed(const Flag &mustReplyBefore)

@@ -32,7 +32,8 @@ public:
     // its place.
     DiskThread placeWork;
     // File work the windows do not wait for (the message manager's copies, the files the settings
-    // window saves, a sender added to the address book by a message window), apart from the
+    // window saves, a sender added to the address book by a message window, a delivered
+    // acknowledgement noted in the stored message), apart from the
     // queue's disk thread so that a long piece of it never holds up a message sent meanwhile. The
     // last member: it goes first, once its work is done.
     DiskThread fileWork;

@@ -455,15 +455,24 @@ Result<QString> markRead(const QString &unreadPath)
     return result;
 }
 
-Result<QString> markAcknowledged(const QString &path)
+Result<QString, AckFailure> markAcknowledged(const QString &path)
 {
+    const auto failed = [](const QString &why) { return Failure(AckFailure::Failed, why); };
+    const auto gone = [&path] {
+        return Failure(AckFailure::Gone, QStringLiteral("%1 does not exist").arg(path));
+    };
+    const QByteArray target = QFile::encodeName(path);
+    // The file as it is now: the one to be replaced, and no other that takes its name meanwhile.
+    struct stat before;
+    if (::lstat(target.constData(), &before) != 0)
+        return errno == ENOENT ? gone()
+                               : failed(QStringLiteral("%1: %2").arg(path, legacy::systemError(errno)));
     const Result<QByteArray> read = legacy::readBytes(path, fileLimit);
     if (!read)
-        return Failure(read.error());
+        return failed(read.error());
     QByteArray bytes = *read;
-    const QDateTime modified = QFileInfo(path).lastModified();
     if (legacy::splitLines(legacy::fromCp1252(bytes)).size() < 21)
-        return Failure(QStringLiteral("%1 is damaged: it ends before its text").arg(path));
+        return failed(QStringLiteral("%1 is damaged: it ends before its text").arg(path));
     // Line 6 starts after the fifth line end (CR, with the LF after it) and runs to the next CR.
     qsizetype start = 0;
     for (int line = 1; line <= 5; ++line) {
@@ -475,11 +484,53 @@ Result<QString> markAcknowledged(const QString &path)
     if (!legacy::flagSet(legacy::fromCp1252(bytes.mid(start, end - start))))
         return path;
     bytes.replace(start, end - start, "0");
-    if (!legacy::writeFileAtomic(path, bytes))
-        return Failure(QStringLiteral("%1 could not be rewritten").arg(path));
-    QFile written(path);
-    if (written.open(QIODevice::Append))
-        written.setFileTime(modified, QFileDevice::FileModificationTime);
+
+    const QString notRewritten = QStringLiteral("%1 could not be rewritten").arg(path);
+    const QFileInfo info(path);
+    const Result<QString> temporary = legacy::writeTemporaryFile(
+        info.path(), bytes,
+        [&info](const QString &token) { return QStringLiteral(".%1.%2.tmp").arg(info.fileName(), token); },
+        before.st_mode & 07777);
+    if (!temporary)
+        return failed(notRewritten + QStringLiteral(": ") + temporary.error());
+    const QByteArray written = QFile::encodeName(*temporary);
+    const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+    ::utimensat(AT_FDCWD, written.constData(), times, AT_SYMLINK_NOFOLLOW);
+    // The file may be renamed or moved while this runs (a message window filing it as read, the
+    // message manager): the new content only ever takes the place of the file read, and a name
+    // that has gone is never made again, which would leave the message twice.
+    const auto sameFile = [&before](const QByteArray &name) {
+        struct stat now;
+        return ::lstat(name.constData(), &now) == 0 && now.st_dev == before.st_dev &&
+               now.st_ino == before.st_ino;
+    };
+    const auto dropTemporary = [&written] { ::unlink(written.constData()); };
+    if (::renameat2(AT_FDCWD, written.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
+        if (sameFile(written)) {
+            dropTemporary(); // the content before
+            return path;
+        }
+        // Another file took the name after the read: it gets its place back.
+        if (::renameat2(AT_FDCWD, written.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0)
+            dropTemporary();
+        return gone();
+    }
+    const int why = errno;
+    if (why != EINVAL && why != ENOSYS && why != ENOTSUP) {
+        dropTemporary();
+        return why == ENOENT ? gone()
+                             : failed(notRewritten + QStringLiteral(": ") + legacy::systemError(why));
+    }
+    // File systems that cannot swap two names: replaced when the file read still stands there.
+    if (!sameFile(target)) {
+        dropTemporary();
+        return gone();
+    }
+    if (::rename(written.constData(), target.constData()) != 0) {
+        const int renameWhy = errno;
+        dropTemporary();
+        return failed(notRewritten + QStringLiteral(": ") + legacy::systemError(renameWhy));
+    }
     return path;
 }
 

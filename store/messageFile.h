@@ -148,10 +148,14 @@ enum class FileFailure { Failed, Taken };
 Result<void, FileFailure> moveFile(const QString &from, const QString &to);
 
 // Records that the message has been acknowledged: line 6 (must acknowledge) becomes "0" and
-// every other byte stays as it was; the file is replaced in one step and keeps its name and
-// modification time. A file whose line 6 is not set is left alone. Fails, changing nothing,
-// when the file cannot be read, ends before its text or cannot be replaced.
-Result<QString> markAcknowledged(const QString &path);
+// every other byte stays as it was; the file is replaced in one step and keeps its name,
+// permissions and modification time. A file whose line 6 is not set is left alone. Fails,
+// changing nothing, when the file cannot be read, ends before its text or cannot be replaced;
+// Gone when no file stands at the path, or the one read has been renamed or removed before it
+// could be replaced: nothing is then made under that name. Safe to call on any thread while the
+// windows rename the file.
+enum class AckFailure { Failed, Gone };
+Result<QString, AckFailure> markAcknowledged(const QString &path);
 
 // The most a message file may hold: the listener's limit of a request, and room for the lines
 // around it (the dates, the recipients of a sent copy). A longer file is damaged.

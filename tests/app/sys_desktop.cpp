@@ -178,8 +178,8 @@ private slots:
         QVERIFY(!prompt.isEmpty());
         // Unreadable meanwhile: the program asks the window manager to minimise it again before
         // the prompt shows, and the window manager does so in its own time (on a loaded machine,
-        // more than two seconds).
-        QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(QStringLiteral("^From: Ann"), true).isEmpty(), 5000);
+        // more than two seconds, once more than five).
+        QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(QStringLiteral("^From: Ann"), true).isEmpty(), 15000);
         QVERIFY(!windowsNamed(QStringLiteral("^Password$"), true).isEmpty());
         QVERIFY(typeInto(prompt, QStringLiteral("secret"), QStringLiteral("Return")));
         QVERIFY(waitForGone(QStringLiteral("^Password$")));

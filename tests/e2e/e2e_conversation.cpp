@@ -117,8 +117,9 @@ private slots:
 
         const QStringList bobs = bob->files(QStringLiteral("OldMessages"), QStringLiteral("*.unr"));
         QCOMPARE(bobs.size(), 1);
-        QCOMPARE(fileLines(bob->path(QStringLiteral("OldMessages/") + bobs[0])).value(5),
-                 QStringLiteral("0"));
+        // Noted by Bob's copy once its delivery ended, off its windows' thread.
+        QTRY_COMPARE_WITH_TIMEOUT(fileLines(bob->path(QStringLiteral("OldMessages/") + bobs[0])).value(5),
+                                  QStringLiteral("0"), 30000);
         bob->keepScreen(QStringLiteral("acknowledged"));
     }
 

@@ -173,6 +173,7 @@ private slots:
     void acknowledge();
     void acknowledgementOutcome_data();
     void acknowledgementOutcome();
+    void acknowledgementNotedOnASlowDisk();
     void acknowledgementStoppedStaysQueued();
     void reply();
     void forward_data();
@@ -532,7 +533,8 @@ void tst_serverWindowCommands::acknowledgementOutcome()
     QCOMPARE(*atQueued, QStringList{QStringLiteral("Ack: Budget|") + peerAddress});
     QCOMPARE(queued(), QStringList());
     if (delivered) {
-        QCOMPARE(testSupport::readAll(file), acknowledged);
+        // Noted on the thread for the windows' file work.
+        QTRY_COMPARE(testSupport::readAll(file), acknowledged);
         QVERIFY(!messageFile::readMessageFile(file)->chkMustReply.isSet()); // not asked for again
         if (w) {
             QCOMPARE(w->mustReply.text(), QStringLiteral("0"));
@@ -559,9 +561,48 @@ void tst_serverWindowCommands::acknowledgementOutcome()
     QVERIFY2(listener.listen(QHostAddress(peerAddress), 9001), qPrintable(listener.errorString()));
     w->mnuAcknowledge_Click();
     QTRY_VERIFY_WITH_TIMEOUT(chainOver(), 30000);
-    QCOMPARE(testSupport::readAll(stored), acknowledged);
+    QTRY_COMPARE(testSupport::readAll(stored), acknowledged);
     QVERIFY(!w->mnuAcknowledge->isEnabled());
     QCOMPARE(w->mustReply.text(), QStringLiteral("0"));
+}
+
+// On a slow disk the noting of a delivered acknowledgement never holds up the windows, and the
+// window closed as it is delivered (its file renamed to a read file meanwhile) leaves one file,
+// the read one, acknowledged.
+void tst_serverWindowCommands::acknowledgementNotedOnASlowDisk()
+{
+    QTcpServer listener; // the sender's copy of the program
+    QVERIFY2(listener.listen(QHostAddress(peerAddress), 9001), qPrintable(listener.errorString()));
+    ArrivingMessage m;
+    m.mustReply = QStringLiteral("1");
+    m.fromAddress = peerAddress;
+    QPointer<frmServerWindow> w = shownWindow(m);
+    QVERIFY(w);
+    w->SaveNewMessage();
+    const QString stored = w->outfile;
+    QVERIFY(stored.endsWith(QStringLiteral(".unr")));
+    QByteArrayList lines = testSupport::readAll(stored).split('\n');
+    lines[5] = "0\r";
+    const QByteArray acknowledged = lines.join('\n');
+    const QString read = stored.chopped(3) + QStringLiteral("mes");
+
+    const testSupport::SlowSyncs slow(1500);
+    w->mnuAcknowledge->trigger();
+    QPointer<Delivery> delivery = programState().findChild<Delivery *>();
+    QVERIFY(delivery);
+    // Closed as soon as the delivery is known, after the window has started its noting.
+    connect(delivery, &Delivery::recipientServed, this, [w] {
+        if (w)
+            w->close();
+    });
+    const testSupport::Ticker ticker;
+    QTRY_COMPARE_WITH_TIMEOUT(testSupport::readAll(read), acknowledged, 30000);
+    QVERIFY(!w || w->isUnloading());
+    programState().fileWork.finish();
+    QCOMPARE(QDir(QFileInfo(stored).path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(read).fileName()});
+    QCOMPARE(frmMessageBox::shownText(), QString());
+    QVERIFY2(ticker.longestGap() < 700, qPrintable(QString::number(ticker.longestGap())));
 }
 
 // The program ends while the acknowledgement waits for its recipient's close: it stays in

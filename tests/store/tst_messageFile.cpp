@@ -36,6 +36,20 @@ Q_DECLARE_METATYPE(legacy::SyncKind)
 
 namespace
 {
+// What happens to a file while it is synced (by another part of the program).
+enum class Meanwhile { Nothing, Renamed, Replaced };
+std::function<void()> duringSync;
+int syncDoingSomethingFirst(int fd, legacy::SyncKind)
+{
+    if (duringSync)
+        std::exchange(duringSync, nullptr)();
+    return ::fdatasync(fd) == 0 ? 0 : errno;
+}
+} // namespace
+Q_DECLARE_METATYPE(Meanwhile)
+
+namespace
+{
 
 class FixedClock : public dates::Clock
 {
@@ -1191,46 +1205,97 @@ private slots:
             QCOMPARE(testSupport::readAll(QDir(mainDir).filePath(target)), QByteArray("target"));
     }
 
-    // Acknowledged: line 6 becomes "0" and nothing else changes, the name and the modification
-    // time included. A file that asks for nothing stays as it is; one that cannot be read whole
-    // makes the call fail and stays as it is, and a missing one is not made.
+    // Acknowledged: line 6 becomes "0" and nothing else changes, the name, the permissions and
+    // the modification time included. A file that asks for nothing stays as it is; one that
+    // cannot be read whole makes the call fail and stays as it is, and a missing one is not made.
+    // The file renamed while the new content is written (a message window filing it as read) is
+    // left as it was under its new name and its old name is not made again; a file put in its
+    // place meanwhile is left as it is.
     void markAcknowledged_data()
     {
         QTest::addColumn<QByteArray>("stored");   // no file when null
         QTest::addColumn<QByteArray>("expected"); // null: the call fails
+        QTest::addColumn<Meanwhile>("meanwhile");
         const QByteArray head = "Ann\r\n10.0.0.5\r\n9/4/2026\r\n10:30:15 AM\r\n\r\n";
         const QByteArray tail = "\r\nBudget\r\n\r\n\r\n\r\n\r\n\r\n\r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 "
                                 "\r\n 1 \r\nLine one\r\nLine 1\r\n";
-        QTest::newRow("set") << head + "1" + tail << head + "0" + tail;
-        QTest::newRow("set, with blanks") << head + " 1 " + tail << head + "0" + tail;
-        QTest::newRow("not set") << head + "0" + tail << head + "0" + tail;
-        QTest::newRow("empty") << head + tail << head + tail;
-        QTest::newRow("lone line feed in a line, bare CR line ends")
-            << QByteArray("Ann\nSmith\r10.0.0.5\r9/4/2026\r10:30:15 AM\r\r1\rBudget") + QByteArray(14, '\r') +
-                   "x"
-            << QByteArray("Ann\nSmith\r10.0.0.5\r9/4/2026\r10:30:15 AM\r\r0\rBudget") + QByteArray(14, '\r') +
-                   "x";
-        QTest::newRow("ends before its text") << head + "1\r\nBudget\r\n" << QByteArray();
-        QTest::newRow("missing") << QByteArray() << QByteArray();
+        const auto row = [](const char *name, const QByteArray &stored, const QByteArray &expected,
+                            Meanwhile meanwhile = Meanwhile::Nothing) {
+            QTest::newRow(name) << stored << expected << meanwhile;
+        };
+        row("set", head + "1" + tail, head + "0" + tail);
+        row("set, with blanks", head + " 1 " + tail, head + "0" + tail);
+        row("not set", head + "0" + tail, head + "0" + tail);
+        row("empty", head + tail, head + tail);
+        row("lone line feed in a line, bare CR line ends",
+            QByteArray("Ann\nSmith\r10.0.0.5\r9/4/2026\r10:30:15 AM\r\r1\rBudget") + QByteArray(14, '\r') +
+                "x",
+            QByteArray("Ann\nSmith\r10.0.0.5\r9/4/2026\r10:30:15 AM\r\r0\rBudget") + QByteArray(14, '\r') +
+                "x");
+        row("ends before its text", head + "1\r\nBudget\r\n", QByteArray());
+        row("missing", QByteArray(), QByteArray());
+        row("renamed while it is rewritten", head + "1" + tail, QByteArray(), Meanwhile::Renamed);
+        row("replaced while it is rewritten", head + "1" + tail, QByteArray(), Meanwhile::Replaced);
     }
     void markAcknowledged()
     {
         QFETCH(QByteArray, stored);
         QFETCH(QByteArray, expected);
+        QFETCH(Meanwhile, meanwhile);
         const QString path = received(prefix + "10.0.0.5.unr");
+        const QString readPath = path.chopped(3) + QStringLiteral("mes");
         const QDateTime modified(QDate(2026, 9, 4), QTime(10, 30, 15));
         if (!stored.isNull()) {
             QVERIFY(testSupport::writeAll(path, stored));
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
             QFile file(path);
             QVERIFY(file.open(QIODevice::Append));
             QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
         }
-        const QStringList before = allFiles(mainDir);
-        const Result<QString> r = messageFile::markAcknowledged(path);
+        const QByteArray other = "another message";
+        switch (meanwhile) {
+        case Meanwhile::Nothing:
+            break;
+        case Meanwhile::Renamed:
+            duringSync = [&] { QVERIFY(QFile::rename(path, readPath)); };
+            break;
+        case Meanwhile::Replaced:
+            duringSync = [&] {
+                QVERIFY(testSupport::writeAll(path + QStringLiteral(".new"), other));
+                QVERIFY(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
+                                 QFile::encodeName(path).constData()) == 0);
+            };
+            break;
+        }
+        legacy::setSyncFunction(syncDoingSomethingFirst);
+        const auto realSyncsAgain = qScopeGuard([] {
+            legacy::setSyncFunction(nullptr);
+            duringSync = nullptr;
+        });
+        QStringList before = allFiles(mainDir);
+        const Result<QString, messageFile::AckFailure> r = messageFile::markAcknowledged(path);
+        QVERIFY(!duringSync); // what was to happen meanwhile did
+        switch (meanwhile) {
+        case Meanwhile::Nothing:
+            break;
+        case Meanwhile::Renamed:
+            QCOMPARE(r.kind(), messageFile::AckFailure::Gone);
+            QCOMPARE(allFiles(mainDir), QStringList{QDir(mainDir).relativeFilePath(readPath)});
+            QCOMPARE(testSupport::readAll(readPath), stored);
+            QCOMPARE(QFileInfo(readPath).lastModified(), modified);
+            return;
+        case Meanwhile::Replaced:
+            QCOMPARE(r.kind(), messageFile::AckFailure::Gone);
+            QCOMPARE(allFiles(mainDir), before);
+            QCOMPARE(testSupport::readAll(path), other);
+            return;
+        }
         QCOMPARE(allFiles(mainDir), before);
         if (expected.isNull()) {
             QVERIFY(!r.ok());
             QVERIFY(!r.error().isEmpty());
+            QCOMPARE(r.kind(),
+                     stored.isNull() ? messageFile::AckFailure::Gone : messageFile::AckFailure::Failed);
             QCOMPARE(testSupport::readAll(path), stored);
             return;
         }
@@ -1238,6 +1303,9 @@ private slots:
         QCOMPARE(r.value(), path);
         QCOMPARE(testSupport::readAll(path), expected);
         QCOMPARE(QFileInfo(path).lastModified(), modified);
+        struct stat st;
+        QVERIFY(::lstat(QFile::encodeName(path).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, 0600u);
     }
 
     void failuresWriteNothing_data()
