@@ -430,12 +430,9 @@ void frmOpenFile::cleanTrash(int trashDays)
 void frmOpenFile::applySavedPlace()
 {
     // A place still being saved (this window closed a moment ago) is read once it is written.
-    programState().placeWork.finish();
-    QString error;
-    const PositionData p = positionFile::readPosition(programDir(), legacy::screenWidthTwips(),
-                                                      legacy::screenHeightTwips(), &error);
-    if (!error.isEmpty())
-        frmMessageBox::Mes(error);
+    const PositionData p = positionFile::readPositionOn(
+        programState().placeWork, programDir(), legacy::screenWidthTwips(), legacy::screenHeightTwips(),
+        [](const QString &error) { frmMessageBox::Mes(error); });
     m_frame = knownFrame();
     // The place saved may lie off this screen (near its edge, or saved on a larger one): the
     // window opens wholly on the screen all the same, moved and, when it is larger, made smaller.

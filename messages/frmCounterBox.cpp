@@ -99,12 +99,9 @@ void frmCounterBox::Form_Load()
 {
     const QString mainDir = program().mainDir();
     // A place still being saved (a box let go of a moment ago) is read once it is written.
-    programState().placeWork.finish();
-    QString error;
-    const PositionData place =
-        positionFile::readPosition(mainDir, legacy::screenWidthTwips(), legacy::screenHeightTwips(), &error);
-    if (!error.isEmpty())
-        frmMessageBox::Mes(error);
+    const PositionData place = positionFile::readPositionOn(
+        programState().placeWork, mainDir, legacy::screenWidthTwips(), legacy::screenHeightTwips(),
+        [](const QString &error) { frmMessageBox::Mes(error); });
     move(toPixels(place.counterLeft), toPixels(place.counterTop));
     m_placedTwips = QPoint(int(std::lround(place.counterLeft)), int(std::lround(place.counterTop)));
     m_placedPixels = pos();

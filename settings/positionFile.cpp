@@ -134,19 +134,21 @@ void checkForDamage(const QString &mainDir)
         (void)readThere(file);
 }
 
-PositionData readPosition(const QString &mainDir, int screenWidthTwips, int screenHeightTwips,
-                          QString *writeError)
+PositionData readPosition(const QString &mainDir, int screenWidthTwips, int screenHeightTwips)
 {
     const QString file = path(mainDir);
     const PositionData fresh = defaults(screenWidthTwips, screenHeightTwips);
-    // A file that is there is never replaced here: the windows take their usual places until one
-    // of them saves its own.
     if (legacy::entryExists(file))
         return readThere(file).value_or(fresh);
-    const Result<void> written = legacy::writeLinesAtomic(path(mainDir), printedLines(fresh));
-    if (!written && writeError)
-        *writeError = written.error();
     return fresh;
+}
+
+Result<void> writeWhenMissing(const QString &mainDir, int screenWidthTwips, int screenHeightTwips)
+{
+    if (legacy::entryExists(path(mainDir)))
+        return {};
+    return legacy::writeLinesAtomic(path(mainDir),
+                                    printedLines(defaults(screenWidthTwips, screenHeightTwips)));
 }
 
 Result<void> saveCounterPlace(const QString &mainDir, double top, double left, int screenWidthTwips,
@@ -184,6 +186,20 @@ void saveOn(DiskThread &thread, std::function<Result<void>()> save,
             if (!error->isEmpty() && failed)
                 failed(*error);
         });
+}
+
+PositionData readPositionOn(DiskThread &thread, const QString &mainDir, int screenWidthTwips,
+                            int screenHeightTwips, std::function<void(const QString &)> failed)
+{
+    thread.finish();
+    const PositionData place = readPosition(mainDir, screenWidthTwips, screenHeightTwips);
+    saveOn(
+        thread,
+        [mainDir, screenWidthTwips, screenHeightTwips] {
+            return writeWhenMissing(mainDir, screenWidthTwips, screenHeightTwips);
+        },
+        std::move(failed));
+    return place;
 }
 
 } // namespace positionFile

@@ -44,12 +44,14 @@ std::optional<PositionData> parse(const QStringList &lines);
 // What keeps the lines from being read as six numbers; empty when nothing does.
 QString damage(const QStringList &lines);
 
-// Reads the six numbers. A missing file is first written with the defaults, which are
-// returned; when that write fails, *writeError describes it (the defaults are returned all the
-// same). A file that cannot be read, or not as six numbers, gives the defaults and stays as it
-// is; a damaged one is named to the user once for each state of the file.
-PositionData readPosition(const QString &mainDir, int screenWidthTwips, int screenHeightTwips,
-                          QString *writeError = nullptr);
+// Reads the six numbers: a missing file gives the defaults (writeWhenMissing writes them),
+// and so does a file that cannot be read, or not as six numbers, which stays as it is; a
+// damaged one is named to the user once for each state of the file.
+PositionData readPosition(const QString &mainDir, int screenWidthTwips, int screenHeightTwips);
+
+// Writes the defaults when no file stands there; a file that is there is never replaced here: the
+// windows take their usual places until one of them saves its own.
+Result<void> writeWhenMissing(const QString &mainDir, int screenWidthTwips, int screenHeightTwips);
 
 // Tells of a damaged file as readPosition does, without writing one that is missing.
 void checkForDamage(const QString &mainDir);
@@ -69,5 +71,12 @@ Result<void> saveManagerPlace(const QString &mainDir, double height, double widt
 // disk's syncs; failed gets its error back on the thread that made that one, when it failed.
 void saveOn(DiskThread &thread, std::function<Result<void>()> save,
             std::function<void(const QString &)> failed);
+
+// A window's place as it opens, read on the thread that calls, once the place being saved on
+// the thread given (a window closed a moment ago) is written; a missing file is then written with
+// the defaults on that thread, so that the window does not wait for the disk's sync, and failed
+// gets its error back here when that write fails.
+PositionData readPositionOn(DiskThread &thread, const QString &mainDir, int screenWidthTwips,
+                            int screenHeightTwips, std::function<void(const QString &)> failed);
 
 } // namespace positionFile

@@ -42,6 +42,7 @@ class tst_counterBox : public QObject
 private slots:
     void init();
     void cleanup();
+    void placeFromMissingFile_data();
     void placeFromMissingFile();
     void placeFromFile();
     void opensWhollyOnTheScreen_data();
@@ -115,10 +116,28 @@ QList<QPointer<frmServerWindow>> tst_counterBox::hiddenWindows(int n)
     return out;
 }
 
+// A missing position.dat gives the defaults, and is written with them without the box waiting for
+// the disk.
+void tst_counterBox::placeFromMissingFile_data()
+{
+    QTest::addColumn<int>("syncMs"); // 0: the disk as it is
+    QTest::newRow("healthy disk") << 0;
+    QTest::newRow("slow disk") << 1500;
+}
+
 void tst_counterBox::placeFromMissingFile()
 {
+    QFETCH(int, syncMs);
+    std::optional<testSupport::SlowSyncs> slow;
+    if (syncMs)
+        slow.emplace(syncMs);
+    QElapsedTimer opening;
+    opening.start();
     frmCounterBox *box = frmCounterBox::instance();
     box->countMessage(false);
+    QVERIFY2(opening.elapsed() < 700,
+             qPrintable(QStringLiteral("the opening took %1 ms").arg(opening.elapsed())));
+    programState().placeWork.finish();
     const int sw = legacy::screenWidthTwips(), sh = legacy::screenHeightTwips();
     // The six defaults, as printed numbers.
     const PositionData d = positionFile::defaults(sw, sh);
@@ -256,6 +275,7 @@ void tst_counterBox::clickRewritesMissingFile()
     frmCounterBox *box = frmCounterBox::instance();
     box->countMessage(false);
     const QPoint place = box->pos();
+    programState().placeWork.finish(); // the defaults written
     const QStringList before = positionLines();
     QVERIFY(QFile::remove(positionPath()));
     // A simple click, no move: the same place is written again (with the manager's defaults).
@@ -300,6 +320,7 @@ void tst_counterBox::rightPressPopsUpFileMenu()
     QTest::mousePress(box->image, Qt::RightButton);
     QTRY_VERIFY(menu->isVisible());
     menu->hide();
+    programState().placeWork.finish();
     QVERIFY(QFile::exists(positionPath())); // written at load; a right press does not drag
 }
 

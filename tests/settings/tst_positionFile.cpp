@@ -72,9 +72,10 @@ private slots:
         QFETCH(int, screenW);
         QFETCH(int, screenH);
         QFETCH(QByteArray, bytes);
-        QString error;
-        const PositionData p = positionFile::readPosition(mainDir, screenW, screenH, &error);
-        QVERIFY(error.isEmpty());
+        const PositionData p = positionFile::readPosition(mainDir, screenW, screenH);
+        QVERIFY(!QFileInfo::exists(file())); // reading writes nothing
+        const Result<void> written = positionFile::writeWhenMissing(mainDir, screenW, screenH);
+        QVERIFY2(written, qPrintable(written.error()));
         QCOMPARE(testSupport::readAll(file()), bytes);
         QCOMPARE(p, positionFile::defaults(screenW, screenH));
         QCOMPARE(p.counterTop, 700.0);
@@ -83,8 +84,9 @@ private slots:
         QCOMPARE(p.managerWidth, 8850.0);
         QCOMPARE(p.managerTop, screenH / 2.0 - 3180);
         QCOMPARE(p.managerLeft, screenW / 2.0 - 4425);
-        // Read again, the file gives the same values and stays as it is.
+        // Read again, the file gives the same values; written again, it stays as it is.
         QCOMPARE(positionFile::readPosition(mainDir, 1, 1), p);
+        QVERIFY(positionFile::writeWhenMissing(mainDir, 1, 1));
         QCOMPARE(testSupport::readAll(file()), bytes);
     }
 
@@ -125,6 +127,7 @@ private slots:
         QVERIFY(testSupport::writeAll(file(), bytes));
         for (int i = 0; i < 2; ++i) {
             QCOMPARE(positionFile::readPosition(mainDir, wideW, wideH), positionFile::defaults(wideW, wideH));
+            QVERIFY(positionFile::writeWhenMissing(mainDir, wideW, wideH));
             positionFile::checkForDamage(mainDir);
         }
         QVERIFY(testSupport::readAll(file()) == bytes);
@@ -212,10 +215,10 @@ private slots:
     void failedWritesAreReported()
     {
         const QString missing = QDir(mainDir).filePath("no/such/folder");
-        QString error;
-        QCOMPARE(positionFile::readPosition(missing, wideW, wideH, &error),
-                 positionFile::defaults(wideW, wideH));
-        QVERIFY(!error.isEmpty());
+        QCOMPARE(positionFile::readPosition(missing, wideW, wideH), positionFile::defaults(wideW, wideH));
+        const Result<void> defaults = positionFile::writeWhenMissing(missing, wideW, wideH);
+        QVERIFY(!defaults);
+        QVERIFY(!defaults.error().isEmpty());
         const Result<void> counter = positionFile::saveCounterPlace(missing, 1, 2, wideW, wideH);
         QVERIFY(!counter);
         QVERIFY(!counter.error().isEmpty());
