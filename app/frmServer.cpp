@@ -270,7 +270,14 @@ void frmServer::FirstRunSetup()
     }
 }
 
+// Written on the thread for the windows' file work, so that start-up does not wait for the syncs;
+// a sound played before its file is there is not heard, as a missing file is not.
 void frmServer::copyDefaultSounds()
+{
+    programState().fileWork.run([mainDir = mainDir] { installDefaultSounds(mainDir); });
+}
+
+void frmServer::installDefaultSounds(const QString &mainDir)
 {
     const QDir sounds(QDir(mainDir).filePath(QStringLiteral("Sounds")));
     for (const QString &name : defaultSounds) {

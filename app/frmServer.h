@@ -140,6 +140,7 @@ private:
     void startupFailure(const QString &text);
     void listenerFailure();
     void copyDefaultSounds();
+    static void installDefaultSounds(const QString &mainDir);
     // A new window for the message, placed (by the cascade when it has no place yet); nullptr when
     // the window cannot be set up (its lowMemory). settings: those the message arrived under when
     // it does not carry its own (none: the window reads them).

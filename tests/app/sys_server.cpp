@@ -96,9 +96,9 @@ private slots:
             QVERIFY2(QFileInfo(dir.filePath(folder)).isDir(), folder);
         for (const char *sound : {"NewMailF.wav", "Urgent1.wav", "about.wav"}) {
             const QString shipped = QStringLiteral(DORVANE_SOURCE_DIR "/resources/sounds/") + sound;
-            if (QFile::exists(shipped))
-                QCOMPARE(testSupport::readAll(dir.filePath(QStringLiteral("Sounds/") + sound)),
-                         testSupport::readAll(shipped));
+            if (QFile::exists(shipped)) // written while the program already serves
+                QTRY_COMPARE(testSupport::readAll(dir.filePath(QStringLiteral("Sounds/") + sound)),
+                             testSupport::readAll(shipped));
         }
         const auto probe = tcpExchange(net->here(), loopback, 9001, "searchNet", false);
         QVERIFY(probe.connected);
@@ -365,9 +365,10 @@ private slots:
         QVERIFY(QFile::link(target, dir.filePath("Sounds/NewMailF.wav")));
         ProgramRunner program(dir.path(), net->here());
         QVERIFY2(program.start(), qPrintable(program.output()));
+        QTRY_VERIFY(QFileInfo(dir.filePath("Sounds/Urgent1.wav")).isFile()); // written while it serves
+        QTRY_VERIFY(QFileInfo(dir.filePath("Sounds/about.wav")).isFile());
         QVERIFY(!QFileInfo::exists(target));
         QVERIFY(QFileInfo(dir.filePath("Sounds/NewMailF.wav")).isSymLink());
-        QVERIFY(QFileInfo(dir.filePath("Sounds/Urgent1.wav")).isFile());
         QVERIFY(
             QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     }

@@ -174,6 +174,7 @@ private slots:
         QCOMPARE(server->mainDir, QDir::currentPath());
         for (const char *folder : {"OldMessages", "OldMessages/Sent", "OldMessages/Trash", "Sounds"})
             QVERIFY2(QFileInfo(harness.path(folder)).isDir(), folder);
+        programState().fileWork.finish(); // the sounds are written there
         for (const char *sound : {"NewMailF.wav", "Urgent1.wav", "about.wav"}) {
             const QString resource = QStringLiteral(":/resources/sounds/") + sound;
             if (QFile::exists(resource))
@@ -338,7 +339,28 @@ private slots:
         harness.writeSettings("Ann", "127.0.0.1");
         QVERIFY(testSupport::writeAll(harness.path("Sounds/NewMailF.wav"), "mine"));
         harness.start();
+        programState().fileWork.finish();
+        QVERIFY(QFileInfo(harness.path("Sounds/Urgent1.wav")).isFile()); // the missing ones are made
         QCOMPARE(testSupport::readAll(harness.path("Sounds/NewMailF.wav")), QByteArray("mine"));
+    }
+
+    // On a slow disk (a network home folder) the writing of the missing sounds at start-up (the
+    // first start's) does not hold up the windows; the sounds are there once written.
+    void missingSoundsOnASlowDisk()
+    {
+        ServerHarness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        const testSupport::SlowSyncs slow(1500);
+        const testSupport::Ticker ticker;
+        harness.start();
+        QVERIFY(!program().programEnded());
+        QVERIFY2(ticker.longestGap() < 700, qPrintable(QString::number(ticker.longestGap())));
+        programState().fileWork.finish();
+        for (const char *sound : {"NewMailF.wav", "Urgent1.wav", "about.wav"}) {
+            const QString resource = QStringLiteral(":/resources/sounds/") + sound;
+            QCOMPARE(testSupport::readAll(harness.path(QStringLiteral("Sounds/") + sound)),
+                     testSupport::readAll(resource));
+        }
     }
 
     // A link in Sounds/ (also one that leads nowhere) is the user's: start-up writes nothing
@@ -353,6 +375,7 @@ private slots:
         QVERIFY(QFile::link(target, harness.path("Sounds/NewMailF.wav")));
         harness.start();
         QVERIFY(!program().programEnded());
+        programState().fileWork.finish();
         QVERIFY(QFileInfo(harness.path("Sounds/NewMailF.wav")).isSymLink());
         QCOMPARE(QFileInfo(harness.path("Sounds/NewMailF.wav")).symLinkTarget(), target);
         QVERIFY(!QFileInfo::exists(target));
