@@ -489,7 +489,7 @@ void frmServer::announceReceived(const ReceivedMessage &received)
         if (received.stored())
             LowMemFile(received);
         else
-            (void)LowMemSave(received.message); // its sender saw the reset: the user is told either way
+            LowMemSave(received.message); // its sender saw the reset: the user is told either way
         return;
     }
     window->messageStored(received.stored() ? Result<QString>(received.outfile)

@@ -102,11 +102,11 @@ public:
     void makeWaitingWindows();
 
     // Stored messages: a received message that got no window, and the reopening of curFile.
-    // Where it was stored as a read message; a failure is told to the user as well.
-    Result<QString> LowMemSave(const Message &message);
-    // A stored message that could get no window: stored again by LowMemSave, as a read message,
-    // and its first file removed once that is done (kept when it fails: the message comes back
-    // at the next start).
+    // Stores the message as a read message, off the windows' thread; the unread file, when
+    // given, is removed once that is done (kept when it fails: the message comes back at the
+    // next start). A failure is told to the user.
+    void LowMemSave(const Message &message, const QString &unreadFile = QString());
+    // A stored message that could get no window: stored again by LowMemSave, as a read message.
     void LowMemFile(const ReceivedMessage &received);
     void openMessage();
     // The unread files of OldMessages/ in the order start-up reopens them: oldest modification

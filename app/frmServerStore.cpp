@@ -20,24 +20,33 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include <dirent.h>
 #include <sys/stat.h>
 
-Result<QString> frmServer::LowMemSave(const Message &message)
+// The two syncs of the new file are made on the thread for the windows' file work, so that a
+// stream of messages that get no window never holds up the windows on a slow disk.
+void frmServer::LowMemSave(const Message &message, const QString &unreadFile)
 {
-    const Result<QString> result = messageFile::lowMemSave(mainDir, message);
-    if (!result.ok())
-        frmMessageBox::Mes(QStringLiteral("A received message could not be saved.\n") + result.error());
-    return result;
+    auto result = std::make_shared<Result<QString>>(QString());
+    programState().fileWork.run(
+        [mainDir = mainDir, message, unreadFile, result] {
+            *result = messageFile::lowMemSave(mainDir, message);
+            if (result->ok() && !unreadFile.isEmpty() && result->value() != unreadFile)
+                QFile::remove(unreadFile);
+        },
+        [result] {
+            if (!result->ok())
+                frmMessageBox::Mes(QStringLiteral("A received message could not be saved.\n") +
+                                   result->error());
+        });
 }
 
 void frmServer::LowMemFile(const ReceivedMessage &received)
 {
-    const Result<QString> result = LowMemSave(received.message);
-    if (result.ok() && result.value() != received.outfile)
-        QFile::remove(received.outfile);
+    LowMemSave(received.message, received.outfile);
 }
 
 // Files that are no regular files (a link to a device, a pipe) are listed too: opening them

@@ -28,14 +28,15 @@ public:
     // What the message windows' text may take of memory.
     WindowTextBudget windowText;
     // Where the message manager and the counter box stood, saved when they close or are let go
-    // of: the window that opens next waits for the save (and for nothing else) before it reads
-    // its place.
+    // of (and a missing file of places written with the defaults when one opens): the window that
+    // opens next waits for the save (and for nothing else) before it reads its place.
     DiskThread placeWork;
     // File work the windows do not wait for (the message manager's copies, the files the settings
     // window saves, a sender added to the address book by a message window, a delivered
-    // acknowledgement noted in the stored message), apart from the
-    // queue's disk thread so that a long piece of it never holds up a message sent meanwhile. The
-    // last member: it goes first, once its work is done.
+    // acknowledgement noted in the stored message, a message that got no window stored as read,
+    // the sounds start-up installs), apart from the queue's disk thread so that a long piece of
+    // it never holds up a message sent meanwhile. The last member: it goes first, once its work
+    // is done.
     DiskThread fileWork;
 };
 

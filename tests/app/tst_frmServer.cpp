@@ -174,7 +174,6 @@ private slots:
         QCOMPARE(server->mainDir, QDir::currentPath());
         for (const char *folder : {"OldMessages", "OldMessages/Sent", "OldMessages/Trash", "Sounds"})
             QVERIFY2(QFileInfo(harness.path(folder)).isDir(), folder);
-        programState().fileWork.finish(); // the sounds are written there
         for (const char *sound : {"NewMailF.wav", "Urgent1.wav", "about.wav"}) {
             const QString resource = QStringLiteral(":/resources/sounds/") + sound;
             if (QFile::exists(resource))
@@ -339,7 +338,6 @@ private slots:
         harness.writeSettings("Ann", "127.0.0.1");
         QVERIFY(testSupport::writeAll(harness.path("Sounds/NewMailF.wav"), "mine"));
         harness.start();
-        programState().fileWork.finish();
         QVERIFY(QFileInfo(harness.path("Sounds/Urgent1.wav")).isFile()); // the missing ones are made
         QCOMPARE(testSupport::readAll(harness.path("Sounds/NewMailF.wav")), QByteArray("mine"));
     }
@@ -350,6 +348,7 @@ private slots:
     {
         ServerHarness harness;
         harness.writeSettings("Ann", "127.0.0.1");
+        harness.settleFiles = false;
         const testSupport::SlowSyncs slow(1500);
         const testSupport::Ticker ticker;
         harness.start();
@@ -375,7 +374,6 @@ private slots:
         QVERIFY(QFile::link(target, harness.path("Sounds/NewMailF.wav")));
         harness.start();
         QVERIFY(!program().programEnded());
-        programState().fileWork.finish();
         QVERIFY(QFileInfo(harness.path("Sounds/NewMailF.wav")).isSymLink());
         QCOMPARE(QFileInfo(harness.path("Sounds/NewMailF.wav")).symLinkTarget(), target);
         QVERIFY(!QFileInfo::exists(target));

@@ -453,11 +453,24 @@ private slots:
 
     // --- LowMemSave --------------------------------------------------------------------------
 
+    // A message that gets no window is stored again as a read message; on a slow disk that never
+    // holds up the windows.
+    void lowMemoryStoresTheRequestAsRead_data()
+    {
+        QTest::addColumn<int>("syncMs"); // 0: the disk as it is
+        QTest::newRow("healthy disk") << 0;
+        QTest::newRow("slow disk") << 1500;
+    }
     void lowMemoryStoresTheRequestAsRead()
     {
+        QFETCH(int, syncMs);
         Harness harness;
         harness.writeSettings("Ann", "127.0.0.1");
         harness.start();
+        std::optional<testSupport::SlowSyncs> slow;
+        if (syncMs)
+            slow.emplace(syncMs);
+        const testSupport::Ticker ticker;
         program().failNextWindowSetUps(1);
         QStringList fields = sampleFields();
         fields[2] = "0";
@@ -466,14 +479,15 @@ private slots:
         // Stored unread first, then stored again as read (a second later in its name, the first
         // second being taken) once no window could be set up, and the unread file removed.
         const QString path = harness.path(secondStem + "127.0.0.1.mes");
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path), 30000);
         QCOMPARE(testSupport::readAll(path),
                  testSupport::crlfLines(
                      {"Bob",  "127.0.0.1", "9/4/2026", "10:30:15 AM", "0", "0", "Sub  ject", "Carl", "Acme",
                       "A-17", "555-1234",  "12",       "555-9999",    "1", "0", "0",         "0",    "0",
                       "0",    "1",         "Line one", "Line two"}));
-        QCOMPARE(receivedFiles(harness.dir()), QStringList{QFileInfo(path).fileName()});
+        QTRY_COMPARE(receivedFiles(harness.dir()), QStringList{QFileInfo(path).fileName()});
         QVERIFY(messageWindows().isEmpty());
+        QVERIFY2(ticker.longestGap() < 700, qPrintable(QString::number(ticker.longestGap())));
     }
 
     void lowMemorySaveFailureIsReported()
@@ -486,9 +500,9 @@ private slots:
         received.fromName = QStringLiteral("Bob");
         received.fromAddress = QStringLiteral("127.0.0.1");
         received.txtMessage = QStringLiteral("Hello");
-        (void)server->LowMemSave(received); // what the user is told is checked
-        QVERIFY2(frmMessageBox::shownText().startsWith("A received message could not be saved.\n"),
-                 qPrintable(frmMessageBox::shownText()));
+        server->LowMemSave(received);
+        QTRY_VERIFY2(frmMessageBox::shownText().startsWith("A received message could not be saved.\n"),
+                     qPrintable(frmMessageBox::shownText()));
         QCOMPARE(testSupport::readAll(harness.path("OldMessages")), QByteArray("in the way"));
     }
 

@@ -6,6 +6,7 @@
 #include "common/testSupport.h"
 #include "folders/frmOpenFile.h"
 #include "platform/ProgramContext.h"
+#include "store/ProgramState.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -79,6 +80,9 @@ frmOpenFile *ManagerFixture::open()
 {
     frmOpenFile *m = Form::single<frmOpenFile>();
     m->load();
+    // The load writes a missing position.dat off the windows' thread: a test sees the directory
+    // as the load leaves it.
+    programState().placeWork.finish();
     return m;
 }
 

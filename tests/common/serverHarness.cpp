@@ -5,6 +5,7 @@
 #include "messages/frmServerWindow.h"
 #include "platform/Form.h"
 #include "platform/socketControl.h"
+#include "store/ProgramState.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -171,6 +172,8 @@ frmServer *ServerHarness::start()
     dropStrayServer();
     m_server = new frmServer();
     m_server->load();
+    if (settleFiles)
+        programState().fileWork.finish();
     return m_server;
 }
 

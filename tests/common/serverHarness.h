@@ -78,8 +78,11 @@ public:
     ProgramContext context;
     ProgramOptions &options = context.options();
 
-    // Makes and loads the start-up window with the options (in the program directory).
+    // Makes and loads the start-up window with the options (in the program directory), then,
+    // with settleFiles, waits until the files start-up writes off the windows' thread (the
+    // sounds) are written, so that a test sees the directory as start-up leaves it.
     frmServer *start();
+    bool settleFiles = true;
     // start(), then waits until the unread messages of the last run have been reopened.
     frmServer *startAndReopen();
     frmServer *server() const { return m_server; }

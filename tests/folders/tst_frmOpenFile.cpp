@@ -16,7 +16,6 @@
 #include "platform/legacyText.h"
 #include "settings/frmPassword.h"
 #include "settings/yourData.h"
-#include "store/ProgramState.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -517,7 +516,7 @@ private slots:
         QCOMPARE(Form::existingSingle<frmPassword>() != nullptr, opens);
         // Trash was cleaned and position.dat made, whatever the gate decided.
         QVERIFY(!QFileInfo::exists(path("OldMessages/Trash/old.mes")));
-        QTRY_VERIFY(QFileInfo::exists(path("position.dat")));
+        QVERIFY(QFileInfo::exists(path("position.dat")));
         QCOMPARE(m->cboType->count(), opens ? 4 : 0);
     }
 
@@ -557,7 +556,6 @@ private slots:
         // The screen in twips, the manager's default size and the centring values.
         const int sw = legacy::screenWidthTwips(), sh = legacy::screenHeightTwips();
         frmOpenFile *m = open();
-        programState().placeWork.finish(); // the missing file written with the defaults
         const QByteArray defaults = testSupport::crlfLines(
             {" 700 ", QStringLiteral(" %1 ").arg(sw - 1500), " 6360 ", " 8850 ",
              QStringLiteral(" %1 ").arg(sh / 2.0 - 3180), QStringLiteral(" %1 ").arg(sw / 2.0 - 4425)});
@@ -619,7 +617,6 @@ private slots:
         QFETCH(int, syncMs);
         QFETCH(bool, fails);
         frmOpenFile *m = open();
-        programState().placeWork.finish();
         const QByteArray before = testSupport::readAll(path("position.dat"));
         m->move(30, 45);
         m->resize(700, 400);

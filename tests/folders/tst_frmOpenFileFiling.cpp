@@ -747,8 +747,7 @@ private slots:
             QDir(path("OldMessages")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         InputAnswers answers;
         answers.answers << answer;
-        frmOpenFile *m = open();
-        programState().placeWork.finish(); // the window's load writes position.dat
+        frmOpenFile *m = open(); // (the window's load writes position.dat)
         const auto outside = snapshotOutsideMessages(dir->path());
         QCOMPARE(m->cboType->count(), 5); // the four built-in folders and Old
         selectRows(m, {1}, 1);

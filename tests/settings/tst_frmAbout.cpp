@@ -3,7 +3,6 @@
 #include "platform/ProgramContext.h"
 #include "platform/webPages.h"
 #include "settings/frmAbout.h"
-#include "store/ProgramState.h"
 
 #include <QApplication>
 #include <QFile>
@@ -128,7 +127,6 @@ private slots:
         harness.options.waveDevice = QStringLiteral("file:FILE=%1,FORMAT=wav").arg(output);
         harness.writeSettings("Ann", "127.0.0.1");
         harness.start();
-        programState().fileWork.finish(); // start-up's sounds written
         if (fileThere)
             QVERIFY(testSupport::writeAll(harness.path("Sounds/about.wav"), toneWave()));
         else
