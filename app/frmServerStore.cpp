@@ -3,6 +3,7 @@
 #include "app/frmServer.h"
 
 #include "messages/frmServerWindow.h"
+#include "net/receiver.h"
 #include "platform/ProgramContext.h"
 #include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
@@ -27,9 +28,15 @@
 #include <sys/stat.h>
 
 // The two syncs of the new file are made on the thread for the windows' file work, so that a
-// stream of messages that get no window never holds up the windows on a slow disk.
+// stream of messages that get no window never holds up the windows on a slow disk. Until it is
+// stored, the message's text counts against the listener's bound of messages handed over, so
+// that a disk slower than the network holds up the storing of the next messages, not memory.
 void frmServer::LowMemSave(const Message &message, const QString &unreadFile)
 {
+    const qint64 cost = WindowTextBudget::cost(message);
+    QPointer<Receiver> listener = winsock;
+    if (listener)
+        listener->keepHandedOver(cost);
     auto result = std::make_shared<Result<QString>>(QString());
     programState().fileWork.run(
         [mainDir = mainDir, message, unreadFile, result] {
@@ -37,7 +44,9 @@ void frmServer::LowMemSave(const Message &message, const QString &unreadFile)
             if (result->ok() && !unreadFile.isEmpty() && result->value() != unreadFile)
                 QFile::remove(unreadFile);
         },
-        [result] {
+        [result, listener, cost] {
+            if (listener)
+                listener->releaseHandedOver(cost);
             if (!result->ok())
                 frmMessageBox::Mes(QStringLiteral("A received message could not be saved.\n") +
                                    result->error());

@@ -77,6 +77,11 @@ public:
     static constexpr qint64 handOverLimit = 32 * 1024 * 1024;
     // The text of the messages handed over and not yet taken by the windows.
     qint64 handedOver() const { return m_handedOver; }
+    // A message taken by the windows whose text they still hold for a while (stored again off
+    // their thread): its text counts as handed over from keep to release, so that the next
+    // groups wait while too much of it is held, as they wait for the windows.
+    void keepHandedOver(qint64 cost) { m_handedOver += cost; }
+    void releaseHandedOver(qint64 cost) { handOverTaken(cost); }
 
 signals:
     // Both signals are emitted on the thread of this object (the windows'), in the order of the

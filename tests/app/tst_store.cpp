@@ -7,6 +7,7 @@
 #include "common/waitingSender.h"
 #include "messages/frmCounterBox.h"
 #include "messages/frmServerWindow.h"
+#include "net/receiver.h"
 #include "platform/Form.h"
 #include "platform/PlainTextView.h"
 #include "platform/ProgramContext.h"
@@ -15,6 +16,7 @@
 #include "store/ProgramState.h"
 #include "store/messageFile.h"
 #include "store/windowCascade.h"
+#include "store/windowTextBudget.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -29,6 +31,7 @@
 #include <QTextEdit>
 
 #include <cerrno>
+#include <future>
 #include <optional>
 
 #include <arpa/inet.h>
@@ -488,6 +491,31 @@ private slots:
         QTRY_COMPARE(receivedFiles(harness.dir()), QStringList{QFileInfo(path).fileName()});
         QVERIFY(messageWindows().isEmpty());
         QVERIFY2(ticker.longestGap() < 700, qPrintable(QString::number(ticker.longestGap())));
+    }
+
+    // Until a message that got no window is stored again, its text counts against the listener's
+    // bound of messages handed over: a disk slower than the network holds up the storing of the
+    // next messages instead of piling them up in memory.
+    void lowMemoryTextCountsUntilStored()
+    {
+        Harness harness;
+        harness.writeSettings("Ann", "127.0.0.1");
+        frmServer *server = harness.start();
+        std::promise<void> diskBack;
+        programState().fileWork.run([done = diskBack.get_future().share()] { done.wait(); }); // a slow disk
+        auto release = qScopeGuard([&] { diskBack.set_value(); });
+        const qint64 before = server->winsock->handedOver();
+        Message received;
+        received.fromName = QStringLiteral("Bob");
+        received.fromAddress = QStringLiteral("127.0.0.1");
+        received.txtMessage = QString(100000, u'x');
+        server->LowMemSave(received);
+        QCOMPARE(server->winsock->handedOver() - before, WindowTextBudget::cost(received));
+        release.dismiss();
+        diskBack.set_value();
+        QTRY_COMPARE(server->winsock->handedOver(), before);
+        QCOMPARE(frmMessageBox::shownText(), QString());
+        QCOMPARE(receivedFiles(harness.dir()).size(), 1);
     }
 
     void lowMemorySaveFailureIsReported()
