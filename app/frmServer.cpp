@@ -215,7 +215,10 @@ void frmServer::Form_Load()
             return;
         }
     }
-    copyDefaultSounds();
+    // The missing sounds are written on the thread for the windows' file work, so that start-up
+    // does not wait for their syncs; a sound played before its file is there is not heard, as a
+    // missing file is not.
+    programState().fileWork.run([mainDir = mainDir] { copyDefaultSounds(mainDir); });
 
     // The settings and new-message windows are made when first needed; with a settings file,
     // start-up only warns when the computer has no address.
@@ -270,14 +273,7 @@ void frmServer::FirstRunSetup()
     }
 }
 
-// Written on the thread for the windows' file work, so that start-up does not wait for the syncs;
-// a sound played before its file is there is not heard, as a missing file is not.
-void frmServer::copyDefaultSounds()
-{
-    programState().fileWork.run([mainDir = mainDir] { installDefaultSounds(mainDir); });
-}
-
-void frmServer::installDefaultSounds(const QString &mainDir)
+void frmServer::copyDefaultSounds(const QString &mainDir)
 {
     const QDir sounds(QDir(mainDir).filePath(QStringLiteral("Sounds")));
     for (const QString &name : defaultSounds) {
@@ -475,7 +471,7 @@ void frmServer::announceReceived(const ReceivedMessage &received)
         if (message.settings->notifyStyle == NotifyStyle::CountBox && programState().windowText.spent()) {
             // No room for one more waiting window's text: kept as a read message without one.
             frmServerWindow::tellNoRoomForWindow();
-            LowMemFile(received);
+            LowMemSave(received.message, received.outfile);
             return;
         }
         message.place = takeCascadePlace();
@@ -485,11 +481,9 @@ void frmServer::announceReceived(const ReceivedMessage &received)
     QPointer<frmServerWindow> window = makeWindow(message, received.settings);
     if (!window) {
         // No window could be set up: the message is kept as a read message, without a window or
-        // a sound.
-        if (received.stored())
-            LowMemFile(received);
-        else
-            LowMemSave(received.message); // its sender saw the reset: the user is told either way
+        // a sound (also one that could not be stored: its sender saw the reset, and the user is
+        // told either way).
+        LowMemSave(received.message, received.outfile);
         return;
     }
     window->messageStored(received.stored() ? Result<QString>(received.outfile)

@@ -102,12 +102,10 @@ public:
     void makeWaitingWindows();
 
     // Stored messages: a received message that got no window, and the reopening of curFile.
-    // Stores the message as a read message, off the windows' thread; the unread file, when
-    // given, is removed once that is done (kept when it fails: the message comes back at the
-    // next start). A failure is told to the user.
+    // Stores the message as a read message, off the windows' thread; the unread file where it
+    // was stored first, when given, is removed once that is done (kept when it fails: the message
+    // comes back at the next start). A failure is told to the user.
     void LowMemSave(const Message &message, const QString &unreadFile = QString());
-    // A stored message that could get no window: stored again by LowMemSave, as a read message.
-    void LowMemFile(const ReceivedMessage &received);
     void openMessage();
     // The unread files of OldMessages/ in the order start-up reopens them: oldest modification
     // time first, then by name.
@@ -139,8 +137,7 @@ private:
     void stopServing();
     void startupFailure(const QString &text);
     void listenerFailure();
-    void copyDefaultSounds();
-    static void installDefaultSounds(const QString &mainDir);
+    static void copyDefaultSounds(const QString &mainDir);
     // A new window for the message, placed (by the cascade when it has no place yet); nullptr when
     // the window cannot be set up (its lowMemory). settings: those the message arrived under when
     // it does not carry its own (none: the window reads them).

@@ -53,11 +53,6 @@ void frmServer::LowMemSave(const Message &message, const QString &unreadFile)
         });
 }
 
-void frmServer::LowMemFile(const ReceivedMessage &received)
-{
-    LowMemSave(received.message, received.outfile);
-}
-
 // Files that are no regular files (a link to a device, a pipe) are listed too: opening them
 // fails, and the start-up notice names them.
 QStringList frmServer::unreadMessageFiles(const QString &mainDir)
