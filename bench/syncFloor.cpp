@@ -4,12 +4,16 @@
 // one after the other or all at once from threads made once; against one file at a time the way
 // the durable baselines write (fsync, rename; and then the folder synced too).
 //
-//   syncFloor <folder> [messages] [group] [long]
+//   syncFloor <folder> [messages] [group] [long|neighbour]
 //
 // With "long", the files are named as the program names them (a temporary name of some 70
 // characters, a final one of some 35) instead of by their number alone. The last way writes each
 // file of a group without a name (O_TMPFILE) and links it into place once synced, as the program
-// stores what it receives.
+// stores what it receives. The very last does the same with the whole file system synced (syncfs)
+// in place of the group's data syncs and again in place of the folder's: it writes every program's
+// unwritten data on that file system, not only the group's. With "neighbour", only the last two
+// ways run, each while another program (dd) writes 2 GiB into the folder without syncing: the
+// longest group's storing is printed, and how long the other program took.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +27,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -91,6 +96,7 @@ private:
 
 const std::string body(400, 'x');
 bool longNames = false;
+double longestGroupMs = 0;
 
 // The temporary and the final name of message n.
 std::string temporaryName(int n)
@@ -120,12 +126,18 @@ double run(const std::string &root, const std::string &name, int messages, int g
     const std::string folder = root + "/" + name;
     ::mkdir(folder.c_str(), 0755);
     const double t0 = nowMs();
+    longestGroupMs = 0;
     for (int first = 0; first < messages; first += group) {
+        const double groupStart = nowMs();
+        struct Longest {
+            double start;
+            ~Longest() { longestGroupMs = std::max(longestGroupMs, nowMs() - start); }
+        } longest{groupStart};
         const int n = std::min(group, messages - first);
         std::vector<int> fds(size_t(n), -1);
         for (int i = 0; i < n; ++i) {
             const std::string temp = folder + "/" + temporaryName(first + i);
-            fds[size_t(i)] = how == 4 ? ::open(folder.c_str(), O_TMPFILE | O_WRONLY, 0644)
+            fds[size_t(i)] = how >= 4 ? ::open(folder.c_str(), O_TMPFILE | O_WRONLY, 0644)
                                       : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
             if (::write(fds[size_t(i)], body.data(), body.size()) != ssize_t(body.size()))
                 std::exit(1);
@@ -137,10 +149,23 @@ double run(const std::string &root, const std::string &name, int messages, int g
                     syncFolder(folder);
                 continue;
             }
-            ::sync_file_range(fds[size_t(i)], 0, 0, SYNC_FILE_RANGE_WRITE);
+            if (how != 5)
+                ::sync_file_range(fds[size_t(i)], 0, 0, SYNC_FILE_RANGE_WRITE);
         }
         if (how < 2)
             continue;
+        if (how == 5) {
+            ::syncfs(fds[0]);
+            for (int i = 0; i < n; ++i) {
+                const std::string unnamed = "/proc/self/fd/" + std::to_string(fds[size_t(i)]);
+                ::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, (folder + "/" + finalName(first + i)).c_str(),
+                         AT_SYMLINK_FOLLOW);
+            }
+            ::syncfs(fds[0]);
+            for (const int fd : fds)
+                ::close(fd);
+            continue;
+        }
         if (how == 2 || how == 4) {
             for (const int fd : fds)
                 ::fdatasync(fd);
@@ -151,7 +176,7 @@ double run(const std::string &root, const std::string &name, int messages, int g
             pool.runAll(jobs);
         }
         for (int i = 0; i < n; ++i) {
-            if (how == 4) {
+            if (how >= 4) {
                 const std::string unnamed = "/proc/self/fd/" + std::to_string(fds[size_t(i)]);
                 ::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, (folder + "/" + finalName(first + i)).c_str(),
                          AT_SYMLINK_FOLLOW);
@@ -172,22 +197,46 @@ double run(const std::string &root, const std::string &name, int messages, int g
 int main(int argc, char *argv[])
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: syncFloor <folder> [messages] [group] [long]\n");
+        std::fprintf(stderr, "usage: syncFloor <folder> [messages] [group] [long|neighbour]\n");
         return 2;
     }
     const std::string root = argv[1];
     const int messages = argc > 2 ? std::atoi(argv[2]) : 1000;
     const int group = argc > 3 ? std::atoi(argv[3]) : 8;
     longNames = argc > 4 && std::string(argv[4]) == "long";
+    const bool neighbour = argc > 4 && std::string(argv[4]) == "neighbour";
     Pool pool(16);
-    const char *names[] = {"durable (fsync, rename)", "durable, folder synced too",
-                           "groups, data syncs one after the other", "groups, data syncs at once (pool)",
-                           "groups without names until linked, data syncs one after the other"};
+    const char *names[] = {
+        "durable (fsync, rename)",
+        "durable, folder synced too",
+        "groups, data syncs one after the other",
+        "groups, data syncs at once (pool)",
+        "groups without names until linked, data syncs one after the other",
+        "groups without names until linked, the file system synced before and after (syncfs)"};
     for (int round = 0; round < 5; ++round) {
-        for (int how = 0; how < 5; ++how) {
-            const double rate = run(root, "r" + std::to_string(round) + "-" + std::to_string(how), messages,
-                                    group, how, pool);
-            std::printf("round %d, %s, group %d: %.0f messages/s\n", round + 1, names[how], group, rate);
+        for (int how = neighbour ? 4 : 0; how < 6; ++how) {
+            const std::string big = root + "/neighbour";
+            const double neighbourStart = nowMs();
+            const pid_t writer = neighbour ? ::fork() : -1;
+            if (writer == 0) {
+                std::string of = "of=";
+                of += big;
+                ::execlp("dd", "dd", "if=/dev/zero", of.c_str(), "bs=1M", "count=2048", "status=none",
+                         nullptr);
+                ::_exit(1);
+            }
+            const double rate =
+                run(root, std::string("r") + std::to_string(round) + "-" + std::to_string(how), messages,
+                    group, how, pool);
+            std::printf("round %d, %s, group %d: %.0f messages/s", round + 1, names[how], group, rate);
+            if (writer > 0) {
+                ::waitpid(writer, nullptr, 0);
+                std::printf(", longest group %.1f ms, the other program's 2 GiB written in %.1f s",
+                            longestGroupMs, (nowMs() - neighbourStart) / 1000.0);
+                ::unlink(big.c_str());
+                ::sync();
+            }
+            std::printf("\n");
         }
     }
     return 0;
