@@ -13,14 +13,54 @@ namespace messageView
 namespace
 {
 
-// A line feed inside a value has no place in a paragraph: it shows nothing.
+const QString cutMark = QStringLiteral("...");
+
+// The first `limit` characters of a text (never half of a surrogate pair).
+QString firstChars(QStringView text, qsizetype limit)
+{
+    if (limit > 0 && limit < text.size() && text[limit - 1].isHighSurrogate())
+        --limit;
+    return text.left(limit).toString();
+}
+
+// A line feed inside a value has no place in a paragraph: it shows nothing. A value too long
+// for the view is cut.
 QString oneLine(QString value)
 {
-    return value.remove(u'\n');
+    value.remove(u'\n');
+    if (value.size() <= valueLimit)
+        return value;
+    return firstChars(value, valueLimit) + cutMark;
+}
+
+// The paragraphs of a text whose lines end at `separator`, as many as the view shows.
+QStringList paragraphsOf(QStringView text, QStringView separator)
+{
+    QStringList paragraphs;
+    qsizetype used = 0, from = 0;
+    for (;;) {
+        const qsizetype end = text.indexOf(separator, from);
+        QStringView line = text.mid(from, end < 0 ? -1 : end - from);
+        const bool more = end >= 0;
+        QString paragraph = line.toString().remove(u'\n');
+        if (used + paragraph.size() > textLimit) {
+            paragraphs << firstChars(paragraph, textLimit - used) + cutMark;
+            return paragraphs;
+        }
+        used += paragraph.size();
+        paragraphs << paragraph;
+        if (!more)
+            return paragraphs;
+        if (paragraphs.size() == lineLimit) {
+            paragraphs.last() += cutMark;
+            return paragraphs;
+        }
+        from = end + separator.size();
+    }
 }
 
 // The view of a message with the given date and text lines (one paragraph each).
-Values valuesOf(const Message &message, const QString &date, const QStringList &textLines)
+Values valuesOf(const Message &message, const QString &date, QStringView text, QStringView separator)
 {
     Values v;
     v.subject = oneLine(message.txtSubject);
@@ -31,19 +71,23 @@ Values valuesOf(const Message &message, const QString &date, const QStringList &
                 oneLine(message.txtPhoneNum), oneLine(message.txtExt),     oneLine(message.txtFaxNum)};
     for (size_t i = 0; i < v.checks.size(); ++i)
         v.checks[i] = message.checks[i].isSet();
-    for (const QString &line : textLines)
-        v.paragraphs << oneLine(line);
+    v.paragraphs = paragraphsOf(text, separator);
     return v;
 }
 
 class Writer
 {
 public:
+    // The document is laid out once, when the writer is done, not after every piece.
     explicit Writer(QTextDocument *document) : m_cursor(document)
     {
         m_bold.setFontWeight(QFont::Bold);
         m_normal.setFontWeight(QFont::Normal);
+        m_cursor.beginEditBlock();
     }
+    ~Writer() { m_cursor.endEditBlock(); }
+    Writer(const Writer &) = delete;
+    Writer &operator=(const Writer &) = delete;
     Writer &text(const QString &s)
     {
         m_cursor.insertText(s, m_normal);
@@ -79,8 +123,7 @@ NamesLabel labelFor(const QString &folderEntry)
 Values ofStoredMessage(const Message &message)
 {
     // The text's lines are joined by line feeds; each piece between them is a paragraph.
-    return valuesOf(message, message.messageDate + u' ' + message.messageTime,
-                    message.txtMessage.split(u'\n'));
+    return valuesOf(message, message.messageDate + u' ' + message.messageTime, message.txtMessage, u"\n");
 }
 
 Values ofQueueEntry(const queueFile::queueEntry &entry, const QString &names)
@@ -88,7 +131,7 @@ Values ofQueueEntry(const queueFile::queueEntry &entry, const QString &names)
     const Message message =
         queueFile::toMessage(entry, names, entry.recipientLine, queueFile::Reading::AsStored);
     // The text lines are joined by CR LF (no line holds a CR): a lone LF stays within its line.
-    return valuesOf(message, entry.scheduleLine, message.txtMessage.split(QStringLiteral("\r\n")));
+    return valuesOf(message, entry.scheduleLine, message.txtMessage, u"\r\n");
 }
 
 QFont viewFont()

@@ -19,6 +19,13 @@
 //   each text line followed by " "
 //   " "                                              the last paragraph
 // A line break inside a value other than a stored message's text shows nothing.
+//
+// A very large message shows its start only: a value beyond valueLimit characters, and the text
+// beyond textLimit characters or lineLimit lines, are cut and end in "...", as the list cuts a
+// subject. The view's layout takes a time that grows with the square of a paragraph's length
+// when the paragraph has no place to break (a line of a million characters held the windows for
+// many minutes), and a document of a million paragraphs took as long; the message's own window
+// shows the whole text.
 #include "store/message.h"
 #include "store/queueFile.h"
 
@@ -37,6 +44,10 @@ enum class NamesLabel { From, To, None };
 // "From: " for "Received" and every user folder, "To: " for "Sent" and "Unsent Messages",
 // nothing for "Trash" (compared exactly).
 NamesLabel labelFor(const QString &folderEntry);
+
+constexpr qsizetype valueLimit = 1000;
+constexpr qsizetype textLimit = 16384;
+constexpr qsizetype lineLimit = 2000;
 
 struct Values {
     QString subject, names, addresses, date;

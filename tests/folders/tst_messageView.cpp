@@ -1,12 +1,15 @@
 // The message manager's view document: its plain-text reading (labels, values, bullets in
 // order, paragraphs), which words are bold, flags, the caller block's pieces, the label by
-// folder, and values that look like markup. Stored messages are read from real files.
+// folder, values that look like markup, and the start only of a very large message. Stored
+// messages are read from real files.
 #include "common/testSupport.h"
 #include "folders/messageView.h"
 #include "store/messageFile.h"
 #include "store/queueFile.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -258,6 +261,62 @@ private slots:
                                       "Bring afriend \n"
                                       "Bye \n"
                                       " "));
+    }
+
+    // A very large message shows its start, cut with "...", and is laid out at once: the whole
+    // of a line of a million characters, or of a million lines, held the windows for minutes.
+    void veryLargeMessage_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shownSubject");
+        QTest::addColumn<QStringList>("shownText");
+        const QString lineOf16k(messageView::textLimit, u'x');
+        QTest::newRow("a line of a million characters")
+            << "S" << QString(1000000, u'x') << "S" << QStringList{lineOf16k + "..."};
+        QTest::newRow("the text at its limit in characters")
+            << "S" << lineOf16k << "S" << QStringList{lineOf16k};
+        QTest::newRow("a pair of surrogates at the cut")
+            << "S" << QString(messageView::textLimit - 1, u'x') + QString::fromUtf8("\U0001F600") << "S"
+            << QStringList{QString(messageView::textLimit - 1, u'x') + "..."};
+        QTest::newRow("many lines, the last one cut")
+            << "S" << (QStringList(2, QString(9000, u'y')).join(u'\n')) << "S"
+            << QStringList{QString(9000, u'y'), QString(messageView::textLimit - 9000, u'y') + "..."};
+        QStringList thousands(messageView::lineLimit, QStringLiteral("a"));
+        QTest::newRow("the text at its limit in lines") << "S" << thousands.join(u'\n') << "S" << thousands;
+        QStringList cut = thousands;
+        cut.last() += "...";
+        QTest::newRow("a million line feeds")
+            << "S" << QString(1000000, u'\n') << "S"
+            << QStringList(messageView::lineLimit - 1, QString()) + QStringList{"..."};
+        QTest::newRow("one line more than the limit")
+            << "S" << (thousands + QStringList{"b"}).join(u'\n') << "S" << cut;
+        QTest::newRow("a subject of a million characters")
+            << QString(1000000, u'z') << "T" << QString(messageView::valueLimit, u'z') + "..."
+            << QStringList{"T"};
+    }
+    void veryLargeMessage()
+    {
+        QFETCH(QString, subject);
+        QFETCH(QString, text);
+        QFETCH(QString, shownSubject);
+        QFETCH(QStringList, shownText);
+        Message message;
+        message.txtSubject = subject;
+        message.txtMessage = text;
+        const messageView::Values v = messageView::ofStoredMessage(message);
+        QCOMPARE(v.subject, shownSubject);
+        QCOMPARE(v.paragraphs.size(), shownText.size());
+        QVERIFY(v.paragraphs == shownText);
+
+        // Laid out at the view's width; the bound only guards against the minutes of before.
+        QTextDocument document;
+        document.setTextWidth(600);
+        QElapsedTimer took;
+        took.start();
+        messageView::write(&document, v, messageView::NamesLabel::From);
+        QVERIFY(document.documentLayout()->documentSize().height() > 0);
+        QVERIFY2(took.elapsed() < 20000, qPrintable(QString::number(took.elapsed())));
     }
 };
 
