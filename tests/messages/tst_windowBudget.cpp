@@ -69,16 +69,19 @@ QStringList storedSubjects(const QString &mainDir, const QString &extension)
 }
 
 // Whether the message with this subject has been dealt with: shown in a window, counted by the
-// counter box while it waits for one (its file unread), or stored as read without one. A probe is
-// no such sign: it is answered while earlier messages are still being stored and announced.
+// counter box while it waits for one (its file unread), or stored as read without one (its read
+// file written, then its unread file removed). A probe is no such sign: it is answered while
+// earlier messages are still being stored and announced.
 bool dealtWith(const QString &mainDir, const QString &subject)
 {
     for (frmServerWindow *w : messageWindows())
         if (w->message().txtSubject == subject)
             return true;
-    if (storedSubjects(mainDir, messageFile::readExtension).contains(subject))
-        return true;
+    // The read files are listed first: an unread file removed is never written again.
+    const bool read = storedSubjects(mainDir, messageFile::readExtension).contains(subject);
     const QStringList unread = storedSubjects(mainDir, messageFile::unreadExtension);
+    if (read)
+        return !unread.contains(subject);
     const frmCounterBox *box = Form::existingSingle<frmCounterBox>();
     return unread.contains(subject) && box && box->count() >= unread.size() - messageWindows().size();
 }
