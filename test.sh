@@ -21,15 +21,19 @@ tools/checkFormat.sh || status=1
 tools/checkLayers.sh || status=1
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$FLAGS" >/dev/null || exit 1
 cmake --build build-test -j "$JOBS" || exit 1
+echo "built in ${SECONDS} s"
 (cd build-test && ctest --output-on-failure -j "$JOBS") || status=1
+echo "tests done at ${SECONDS} s"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORVANE_SANITIZE=ON -DCMAKE_CXX_FLAGS="$FLAGS" >/dev/null || exit 1
 cmake --build build-asan -j "$JOBS" || exit 1
+echo "built under the sanitizers at ${SECONDS} s"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest -L unit --output-on-failure -j "$JOBS") || status=1
 
 if [ -x fuzz/run.sh ]; then
     fuzz/run.sh 20000 || status=1
 fi
 
+echo "finished in ${SECONDS} s"
 if [ $status -eq 0 ]; then echo "All test runs passed."; else echo "Some test runs FAILED."; fi
 exit $status

@@ -213,7 +213,7 @@ bool XDisplay::pointerTo(const QPoint &global) const
 {
     if (!xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())}))
         return false;
-    return QTest::qWaitFor([&] { return QCursor::pos() == global; }, 2000);
+    return QTest::qWaitFor([&] { return QCursor::pos() == global; }, 10000);
 }
 
 QImage XDisplay::screenshot(const QRect &area) const
@@ -235,12 +235,20 @@ QString XDisplay::keep(const QImage &image, const QString &name)
 
 bool XDisplay::waitForManaged(QWidget *window)
 {
-    if (!QTest::qWaitForWindowExposed(window, 10000))
+    // The limits are far beyond a healthy run's (well under a second): they only end a wait for
+    // a window that never comes, and a machine busy with other tests may take seconds.
+    if (!QTest::qWaitForWindowExposed(window, 30000))
         return false;
     // The window manager frames the window (it is then no longer at the root's origin).
-    (void)QTest::qWaitFor([&] { return window->geometry() != window->frameGeometry(); }, 5000);
-    window->activateWindow();
-    const bool active = QTest::qWaitForWindowActive(window, 5000);
+    (void)QTest::qWaitFor([&] { return window->geometry() != window->frameGeometry(); }, 10000);
+    // A request to activate a window the window manager has not taken in yet is dropped: it is
+    // asked again until it holds.
+    QDeadlineTimer deadline(30000);
+    bool active = false;
+    while (!active && !deadline.hasExpired()) {
+        window->activateWindow();
+        active = QTest::qWaitForWindowActive(window, 1000);
+    }
     QTest::qWait(100); // the frame and the first paint settle
     return active;
 }

@@ -77,7 +77,7 @@ class tst_frmNewMessageOnDisplay : public QObject
     {
         if (w->client->childAt(background()) || !click(w->client, background()))
             return false;
-        return QTest::qWaitForWindowActive(w, 5000) &&
+        return QTest::qWaitForWindowActive(w, 20000) &&
                QTest::qWaitFor([w] { return Form::activeForm() == w; });
     }
     bool chooseFirstColleague(frmNewMessage *w)

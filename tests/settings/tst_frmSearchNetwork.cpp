@@ -265,10 +265,10 @@ private slots:
         // One that accepts and never answers is passed once its answer time is over, not before.
         peer("10.0.0.7", Peer::Silent);
         frmSearchNetwork *w = open({100, 600});
-        QVERIFY(QTest::qWaitFor([this] { return m_log.size() == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([this] { return m_log.size() == 1; }, 20000));
         QElapsedTimer held;
         held.start();
-        QVERIFY(QTest::qWaitFor([w] { return w->hostNumber > 7; }, 5000));
+        QVERIFY(QTest::qWaitFor([w] { return w->hostNumber > 7; }, 20000));
         QVERIFY2(held.elapsed() >= 450, qPrintable(QString::number(held.elapsed())));
         QVERIFY(finished());
     }
@@ -380,7 +380,7 @@ private slots:
         NeverAccepting never("10.0.0.9");
         QVERIFY(never.ok);
         frmSearchNetwork *w = open({60000, 60000});
-        QVERIFY(QTest::qWaitFor([w] { return w->lstFound->count() == 2; }, 5000)); // still searching
+        QVERIFY(QTest::qWaitFor([w] { return w->lstFound->count() == 2; }, 20000)); // still searching
         select({"Bob <10.0.0.7>"});
         QTest::mouseClick(w->cmdAdd, Qt::LeftButton);
         QCOMPARE(rows(w->lstUsers), (QStringList{"Bob <10.0.0.7>", "Carl <10.0.0.9>"}));

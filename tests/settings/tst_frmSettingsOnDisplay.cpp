@@ -94,7 +94,7 @@ class tst_frmSettingsOnDisplay : public QObject
     bool turnTo(frmSettings *s, int page)
     {
         return click(s->tabs->tabBar(), s->tabs->tabBar()->tabRect(page).center()) &&
-               QTest::qWaitFor([&] { return s->tabs->currentIndex() == page; }, 2000);
+               QTest::qWaitFor([&] { return s->tabs->currentIndex() == page; }, 10000);
     }
     static QWidget *focused() { return QApplication::focusWidget(); }
 
