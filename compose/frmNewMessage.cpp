@@ -67,6 +67,18 @@ public:
     }
 };
 
+// The most characters in a row with nowhere to break a line: no blank (a no-break space is
+// none), tab or line break.
+qsizetype longestRunWithoutBlank(const QString &text)
+{
+    qsizetype longest = 0, run = 0;
+    for (const QChar c : text) {
+        const bool breaks = c.isSpace() && c != QChar(0x00a0) && c != QChar(0x2007) && c != QChar(0x202f);
+        run = breaks ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
 } // namespace
 
 QString frmNewMessage::designCaption()
@@ -575,6 +587,9 @@ void frmNewMessage::fillMessage(const Message &message)
     const auto boxes = checkBoxes();
     for (size_t i = 0; i < boxes.size(); ++i)
         boxes[i]->setChecked(message.checks[i].isSet());
+    txtMessage->setWordWrapMode(longestRunWithoutBlank(message.txtMessage) > longestWordWrapped
+                                    ? QTextOption::WrapAnywhere
+                                    : QTextOption::WrapAtWordBoundaryOrAnywhere);
     txtMessage->setPlainText(message.txtMessage);
 }
 

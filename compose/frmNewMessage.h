@@ -191,6 +191,11 @@ public:
 
     // The plain text of txtMessage with its line breaks as CR LF.
     QString messageText() const;
+    // A text that holds a run of more characters than this with no blank or line break in it
+    // is wrapped anywhere, not at word ends: finding a word's end once for every line it fills
+    // costs the square of the run's length (a run of a million characters held the windows for
+    // minutes).
+    static constexpr qsizetype longestWordWrapped = 1000;
     // Puts "GROUP MESSAGE:" and an empty line in front of the text of a message to more than
     // one colleague or to a group, unless the text starts with them already (Send Now, and
     // the send-time dialog's OK).

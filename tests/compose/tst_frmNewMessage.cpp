@@ -10,9 +10,11 @@
 #include "store/messagePayload.h"
 #include "toolbar/ImageToolbar.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +23,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextEdit>
 
 namespace
@@ -575,6 +578,41 @@ private slots:
         w->mnuSendNow_Click();
         QCOMPARE(handOffs.size(), 1);
         QVERIFY(payload::join(handOffs[0].message).endsWith(S + sent));
+    }
+
+    // A forwarded or reopened message of any size is shown whole and at once: a long run with
+    // nowhere to break a line wraps anywhere, every other text at word ends; the text goes out
+    // as it came.
+    void largeTextOpensAtOnce_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("wrapsAnywhere");
+        const QString words = QStringLiteral("Budget walk at ten. ").repeated(50);
+        const qsizetype limit = frmNewMessage::longestWordWrapped;
+        QTest::newRow("a line of a million characters") << QString(1000000, u'x') << true;
+        QTest::newRow("a run one over the limit") << words + QString(limit + 1, u'x') + u' ' + words << true;
+        QTest::newRow("a run at the limit") << words + QString(limit, u'x') + u' ' + words << false;
+        QTest::newRow("joined by no-break spaces") << QStringLiteral("ab\u00a0").repeated(limit) << true;
+        QTest::newRow("a million line breaks") << QString(1000000, u'\n') << false;
+        QTest::newRow("a million characters of words") << words.repeated(1000) << false;
+    }
+    void largeTextOpensAtOnce()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, wrapsAnywhere);
+        Message message;
+        message.txtMessage = text;
+        QElapsedTimer shown;
+        shown.start();
+        frmNewMessage *w = frmNewMessage::openWith(message);
+        QCoreApplication::processEvents();
+        const QSizeF laidOut = w->txtMessage->document()->documentLayout()->documentSize();
+        // A healthy run takes a second or two; the fault held the window for minutes.
+        QVERIFY2(shown.elapsed() < 60000, qPrintable(QString::number(shown.elapsed())));
+        QVERIFY(laidOut.height() > 0);
+        QCOMPARE(w->txtMessage->wordWrapMode(),
+                 wrapsAnywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+        QCOMPARE(w->messageText(), QString(text).replace(u'\n', QStringLiteral("\r\n")));
     }
 
     void refusals_data()
