@@ -1,8 +1,9 @@
 #pragma once
-// Read ahead of every test source. A test that waits with QTRY_* goes on as soon as its condition
-// holds, so the limit of the wait only ends a wait for something that never comes. Qt's five
-// seconds are less than a machine busy with other tests may take to map, frame and paint a window
-// or to finish a write: the limit here is four times that.
+// Read ahead of every test source: the first header of the tests' precompiled header. A test
+// that waits with QTRY_* goes on as soon as its condition holds, so the limit of the wait only
+// ends a wait for something that never comes. Qt's five seconds are less than a machine busy with
+// other tests may take to map, frame and paint a window or to finish a write: the limit here is
+// four times that.
 #include <QtTest/qtestcase.h>
 
 #undef QTRY_VERIFY
