@@ -207,11 +207,11 @@ private slots:
     void probeAnsweredWhileWindowsAreMade()
     {
         constexpr int senders = 64;
-        // Under the sanitizers a window of a 1,000,000-character line takes far longer to make, and
-        // a probe may wait while the windows take what was handed over (the listener's bound of
-        // messages held in memory): 3 to 7 s in a healthy run there, where the bound only guards
-        // against a hang; the 2 s one holds in the other runs.
-        constexpr qint64 probeLimitMs = slower == 1 ? 2000 : 20000;
+        // A probe may wait while the windows take what was handed over (the listener's bound of
+        // messages held in memory): up to 2.2 s seen on a busy machine, 3 to 7 s under the
+        // sanitizers, where a window of a 1,000,000-character line takes far longer to make. The
+        // limit only guards against the probe waiting for the windows (30 s when it did).
+        constexpr qint64 probeLimitMs = slower == 1 ? 10000 : 20000;
         ServerHarness harness;
         harness.writeSettings("Ann", "10.0.0.1", "popUp");
         frmServer *server = harness.start();
