@@ -192,11 +192,11 @@ private slots:
         QVERIFY(!prompt.isEmpty());
         QVERIFY(typeInto(prompt, QStringLiteral("Secret"), QStringLiteral("Return")));
         QVERIFY(waitForGone(QStringLiteral("^Password$")));
-        QTRY_COMPARE_WITH_TIMEOUT(wmState(message), QStringLiteral("Normal"), 20000);
+        QTRY_COMPARE(wmState(message), QStringLiteral("Normal"));
         QTest::qWait(1000); // the window manager has had every chance to minimise it again
         QCOMPARE(wmState(message), QStringLiteral("Normal"));
         QCOMPARE(windowsNamed(QStringLiteral("^From: Ann"), true), QStringList{message});
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), message, 20000);
+        QTRY_COMPARE(activeWindow(), message);
 
         const QImage screen = XDisplay::current()->screenshot();
         XDisplay::keep(screen, QStringLiteral("sys_desktop_restored"));
@@ -275,7 +275,7 @@ private slots:
         QVERIFY2(!message.isEmpty(), qPrintable(program.output()));
         const QString notice = waitForWindow(QStringLiteral("^Error$"));
         QVERIFY(!notice.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), message, 20000);
+        QTRY_COMPARE(activeWindow(), message);
         for (int k = 0; k < 5; ++k) {
             QVERIFY2(program.goneOrAnswering(), qPrintable(program.output()));
             QTest::qWait(300);

@@ -1317,7 +1317,7 @@ private slots:
         QTest::qWait(100);
         harness.send(payload(sampleFields()));
         QCOMPARE(harness.ask("searchNet"), QByteArray("Ann <127.0.0.1>"));
-        QTRY_COMPARE_WITH_TIMEOUT(messageWindows().size(), 1, 20000);
+        QTRY_COMPARE(messageWindows().size(), 1);
         QCOMPARE(silent->state(), QAbstractSocket::ConnectedState);
     }
 

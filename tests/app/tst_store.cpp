@@ -866,7 +866,7 @@ private slots:
         QCOMPARE(windows[0]->lblSubject->text(), QString("good one"));
         QCOMPARE(windows[1]->lblSubject->text(), QString("good two"));
         QCOMPARE(programState().cascade.h, 600.0);
-        QTRY_COMPARE_WITH_TIMEOUT(messageBoxes(), 1, 20000);
+        QTRY_COMPARE(messageBoxes(), 1);
         const QString notice = frmMessageBox::shownText();
         QVERIFY2(notice.contains(names[1]) && notice.contains(names[2]), qPrintable(notice));
         QVERIFY(!notice.contains(names[0]) && !notice.contains(names[3]));
@@ -925,7 +925,7 @@ private slots:
         QCOMPARE(windows.size(), 1);
         QCOMPARE(windows[0]->lblSubject->text(), QString("recovered"));
         QCOMPARE(windows[0]->outfile, harness.path("OldMessages/" + intended));
-        QTRY_COMPARE_WITH_TIMEOUT(messageBoxes(), 1, 20000);
+        QTRY_COMPARE(messageBoxes(), 1);
         const QString notice = frmMessageBox::shownText();
         for (const QString &named :
              {zeroLink, tooLong, harness.path("employee.dat"), harness.path("position.dat"),
@@ -959,7 +959,7 @@ private slots:
 
         harness.startAndReopen();
         QVERIFY(!program().programEnded());
-        QTRY_COMPARE_WITH_TIMEOUT(messageBoxes(), 1, 20000);
+        QTRY_COMPARE(messageBoxes(), 1);
         QTRY_VERIFY2(frmMessageBox::shownText().contains("position.dat is damaged"),
                      qPrintable(frmMessageBox::shownText()));
         const QString notice = frmMessageBox::shownText();

@@ -296,10 +296,10 @@ void tst_counterBox::countsAndBlinks()
     QVERIFY(box->isVisible());
     QCOMPARE(box->messages->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     QVERIFY(box->timer->isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(box->messages->isHidden(), 20000);
+    QTRY_VERIFY(box->messages->isHidden());
     box->countMessage(false); // counted also while the count is blinked away
     QCOMPARE(box->messages->text(), QStringLiteral("6"));
-    QTRY_VERIFY_WITH_TIMEOUT(!box->messages->isHidden(), 20000);
+    QTRY_VERIFY(!box->messages->isHidden());
     // A new box starts over.
     box->unload(CloseReason::Code);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

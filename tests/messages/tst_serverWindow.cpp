@@ -506,7 +506,7 @@ void tst_serverWindow::hoverPressRelease()
     }
     // Leaving: the poll puts the rest picture back.
     pointerTo(w, QPoint(300, 250));
-    QTRY_VERIFY_WITH_TIMEOUT(!w->imageToolbar->timer->isActive(), 20000);
+    QTRY_VERIFY(!w->imageToolbar->timer->isActive());
     QVERIFY(!w->butOver(button)->isVisible());
     QVERIFY(w->but(button)->isVisible());
     QVERIFY(!w->imageToolbar->hoverFlags[size_t(button)]);
@@ -621,7 +621,7 @@ void tst_serverWindow::acknowledgedButtonIgnoresPointer()
     // The hover picture beneath the overlay goes at the next tick outside the button.
     QVERIFY(w->butOver(6)->isVisible());
     pointerTo(w, QPoint(300, 250));
-    QTRY_VERIFY_WITH_TIMEOUT(!w->butOver(6)->isVisible(), 20000);
+    QTRY_VERIFY(!w->butOver(6)->isVisible());
     QVERIFY(w->but(6)->isVisible());
     QVERIFY(!w->imageToolbar->timer->isActive());
     // From now on: no hover, no press, no release; the overlay stays.

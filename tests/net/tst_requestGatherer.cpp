@@ -203,7 +203,7 @@ private slots:
         gatherer.takeInArrived();
         QVERIFY(gatherer.hasRequest());
         QCOMPARE(ready.count(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 20000);
+        QTRY_COMPARE(ready.count(), 1);
         QCOMPARE(gatherer.takeRequest().bytes, QByteArray("a message"));
     }
 
@@ -896,7 +896,7 @@ private slots:
         QVERIFY(quick.ok() && quick.send(first));
         expected << first;
         if (atOnce) {
-            QTRY_COMPARE_WITH_TIMEOUT(gatherer.waitingCount(), waiting + 1, 20000);
+            QTRY_COMPARE(gatherer.waitingCount(), waiting + 1);
             if (!lineFull)
                 QCOMPARE(gatherer.takeRequest().bytes, first);
         } else {

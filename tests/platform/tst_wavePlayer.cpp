@@ -341,7 +341,7 @@ private slots:
         QVERIFY(!QFile::exists(path("second.wav"))); // the first sound was still playing
         QVERIFY(player.waitUntilDone(20000));
         QVERIFY2(call.elapsed() >= 1000, qPrintable(QString::number(call.elapsed())));
-        QTRY_VERIFY_WITH_TIMEOUT(drained.size() >= data.size(), 20000);
+        QTRY_VERIFY(drained.size() >= data.size());
         endDrain();
         QVERIFY(drained == data);
         ::close(reader);

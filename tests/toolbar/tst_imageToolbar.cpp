@@ -226,7 +226,7 @@ void tst_imageToolbar::hoverStartAndPoll()
         QVERIFY(host.hovering(f, 1));
     } else {
         // The real poll ends the hover.
-        QTRY_VERIFY_WITH_TIMEOUT(host.resting(f, 1), 20000);
+        QTRY_VERIFY(host.resting(f, 1));
         QVERIFY(!host.toolbar->hoverFlags[1]);
         QVERIFY(!host.toolbar->timer->isActive());
         QCOMPARE(host.toolbar->curButton, 1);
@@ -325,7 +325,7 @@ void tst_imageToolbar::dragOffAndBack()
     host.press(QPoint(55, 12));
     host.pointerTo(QPoint(300, 100));
     // The poll finds the pointer outside: still pressed, the hover phase over.
-    QTRY_VERIFY_WITH_TIMEOUT(!host.toolbar->timer->isActive(), 20000);
+    QTRY_VERIFY(!host.toolbar->timer->isActive());
     QVERIFY(!host.toolbar->hoverFlags[2]);
     QVERIFY(host.toolbar->rest(ButtonFamily::but, 2)->framed());
     QVERIFY(host.toolbar->rest(ButtonFamily::but, 2)->isVisible());
