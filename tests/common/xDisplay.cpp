@@ -241,12 +241,16 @@ bool XDisplay::waitForManaged(QWidget *window)
         return false;
     // The window manager frames the window (it is then no longer at the root's origin).
     (void)QTest::qWaitFor([&] { return window->geometry() != window->frameGeometry(); }, 10000);
-    // A request to activate a window the window manager has not taken in yet is dropped: it is
-    // asked again until it holds.
+    // A request to activate a window the window manager has not taken in yet is dropped, and one
+    // from the program may be refused as stealing the focus: it is asked again until it holds,
+    // from the second time on also as a pager asks (which the window manager always follows).
     QDeadlineTimer deadline(30000);
     bool active = false;
-    while (!active && !deadline.hasExpired()) {
+    for (int asked = 0; !active && !deadline.hasExpired(); ++asked) {
         window->activateWindow();
+        if (asked > 0 && current())
+            current()->runTool(QStringLiteral("xdotool"),
+                               {QStringLiteral("windowactivate"), QString::number(window->winId())});
         active = QTest::qWaitForWindowActive(window, 1000);
     }
     QTest::qWait(100); // the frame and the first paint settle

@@ -709,7 +709,12 @@ void tst_frmReply::unconfirmedReplyComesBack()
     Recipient bob;
     QVERIFY(bob.listen(QStringLiteral("10.0.0.2")));
     reply->mnuSend->trigger();
-    QCOMPARE(queued(), QStringList{"10.0.0.2"});
+    // The held entry goes only once the new delivery's own entry is kept: Bob stays queued, for a
+    // moment twice.
+    const QStringList sending = queued();
+    QVERIFY2(!sending.isEmpty() && sending.size() <= 2 &&
+                 sending.count(QStringLiteral("10.0.0.2")) == sending.size(),
+             qPrintable(sending.join(u',')));
     QTRY_VERIFY_WITH_TIMEOUT(reply.isNull(), deliveryTimeout);
     QTRY_VERIFY(bob.finished(1));
     // The Sent copy and the queue's change come from the end's disk work, after the window went.
