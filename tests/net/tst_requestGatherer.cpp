@@ -104,6 +104,7 @@ public:
 private:
     int m_fd = -1;
 };
+Q_DECLARE_METATYPE(Peer::End)
 
 // The listener's gathering of requests over real loopback connections: when a request is
 // complete, what it holds, and that slow, silent or oversized peers never hold up the others.
@@ -1017,8 +1018,6 @@ private slots:
         QCOMPARE(gatherer.connectionCount(), 1);
     }
 };
-
-Q_DECLARE_METATYPE(Peer::End)
 
 QTEST_GUILESS_MAIN(tst_requestGatherer)
 #include "tst_requestGatherer.moc"
