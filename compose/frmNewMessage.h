@@ -191,6 +191,11 @@ public:
 
     // The plain text of txtMessage with its line breaks as CR LF.
     QString messageText() const;
+    // The notice that refuses the window's message when one of the values that travel before
+    // the text (the own name and address, the subject and the caller's details) holds the
+    // separator "`~`" (payload::fieldCutAtSeparator), naming the field as the window shows it;
+    // "" when the message can go. Send Now and the send-time dialog's OK check it first.
+    QString separatorReport() const;
     // A text that holds a run of more characters than this with no blank or line break in it
     // is wrapped anywhere, not at word ends: finding a word's end once for every line it fills
     // costs the square of the run's length (a run of a million characters held the windows for

@@ -219,6 +219,11 @@ void frmReply::mnuSend_Click()
     const Message reply =
         payload::replyMessage(ownName, ownAddress, chkUrgent->isChecked(), chkMustReply->isChecked(),
                               txtSubject->text(), legacy::plainTextCrLf(txtMessage->document()));
+    // A value that would scramble the reply on the wire: the window keeps the reply, said so.
+    if (const std::optional<int> field = payload::fieldCutAtSeparator(reply)) {
+        frmMessageBox::Mes(payload::separatorNotice(reply, *field, QStringLiteral("The \"Subject\" box")));
+        return;
+    }
     if (const QString tooLong = Delivery::tooLongReport(reply); !tooLong.isEmpty()) {
         frmMessageBox::Mes(tooLong);
         return;

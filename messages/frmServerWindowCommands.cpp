@@ -236,6 +236,15 @@ void frmServerWindow::txtMessage_KeyPress(int &KeyAscii)
 
 void frmServerWindow::mnuAcknowledge_Click()
 {
+    // An acknowledgement that would arrive scrambled (a settings file or a stored message written
+    // before such values were refused) is not sent: the command stays as it was.
+    const Message ack = payload::ackMessage(settings.ownName, settings.ownAddress, lblSubject->text());
+    if (const std::optional<int> field = payload::fieldCutAtSeparator(ack)) {
+        frmMessageBox::Mes(payload::separatorNotice(ack, *field,
+                                                    QStringLiteral("The subject of this message"),
+                                                    QStringLiteral("Reply to the message instead.")));
+        return;
+    }
     // Switched off before the hand-off: a failure reported at once switches them on again.
     const Flag mustReplyBefore = mustReply;
     mustReply = Flag(false);
@@ -245,7 +254,7 @@ void frmServerWindow::mnuAcknowledge_Click()
     ackDisable->raise();
 
     SenderHandOff handOff;
-    handOff.message = payload::ackMessage(settings.ownName, settings.ownAddress, lblSubject->text());
+    handOff.message = ack;
     handOff.toAddress = fromAddress;
     handOff.origin = this;
     // The acknowledgement is in fMessage.dat, due now, before it goes out: a close or a kill of

@@ -29,6 +29,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -318,6 +319,41 @@ private slots:
         QCOMPARE(Form::existingSingle<frmSendTime>()->txtToAddress, QStringLiteral(",10.0.0.1"));
         QCOMPARE(frmMessageBox::shownText(), QString());
         QVERIFY(m_handOffs.isEmpty());
+    }
+
+    // "`~`" typed into the subject, then Send: the program's message box comes up on the screen
+    // naming the subject box, nothing is handed over, and the window stays with the subject as
+    // typed; its OK closes the box.
+    void separatorTypedIntoTheSubject()
+    {
+        frmNewMessage *w = openWindow();
+        QVERIFY(w);
+        QVERIFY(chooseFirstColleague(w));
+        QTRY_VERIFY(overlaysHidden(w));
+        QVERIFY(click(w->txtSubject));
+        QTRY_COMPARE(focused(), static_cast<QWidget *>(w->txtSubject));
+        QVERIFY(x().type(QStringLiteral("Price `~` list")));
+        QTRY_COMPARE(w->txtSubject->text(), QStringLiteral("Price `~` list"));
+        QVERIFY(click(w->txtMessage));
+        QVERIFY(x().type(QStringLiteral("Text `~` too")));
+        QTRY_COMPARE(w->messageText(), QStringLiteral("Text `~` too"));
+
+        QVERIFY(click(w->imageToolbar->rest(ButtonFamily::but, 1)));
+        QVERIFY(!x().waitForWindow(QStringLiteral("^Error$")).isEmpty());
+        QCOMPARE(frmMessageBox::shownText(),
+                 QStringLiteral(
+                     "The \"Subject\" box holds \"`~`\", which cannot be sent. Remove it and try again."));
+        XDisplay::keep(x().screenshot(), QStringLiteral("newMessage-separator-refused"));
+        QTest::qWait(300);
+        QVERIFY(m_handOffs.isEmpty());
+        QVERIFY(!QFile::exists(m_dir.filePath("fMessage.dat")));
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->txtSubject->text(), QStringLiteral("Price `~` list"));
+        QCOMPARE(w->messageText(), QStringLiteral("Text `~` too"));
+        frmMessageBox *box = Form::existingSingle<frmMessageBox>();
+        QVERIFY(box && box->isVisible());
+        QVERIFY(click(box->cmdOk));
+        QVERIFY(x().waitForGone(QStringLiteral("^Error$")));
     }
 
     // The window keeps its size and place: the window manager offers no maximise (no button,
