@@ -1,7 +1,7 @@
 // Announcing a message window: style, sound and closing rules, and the fixed size.
 #include "messages/frmServerWindow.h"
 
-#include "messages/announcement.h"
+#include "settings/announcement.h"
 #include "messages/frmCounterBox.h"
 #include "platform/ProgramContext.h"
 #include "platform/frmMessageBox.h"
