@@ -807,7 +807,8 @@ void tst_queueFile::replaceSchedule()
 
 // A delivered recipient leaves the entry the delivery holds, found as it was handed out (its
 // number, then its lines and schedule): one whose send time the user changed meanwhile, or that
-// left the queue, stays as it is; a replacement that fails leaves the file as it was.
+// left the queue, stays as it is; a replacement that fails, or a line the queue cannot hold,
+// leaves the file as it was.
 void tst_queueFile::replaceRecipients_data()
 {
     QTest::addColumn<QByteArray>("before");
@@ -864,6 +865,9 @@ void tst_queueFile::replaceRecipients()
     QCOMPARE(queueBytes(), after.isEmpty() ? before : after);
     QCOMPARE(changed.size(), after.isEmpty() ? 0 : 1);
     QVERIFY(!QFileInfo::exists(path("temp.dat")));
+    // A line that would end the entry for every reader is never written.
+    QCOMPARE(store.replaceRecipients(EntryLocator::at(0), endTag).kind(), Kind::Refused);
+    QCOMPARE(queueBytes(), after.isEmpty() ? before : after);
 }
 
 // temp.dat cannot be made: fMessage.dat stays as it was and nobody is told of a change.
