@@ -187,8 +187,26 @@ void Delivery::winsock_Close()
     outcome.delivered = true;
     m_deliveredAddresses.append(outcome.address);
     m_deliveredNames.append(outcome.name);
+    // The address leaves the message's entry before anything else happens, so that a stop from
+    // here on (one made while the outcome is told included) leaves the message queued only for
+    // those not yet served; the next recipient is served once that change is over.
+    const bool changing = takeOutOfEntry(outcome.address);
     emit recipientServed(outcome);
-    serveNext();
+    if (!changing)
+        serveNext();
+}
+
+bool Delivery::takeOutOfEntry(const QString &address)
+{
+    // The end takes the message's entry out, unless a failed recipient keeps it queued: after
+    // the last recipient the entry needs no change of its own then.
+    const bool last = m_current + 1 >= m_order.addresses.size();
+    if (!m_order.queue || m_order.queueDelivery == 0 || (last && !m_keepEntry))
+        return false;
+    // A change that fails leaves the entry as it was: the delivery goes on, and the recipient may
+    // get the message again from a later start.
+    return m_order.queue->recipientServedOnDisk(m_order.queueDelivery, address, this,
+                                                [this] { serveNext(); });
 }
 
 void Delivery::winsock_Error(int number, const QString &description)

@@ -10,6 +10,9 @@
 // thread, so that the windows never wait for the disk there) leaves the queue at the end,
 // once every recipient that failed has an entry of its own (when failures are kept for the user): a
 // delivery that never ends (the program is closed or killed) leaves it queued for the next start.
+// Each recipient that confirmed the message leaves the entry's recipient line before the next
+// one is served, so that the next start sends it only to those not yet served (a kill just after
+// a confirmation, before that change is written, may still send that recipient a second copy).
 // At the end a Sent copy of the delivered recipients is written when the settings ask for one, and
 // the delivery deletes itself. That end's disk work (the Sent copy, then the entry taken out) is
 // done on the send queue's disk thread, so the windows never wait for the disk there; finished()
@@ -140,6 +143,10 @@ private:
     // A recipient that failed: its outcome told once the message is kept for it (keepFailed).
     void recipientFailed(Outcome outcome);
     void tellFailure(const Outcome &outcome);
+    // A recipient confirmed the message: its address leaves the message's entry (on the send
+    // queue's disk thread), and the next recipient is served once that is over. False when the
+    // entry needs no change (no entry; the last recipient, whose entry the end takes out).
+    bool takeOutOfEntry(const QString &address);
     void serveNext();
     void endChain();
     // The end's disk work is done: what failed is told, then finished(), and the delivery goes.

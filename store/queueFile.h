@@ -88,8 +88,10 @@ struct Segment {
     Kind kind = Kind::Stray;
     QByteArray bytes;
     int entryNumber = -1; // Entry: its number
-    // Entry: where the text of the schedule line lies within bytes (without its line end).
+    // Entry: where the text of the schedule line and of the recipient line lie within bytes
+    // (without their line ends).
     qsizetype scheduleStart = 0, scheduleEnd = 0;
+    qsizetype recipientStart = 0, recipientEnd = 0;
     // Damaged and Stray: the lines as read.
     QStringList lines;
 };
@@ -149,5 +151,12 @@ QByteArray withoutEntry(const QueueContent &content, int n);
 QByteArray withoutEntries(const QueueContent &content, const QSet<int> &numbers);
 // Entry n with another schedule line (the line end it had stays).
 QByteArray withScheduleLine(const QueueContent &content, int n, const QString &scheduleLine);
+// Entry n with another recipient line (the line end it had stays).
+QByteArray withRecipientLine(const QueueContent &content, int n, const QString &recipientLine);
+
+// A recipient line without one address: its first place in the line (after the leading
+// character) goes with the "," that joined it to the others. The line as it is when it holds no
+// such address.
+QString recipientLineWithout(const QString &recipientLine, const QString &address);
 
 } // namespace queueFile

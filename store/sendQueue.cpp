@@ -66,6 +66,26 @@ void SendQueue::queueNow(const Message &message, const QString &addresses, QObje
         });
 }
 
+bool SendQueue::recipientServedOnDisk(int delivery, const QString &address, QObject *receiver,
+                                      std::function<void()> done)
+{
+    const std::optional<QueueScheduler::RecipientChange> change =
+        m_scheduler.recipientChangeBegun(delivery, address);
+    if (!change)
+        return false;
+    changeOnDisk(
+        [change = *change](QueueStore &queue) {
+            return queue.replaceRecipients(change.entry, change.recipientLine);
+        },
+        [this, delivery, receiver = QPointer(receiver),
+         done = std::move(done)](const QueueStore::WriteResult &changed) {
+            m_scheduler.recipientChangeDone(delivery, changed);
+            if (receiver)
+                done();
+        });
+    return true;
+}
+
 void SendQueue::endOnDisk(int delivery, std::function<void()> first, QObject *receiver,
                           std::function<void(const QString &notice)> done)
 {

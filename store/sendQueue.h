@@ -3,9 +3,10 @@
 // through it), the scheduler with its cached look-ahead, and the send timer whose tick asks the
 // scheduler. The start-up window connects the timer to its tick handler, which hands the due
 // entry to a delivery; a window that changes the queue starts the timer over
-// (restartTimer) so the change is looked at soon. The end of a delivery (its Sent copy, its entry
-// taken out of the queue) is written on the queue's disk thread, so that the windows never wait
-// for the disk there.
+// (restartTimer) so the change is looked at soon. A delivery's changes (a recipient that
+// confirmed taken out of its entry; at its end the Sent copy, then the entry taken out of the
+// queue) are written on the queue's disk thread, so that the windows never wait for the disk
+// there.
 #include "platform/diskThread.h"
 #include "store/queueFile.h"
 #include "store/queueScheduler.h"
@@ -55,6 +56,15 @@ public:
     // Refused or Failed, saying why in a text for the user (no delivery then).
     using Queued = std::function<void(const QueueStore::WriteResult &added, int delivery)>;
     void queueNow(const Message &message, const QString &addresses, QObject *receiver, Queued done);
+
+    // A recipient of the delivery confirmed the message: its address leaves the entry's recipient
+    // line on the disk thread (QueueScheduler::recipientChangeBegun, then recipientChangeDone back
+    // here), so that the entry holds only the recipients still to be served. False when there is
+    // no change to make (done never comes); else done() comes back on the windows' thread when
+    // receiver is still there, once the change is over (made or not: one that fails leaves the
+    // entry as it was).
+    bool recipientServedOnDisk(int delivery, const QString &address, QObject *receiver,
+                               std::function<void()> done);
 
     // The end of a delivery, on the disk thread: first (when given) runs, then the entry held for
     // delivery (none when 0) is taken out of fMessage.dat (QueueScheduler::takeOutBegun, then
