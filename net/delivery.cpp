@@ -70,7 +70,7 @@ void Delivery::start()
     ++runningDeliveries;
     if (m_order.queueFirst && m_order.queue && m_order.queueDelivery == 0) {
         m_order.queue->queueNow(
-            m_order.message, m_order.addresses.join(QLatin1Char(',')), this,
+            m_order.message, m_order.addresses, this,
             [this](const QueueStore::WriteResult &added, int delivery) { queuedFirst(added, delivery); });
         return;
     }
@@ -237,7 +237,7 @@ void Delivery::recipientFailed(Outcome outcome)
     }
     // The message for this recipient alone, due now, kept until the user has decided; the
     // message's own entry leaves only when this one is in the queue.
-    m_order.queue->queueNow(m_order.message, outcome.address, this,
+    m_order.queue->queueNow(m_order.message, {outcome.address}, this,
                             [this, outcome](const QueueStore::WriteResult &added, int delivery) mutable {
                                 if (m_ended)
                                     return;

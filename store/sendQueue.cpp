@@ -39,12 +39,12 @@ void SendQueue::changeOnDisk(Change change, Changed changed)
         });
 }
 
-void SendQueue::queueNow(const Message &message, const QString &addresses, QObject *receiver, Queued done)
+void SendQueue::queueNow(const Message &message, const QStringList &addresses, QObject *receiver, Queued done)
 {
     const QDateTime now = dates::now();
     const queueFile::queueEntry entry = queueFile::fromMessage(
         message, dates::shortDate(now.date()) + QLatin1Char(',') + dates::longTime(now.time()),
-        QLatin1Char(',') + addresses);
+        queueFile::recipientLine(addresses));
     const int delivery = m_scheduler.holdAhead(entry);
     changeOnDisk(
         [entry](QueueStore &queue) { return queue.append(entry); },
