@@ -697,8 +697,9 @@ private slots:
         frmNewMessage *w = frmNewMessage::openWith(message);
         QCoreApplication::processEvents();
         const QSizeF laidOut = w->txtMessage->document()->documentLayout()->documentSize();
-        // A healthy run takes a second or two; the fault held the window for minutes.
-        QVERIFY2(shown.elapsed() < 60000, qPrintable(QString::number(shown.elapsed())));
+        // A healthy run takes a second or two (under the sanitizers on a busy machine, a million
+        // line breaks took a minute); the fault held the window for minutes.
+        QVERIFY2(shown.elapsed() < 150000, qPrintable(QString::number(shown.elapsed())));
         QVERIFY(laidOut.height() > 0);
         QCOMPARE(w->txtMessage->wordWrapMode(),
                  wrapsAnywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
