@@ -1,11 +1,11 @@
 // Messages that wait without a window: in the "countBox" and "folder" styles a message is only
 // stored and counted, and its window is made when the user asks to see it.
 #include "app/frmServer.h"
-#include "settings/announcement.h"
 #include "messages/frmCounterBox.h"
 #include "messages/frmServerWindow.h"
 #include "platform/ProgramContext.h"
 #include "platform/frmMessageBox.h"
+#include "settings/announcement.h"
 #include "store/ProgramState.h"
 
 #include <QPointer>

@@ -727,7 +727,7 @@ void frmNewMessage::SendMessage()
     }
     if (!addresses.isEmpty()) {
         firstAddress = addresses.first();
-        addressList = addresses.join(QLatin1Char(','));
+        addressList = addresses;
         SendData();
     }
     // A recipient whose address-book entry has no address cannot be reached: reported as the
@@ -743,19 +743,18 @@ void frmNewMessage::SendMessage()
 
 void frmNewMessage::SendData()
 {
-    SenderHandOff handOff;
-    handOff.message = message();
-    handOff.toAddress = addressList;
-    handOff.origin = this;
+    Delivery::Order order;
+    order.message = message();
+    order.addresses = addressList;
     // A recipient that cannot be reached gives the message back here: this window shows again
     // as it was, holding the entry kept for that recipient.
-    handOff.keepFailed = true;
-    handOverToSender(handOff);
+    order.keepFailed = true;
+    handOverToSender(std::move(order));
 }
 
-Delivery *frmNewMessage::handOverToSender(const SenderHandOff &handOff)
+Delivery *frmNewMessage::handOverToSender(Delivery::Order order)
 {
-    const sending::Started started = sending::handOff(handOff);
+    const sending::Started started = sending::handOff(std::move(order));
     // Handed over (or taken by the sender factory): the window waits out of sight.
     hide();
     if (!started.delivery)

@@ -253,17 +253,16 @@ void frmServerWindow::mnuAcknowledge_Click()
     ackDisable->show();
     ackDisable->raise();
 
-    SenderHandOff handOff;
-    handOff.message = ack;
-    handOff.toAddress = fromAddress;
-    handOff.origin = this;
+    Delivery::Order order;
+    order.message = ack;
+    order.addresses = {fromAddress};
     // The acknowledgement is in fMessage.dat, due now, before it goes out: a close or a kill of
     // the program leaves it queued, and the next start sends it. Its entry leaves the queue at the
     // delivery's end, delivered or not: a failure offers the command again (below), and an entry
     // kept as well would send a second acknowledgement at the next start that the stored message
     // never notes. One the queue cannot take still goes out, only without that guard.
-    handOff.sendUnqueued = true;
-    const sending::Started started = sending::handOff(handOff);
+    order.sendUnqueued = true;
+    const sending::Started started = sending::handOff(std::move(order));
     if (!started.delivery)
         return;
     // Delivered, the acknowledgement is recorded in the stored message, so that it is not

@@ -70,7 +70,7 @@ void Delivery::start()
     ++runningDeliveries;
     if (m_order.queueFirst && m_order.queue && m_order.queueDelivery == 0) {
         m_order.queue->queueNow(
-            m_order.message, m_order.addresses.join(QLatin1Char(',')), this,
+            m_order.message, m_order.addresses, this,
             [this](const QueueStore::WriteResult &added, int delivery) { queuedFirst(added, delivery); });
         return;
     }

@@ -92,6 +92,11 @@ std::optional<QDateTime> queueEntry::scheduledAt() const
     return QDateTime(*date, *time);
 }
 
+QStringList queueEntry::recipientAddresses() const
+{
+    return recipients().split(QLatin1Char(','));
+}
+
 QString queueEntry::recipients() const
 {
     return recipientLine.mid(1);
@@ -116,6 +121,11 @@ QStringList queueEntry::entryLines() const
         out << line;
     out << textLines;
     return out;
+}
+
+QString recipientLine(const QStringList &addresses)
+{
+    return QLatin1Char(',') + addresses.join(QLatin1Char(','));
 }
 
 QString refusal(const queueEntry &entry)

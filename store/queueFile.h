@@ -61,6 +61,8 @@ struct queueEntry {
     std::optional<QDateTime> scheduledAt() const;
     // The recipient line from its second character: the addresses joined by ",".
     QString recipients() const;
+    // The addresses one by one, split at every "," of recipients() (an empty place stays).
+    QStringList recipientAddresses() const;
     // The first address: from the second character up to the next ",".
     QString firstRecipient() const;
     // Every line from newMessageDateTag to endMessageTag.
@@ -71,6 +73,9 @@ struct queueEntry {
 
     bool operator==(const queueEntry &) const = default;
 };
+
+// The recipient line of the addresses, in order: "," and the addresses joined by ",".
+QString recipientLine(const QStringList &addresses);
 
 // Why an entry cannot be written (a line holds a CR or equals one of the two tags, so that
 // it would end or split the entry for every reader), or an empty text when it can.

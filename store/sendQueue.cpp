@@ -48,13 +48,13 @@ void SendQueue::changeOnDisk(Change change, Changed changed)
         });
 }
 
-SendQueue::NewEntry SendQueue::holdNew(const Message &message, const QString &addresses)
+SendQueue::NewEntry SendQueue::holdNew(const Message &message, const QStringList &addresses)
 {
     const QDateTime now = dates::now();
     NewEntry added;
     added.entry = queueFile::fromMessage(
         message, dates::shortDate(now.date()) + QLatin1Char(',') + dates::longTime(now.time()),
-        QLatin1Char(',') + addresses);
+        queueFile::recipientLine(addresses));
     added.delivery = m_scheduler.holdAhead(added.entry);
     return added;
 }
@@ -71,7 +71,7 @@ std::pair<QueueStore::WriteResult, int> SendQueue::holdWritten(const NewEntry &a
     return {Failure(*append.kind(), QStringLiteral("The message was not sent: ") + append.error()), 0};
 }
 
-void SendQueue::queueNow(const Message &message, const QString &addresses, QObject *receiver, Queued done)
+void SendQueue::queueNow(const Message &message, const QStringList &addresses, QObject *receiver, Queued done)
 {
     const NewEntry added = holdNew(message, addresses);
     changeOnDisk([entry = added.entry](QueueStore &queue) { return queue.append(entry); },
@@ -86,7 +86,7 @@ void SendQueue::queueNow(const Message &message, const QString &addresses, QObje
 void SendQueue::keepFailedOnDisk(int delivery, const Message &message, const QString &address,
                                  QObject *receiver, Queued done)
 {
-    const NewEntry kept = holdNew(message, address);
+    const NewEntry kept = holdNew(message, {address});
     const std::optional<QueueScheduler::RecipientChange> change =
         m_scheduler.recipientChangeBegun(delivery, address);
     struct Written {
@@ -120,7 +120,7 @@ void SendQueue::keepFailedOnDisk(int delivery, const Message &message, const QSt
 void SendQueue::endKeepingOnDisk(int delivery, const Message &message, const QString &address,
                                  std::function<void()> first, QObject *receiver, EndKept done)
 {
-    const NewEntry kept = holdNew(message, address);
+    const NewEntry kept = holdNew(message, {address});
     std::optional<queueFile::EntryLocator> entry;
     if (delivery != 0)
         entry = m_scheduler.takeOutBegun(delivery);

@@ -49,14 +49,14 @@ public:
     void changeOnDisk(Change change, Changed changed);
 
     // A message that goes out now put into fMessage.dat first, due now, for the recipients'
-    // addresses joined by ",", so that a close or a kill of the program leaves it queued for the
-    // next start. The entry is written on the disk thread and held for a delivery from the start
-    // (scheduler().holdAhead), so that no tick hands it out as well; done(added, delivery) comes
-    // back on the windows' thread when receiver is still there: the entry added (a queue that
-    // stands but whose folder could not be synced counts as added) with its delivery number, or
-    // Refused or Failed, saying why in a text for the user (no delivery then).
+    // addresses (its recipient line, queueFile::recipientLine), so that a close or a kill of the program
+    // leaves it queued for the next start. The entry is written on the disk thread and held for a delivery
+    // from the start (scheduler().holdAhead), so that no tick hands it out as well; done(added, delivery)
+    // comes back on the windows' thread when receiver is still there: the entry added (a queue that stands
+    // but whose folder could not be synced counts as added) with its delivery number, or Refused or Failed,
+    // saying why in a text for the user (no delivery then).
     using Queued = std::function<void(const QueueStore::WriteResult &added, int delivery)>;
-    void queueNow(const Message &message, const QString &addresses, QObject *receiver, Queued done);
+    void queueNow(const Message &message, const QStringList &addresses, QObject *receiver, Queued done);
 
     // A recipient of the delivery confirmed the message: its address leaves the entry's recipient
     // line on the disk thread (QueueScheduler::recipientChangeBegun, then recipientChangeDone back
@@ -106,7 +106,7 @@ private:
         queueFile::queueEntry entry;
         int delivery = 0;
     };
-    NewEntry holdNew(const Message &message, const QString &addresses);
+    NewEntry holdNew(const Message &message, const QStringList &addresses);
     // The new entry's write is over: the hold follows it (whether or not anybody waits for the
     // answer: an entry that nobody takes any more stays queued for the next start), and the answer
     // as Queued gives it.

@@ -113,8 +113,9 @@ class tst_frmNewMessage : public QObject
     Q_OBJECT
 
     QTemporaryDir dir;
-    QList<SenderHandOff> handOffs;
-    std::unique_ptr<ProgramContext> m_context; // one per test
+    QList<Delivery::Order> handOffs;
+    std::unique_ptr<ProgramContext> m_context;         // one per test
+    std::unique_ptr<sending::OrderTaker> m_orderTaker; // takes what the windows hand over
 
     void writeYourData(const QString &style, const QString &name = QStringLiteral("Me"),
                        const QString &address = QStringLiteral("10.0.0.99"),
@@ -191,8 +192,9 @@ private slots:
     {
         ProgramOptions options;
         options.mainDir = dir.path();
-        options.senderFactory = [this](const SenderHandOff &h) { handOffs.append(h); };
         m_context = std::make_unique<ProgramContext>(options);
+        m_orderTaker = std::make_unique<sending::OrderTaker>(
+            [this](const Delivery::Order &order) { handOffs.append(order); });
         handOffs.clear();
         for (const char *name : {"yourdata.dat", "employee.dat", "groups.dat"})
             QFile::remove(dir.filePath(name));
@@ -208,6 +210,7 @@ private slots:
             if (!qobject_cast<Form *>(w))
                 w->deleteLater();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_orderTaker.reset();
         m_context.reset();
     }
 
@@ -532,10 +535,8 @@ private slots:
         // The sender joins the message it is handed to the wire text the window always sent.
         QCOMPARE(payload::join(h.message), filledPayload(text));
         QCOMPARE(payload::join(h.message).count(S), 18);
-        QCOMPARE(h.toAddress, addresses);
-        QCOMPARE(h.sendAddress(), addresses.section(',', 0, 0));
-        QCOMPARE(h.origin.data(), static_cast<Form *>(w));
-        QCOMPARE(w->addressList, addresses);
+        QCOMPARE(h.addresses, addresses.split(','));
+        QCOMPARE(w->addressList, addresses.split(','));
         QCOMPARE(w->firstAddress, addresses.section(',', 0, 0));
         // The window waits hidden for the sender; the prefix stays in its text.
         QVERIFY(!w->isVisible());
@@ -779,9 +780,8 @@ private slots:
             QVERIFY(handOffs.isEmpty());
         } else {
             QCOMPARE(handOffs.size(), 1);
-            QCOMPARE(handOffs[0].toAddress, addresses);
-            QCOMPARE(handOffs[0].sendAddress(), addresses.section(',', 0, 0));
-            QCOMPARE(w->addressList, addresses);
+            QCOMPARE(handOffs[0].addresses, addresses.split(','));
+            QCOMPARE(w->addressList, addresses.split(','));
         }
         QVERIFY(w->isVisible());
         QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
@@ -801,7 +801,7 @@ private slots:
         w->mnuSendNow_Click();
         QCOMPARE(handOffs.size(), 1);
         QVERIFY(payload::join(handOffs[0].message).endsWith(S + prefix + "hello"));
-        QCOMPARE(handOffs[0].toAddress, QStringLiteral("10.0.0.2"));
+        QCOMPARE(handOffs[0].addresses, QStringList{QStringLiteral("10.0.0.2")});
     }
 
     // ---- Layout and size ----

@@ -44,8 +44,9 @@ class tst_frmNewMessageOnDisplay : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QList<SenderHandOff> m_handOffs;
-    std::unique_ptr<ProgramContext> m_context; // on m_dir, for the whole test
+    QList<Delivery::Order> m_handOffs;
+    std::unique_ptr<ProgramContext> m_context;         // on m_dir, for the whole test
+    std::unique_ptr<sending::OrderTaker> m_orderTaker; // takes what the windows hand over
 
     const XDisplay &x() const { return *XDisplay::current(); }
     static QWidget *focused() { return QApplication::focusWidget(); }
@@ -115,8 +116,9 @@ private slots:
         QVERIFY(m_dir.isValid());
         ProgramOptions options;
         options.mainDir = m_dir.path();
-        options.senderFactory = [this](const SenderHandOff &h) { m_handOffs.append(h); };
         m_context = std::make_unique<ProgramContext>(options);
+        m_orderTaker = std::make_unique<sending::OrderTaker>(
+            [this](const Delivery::Order &order) { m_handOffs.append(order); });
         assembleProgram(*m_context);  // its toolbar opens the manager
         testSupport::startupWindow(); // the send-time dialog's queue and timer are its own
         QVERIFY(testSupport::writeAll(
@@ -128,6 +130,7 @@ private slots:
     void cleanupTestCase()
     {
         delete frmServer::instance();
+        m_orderTaker.reset();
         m_context.reset();
     }
     void init()
@@ -246,7 +249,7 @@ private slots:
         QTRY_VERIFY(overlaysHidden(w));
         QVERIFY(click(bar->rest(f, 1)));
         QTRY_COMPARE(m_handOffs.size(), 1);
-        QCOMPARE(m_handOffs.first().toAddress, QStringLiteral("10.0.0.1"));
+        QCOMPARE(m_handOffs.first().addresses, QStringList{QStringLiteral("10.0.0.1")});
         QVERIFY(answers.otherPurposes.isEmpty());
     }
 
