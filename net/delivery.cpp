@@ -235,18 +235,33 @@ void Delivery::recipientFailed(Outcome outcome)
         tellFailure(outcome);
         return;
     }
+    // The last recipient, with no failure before it keeping the message's entry: the end takes
+    // that entry out, in the same piece of disk work that keeps the message for this recipient
+    // (and only once it is kept), so that a close of the program from here on never leaves the
+    // recipient queued twice.
+    if (m_current + 1 >= m_order.addresses.size() && !m_keepEntry) {
+        m_lastFailure = std::move(outcome);
+        endChain();
+        return;
+    }
     // The message for this recipient alone, due now, kept until the user has decided; the
-    // message's own entry leaves only when this one is in the queue.
-    m_order.queue->queueNow(m_order.message, {outcome.address}, this,
-                            [this, outcome](const QueueStore::WriteResult &added, int delivery) mutable {
-                                if (m_ended)
-                                    return;
-                                if (added)
-                                    outcome.held = delivery;
-                                else
-                                    m_keepEntry = true;
-                                tellFailure(outcome);
-                            });
+    // recipient leaves the message's own entry only once this one is in the queue (in the same
+    // piece of disk work, so that a close meanwhile never leaves it queued twice).
+    m_order.queue->keepFailedOnDisk(m_order.queueDelivery, m_order.message, outcome.address, this,
+                                    [this, outcome](const QueueStore::WriteResult &added, int held) mutable {
+                                        if (m_ended)
+                                            return;
+                                        kept(outcome, added, held);
+                                        tellFailure(outcome);
+                                    });
+}
+
+void Delivery::kept(Outcome &outcome, const QueueStore::WriteResult &added, int held)
+{
+    if (added)
+        outcome.held = held;
+    else
+        m_keepEntry = true;
 }
 
 void Delivery::tellFailure(const Outcome &outcome)
@@ -282,15 +297,30 @@ void Delivery::endChain()
         endWritten(sentCopy ? std::optional(sentCopy()) : std::nullopt, QString());
         return;
     }
-    // Every recipient was delivered or has an entry of its own: the message's entry goes. Else
-    // it stays queued (held for this run) and goes out again at the next start.
-    const int delivery = m_keepEntry ? 0 : m_order.queueDelivery;
     // The copy first, then the entry out: a stop in between leaves the message queued (it may go
     // out twice), never without its copy.
     auto copied = std::make_shared<std::optional<Result<QString>>>();
     std::function<void()> writeCopy;
     if (sentCopy)
         writeCopy = [sentCopy, copied] { *copied = sentCopy(); };
+    if (m_lastFailure) {
+        // The last recipient failed: kept in an entry of its own first, then the copy, and the
+        // message's entry goes only when that entry is there (else it stays queued for the
+        // recipient, held for this run). Its failure is told once that is over.
+        queue->endKeepingOnDisk(
+            m_order.queueDelivery, m_order.message, m_lastFailure->address, writeCopy, this,
+            [this, copied](const QueueStore::WriteResult &added, int held, const QString &takeOutNotice) {
+                Outcome outcome = *m_lastFailure;
+                kept(outcome, added, held);
+                emit recipientServed(outcome);
+                emit notice(outcome.report);
+                endWritten(*copied, takeOutNotice);
+            });
+        return;
+    }
+    // Every recipient was delivered or has an entry of its own: the message's entry goes. Else
+    // it stays queued (held for this run) and goes out again at the next start.
+    const int delivery = m_keepEntry ? 0 : m_order.queueDelivery;
     queue->endOnDisk(delivery, writeCopy, this,
                      [this, copied](const QString &takeOutNotice) { endWritten(*copied, takeOutNotice); });
 }

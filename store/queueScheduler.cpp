@@ -191,6 +191,17 @@ QList<QueueScheduler::TakeOut> QueueScheduler::retriesBegun()
     return again;
 }
 
+void QueueScheduler::takeOutWithheld(int delivery)
+{
+    for (Delivery &d : m_deliveries) {
+        if (d.number != delivery || !d.takingOut)
+            continue;
+        d.takingOut = false;
+        d.ended = false;
+        return;
+    }
+}
+
 QString QueueScheduler::takeOutDone(int delivery, const QueueStore::WriteResult &taken)
 {
     for (qsizetype i = 0; i < m_deliveries.size(); ++i) {
@@ -251,7 +262,8 @@ std::optional<QueueScheduler::RecipientChange> QueueScheduler::recipientChangeBe
         if (d.number != delivery || d.ended || d.entryNumber < 0 || d.changing)
             continue;
         const QString line = queueFile::recipientLineWithout(d.entry.recipientLine, address);
-        if (line == d.entry.recipientLine)
+        // An entry left with no address would be a message to a recipient that cannot be found.
+        if (line == d.entry.recipientLine || line.size() <= 1)
             return std::nullopt;
         d.changing = d.entry;
         d.changing->recipientLine = line;

@@ -18,10 +18,11 @@
 //     Nothing due leaves the interval as it was.
 // An entry in delivery stays in fMessage.dat until its delivery has ended (takeOutBegun: the
 // recipients were served, each one delivered or the message given back to the user); only
-// then is it taken out. Meanwhile each recipient that confirmed the message leaves the entry's
-// recipient line (recipientChangeBegun) before the next one is served. A delivery stopped
-// before its end (deliveryStopped: the program ends) leaves it queued, and so does a stop of
-// the program at any moment: the message may then go out twice, but never get lost.
+// then is it taken out. Meanwhile each recipient that confirmed the message, or failed and was
+// given an entry of its own, leaves the entry's recipient line (recipientChangeBegun) before the
+// next one is served. A delivery stopped before its end (deliveryStopped: the program ends)
+// leaves it queued, and so does a stop of the program at any moment: the message may then go
+// out twice, but never get lost.
 // Every change of the queue through the store resets the cache, so a changed send time is
 // seen at the next tick whatever the file's length. Damage in the file (a block that is no
 // complete entry, stray lines, an entry whose schedule line is no date and time, a file beyond
@@ -86,16 +87,23 @@ public:
         queueFile::EntryLocator entry;
     };
     QList<TakeOut> retriesBegun();
+    // A take-out begun that is not made after all (what it was to follow failed, and the entry is
+    // to stay queued): the entry is held by its delivery again as before takeOutBegun, neither
+    // handed out again in this run nor taken out.
+    void takeOutWithheld(int delivery);
     // The delivery stopped before it ended: the entry stays queued and goes out again.
     void deliveryStopped(int delivery);
     // A recipient of a delivery that has not ended confirmed the message: its address leaves
     // the entry (QueueStore::replaceRecipients, made on another thread), so that a stop of the
     // program later leaves the message queued only for the recipients not yet served.
-    // recipientChangeBegun gives the entry to change and its new recipient line (none: no such
-    // delivery, or its entry is not written yet, is being taken out or changed, or holds no such
-    // address); from then until recipientChangeDone, back on this thread with the outcome, the
-    // entry counts as in delivery both as it was and as changed. Then the delivery holds the
-    // entry as changed when the new queue stands (its folder synced or not), else as it was.
+    // The same for a recipient that failed and is kept in an entry of its own (once that entry is
+    // in the queue). recipientChangeBegun gives the entry to change and its new recipient line
+    // (none: no such delivery, or its entry is not written yet, is being taken out or changed,
+    // holds no such address, or names no other: an entry is never left without a recipient, the
+    // delivery's end takes it out); from then until recipientChangeDone, back on this thread with
+    // the outcome, the entry counts as in delivery both as it was and as changed. Then the
+    // delivery holds the entry as changed when the new queue stands (its folder synced or not),
+    // else as it was.
     struct RecipientChange {
         queueFile::EntryLocator entry;
         QString recipientLine;

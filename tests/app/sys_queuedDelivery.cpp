@@ -370,6 +370,59 @@ private slots:
         QCOMPARE(recipient.received(), QList<QByteArray>{payload});
         QCOMPARE(recipient.accepted(), 1);
     }
+
+    // A due entry for a colleague whose program is not running (the connection is refused) and for
+    // a computer that does not answer: once the colleague's failure has kept the message in an
+    // entry of its own and the program waits for the other computer, "Close Dorvane" leaves the
+    // colleague named in that entry alone. The next start, with the colleague's program running,
+    // sends the colleague the message once.
+    void closedAfterAFailureSendsItOnce()
+    {
+        QTemporaryDir dir;
+        writeSettings(dir.path(), net->hereAddress().toString());
+        writeUpdate(dir.path());
+        const QHostAddress absent("10.203.9.9");
+        const QString colleague = net->thereAddress().toString();
+        const QString queuePath = dir.filePath("fMessage.dat");
+        QVERIFY(testSupport::writeAll(queuePath, dueEntry(colleague + "," + absent.toString())));
+        {
+            testSupport::ProgramRunner program(dir.path(), net->here());
+            QVERIFY2(program.start(), qPrintable(program.output()));
+            // The first tick comes 5 s after the start; the colleague's refusal is at once.
+            QElapsedTimer waiting;
+            waiting.start();
+            while (!connectingTo(program.processId(), absent, 9001) && waiting.elapsed() < 60000)
+                QTest::qWait(20);
+            QVERIFY2(connectingTo(program.processId(), absent, 9001),
+                     "the second recipient was never served");
+            testSupport::tcpExchange(net->here(), QHostAddress::LocalHost, 9001, "closeDorvane", false, 5000);
+            QVERIFY2(program.waitForEnd(), qPrintable(program.output()));
+        }
+        QCOMPARE(testSupport::queuedRecipients(dir.path()), (QStringList{absent.toString(), colleague}));
+        QVERIFY(!QFileInfo::exists(dir.filePath("temp.dat")));
+
+        const QByteArray payload =
+            testSupport::queuePayload("Scheduled", {"Due", "now"}, "Ann", net->hereAddress().toString());
+        testSupport::FakePeer recipient(testSupport::FakePeer::Ending::Close);
+        bool listening = false;
+        testSupport::runInNamespace(net->there(), [&] { listening = recipient.listen(colleague, 9001); });
+        QVERIFY(listening);
+        testSupport::ProgramRunner program(dir.path(), net->here());
+        QVERIFY2(program.start(), qPrintable(program.output()));
+        // Every entry that names the colleague goes out at a tick of its own, 5 s apart; the
+        // colleague's last one has left the queue once the queue names it nowhere.
+        const auto queuedForColleague = [&] {
+            return testSupport::queuedRecipients(dir.path()).join(u',').split(u',').contains(colleague);
+        };
+        QElapsedTimer sending;
+        sending.start();
+        while ((recipient.received().isEmpty() || queuedForColleague()) && sending.elapsed() < 60000)
+            QTest::qWait(50);
+        QTest::qWait(500);
+        QCOMPARE(recipient.received(), QList<QByteArray>{payload});
+        QCOMPARE(recipient.accepted(), 1);
+        QCOMPARE(testSupport::queuedRecipients(dir.path()), QStringList{absent.toString()});
+    }
 };
 
 QTEST_GUILESS_MAIN(sys_queuedDelivery)

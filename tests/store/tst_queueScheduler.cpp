@@ -4,6 +4,7 @@
 // passed over and reported once, and an entry that stays queued until its delivery has ended.
 #include "common/queueSamples.h"
 #include "common/testSupport.h"
+#include "store/queueMessage.h"
 #include "store/queueScheduler.h"
 #include "store/queueStore.h"
 #include "store/sendQueue.h"
@@ -88,6 +89,8 @@ private slots:
     void endWritesTheCopyBeforeTheTakeOut();
     void deliveredRecipientLeavesTheEntry_data();
     void deliveredRecipientLeavesTheEntry();
+    void failedRecipientKeptInAnEntryOfItsOwn_data();
+    void failedRecipientKeptInAnEntryOfItsOwn();
     void holdBeforeTheWrite_data();
     void holdBeforeTheWrite();
     void unchangedQueueIsNotReadAgain_data();
@@ -586,6 +589,98 @@ void tst_queueScheduler::deliveredRecipientLeavesTheEntry()
         QCOMPARE(again.due->recipients(), QString("10.0.0.2,10.0.0.3"));
     }
     QCOMPARE(queued(), left);
+}
+
+// A recipient of a delivery failed and the message is kept for it, on the send queue's disk
+// thread: the message for that address alone is appended, and only when it is there does the
+// address leave the delivery's entry, which is never left naming no one. At the delivery's end
+// (the last recipient failed) the work given first runs while the delivery's entry is still
+// queued, and that entry is taken out only when the new one is there; else it stays, held by its
+// delivery: neither handed out again nor taken out later. Every entry stays held in this run.
+void tst_queueScheduler::failedRecipientKeptInAnEntryOfItsOwn_data()
+{
+    QTest::addColumn<QString>("recipients"); // of the entry in delivery
+    QTest::addColumn<bool>("ending");        // the failed recipient is the delivery's last
+    QTest::addColumn<bool>("writable");      // the queue can be rewritten
+    QTest::addColumn<QStringList>("after");  // the recipients of every entry afterwards
+    QTest::addColumn<int>("open");           // deliveries still holding an entry
+    QTest::newRow("one of three") << "10.0.0.1,10.0.0.2,10.0.0.3" << false << true
+                                  << QStringList{"10.0.0.1,10.0.0.3", "Later:10.0.0.5", "10.0.0.2"} << 2;
+    QTest::newRow("the only address left")
+        << "10.0.0.2" << false << true << QStringList{"10.0.0.2", "Later:10.0.0.5", "10.0.0.2"} << 2;
+    QTest::newRow("its own entry cannot be written")
+        << "10.0.0.1,10.0.0.2,10.0.0.3" << false << false
+        << QStringList{"10.0.0.1,10.0.0.2,10.0.0.3", "Later:10.0.0.5"} << 1;
+    QTest::newRow("the last, with the end")
+        << "10.0.0.1,10.0.0.2" << true << true << QStringList{"Later:10.0.0.5", "10.0.0.2"} << 1;
+    QTest::newRow("the last, its own entry cannot be written")
+        << "10.0.0.2" << true << false << QStringList{"10.0.0.2", "Later:10.0.0.5"} << 1;
+}
+
+void tst_queueScheduler::failedRecipientKeptInAnEntryOfItsOwn()
+{
+    QFETCH(QString, recipients);
+    QFETCH(bool, ending);
+    QFETCH(bool, writable);
+    QFETCH(QStringList, after);
+    QFETCH(int, open);
+    const QByteArray sent = crlfLines(queueEntryLines("9/4/2026,9:00:00 AM", "," + recipients, "Sent"));
+    // A later entry marks itself (by subject), to show that it stays where it is.
+    writeQueue(sent + entry("9/4/2099,9:00:00 AM", "Later"));
+    auto queued = [this] {
+        QStringList out;
+        const auto queue = m_store->read();
+        for (const auto &e : queue->entries)
+            out << (e.subject() == "Later" ? "Later:" + e.recipients() : e.recipients());
+        return out;
+    };
+    SendQueue queue([directory = m_dir->path()] { return directory; });
+    const QDateTime now = QDateTime::currentDateTime().addSecs(60);
+    const auto handedOut = queue.tick(now);
+    QCOMPARE(subjectOf(handedOut), QString("Sent"));
+    const Message message = queueFile::toMessage(*handedOut.due, "Ann", "10.0.0.12");
+    if (!writable)
+        QVERIFY(QDir(m_dir->path()).mkpath("temp.dat/x"));
+
+    std::optional<QueueStore::WriteResult> added;
+    int held = -1;
+    std::optional<QStringList> queuedFirst;
+    std::optional<QString> notice;
+    if (ending) {
+        queue.endKeepingOnDisk(
+            handedOut.delivery, message, "10.0.0.2", [&] { queuedFirst = queued(); }, &queue,
+            [&](const QueueStore::WriteResult &result, int delivery, const QString &told) {
+                added = result;
+                held = delivery;
+                notice = told;
+            });
+    } else {
+        queue.keepFailedOnDisk(handedOut.delivery, message, "10.0.0.2", &queue,
+                               [&](const QueueStore::WriteResult &result, int delivery) {
+                                   added = result;
+                                   held = delivery;
+                               });
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(added, 30000);
+    QCOMPARE(added->ok(), writable);
+    QCOMPARE(held != 0, writable);
+    if (ending) {
+        QCOMPARE(*notice, QString());
+        QVERIFY(queuedFirst);
+        QCOMPARE(queuedFirst->value(0), recipients); // the delivery's entry is still there
+    }
+    QVERIFY(QDir(path("temp.dat")).removeRecursively());
+    QCOMPARE(queued(), after);
+    QCOMPARE(queue.scheduler().deliveriesOpen(), open);
+
+    // Nothing is handed out again or taken out at later ticks of this run.
+    for (int i = 1; i <= 2; ++i) {
+        const auto later = queue.tick(now.addSecs(5 * i));
+        QVERIFY2(!later.due, qPrintable(later.due ? later.due->recipients() : QString()));
+    }
+    QTest::qWait(100);
+    QCOMPARE(queued(), after);
+    QCOMPARE(queue.scheduler().deliveriesOpen(), open);
 }
 
 // An entry written on another thread for a delivery of its own is held from before it is
