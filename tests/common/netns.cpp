@@ -1,5 +1,7 @@
 #include "common/netns.h"
 
+#include "common/leftovers.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,7 +25,11 @@ NetnsPair::NetnsPair(const QString &hereCidr, const QString &thereCidr)
     const QString id = QString::number(QCoreApplication::applicationPid());
     m_here = QStringLiteral("dvh") + id;
     m_there = QStringLiteral("dvt") + id;
+    removeLeftoverNamespaces();
     remove(); // left over from an earlier process with the same number
+    // Deleted also when this process ends without running the destructor.
+    removeWithTest(m_here);
+    removeWithTest(m_there);
     const QString vethHere = QStringLiteral("vh") + id, vethThere = QStringLiteral("vt") + id;
     m_hereLink = vethHere;
     m_thereLink = vethThere;
@@ -74,6 +80,8 @@ void deleteNamespaces(const QStringList &names)
     for (const QString &ns : names) {
         if (QFile::exists(QStringLiteral("/var/run/netns/") + ns))
             runIp({QStringLiteral("netns"), QStringLiteral("delete"), ns});
+        if (!QFile::exists(QStringLiteral("/var/run/netns/") + ns))
+            forgetNamespace(ns);
     }
 }
 

@@ -2,7 +2,8 @@
 // Network namespaces for tests that need "another computer": two namespaces of this test
 // process's own, joined by a veth pair, each with one private address that exists only there.
 // Names are unique per test process; both namespaces are removed again by the destructor (also
-// when a test fails). Needs root and the "ip" tool.
+// when a test fails), and when the process ends without it (see leftovers.h). Needs root and the
+// "ip" tool.
 #include <QByteArray>
 #include <QHostAddress>
 #include <QString>

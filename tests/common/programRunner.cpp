@@ -1,5 +1,6 @@
 #include "common/programRunner.h"
 
+#include "common/leftovers.h"
 #include "common/netns.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@ namespace testSupport
 ProgramRunner::ProgramRunner(const QString &programDir, const QString &ns) : m_dir(programDir), m_ns(ns)
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    endWithTest(m_process);
 }
 
 ProgramRunner::~ProgramRunner()

@@ -1,7 +1,8 @@
 #pragma once
 // Starts the real program (DORVANE_BIN) in a program directory, optionally inside a network
 // namespace, with QT_QPA_PLATFORM=offscreen (or on an X display) and HOME in a scratch folder,
-// waits until it listens on port 9001, and stops it again (always, also when a test fails).
+// waits until it listens on port 9001, and stops it again (always, also when a test fails; when
+// the test process ends without the destructor, the program ends with it: see leftovers.h).
 #include <QHostAddress>
 #include <QProcess>
 #include <QString>
