@@ -1,5 +1,6 @@
-// What the system tests rely on when they start the real program: nothing that a test started or
-// made outlives the test, however the test process ends.
+// What the system tests rely on when they start the real program: the copy that a test starts is
+// the one that serves, also right after another copy ended in the same network namespace; and
+// nothing that a test started or made outlives the test, however the test process ends.
 #include "common/leftovers.h"
 #include "common/netns.h"
 #include "common/programRunner.h"
@@ -16,15 +17,22 @@
 #include <QTest>
 #include <QThread>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using testSupport::NetnsPair;
 using testSupport::ProgramRunner;
+using testSupport::tcpExchange;
 
 namespace
 {
+const QHostAddress loopback(QHostAddress::LocalHost);
+
 void writeSettings(const QString &dir)
 {
     testSupport::writeAll(QDir(dir).filePath("yourdata.dat"),
@@ -93,6 +101,39 @@ class sys_programRunner : public QObject
     Q_OBJECT
 
 private slots:
+    // A copy that ended a moment ago may leave its listener behind for a while (a program that it
+    // started holds it until that program is gone). The copy started next is not taken for
+    // started by that listener: start() reports the new copy once it is the one that serves.
+    void startsOnceAnEarlierListenerHasGone()
+    {
+        NetnsPair net;
+        QVERIFY2(net.ok(), qPrintable(net.error()));
+        QTemporaryDir dir;
+        writeSettings(dir.path());
+        int held = -1;
+        testSupport::runInNamespace(net.here(),
+                                    [&] { held = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); });
+        QVERIFY(held >= 0);
+        const int one = 1;
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        any.sin_port = htons(9001);
+        QCOMPARE(::setsockopt(held, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one), 0);
+        QCOMPARE(::bind(held, reinterpret_cast<const sockaddr *>(&any), sizeof any), 0);
+        QCOMPARE(::listen(held, 16), 0);
+        std::thread release([held] {
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            ::close(held);
+        });
+        const auto joined = qScopeGuard([&] { release.join(); });
+
+        ProgramRunner program(dir.path(), net.here());
+        QVERIFY2(program.start(), qPrintable(program.output()));
+        QCOMPARE(tcpExchange(net.here(), loopback, 9001, "searchNet", false).answer,
+                 QByteArray("Ann <127.0.0.1>"));
+        QVERIFY2(program.isRunning(), qPrintable(program.output()));
+    }
+
     // However the test process ends, the copy it started ends, its namespaces are deleted and the
     // copy's program directory is removed.
     void nothingOutlivesTheTest_data()

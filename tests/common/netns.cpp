@@ -186,4 +186,20 @@ bool isListening(const QString &ns, const QHostAddress &to, quint16 port)
     return ok;
 }
 
+bool portTaken(const QString &ns, quint16 port)
+{
+    int fd = -1;
+    runInNamespace(ns, [&]() { fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); });
+    if (fd < 0)
+        return false;
+    // As a listener binds it: connections that the system still keeps after their end do not
+    // count.
+    const int one = 1;
+    const sockaddr_in any = socketAddress(QHostAddress(QHostAddress::AnyIPv4), port);
+    const bool taken = ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
+                       ::bind(fd, reinterpret_cast<const sockaddr *>(&any), sizeof any) != 0;
+    ::close(fd);
+    return taken;
+}
+
 } // namespace testSupport

@@ -69,5 +69,8 @@ Exchange tcpExchange(const QString &ns, const QHostAddress &to, quint16 port, co
                      bool halfClose, int timeoutMs = 20000, const QHostAddress &from = QHostAddress());
 // Whether something listens on to:port inside namespace ns.
 bool isListening(const QString &ns, const QHostAddress &to, quint16 port);
+// Whether a socket inside namespace ns holds the port so that no other could listen on it now (one
+// listens on it, or has it bound for itself alone).
+bool portTaken(const QString &ns, quint16 port);
 
 } // namespace testSupport

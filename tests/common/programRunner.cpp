@@ -49,10 +49,17 @@ bool ProgramRunner::launch()
 
 bool ProgramRunner::start(int timeoutMs)
 {
-    if (!launch())
-        return false;
     QElapsedTimer timer;
     timer.start();
+    // A copy that ran here before may still hold the port for a moment after it has ended: a
+    // program it started and that is still on its way out (an update that failed to start) keeps
+    // the copy's listener open until it is gone. A copy started meanwhile would find the port
+    // taken and end, and the old listener would pass for the new copy's. The new copy starts
+    // once the port is free (or, when it stays taken, starts all the same and finds it so).
+    while (portTaken(m_ns, 9001) && timer.elapsed() < timeoutMs)
+        QThread::msleep(20);
+    if (!launch())
+        return false;
     while (timer.elapsed() < timeoutMs) {
         if (m_process.state() != QProcess::Running)
             return false;

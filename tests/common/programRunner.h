@@ -23,7 +23,8 @@ public:
     void setDisplay(const QString &display) { m_display = display; }
 
     // Starts the program and waits until its start-up is over: port 9001 of 127.0.0.1 (in its
-    // namespace) accepts connections and a probe has been served. False when it did not start,
+    // namespace) accepts connections and a probe has been served. It starts once nothing holds
+    // that port any more (a copy that ran there before lets it go). False when it did not start,
     // ended, or was not ready within timeoutMs.
     bool start(int timeoutMs = 30000);
     // Starts the program and returns at once, without waiting for its start-up.
