@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QThread>
 
@@ -73,6 +74,34 @@ bool ProgramRunner::start(int timeoutMs)
         m_process.waitForFinished(100);
     }
     return false;
+}
+
+bool ProgramRunner::waitForStartUpFiles(int timeoutMs)
+{
+    const QStringList sounds = QDir(QStringLiteral(DORVANE_SOURCE_DIR "/resources/sounds"))
+                                   .entryList({QStringLiteral("*.wav")}, QDir::Files);
+    const QDir written(QDir(m_dir).filePath(QStringLiteral("Sounds")));
+    const auto allWritten = [&] {
+        for (const QString &sound : sounds) {
+            // A sound is written under a temporary name, then renamed into place.
+            if (!QFileInfo(written.filePath(sound)).exists() &&
+                !QFileInfo(written.filePath(sound)).isSymLink())
+                return false;
+            if (!written
+                     .entryList({QLatin1Char('.') + sound + QStringLiteral(".*")}, QDir::Files | QDir::Hidden)
+                     .isEmpty())
+                return false;
+        }
+        return true;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    while (!allWritten()) {
+        if (!isRunning() || timer.elapsed() > timeoutMs)
+            return false;
+        m_process.waitForFinished(50);
+    }
+    return true;
 }
 
 bool ProgramRunner::isRunning() const

@@ -29,6 +29,11 @@ public:
     bool start(int timeoutMs = 30000);
     // Starts the program and returns at once, without waiting for its start-up.
     bool launch();
+    // Waits until the files that start-up writes while the program already serves are written:
+    // every default sound stands in Sounds/ (or whatever the user put at its name), none is
+    // half-way. From then on the program directory changes only by what the program is asked to
+    // do. False when that did not come within timeoutMs.
+    bool waitForStartUpFiles(int timeoutMs = 20000);
     // Ends the program at once, as a crash would (SIGKILL), and waits until it has gone.
     void kill();
     bool isRunning() const;
