@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building and testing need, checks that every C++ file is formatted, builds with
 # assertions, runs every test, then runs the unit tests once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer. The sanitizer build is an optimised one (RelWithDebInfo, what
+# packagers build) of the program and every test, so that a source that compiles only without
+# optimisation fails here too.
 set -uo pipefail
 cd "$(dirname "$0")"
 . tools/packages.sh
@@ -25,7 +27,7 @@ echo "built in ${SECONDS} s"
 (cd build-test && ctest --output-on-failure -j "$JOBS") || status=1
 echo "tests done at ${SECONDS} s"
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORVANE_SANITIZE=ON -DCMAKE_CXX_FLAGS="$FLAGS" >/dev/null || exit 1
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVANE_SANITIZE=ON -DCMAKE_CXX_FLAGS="$FLAGS" >/dev/null || exit 1
 cmake --build build-asan -j "$JOBS" || exit 1
 echo "built under the sanitizers at ${SECONDS} s"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest -L unit --output-on-failure -j "$JOBS") || status=1

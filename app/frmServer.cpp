@@ -13,6 +13,7 @@
 #include "platform/dates.h"
 #include "platform/legacyText.h"
 #include "platform/socketControl.h"
+#include "settings/announcement.h"
 #include "settings/frmAgreement.h"
 #include "settings/frmSettings.h"
 #include "settings/yourData.h"
@@ -463,12 +464,15 @@ void frmServer::announceReceived(const ReceivedMessage &received)
     WaitingMessage message;
     message.message = received.message;
     message.outfile = received.outfile;
-    // In the "countBox" and "folder" styles the message waits without a window.
-    if (received.settings && (received.settings->notifyStyle == NotifyStyle::CountBox ||
-                              received.settings->notifyStyle == NotifyStyle::Folder))
+    // A stored message that the style does not show (the "countBox" and "folder" styles) waits
+    // without a window.
+    const std::optional<announcement::Decision> decision =
+        received.settings ? std::optional(announcement::decide(received.settings->notifyStyle, true, true))
+                          : std::nullopt;
+    if (decision && !decision->show)
         message.settings = received.settings;
     if (received.stored() && message.settings) {
-        if (message.settings->notifyStyle == NotifyStyle::CountBox && programState().windowText.spent()) {
+        if (decision->keepsWindow && programState().windowText.spent()) {
             // No room for one more waiting window's text: kept as a read message without one.
             frmServerWindow::tellNoRoomForWindow();
             LowMemSave(received.message, received.outfile);

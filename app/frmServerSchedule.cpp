@@ -27,7 +27,6 @@ void frmServer::SendQueuedMessage(const queueFile::queueEntry &queuedEntry, int 
 {
     // The message goes out under the name and address the settings hold now.
     const Result<yourData> settings = loadYourData(mainDir);
-    const QString queuedRecipient = queuedEntry.recipients();
 
     const Message message = queueFile::toMessage(queuedEntry, settings ? settings->ownName : QString(),
                                                  settings ? settings->ownAddress : QString());
@@ -39,15 +38,16 @@ void frmServer::SendQueuedMessage(const queueFile::queueEntry &queuedEntry, int 
                                           "cannot be read. It is shown in a new message window."));
         return;
     }
-    SenderHandOff handOff;
-    handOff.message = message;
-    handOff.toAddress = queuedRecipient;
-    handOff.saveSentSetting = settings->saveSentSetting;
-    handOff.queueDelivery = delivery;
+    Delivery::Order order;
+    order.message = message;
+    // An empty place in the recipient line is a recipient that cannot be found, reported as such.
+    order.addresses = queuedEntry.recipientAddresses();
+    order.saveSentSetting = settings->saveSentSetting;
+    order.queueDelivery = delivery;
     // A recipient that cannot be reached gets the message back in a new compose window, which
     // holds the entry kept for that recipient.
-    handOff.keepFailed = true;
-    const sending::Started started = sending::handOff(handOff);
+    order.keepFailed = true;
+    const sending::Started started = sending::handOff(std::move(order));
     if (!started.delivery)
         return;
     connect(started.delivery, &Delivery::recipientServed, started.delivery,

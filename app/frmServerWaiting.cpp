@@ -1,11 +1,11 @@
 // Messages that wait without a window: in the "countBox" and "folder" styles a message is only
 // stored and counted, and its window is made when the user asks to see it.
 #include "app/frmServer.h"
-#include "messages/announcement.h"
 #include "messages/frmCounterBox.h"
 #include "messages/frmServerWindow.h"
 #include "platform/ProgramContext.h"
 #include "platform/frmMessageBox.h"
+#include "settings/announcement.h"
 #include "store/ProgramState.h"
 
 #include <QPointer>
@@ -41,7 +41,7 @@ frmServerWindow *frmServer::makeWindow(const WaitingMessage &message, const std:
 }
 
 // What the window's announcement and sound do in these styles, without the window (the one
-// decision of messages/announcement.h): a reopened unread file is filed as read at once in the
+// decision of settings/announcement.h): a reopened unread file is filed as read at once in the
 // "folder" style (the window's outfile keeps the unread name), the counter box counts the
 // message, and a message that has just arrived gets its sound, or, in the "folder" style, has been
 // filed and waits no more.

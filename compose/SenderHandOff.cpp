@@ -10,30 +10,34 @@
 namespace sending
 {
 
-Started handOff(const SenderHandOff &handOff)
+namespace
+{
+OrderTaker *g_orderTaker = nullptr;
+} // namespace
+
+OrderTaker::OrderTaker(std::function<void(const Delivery::Order &)> take)
+    : m_take(std::move(take)), m_before(std::exchange(g_orderTaker, this))
+{
+}
+
+OrderTaker::~OrderTaker()
+{
+    g_orderTaker = m_before;
+}
+
+Started handOff(Delivery::Order order)
 {
     Started started;
-    if (const auto &factory = program().options().senderFactory) {
-        factory(handOff);
+    if (g_orderTaker) {
+        g_orderTaker->m_take(order);
         return started;
     }
     SendQueue &queue = programState().sendQueue;
-    Delivery::Order order;
-    order.message = handOff.message;
-    // An empty place in the list is a recipient that cannot be found, reported as such.
-    order.addresses = handOff.toAddress.split(QLatin1Char(','));
     order.mainDir = program().mainDir();
     order.queue = &queue;
-    order.queueDelivery = handOff.queueDelivery;
-    order.keepFailed = handOff.keepFailed;
-    order.sentCopy = handOff.sentCopy;
-    order.replyName = handOff.replyName;
-    order.wording = handOff.wording;
-    order.saveSentSetting = handOff.saveSentSetting;
     order.closeTimeoutMs = program().options().recipientCloseTimeoutMs;
     // Into the queue first (on its disk thread), unless it is queued already.
     order.queueFirst = order.queueDelivery == 0;
-    order.sendUnqueued = handOff.sendUnqueued;
     started.delivery = new Delivery(std::move(order), &programState());
     QObject::connect(started.delivery, &Delivery::notice, started.delivery,
                      [](const QString &text) { frmMessageBox::Mes(text); });

@@ -7,53 +7,49 @@
 // it is there, Delivery::refused() that the queue could not take it and nothing went out. A close
 // or a kill of the program once it is queued leaves it queued, and the next start sends it.
 //
-// The program's sender factory (ProgramOptions::senderFactory) takes the hand-off instead when a
-// test sets one.
+// A window fills a Delivery::Order with what it knows (the message, its recipients, how failures
+// are kept and worded); the hand-off completes it with what the program holds (its directory, the
+// send queue, the recipients' close time-out). While a sending::OrderTaker stands (tests), it takes
+// every order instead.
 #include "net/delivery.h"
-#include "platform/Form.h"
 #include "store/message.h"
 #include "store/sendQueue.h"
 
-#include <QPointer>
 #include <QString>
 
-#include <optional>
+#include <functional>
 
-struct SenderHandOff {
-    Message message;
-    QString toAddress; // the recipients' addresses joined by "," (no leading or trailing comma)
-    QString sendAddress() const { return toAddress.section(QLatin1Char(','), 0, 0); } // the first
-    // The window the message came from (informative: the delivery does not touch it).
-    QPointer<Form> origin;
-    // The message's entry in fMessage.dat when it is queued already (the queue's due entry, held
-    // by the tick); 0: the hand-off queues it first.
-    int queueDelivery = 0;
-    // A recipient that cannot be reached gets the message back: an entry of its own in the queue,
-    // held for the window that shows it (Delivery::Outcome::held).
-    bool keepFailed = false;
-    // A message the queue cannot take still goes out, without that guard (an acknowledgement,
-    // which the user cannot change); else it is refused with the queue's notice
-    // (Delivery::refused).
-    bool sendUnqueued = false;
-    Delivery::SentCopy sentCopy = Delivery::SentCopy::Message;
-    QString replyName;
-    Delivery::Refusal wording = Delivery::Refusal::Sender;
-    // yourdata.dat's Sent copy setting, when the caller has just read the file; none: the delivery
-    // reads it.
-    std::optional<bool> saveSentSetting;
-};
+class QWidget;
 
 namespace sending
 {
 // What became of a hand-off.
 struct Started {
     // The delivery, started: connect to its signals before the event loop turns. nullptr when
-    // the sender factory took the hand-off.
+    // an OrderTaker took the order.
     Delivery *delivery = nullptr;
 };
 
 // Hands the message over. The delivery's notices are shown through the message box.
-Started handOff(const SenderHandOff &handOff);
+Started handOff(Delivery::Order order);
+
+// While one stands, every order handed over goes to take() instead of to a delivery: a test sees
+// what a window hands over. The one made last takes them; the one before it takes over again
+// when it goes.
+class OrderTaker
+{
+public:
+    explicit OrderTaker(std::function<void(const Delivery::Order &order)> take);
+    ~OrderTaker();
+    OrderTaker(const OrderTaker &) = delete;
+    OrderTaker &operator=(const OrderTaker &) = delete;
+
+private:
+    friend Started handOff(Delivery::Order order);
+    std::function<void(const Delivery::Order &)> m_take;
+    OrderTaker *m_before = nullptr;
+};
+
 // The entry a window held for recipients it had not reached leaves the queue: taken out on the
 // send queue's disk thread, a failure told through the message box. 0 is no entry.
 void releaseHeld(int delivery);

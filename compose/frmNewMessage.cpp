@@ -614,8 +614,31 @@ Message frmNewMessage::message() const
     return m;
 }
 
+QString frmNewMessage::separatorReport() const
+{
+    const Message m = message();
+    const std::optional<int> field = payload::fieldCutAtSeparator(m);
+    if (!field)
+        return QString();
+    // Fields 5 to 11 are the one-line boxes, named by their labels; the own name and address
+    // are named as the settings hold them, and the check boxes give only "1" or "0".
+    const std::array<const QLabel *, 7> labels{subjectLabel,  nameLabel, companyLabel, accountNumLabel,
+                                               phoneNumLabel, extLabel,  faxNumLabel};
+    const int box = *field - 4;
+    QString caption = box >= 0 && box < int(labels.size()) ? labels[size_t(box)]->text() : QString();
+    if (caption.endsWith(QLatin1Char(':')))
+        caption.chop(1);
+    return payload::separatorNotice(m, *field, QStringLiteral("The \"%1\" box").arg(caption));
+}
+
 void frmNewMessage::mnuSendNow_Click()
 {
+    // A value that would scramble the message on the wire stays here, said so, with the text
+    // as typed.
+    if (const QString cut = separatorReport(); !cut.isEmpty()) {
+        frmMessageBox::Mes(cut);
+        return;
+    }
     // The window stays in sight until its message is kept in the queue (handOverToSender): a
     // message the user saw go is never one that a stop of the program could still lose.
     addGroupMessagePrefix();
@@ -704,7 +727,7 @@ void frmNewMessage::SendMessage()
     }
     if (!addresses.isEmpty()) {
         firstAddress = addresses.first();
-        addressList = addresses.join(QLatin1Char(','));
+        addressList = addresses;
         SendData();
     }
     // A recipient whose address-book entry has no address cannot be reached: reported as the
@@ -720,19 +743,18 @@ void frmNewMessage::SendMessage()
 
 void frmNewMessage::SendData()
 {
-    SenderHandOff handOff;
-    handOff.message = message();
-    handOff.toAddress = addressList;
-    handOff.origin = this;
+    Delivery::Order order;
+    order.message = message();
+    order.addresses = addressList;
     // A recipient that cannot be reached gives the message back here: this window shows again
     // as it was, holding the entry kept for that recipient.
-    handOff.keepFailed = true;
-    handOverToSender(handOff);
+    order.keepFailed = true;
+    handOverToSender(std::move(order));
 }
 
-Delivery *frmNewMessage::handOverToSender(const SenderHandOff &handOff)
+Delivery *frmNewMessage::handOverToSender(Delivery::Order order)
 {
-    const sending::Started started = sending::handOff(handOff);
+    const sending::Started started = sending::handOff(std::move(order));
     // Handed over (or taken by the sender factory): the window waits out of sight.
     hide();
     if (!started.delivery)

@@ -132,8 +132,8 @@ public:
     // Row i, slots 1..10: the entry's group digits in order, -1 after the last one, 10 in
     // slot 1 for an entry in no group. Slot 0 is not used.
     std::array<std::array<int, 11>, maxEntries> memberGroups{};
-    QString addressList;  // recipients' addresses joined by "," (built when sending)
-    QString firstAddress; // the first of them
+    QStringList addressList; // the recipients' addresses, in order (built when sending)
+    QString firstAddress;    // the first of them
 
     // Layout: compact (design) or expanded ("pictures and text").
     bool isExpanded() const { return m_expanded; }
@@ -191,6 +191,11 @@ public:
 
     // The plain text of txtMessage with its line breaks as CR LF.
     QString messageText() const;
+    // The notice that refuses the window's message when one of the values that travel before
+    // the text (the own name and address, the subject and the caller's details) holds the
+    // separator "`~`" (payload::fieldCutAtSeparator), naming the field as the window shows it;
+    // "" when the message can go. Send Now and the send-time dialog's OK check it first.
+    QString separatorReport() const;
     // A text that holds a run of more characters than this with no blank or line break in it
     // is wrapped anywhere, not at word ends: finding a word's end once for every line it fills
     // costs the square of the run's length (a run of a million characters held the windows for
@@ -225,8 +230,8 @@ public:
     // Starts the delivery of the window's message (see sending::handOff) and listens to it: a
     // message the queue refuses, or a recipient that fails, shows this window again (holding the
     // entry kept for that recipient); the window goes once its deliveries have ended, unless it
-    // has been shown since. The delivery (nullptr when the sender factory took it).
-    Delivery *handOverToSender(const SenderHandOff &handOff);
+    // has been shown since. The delivery (nullptr when an OrderTaker took the order).
+    Delivery *handOverToSender(Delivery::Order order);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

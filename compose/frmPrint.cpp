@@ -12,6 +12,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRectF>
+#include <QTextBoundaryFinder>
 
 #include <array>
 #include <utility>
@@ -129,6 +130,11 @@ double frmPrint::pageHeight() const
     return m_painter->device()->height() * cmPerInch / m_painter->device()->logicalDpiY();
 }
 
+double frmPrint::pageWidth() const
+{
+    return m_painter->device()->width() * cmPerInch / m_painter->device()->logicalDpiX();
+}
+
 void frmPrint::xy(const QString &position)
 {
     const qsizetype comma = position.indexOf(u',');
@@ -168,13 +174,92 @@ void frmPrint::check(const QString &position)
 namespace
 {
 
+using Measure = std::function<double(const QString &)>;
+
+// The length of the longest prefix of text that is at most limit wide (0 when not even the first
+// character fits). Widths only grow as characters are added: it measures at guess characters
+// (the length of the line before, near the answer for text like it), then steps away from there
+// by doubling steps until it passes the answer, then halves between the last prefix that fits and
+// the first that does not. A guess near the answer takes a few measurements of about a line.
+qsizetype longestFitting(QStringView text, double limit, const Measure &width, qsizetype guess)
+{
+    const auto fits = [&](qsizetype length) {
+        return length == 0 || width(text.first(length).toString()) <= limit;
+    };
+    if (text.isEmpty())
+        return 0;
+    qsizetype fitting = 0, over = 0;
+    const qsizetype start = qBound(qsizetype(1), guess, text.size());
+    if (fits(start)) {
+        fitting = start;
+        for (qsizetype step = 1;; step *= 2) {
+            if (fitting == text.size())
+                return fitting;
+            const qsizetype probe = qMin(fitting + step, text.size());
+            if (!fits(probe)) {
+                over = probe;
+                break;
+            }
+            fitting = probe;
+        }
+    } else {
+        over = start;
+        for (qsizetype step = 1;; step *= 2) {
+            const qsizetype probe = qMax(over - step, qsizetype(0));
+            if (fits(probe)) {
+                fitting = probe;
+                break;
+            }
+            over = probe;
+        }
+    }
+    while (over - fitting > 1) {
+        const qsizetype middle = (fitting + over) / 2;
+        if (fits(middle))
+            fitting = middle;
+        else
+            over = middle;
+    }
+    return fitting;
+}
+
+// A word wider than the line would run past the edge of the paper and be lost there: it is
+// broken into lines of the line's width instead, each the longest piece that fits, broken only
+// between characters as they are read (never inside a pair of surrogates or between a letter and
+// its accent), at least one of them per line. closing (the blank after the word) stays with the
+// last piece, as it would with the whole word.
+void breakWord(QStringView word, QStringView closing, double limit, const Measure &width, qsizetype guess,
+               QStringList &lines)
+{
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, word);
+    qsizetype pos = 0;
+    for (;;) {
+        const QStringView rest = word.sliced(pos);
+        qsizetype length = longestFitting(rest, limit, width, guess);
+        if (length == rest.size()) {
+            lines.append(rest.toString() + closing.toString());
+            return;
+        }
+        characters.setPosition(pos + length);
+        if (!characters.isAtBoundary())
+            characters.toPreviousBoundary();
+        if (characters.position() <= pos) {
+            characters.setPosition(pos);
+            characters.toNextBoundary();
+        }
+        length = characters.position() - pos;
+        lines.append(rest.first(length).toString());
+        pos += length;
+        guess = length;
+    }
+}
+
 // The lines of one paragraph (no LF in it). Widths only grow as characters are added, so a
 // prefix wider than the limit stands for all longer ones: every step measures only prefixes of
 // the text still to print, and no more of them than decides the step (the longest about twice
 // a line), and finds the last blank prefix that fits by halving. The work is linear in the
 // paragraph's length.
-void wrapParagraph(QStringView paragraph, double limit, const std::function<double(const QString &)> &width,
-                   QStringList &lines)
+void wrapParagraph(QStringView paragraph, double limit, const Measure &width, QStringList &lines)
 {
     qsizetype pos = 0;
     qsizetype end = paragraph.size();
@@ -194,6 +279,7 @@ void wrapParagraph(QStringView paragraph, double limit, const std::function<doub
         }
     };
     QList<qsizetype> blanks;
+    bool oneWideWord = false; // the rest is one word wider than the line
     for (qsizetype wider = widerPrefix(); wider >= 0; wider = widerPrefix()) {
         // The prefixes ending with a blank, shortest first: the last that fits, or the
         // shortest when none fits. Only those shorter than the wider prefix may fit.
@@ -212,13 +298,19 @@ void wrapParagraph(QStringView paragraph, double limit, const std::function<doub
         qsizetype taken = -1;
         if (fitting >= 0) {
             taken = blanks[fitting] + 1;
+            lines.append(paragraph.sliced(pos, taken - pos).toString());
         } else {
+            // Not even the first word fits with its blank: it has a line of its own, or more
+            // than one when the word alone is wider than the line.
             const qsizetype first = paragraph.indexOf(u' ', pos);
-            if (first < 0 || first >= end)
-                break; // no blank at all
+            if (first < 0 || first >= end) {
+                oneWideWord = true; // no blank at all
+                break;
+            }
             taken = first + 1;
+            breakWord(paragraph.sliced(pos, first - pos), paragraph.sliced(first, 1), limit, width,
+                      qMax(lastLine, qsizetype(64)), lines);
         }
-        lines.append(paragraph.sliced(pos, taken - pos).toString());
         lastLine = taken - pos;
         // The rest loses its leading and trailing blanks.
         pos = taken;
@@ -227,7 +319,37 @@ void wrapParagraph(QStringView paragraph, double limit, const std::function<doub
         while (end > pos && paragraph.at(end - 1) == u' ')
             --end;
     }
-    lines.append(paragraph.sliced(pos, end - pos).toString());
+    if (oneWideWord)
+        breakWord(paragraph.sliced(pos, end - pos), {}, limit, width, qMax(lastLine, qsizetype(64)), lines);
+    else
+        lines.append(paragraph.sliced(pos, end - pos).toString());
+}
+
+// How much of a value prints on its line, room wide: all of it when its letters fit (its
+// closing blanks may pass the edge, they print nothing); otherwise up to the last blank that
+// fits after a word, or, when there is none, the longest run of whole characters that fits
+// (possibly none).
+qsizetype partOnItsLine(QStringView value, double room, const Measure &width)
+{
+    qsizetype letters = value.size();
+    while (letters > 0 && value.at(letters - 1) == u' ')
+        --letters;
+    const qsizetype fitting = longestFitting(value.first(letters), room, width, 64);
+    if (fitting == letters)
+        return value.size();
+    qsizetype firstLetter = 0;
+    while (value.at(firstLetter) == u' ')
+        ++firstLetter;
+    if (fitting > 0) {
+        const qsizetype blank = value.lastIndexOf(u' ', fitting - 1);
+        if (blank > firstLetter)
+            return blank + 1;
+    }
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, value.first(letters));
+    characters.setPosition(fitting);
+    if (!characters.isAtBoundary())
+        characters.toPreviousBoundary();
+    return qMax(characters.position(), qsizetype(0));
 }
 
 } // namespace
@@ -256,9 +378,10 @@ void frmPrint::PrintText()
     m_pos.setY(textTop);
     const QFontMetricsF metrics(m_painter->font(), m_painter->device());
     const double cmPerUnit = cmPerInch / m_painter->device()->logicalDpiX();
-    const QStringList lines = textLines(message, textWidthCm, [&](const QString &text) {
-        return metrics.horizontalAdvance(text) * cmPerUnit;
-    });
+    const auto width = [&](const QString &text) { return metrics.horizontalAdvance(text) * cmPerUnit; };
+    QStringList lines = textLines(message, textWidthCm, width);
+    for (const QString &rest : std::as_const(m_valuesGoingOn))
+        lines += textLines(rest, textWidthCm, width);
     const double height = lineHeight();
     const double bottom = pageHeight();
     qsizetype i = 0;
@@ -268,6 +391,26 @@ void frmPrint::PrintText()
         print(lines.at(i));
     }
     m_overflow = lines.mid(i);
+}
+
+void frmPrint::printValue(const QString &value, const char *label)
+{
+    // A value runs past its rule and the frame as far as it needs; only what the paper cannot
+    // hold goes on after the message text, so none of it is lost past the printable area.
+    const QFontMetricsF metrics(m_painter->font(), m_painter->device());
+    const double cmPerUnit = cmPerInch / m_painter->device()->logicalDpiX();
+    const qsizetype onLine = partOnItsLine(value, pageWidth() - m_pos.x(), [&](const QString &text) {
+        return metrics.horizontalAdvance(text) * cmPerUnit;
+    });
+    if (onLine == value.size()) {
+        print(value);
+        return;
+    }
+    print(value.first(onLine));
+    qsizetype rest = onLine;
+    while (value.at(rest) == u' ')
+        ++rest;
+    m_valuesGoingOn.append(QString::fromLatin1(label) + u' ' + value.sliced(rest));
 }
 
 PrintJob::~PrintJob()
@@ -329,6 +472,7 @@ bool frmPrint::PrintMessage(PrintJob &job)
         }
     }
     m_overflow.clear();
+    m_valuesGoingOn.clear();
     unload(CloseReason::Code);
     if (!ok && !reported)
         reportFailure();
@@ -411,15 +555,25 @@ bool frmPrint::printSheet()
     painter.drawImage(QRectF(cmX(0.5), cmY(5.4), cmX(logoWidth), cmY(logoHeight)), logoPicture());
 
     useFont(valuePoints, false);
-    static constexpr std::pair<QString frmPrint::*, const char *> values[] = {
-        {&frmPrint::from, "2.2,0.35"},       {&frmPrint::toName, "2.2,0.85"},
-        {&frmPrint::dateTime, "3.0,1.35"},   {&frmPrint::subject, "2.6,2.55"},
-        {&frmPrint::person, "2.3,3.05"},     {&frmPrint::company, "2.9,3.55"},
-        {&frmPrint::accountNum, "3.0,4.05"}, {&frmPrint::phoneNum, "2.4,4.55"},
-        {&frmPrint::ext, "7.5,4.55"},        {&frmPrint::faxNum, "2.4,5.05"}};
-    for (const auto &[value, at] : values) {
-        xy(QString::fromLatin1(at));
-        print(this->*value);
+    struct Value {
+        QString frmPrint::*field;
+        const char *at;
+        const char *label;
+    };
+    static constexpr Value values[] = {{&frmPrint::from, "2.2,0.35", "From:"},
+                                       {&frmPrint::toName, "2.2,0.85", "To:"},
+                                       {&frmPrint::dateTime, "3.0,1.35", "Date/Time:"},
+                                       {&frmPrint::subject, "2.6,2.55", "Subject:"},
+                                       {&frmPrint::person, "2.3,3.05", "Name:"},
+                                       {&frmPrint::company, "2.9,3.55", "Company:"},
+                                       {&frmPrint::accountNum, "3.0,4.05", "Account #:"},
+                                       {&frmPrint::phoneNum, "2.4,4.55", "Phone:"},
+                                       {&frmPrint::ext, "7.5,4.55", "Ext."},
+                                       {&frmPrint::faxNum, "2.4,5.05", "Fax:"}};
+    m_valuesGoingOn.clear();
+    for (const Value &value : values) {
+        xy(QString::fromLatin1(value.at));
+        printValue(this->*value.field, value.label);
     }
     if (isSet(manual)) {
         xy(QString::fromLatin1(manualFaxAt));

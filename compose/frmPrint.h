@@ -4,6 +4,9 @@
 // printer (in centimetres from the top-left corner of the printable area), ends the document
 // and unloads the form, so the next print starts again from empty fields. A command that prints
 // several messages prints them into one PrintJob: one document, each message from a new page.
+// Nothing is lost past the edge of the paper: a word wider than the text's line is broken at the
+// line's width, and what of a value the paper cannot hold on its line goes on after the text,
+// behind the value's label; text below the page goes on over further pages.
 #include "platform/Form.h"
 #include "store/message.h"
 
@@ -92,7 +95,8 @@ public:
     static void reportFailure();
 
     // The lines the message text prints as: CRs removed, one paragraph per LF, a paragraph
-    // wider than limit wrapped after spaces. width measures a text in the units of limit.
+    // wider than limit wrapped after spaces, a word wider than limit broken into pieces that fit.
+    // width measures a text in the units of limit.
     static QStringList textLines(const QString &message, double limit,
                                  const std::function<double(const QString &)> &width);
 
@@ -109,6 +113,9 @@ private:
     // Prints a text at the current position; newLine moves down one line of the current font
     // to the left edge, otherwise the position moves to the end of the text.
     void print(const QString &text, bool newLine = true);
+    // Prints a value of the sheet on its line at the current position, as far as the printable
+    // area reaches; what would pass it goes on after the message text, behind label.
+    void printValue(const QString &value, const char *label);
     void useFont(double points, bool bold);
     void line(double x1, double y1, double x2, double y2);
     double cmX(double cm) const;
@@ -116,8 +123,12 @@ private:
     double textWidth(const QString &text) const; // centimetres
     double lineHeight() const;                   // centimetres
     double pageHeight() const;                   // centimetres of the printable area
+    double pageWidth() const;                    // centimetres of the printable area
 
     QPainter *m_painter = nullptr;
     QPointF m_pos;          // current position, centimetres
     QStringList m_overflow; // text lines below the end of the sheet's page
+    // The values the paper could not hold on their lines: what went past the printable area,
+    // behind the value's label, printed after the message text.
+    QStringList m_valuesGoingOn;
 };

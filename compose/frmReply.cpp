@@ -219,6 +219,11 @@ void frmReply::mnuSend_Click()
     const Message reply =
         payload::replyMessage(ownName, ownAddress, chkUrgent->isChecked(), chkMustReply->isChecked(),
                               txtSubject->text(), legacy::plainTextCrLf(txtMessage->document()));
+    // A value that would scramble the reply on the wire: the window keeps the reply, said so.
+    if (const std::optional<int> field = payload::fieldCutAtSeparator(reply)) {
+        frmMessageBox::Mes(payload::separatorNotice(reply, *field, QStringLiteral("The \"Subject\" box")));
+        return;
+    }
     if (const QString tooLong = Delivery::tooLongReport(reply); !tooLong.isEmpty()) {
         frmMessageBox::Mes(tooLong);
         return;
@@ -237,17 +242,16 @@ void frmReply::mnuSend_Click()
             Qt::QueuedConnection);
         return;
     }
-    SenderHandOff handOff;
-    handOff.message = reply;
-    handOff.toAddress = address;
-    handOff.origin = this;
-    handOff.keepFailed = true;
-    handOff.sentCopy = Delivery::SentCopy::Reply;
-    handOff.replyName = toName;
-    handOff.wording = Delivery::Refusal::Reply;
+    Delivery::Order order;
+    order.message = reply;
+    order.addresses = {address};
+    order.keepFailed = true;
+    order.sentCopy = Delivery::SentCopy::Reply;
+    order.replyName = toName;
+    order.wording = Delivery::Refusal::Reply;
     // The reply goes into fMessage.dat, due now, before it goes out: a close or a kill of the
     // program then leaves it queued for the next start. A reply the queue cannot take is not sent.
-    const sending::Started started = sending::handOff(handOff);
+    const sending::Started started = sending::handOff(std::move(order));
     if (!started.delivery)
         return;
     // Sent again: the new entry keeps the reply once it is queued. A reply the queue refuses

@@ -498,6 +498,12 @@ void frmSendTime::cmdOk_Click()
             unload(CloseReason::Code);
             return;
         }
+        // A value that would scramble the message on the wire is never queued: the dialog and
+        // the message stay as they are, so that the user can mend the field and press OK again.
+        if (const QString cut = served->separatorReport(); !cut.isEmpty()) {
+            frmMessageBox::Mes(cut);
+            return;
+        }
         served->addGroupMessagePrefix();
     }
 

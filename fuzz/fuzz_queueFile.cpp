@@ -17,8 +17,9 @@ bool keeps(const QList<queueFile::queueEntry> &whole, const QList<queueFile::que
 } // namespace
 
 // Reading the queue keeps every byte; an entry written out reads back as itself; the changes
-// (take out, new send time, append) keep every other entry. (Taking an entry out of a file
-// with damage may join damaged lines before and after it into an entry of their own.)
+// (take out, new send time, a recipient out, append) keep every other entry. (Taking an entry
+// out of a file with damage may join damaged lines before and after it into an entry of their
+// own.)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace queueFile;
@@ -54,6 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         expected = content.entries;
         expected[n].scheduleLine = QStringLiteral("1/2/2030,9:05:00 AM");
         if (parse(withScheduleLine(content, n, expected[n].scheduleLine)).entries != expected)
+            abort();
+        // A recipient that confirmed leaves the entry's recipient line (a line that would read as
+        // a tag is refused before it is written).
+        expected = content.entries;
+        expected[n].recipientLine =
+            recipientLineWithout(expected[n].recipientLine, expected[n].firstRecipient());
+        if (refusal(expected[n]).isEmpty() &&
+            parse(withRecipientLine(content, n, expected[n].recipientLine)).entries != expected)
             abort();
     }
 

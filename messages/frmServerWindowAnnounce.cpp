@@ -1,11 +1,11 @@
 // Announcing a message window: style, sound and closing rules, and the fixed size.
 #include "messages/frmServerWindow.h"
 
-#include "messages/announcement.h"
 #include "messages/frmCounterBox.h"
 #include "platform/ProgramContext.h"
 #include "platform/frmMessageBox.h"
 #include "platform/legacyText.h"
+#include "settings/announcement.h"
 #include "settings/frmPassword.h"
 #include "store/ProgramState.h"
 #include "store/messageFile.h"

@@ -236,6 +236,15 @@ void frmServerWindow::txtMessage_KeyPress(int &KeyAscii)
 
 void frmServerWindow::mnuAcknowledge_Click()
 {
+    // An acknowledgement that would arrive scrambled (a settings file or a stored message written
+    // before such values were refused) is not sent: the command stays as it was.
+    const Message ack = payload::ackMessage(settings.ownName, settings.ownAddress, lblSubject->text());
+    if (const std::optional<int> field = payload::fieldCutAtSeparator(ack)) {
+        frmMessageBox::Mes(payload::separatorNotice(ack, *field,
+                                                    QStringLiteral("The subject of this message"),
+                                                    QStringLiteral("Reply to the message instead.")));
+        return;
+    }
     // Switched off before the hand-off: a failure reported at once switches them on again.
     const Flag mustReplyBefore = mustReply;
     mustReply = Flag(false);
@@ -244,17 +253,16 @@ void frmServerWindow::mnuAcknowledge_Click()
     ackDisable->show();
     ackDisable->raise();
 
-    SenderHandOff handOff;
-    handOff.message = payload::ackMessage(settings.ownName, settings.ownAddress, lblSubject->text());
-    handOff.toAddress = fromAddress;
-    handOff.origin = this;
+    Delivery::Order order;
+    order.message = ack;
+    order.addresses = {fromAddress};
     // The acknowledgement is in fMessage.dat, due now, before it goes out: a close or a kill of
     // the program leaves it queued, and the next start sends it. Its entry leaves the queue at the
     // delivery's end, delivered or not: a failure offers the command again (below), and an entry
     // kept as well would send a second acknowledgement at the next start that the stored message
     // never notes. One the queue cannot take still goes out, only without that guard.
-    handOff.sendUnqueued = true;
-    const sending::Started started = sending::handOff(handOff);
+    order.sendUnqueued = true;
+    const sending::Started started = sending::handOff(std::move(order));
     if (!started.delivery)
         return;
     // Delivered, the acknowledgement is recorded in the stored message, so that it is not

@@ -70,7 +70,7 @@ void Delivery::start()
     ++runningDeliveries;
     if (m_order.queueFirst && m_order.queue && m_order.queueDelivery == 0) {
         m_order.queue->queueNow(
-            m_order.message, m_order.addresses.join(QLatin1Char(',')), this,
+            m_order.message, m_order.addresses, this,
             [this](const QueueStore::WriteResult &added, int delivery) { queuedFirst(added, delivery); });
         return;
     }
@@ -187,8 +187,26 @@ void Delivery::winsock_Close()
     outcome.delivered = true;
     m_deliveredAddresses.append(outcome.address);
     m_deliveredNames.append(outcome.name);
+    // The address leaves the message's entry before anything else happens, so that a stop from
+    // here on (one made while the outcome is told included) leaves the message queued only for
+    // those not yet served; the next recipient is served once that change is over.
+    const bool changing = takeOutOfEntry(outcome.address);
     emit recipientServed(outcome);
-    serveNext();
+    if (!changing)
+        serveNext();
+}
+
+bool Delivery::takeOutOfEntry(const QString &address)
+{
+    // The end takes the message's entry out, unless a failed recipient keeps it queued: after
+    // the last recipient the entry needs no change of its own then.
+    const bool last = m_current + 1 >= m_order.addresses.size();
+    if (!m_order.queue || m_order.queueDelivery == 0 || (last && !m_keepEntry))
+        return false;
+    // A change that fails leaves the entry as it was: the delivery goes on, and the recipient may
+    // get the message again from a later start.
+    return m_order.queue->recipientServedOnDisk(m_order.queueDelivery, address, this,
+                                                [this] { serveNext(); });
 }
 
 void Delivery::winsock_Error(int number, const QString &description)
@@ -217,18 +235,33 @@ void Delivery::recipientFailed(Outcome outcome)
         tellFailure(outcome);
         return;
     }
+    // The last recipient, with no failure before it keeping the message's entry: the end takes
+    // that entry out, in the same piece of disk work that keeps the message for this recipient
+    // (and only once it is kept), so that a close of the program from here on never leaves the
+    // recipient queued twice.
+    if (m_current + 1 >= m_order.addresses.size() && !m_keepEntry) {
+        m_lastFailure = std::move(outcome);
+        endChain();
+        return;
+    }
     // The message for this recipient alone, due now, kept until the user has decided; the
-    // message's own entry leaves only when this one is in the queue.
-    m_order.queue->queueNow(m_order.message, outcome.address, this,
-                            [this, outcome](const QueueStore::WriteResult &added, int delivery) mutable {
-                                if (m_ended)
-                                    return;
-                                if (added)
-                                    outcome.held = delivery;
-                                else
-                                    m_keepEntry = true;
-                                tellFailure(outcome);
-                            });
+    // recipient leaves the message's own entry only once this one is in the queue (in the same
+    // piece of disk work, so that a close meanwhile never leaves it queued twice).
+    m_order.queue->keepFailedOnDisk(m_order.queueDelivery, m_order.message, outcome.address, this,
+                                    [this, outcome](const QueueStore::WriteResult &added, int held) mutable {
+                                        if (m_ended)
+                                            return;
+                                        kept(outcome, added, held);
+                                        tellFailure(outcome);
+                                    });
+}
+
+void Delivery::kept(Outcome &outcome, const QueueStore::WriteResult &added, int held)
+{
+    if (added)
+        outcome.held = held;
+    else
+        m_keepEntry = true;
 }
 
 void Delivery::tellFailure(const Outcome &outcome)
@@ -264,15 +297,30 @@ void Delivery::endChain()
         endWritten(sentCopy ? std::optional(sentCopy()) : std::nullopt, QString());
         return;
     }
-    // Every recipient was delivered or has an entry of its own: the message's entry goes. Else
-    // it stays queued (held for this run) and goes out again at the next start.
-    const int delivery = m_keepEntry ? 0 : m_order.queueDelivery;
     // The copy first, then the entry out: a stop in between leaves the message queued (it may go
     // out twice), never without its copy.
     auto copied = std::make_shared<std::optional<Result<QString>>>();
     std::function<void()> writeCopy;
     if (sentCopy)
         writeCopy = [sentCopy, copied] { *copied = sentCopy(); };
+    if (m_lastFailure) {
+        // The last recipient failed: kept in an entry of its own first, then the copy, and the
+        // message's entry goes only when that entry is there (else it stays queued for the
+        // recipient, held for this run). Its failure is told once that is over.
+        queue->endKeepingOnDisk(
+            m_order.queueDelivery, m_order.message, m_lastFailure->address, writeCopy, this,
+            [this, copied](const QueueStore::WriteResult &added, int held, const QString &takeOutNotice) {
+                Outcome outcome = *m_lastFailure;
+                kept(outcome, added, held);
+                emit recipientServed(outcome);
+                emit notice(outcome.report);
+                endWritten(*copied, takeOutNotice);
+            });
+        return;
+    }
+    // Every recipient was delivered or has an entry of its own: the message's entry goes. Else
+    // it stays queued (held for this run) and goes out again at the next start.
+    const int delivery = m_keepEntry ? 0 : m_order.queueDelivery;
     queue->endOnDisk(delivery, writeCopy, this,
                      [this, copied](const QString &takeOutNotice) { endWritten(*copied, takeOutNotice); });
 }

@@ -10,6 +10,12 @@
 // thread, so that the windows never wait for the disk there) leaves the queue at the end,
 // once every recipient that failed has an entry of its own (when failures are kept for the user): a
 // delivery that never ends (the program is closed or killed) leaves it queued for the next start.
+// Each recipient that confirmed the message, and each that failed once its own entry is in the
+// queue (in the same piece of disk work that writes that entry), leaves the entry's recipient line
+// before the next one is served, so that the next start sends it only to those not yet served,
+// and a failed one only from its own entry (a kill just after a confirmation or between the two
+// writes, before the change is written, may still send that recipient a second copy). When the
+// last recipient fails, the end's disk work writes its own entry and takes the message's out.
 // At the end a Sent copy of the delivered recipients is written when the settings ask for one, and
 // the delivery deletes itself. That end's disk work (the Sent copy, then the entry taken out) is
 // done on the send queue's disk thread, so the windows never wait for the disk there; finished()
@@ -137,9 +143,17 @@ private:
     QString currentAddress() const { return m_order.addresses.value(m_current); }
     // The queue's answer to the message put in first.
     void queuedFirst(const QueueStore::WriteResult &added, int delivery);
-    // A recipient that failed: its outcome told once the message is kept for it (keepFailed).
+    // A recipient that failed: its outcome told once the message is kept for it (keepFailed) and
+    // its address has left the message's entry (the last one's: once the end took the entry out).
     void recipientFailed(Outcome outcome);
+    // The answer of the queue that kept the message for a failed recipient: the entry held for it,
+    // or (none written) the message's entry stays queued for it.
+    void kept(Outcome &outcome, const QueueStore::WriteResult &added, int held);
     void tellFailure(const Outcome &outcome);
+    // A recipient confirmed the message: its address leaves the message's entry (on the send
+    // queue's disk thread), and the next recipient is served once that is over. False when the
+    // entry needs no change (no entry; the last recipient, whose entry the end takes out).
+    bool takeOutOfEntry(const QString &address);
     void serveNext();
     void endChain();
     // The end's disk work is done: what failed is told, then finished(), and the delivery goes.
@@ -159,6 +173,8 @@ private:
     bool m_ended = false;
     bool m_done = false;      // no longer counted as running
     bool m_keepEntry = false; // a failed recipient could not get an entry of its own
+    // The last recipient failed, its message kept by the end's disk work: told once that is over.
+    std::optional<Outcome> m_lastFailure;
     QStringList m_deliveredAddresses;
     QStringList m_deliveredNames;
 };

@@ -3,6 +3,7 @@
 #include "net/listenerProtocol.h"
 #include "platform/dates.h"
 #include "platform/legacyText.h"
+#include "settings/announcement.h"
 #include "store/messageFile.h"
 #include "store/storeGroup.h"
 #include "store/windowTextBudget.h"
@@ -177,7 +178,10 @@ private:
     static void storeGroup(Group &group, const QString &mainDir, const std::atomic_bool &nextGroupWaits)
     {
         messageFile::StoreGroup files(messageFile::StoreGroup::Waiting::Unnamed);
-        const bool asRead = group.settings && group.settings->notifyStyle == NotifyStyle::Folder;
+        // The style's one decision: a message that has just arrived and is stored is filed as read
+        // at once in the "folder" style.
+        const bool asRead =
+            group.settings && announcement::decide(group.settings->notifyStyle, true, true).fileAsRead;
         for (Arrival &arrival : group.arrivals) {
             auto message = listener::receivedMessage(legacy::fromCp1252(arrival.bytes));
             arrival.bytes = QByteArray();

@@ -418,13 +418,11 @@ void RequestGatherer::onConnectionEvent(Connection &c, quint32 events)
         return;
     }
     if (events & EPOLLRDHUP) {
-        // The peer left: a request being served without an answer going out needs nothing more
-        // from the connection; one still waiting keeps it until it has been served.
+        // The peer ended its side of the stream: a prober may do that after its probe and still
+        // read the answer to the end. The connection stays until the request has been served
+        // (finish() then closes it in order), waiting or taken alike.
         c.peerClosed = true;
-        if (c.stage == Stage::Taken && !c.answering)
-            drop(c.id);
-        else
-            watch(c, c.answering ? quint32(EPOLLOUT) : 0u);
+        watch(c, c.answering ? quint32(EPOLLOUT) : 0u);
     }
 }
 

@@ -17,9 +17,6 @@
 
 class DialogRunner;
 
-// A message handed over to be sent (compose/SenderHandOff.h).
-struct SenderHandOff;
-
 struct ProgramOptions {
     QString mainDir;                                // the program directory
     quint16 port = 9001;                            // the listener's port (0: any free port)
@@ -35,9 +32,6 @@ struct ProgramOptions {
     QString applicationsDir;
     const dates::Clock *clock = nullptr; // nullptr: the system clock
     DialogRunner *dialogs = nullptr;     // nullptr: the real dialogs
-    // Takes every message handed over to be sent instead of a delivery (for tests); empty: a
-    // delivery per message (sending::handOff).
-    std::function<void(const SenderHandOff &)> senderFactory;
     // How long a sender waits, after the last byte of a message, for the recipient to close the
     // connection in order (its confirmation that the message is stored); no close by then is a
     // failed delivery. The recipient syncs the message to disk before it closes and may serve

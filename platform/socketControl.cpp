@@ -55,6 +55,15 @@ namespace
 
 const int kCloseLingerMs = 30000; // how long a closed connection may take to send what is left
 
+// A connection's end when its descriptor is closed, by Close or by the end of the program (a
+// crash or a kill included): a reset (on), or the orderly end after everything the system holds
+// of what was sent (off).
+void setResetOnClose(int fd, bool on)
+{
+    const linger value{on ? 1 : 0, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &value, sizeof value);
+}
+
 // Connections announced by ConnectionRequest and not yet taken, with the peer's address.
 struct PendingRequest {
     QPointer<QTcpSocket> socket;
@@ -395,18 +404,34 @@ void SocketControl::detachSocket(bool graceful)
     d->socket = nullptr;
     d->connectTimer.stop();
     socket->disconnect(this);
-    if (graceful && socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() > 0) {
-        // Let what was sent go out before the connection ends.
+    // The socket may be emitting the signal that brought us here: it goes later.
+    const auto endInOrder = [socket] {
+        setResetOnClose(int(socket->socketDescriptor()), false);
+        socket->abort();
+        socket->deleteLater();
+    };
+    if (graceful && socket->state() == QAbstractSocket::ConnectedState) {
+        if (socket->bytesToWrite() == 0) {
+            endInOrder();
+            return;
+        }
+        // What was sent goes out before the connection ends in order; until the system holds its
+        // last byte, a program that ends meanwhile (or a send that takes too long) resets the
+        // connection, so that the peer never takes part of it for the whole.
+        connect(socket, &QAbstractSocket::bytesWritten, socket, [socket, endInOrder] {
+            if (socket->bytesToWrite() == 0)
+                QMetaObject::invokeMethod(socket, endInOrder, Qt::QueuedConnection);
+        });
+        // Nobody reads any more: whatever the peer sends meanwhile is dropped.
+        connect(socket, &QIODevice::readyRead, socket, [socket] { socket->readAll(); });
         connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QAbstractSocket::errorOccurred, socket, &QObject::deleteLater);
         QTimer::singleShot(kCloseLingerMs, socket, [socket] {
             socket->abort();
             socket->deleteLater();
         });
-        socket->disconnectFromHost();
         return;
     }
-    // The socket may be emitting the signal that brought us here: it goes later.
     socket->abort();
     socket->deleteLater();
 }
@@ -426,8 +451,14 @@ void SocketControl::onConnected()
 {
     d->connectTimer.stop();
     d->connected = true;
-    if (d->socket)
+    if (d->socket) {
         d->peerIP = dottedIPv4(d->socket->peerAddress());
+        // Nothing has been sent yet. From here until this side has ended its sending (endSending)
+        // or has closed with everything sent handed to the system (Close), the end of the
+        // program, a kill or a crash included, resets the connection: the stream has no length,
+        // so the peer takes an orderly end for the end of the whole request.
+        setResetOnClose(int(d->socket->socketDescriptor()), true);
+    }
     deliver([this] { emit Connect_(); });
 }
 
@@ -541,6 +572,9 @@ void SocketControl::endSending()
     d->arrived.clear();
     detachSocket(false);
     d->endingFd = fd;
+    // Every byte is with the system: from here on the connection ends in order, also when the
+    // program ends.
+    setResetOnClose(fd, false);
     if (::shutdown(fd, SHUT_WR) != 0) {
         const int error = errno;
         stopEnding();

@@ -15,6 +15,12 @@
 // A connection request must be accepted while its ConnectionRequest is being handled (by the
 // listening control after Close, or by any other closed control); a request nobody takes is
 // closed when the handlers return.
+//
+// A connecting control's connection ends in order (the peer reads the end of the stream) only
+// once this side is done with it: after endSending, or after Close once everything sent has
+// been handed to the system. Ended any other way (the program ends, is killed or crashes before
+// that, a Close whose rest does not go out in time, an error, the peer's close), it is reset, so
+// that a peer never takes part of a request for the whole of it.
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
@@ -77,7 +83,8 @@ public:
     int closeTimeoutMs = 60000;
 
     int State() const;
-    void Close(); // ends the connection or the listening
+    // Ends the connection or the listening; what was sent still goes out first (see above).
+    void Close();
     // Listens on LocalPort on every IPv4 address. Returns false when that fails (10048 when the
     // port is taken; the number and Qt's description in lastErrorNumber/lastErrorDescription);
     // a failed Listen raises no Error event, so a caller decides at once.

@@ -3,6 +3,7 @@
 
 #include "platform/legacyText.h"
 #include "settings/yourData.h"
+#include "store/messagePayload.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -53,6 +54,14 @@ void AddressPage::keyPress(QObject *watched, int &key)
 void AddressPage::txtYourName_KeyPress(int &key)
 {
     nameKeyFilter(txtYourName, key);
+}
+
+QString AddressPage::ownNameReport() const
+{
+    const QString name = txtYourName->text();
+    if (!payload::cutAtSeparator(name))
+        return QString();
+    return payload::separatorNotice(QStringLiteral("The \"Your Name\" box"), name);
 }
 
 bool AddressPage::ownAddressValid() const

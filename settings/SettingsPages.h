@@ -82,6 +82,10 @@ public:
     QLineEdit *txtYourName = nullptr;
     std::array<QLineEdit *, 5> yourIP{}; // 1..4
 
+    // The own name travels as the sender's name of every message, where the separator "`~`"
+    // cannot stand (payload::cutAtSeparator): the notice that refuses such a name, naming its
+    // box; "" when the name can be saved.
+    QString ownNameReport() const;
     // The four boxes hold the parts of a valid address.
     bool ownAddressValid() const;
     QString ownAddressText() const;

@@ -105,6 +105,8 @@ void frmSettings::tabs_Click(int previousTab)
             frmMessageBox::Mes(QStringLiteral("You did not enter your name!"));
             return;
         }
+        if (!ownNameTravels())
+            return;
         // An empty part, or one that is no number from 0 to 255, is never taken.
         if (!address->ownAddressValid()) {
             tabs->setCurrentIndex(PageAddress);

@@ -165,6 +165,9 @@ private:
     // written and the window is still there. A file that could not be written is told, and
     // neither it (the old file stays) nor anything after it is written.
     void saveThen(bool withSettings, std::function<void()> then);
+    // False, after saying why with the page "Address" in front, when the own name holds what
+    // no message can carry (AddressPage::ownNameReport).
+    bool ownNameTravels();
     void reloadAddressBook();
     // The "View All Groups" viewer, filled from the window.
     void showGroups();

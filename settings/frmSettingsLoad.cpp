@@ -188,17 +188,29 @@ void frmSettings::saveThen(bool withSettings, std::function<void()> then)
         });
 }
 
+bool frmSettings::ownNameTravels()
+{
+    const QString cut = address->ownNameReport();
+    if (cut.isEmpty())
+        return true;
+    tabs->setCurrentIndex(PageAddress);
+    frmMessageBox::Mes(cut);
+    return false;
+}
+
 void frmSettings::cmdOk_Click()
 {
-    if (tabs->currentIndex() == PageAddress) {
-        if (address->txtYourName->text().isEmpty()) {
-            frmMessageBox::Mes(QStringLiteral("You did not enter your name!"));
-            return;
-        }
-        if (!address->ownAddressValid()) {
-            frmMessageBox::Mes(QStringLiteral("Incorrect IP Address!"));
-            return;
-        }
+    const bool onAddress = tabs->currentIndex() == PageAddress;
+    if (onAddress && address->txtYourName->text().isEmpty()) {
+        frmMessageBox::Mes(QStringLiteral("You did not enter your name!"));
+        return;
+    }
+    // A name that every message would carry scrambled is never saved, from whichever page.
+    if (!ownNameTravels())
+        return;
+    if (onAddress && !address->ownAddressValid()) {
+        frmMessageBox::Mes(QStringLiteral("Incorrect IP Address!"));
+        return;
     }
     users->addOwnEntryIfEmpty(address->txtYourName->text(), address->ownAddressText());
     if (display->passwordWanted()) {
@@ -222,6 +234,9 @@ void frmSettings::cmdOk_Click()
 
 void frmSettings::cmdSearchNetwork_Click()
 {
+    // Saved without OK's tests, but never with a name that every message would carry scrambled.
+    if (!ownNameTravels())
+        return;
     saveThen(true, [this] {
         // One search window at a time: while one is open it only comes to the front.
         Form::single<frmSearchNetwork>()->show();

@@ -73,6 +73,39 @@ QString joinFields(const Fields &fields)
     return out;
 }
 
+bool cutAtSeparator(const QString &value)
+{
+    return value.contains(fieldSeparator) || value.endsWith(fieldSeparator.left(2));
+}
+
+std::optional<int> fieldCutAtSeparator(const Message &message)
+{
+    const Fields f = fields(message);
+    for (int i = 0; i < fieldCount - 1; ++i)
+        if (cutAtSeparator(f[size_t(i)]))
+            return i;
+    return std::nullopt;
+}
+
+QString separatorNotice(const QString &where, const QString &value, const QString &remedy)
+{
+    const QString what =
+        value.contains(fieldSeparator) ? QStringLiteral("holds \"`~`\"") : QStringLiteral("ends with \"`~\"");
+    return where + QLatin1Char(' ') + what + QStringLiteral(", which cannot be sent. ") +
+           (remedy.isEmpty() ? QStringLiteral("Remove it and try again.") : remedy);
+}
+
+QString separatorNotice(const Message &message, int field, const QString &where, const QString &remedy)
+{
+    const QString value = fields(message).at(size_t(field));
+    const QString inSettings = QStringLiteral("Change it in the settings and try again.");
+    if (field == 0)
+        return separatorNotice(QStringLiteral("Your name in the settings"), value, inSettings);
+    if (field == 1)
+        return separatorNotice(QStringLiteral("Your IP address in the settings"), value, inSettings);
+    return separatorNotice(where, value, remedy);
+}
+
 QString withoutLineBreaks(const QString &value)
 {
     QString out = value;

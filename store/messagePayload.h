@@ -46,6 +46,23 @@ Message fromFields(const Fields &fields);
 std::optional<Message> split(const QString &request);
 QString join(const Message &message);
 
+// Fields 1..18 travel only when the receiver finds each of them whole: it ends every one at
+// the first "`~`" after its start, so a value that holds the separator, or ends with "`~" (its
+// last two characters and the separator's first read as one), would end early and move every
+// later field. The text (field 19) takes the rest and may hold anything.
+bool cutAtSeparator(const QString &value);
+// The index in Fields (0 the sender's name .. 17 the manual-fax check) of the first of fields
+// 1..18 that would not arrive as it stands; std::nullopt when every one would.
+std::optional<int> fieldCutAtSeparator(const Message &message);
+// The notice of a window that refuses to send or queue such a value: where names the field as
+// the window shows it ("The \"Subject\" box"), remedy says what to do ("Remove it and try
+// again." when empty).
+QString separatorNotice(const QString &where, const QString &value, const QString &remedy = QString());
+// The same for field `field` of the message: the sender's name and address are named as the
+// settings hold them (to be changed there), any other field by where.
+QString separatorNotice(const Message &message, int field, const QString &where,
+                        const QString &remedy = QString());
+
 // A CR or LF inside fields 1..18 becomes a blank (one blank for each character), so the
 // values keep to one line in the stored files. The text (field 19) is left as it is.
 QString withoutLineBreaks(const QString &value);

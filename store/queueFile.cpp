@@ -51,6 +51,23 @@ void appendPiece(QByteArray &out, const QByteArray &piece)
     out += piece;
 }
 
+// Entry n with the line that lies from start to end of its segment (without its line end) replaced.
+QByteArray withLine(const QueueContent &content, int n, qsizetype Segment::*start, qsizetype Segment::*end,
+                    const QString &line)
+{
+    QByteArray out;
+    for (const Segment &s : content.segments) {
+        if (s.kind != Segment::Kind::Entry || s.entryNumber != n) {
+            out += s.bytes;
+            continue;
+        }
+        out += s.bytes.left(s.*start);
+        out += legacy::toCp1252(line);
+        out += s.bytes.mid(s.*end);
+    }
+    return out;
+}
+
 } // namespace
 
 QString queueEntry::scheduleDate() const
@@ -73,6 +90,11 @@ std::optional<QDateTime> queueEntry::scheduledAt() const
     if (!date || !time)
         return std::nullopt;
     return QDateTime(*date, *time);
+}
+
+QStringList queueEntry::recipientAddresses() const
+{
+    return recipients().split(QLatin1Char(','));
 }
 
 QString queueEntry::recipients() const
@@ -99,6 +121,11 @@ QStringList queueEntry::entryLines() const
         out << line;
     out << textLines;
     return out;
+}
+
+QString recipientLine(const QStringList &addresses)
+{
+    return QLatin1Char(',') + addresses.join(QLatin1Char(','));
 }
 
 QString refusal(const queueEntry &entry)
@@ -199,6 +226,8 @@ QueueContent parse(const QByteArray &bytes)
         s->entryNumber = int(content.entries.size());
         s->scheduleStart = lines[pos + 1].start - lines[pos].start;
         s->scheduleEnd = lines[pos + 1].contentEnd - lines[pos].start;
+        s->recipientStart = lines[pos + 2].start - lines[pos].start;
+        s->recipientEnd = lines[pos + 2].contentEnd - lines[pos].start;
         content.entries.append(entry);
         pos = last + 1;
     }
@@ -306,17 +335,22 @@ QByteArray withoutEntries(const QueueContent &content, const QSet<int> &numbers)
 
 QByteArray withScheduleLine(const QueueContent &content, int n, const QString &scheduleLine)
 {
-    QByteArray out;
-    for (const Segment &s : content.segments) {
-        if (s.kind != Segment::Kind::Entry || s.entryNumber != n) {
-            out += s.bytes;
-            continue;
-        }
-        out += s.bytes.left(s.scheduleStart);
-        out += legacy::toCp1252(scheduleLine);
-        out += s.bytes.mid(s.scheduleEnd);
-    }
-    return out;
+    return withLine(content, n, &Segment::scheduleStart, &Segment::scheduleEnd, scheduleLine);
+}
+
+QByteArray withRecipientLine(const QueueContent &content, int n, const QString &recipientLine)
+{
+    return withLine(content, n, &Segment::recipientStart, &Segment::recipientEnd, recipientLine);
+}
+
+QString recipientLineWithout(const QString &recipientLine, const QString &address)
+{
+    QStringList addresses = recipientLine.mid(1).split(QLatin1Char(','));
+    const qsizetype at = addresses.indexOf(address);
+    if (recipientLine.isEmpty() || at < 0)
+        return recipientLine;
+    addresses.removeAt(at);
+    return recipientLine.left(1) + addresses.join(QLatin1Char(','));
 }
 
 } // namespace queueFile

@@ -61,6 +61,8 @@ struct queueEntry {
     std::optional<QDateTime> scheduledAt() const;
     // The recipient line from its second character: the addresses joined by ",".
     QString recipients() const;
+    // The addresses one by one, split at every "," of recipients() (an empty place stays).
+    QStringList recipientAddresses() const;
     // The first address: from the second character up to the next ",".
     QString firstRecipient() const;
     // Every line from newMessageDateTag to endMessageTag.
@@ -71,6 +73,9 @@ struct queueEntry {
 
     bool operator==(const queueEntry &) const = default;
 };
+
+// The recipient line of the addresses, in order: "," and the addresses joined by ",".
+QString recipientLine(const QStringList &addresses);
 
 // Why an entry cannot be written (a line holds a CR or equals one of the two tags, so that
 // it would end or split the entry for every reader), or an empty text when it can.
@@ -88,8 +93,10 @@ struct Segment {
     Kind kind = Kind::Stray;
     QByteArray bytes;
     int entryNumber = -1; // Entry: its number
-    // Entry: where the text of the schedule line lies within bytes (without its line end).
+    // Entry: where the text of the schedule line and of the recipient line lie within bytes
+    // (without their line ends).
     qsizetype scheduleStart = 0, scheduleEnd = 0;
+    qsizetype recipientStart = 0, recipientEnd = 0;
     // Damaged and Stray: the lines as read.
     QStringList lines;
 };
@@ -149,5 +156,12 @@ QByteArray withoutEntry(const QueueContent &content, int n);
 QByteArray withoutEntries(const QueueContent &content, const QSet<int> &numbers);
 // Entry n with another schedule line (the line end it had stays).
 QByteArray withScheduleLine(const QueueContent &content, int n, const QString &scheduleLine);
+// Entry n with another recipient line (the line end it had stays).
+QByteArray withRecipientLine(const QueueContent &content, int n, const QString &recipientLine);
+
+// A recipient line without one address: its first place in the line (after the leading
+// character) goes with the "," that joined it to the others. The line as it is when it holds no
+// such address.
+QString recipientLineWithout(const QString &recipientLine, const QString &address);
 
 } // namespace queueFile

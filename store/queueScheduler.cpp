@@ -5,6 +5,8 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
+
 using queueFile::QueueContent;
 using queueFile::Segment;
 
@@ -107,17 +109,19 @@ QueueScheduler::TickResult QueueScheduler::tick(const QDateTime &now)
                                        "They stay in fMessage.dat as they are.")
                             .arg(damaged);
 
-    QList<queueFile::queueEntry> inDelivery;
-    for (const Delivery &d : m_deliveries)
-        inDelivery << d.entry;
+    QList<const Delivery *> inDelivery;
+    for (const Delivery &d : std::as_const(m_deliveries))
+        inDelivery << &d;
     for (int n = 0; n < content->entries.size(); ++n) {
         const queueFile::queueEntry &entry = content->entries[n];
         const std::optional<QDateTime> when = entry.scheduledAt();
         if (!when)
             continue;
         // An entry in delivery is passed over (each delivery covers one of equal entries).
-        if (const qsizetype k = inDelivery.indexOf(entry); k >= 0) {
-            inDelivery.removeAt(k);
+        const auto covering = std::find_if(inDelivery.cbegin(), inDelivery.cend(),
+                                           [&entry](const Delivery *d) { return d->covers(entry); });
+        if (covering != inDelivery.cend()) {
+            inDelivery.erase(covering);
             continue;
         }
         const bool due = when->date() < today || (when->date() == today && when->time() <= time);
@@ -132,7 +136,7 @@ QueueScheduler::TickResult QueueScheduler::tick(const QDateTime &now)
         }
         // The first due entry is handed out and stays queued while it is delivered; the next
         // tick reads the whole queue again.
-        m_deliveries.append({++m_lastDelivery, entry, n, false});
+        m_deliveries.append({++m_lastDelivery, entry, n});
         result.interval = shortInterval;
         result.due = entry;
         result.delivery = m_lastDelivery;
@@ -187,6 +191,17 @@ QList<QueueScheduler::TakeOut> QueueScheduler::retriesBegun()
     return again;
 }
 
+void QueueScheduler::takeOutWithheld(int delivery)
+{
+    for (Delivery &d : m_deliveries) {
+        if (d.number != delivery || !d.takingOut)
+            continue;
+        d.takingOut = false;
+        d.ended = false;
+        return;
+    }
+}
+
 QString QueueScheduler::takeOutDone(int delivery, const QueueStore::WriteResult &taken)
 {
     for (qsizetype i = 0; i < m_deliveries.size(); ++i) {
@@ -203,7 +218,7 @@ QString QueueScheduler::takeOutDone(int delivery, const QueueStore::WriteResult 
 
 int QueueScheduler::holdAhead(const queueFile::queueEntry &entry)
 {
-    m_deliveries.append({++m_lastDelivery, entry, -1, false});
+    m_deliveries.append({++m_lastDelivery, entry, -1});
     return m_lastDelivery;
 }
 
@@ -236,6 +251,37 @@ void QueueScheduler::deliveryStopped(int delivery)
         m_deliveries.removeAt(i);
         // The entry is due again: the next tick reads the queue.
         resetCache();
+        return;
+    }
+}
+
+std::optional<QueueScheduler::RecipientChange> QueueScheduler::recipientChangeBegun(int delivery,
+                                                                                    const QString &address)
+{
+    for (Delivery &d : m_deliveries) {
+        if (d.number != delivery || d.ended || d.entryNumber < 0 || d.changing)
+            continue;
+        const QString line = queueFile::recipientLineWithout(d.entry.recipientLine, address);
+        // An entry left with no address would be a message to a recipient that cannot be found.
+        if (line == d.entry.recipientLine || line.size() <= 1)
+            return std::nullopt;
+        d.changing = d.entry;
+        d.changing->recipientLine = line;
+        return RecipientChange{locatorOf(d), line};
+    }
+    return std::nullopt;
+}
+
+void QueueScheduler::recipientChangeDone(int delivery, const QueueStore::WriteResult &changed)
+{
+    using WriteFailure = QueueStore::WriteFailure;
+    for (Delivery &d : m_deliveries) {
+        if (d.number != delivery || !d.changing)
+            continue;
+        // The new queue stands: it holds the entry as changed, where the entry stood.
+        if (changed.ok() || changed.kind() == WriteFailure::Unsynced)
+            d.entry = *d.changing;
+        d.changing.reset();
         return;
     }
 }

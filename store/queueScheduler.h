@@ -18,7 +18,9 @@
 //     Nothing due leaves the interval as it was.
 // An entry in delivery stays in fMessage.dat until its delivery has ended (takeOutBegun: the
 // recipients were served, each one delivered or the message given back to the user); only
-// then is it taken out. A delivery stopped before its end (deliveryStopped: the program ends)
+// then is it taken out. Meanwhile each recipient that confirmed the message, or failed and was
+// given an entry of its own, leaves the entry's recipient line (recipientChangeBegun) before the
+// next one is served. A delivery stopped before its end (deliveryStopped: the program ends)
 // leaves it queued, and so does a stop of the program at any moment: the message may then go
 // out twice, but never get lost.
 // Every change of the queue through the store resets the cache, so a changed send time is
@@ -85,8 +87,29 @@ public:
         queueFile::EntryLocator entry;
     };
     QList<TakeOut> retriesBegun();
+    // A take-out begun that is not made after all (what it was to follow failed, and the entry is
+    // to stay queued): the entry is held by its delivery again as before takeOutBegun, neither
+    // handed out again in this run nor taken out.
+    void takeOutWithheld(int delivery);
     // The delivery stopped before it ended: the entry stays queued and goes out again.
     void deliveryStopped(int delivery);
+    // A recipient of a delivery that has not ended confirmed the message: its address leaves
+    // the entry (QueueStore::replaceRecipients, made on another thread), so that a stop of the
+    // program later leaves the message queued only for the recipients not yet served.
+    // The same for a recipient that failed and is kept in an entry of its own (once that entry is
+    // in the queue). recipientChangeBegun gives the entry to change and its new recipient line
+    // (none: no such delivery, or its entry is not written yet, is being taken out or changed,
+    // holds no such address, or names no other: an entry is never left without a recipient, the
+    // delivery's end takes it out); from then until recipientChangeDone, back on this thread with
+    // the outcome, the entry counts as in delivery both as it was and as changed. Then the
+    // delivery holds the entry as changed when the new queue stands (its folder synced or not),
+    // else as it was.
+    struct RecipientChange {
+        queueFile::EntryLocator entry;
+        QString recipientLine;
+    };
+    std::optional<RecipientChange> recipientChangeBegun(int delivery, const QString &address);
+    void recipientChangeDone(int delivery, const QueueStore::WriteResult &changed);
     // An entry a sender of its own puts into the queue (a message sent at once, kept until its
     // delivery has ended; a message given back to the user, kept until the user has decided),
     // written on another thread (the send queue's disk thread): it is in delivery from before it
@@ -108,6 +131,13 @@ private:
         int entryNumber = -1;   // where it stood when it was handed out (-1: not written yet)
         bool ended = false;     // ended, its take-out still to be made
         bool takingOut = false; // its take-out is being made on another thread
+        // The entry as a change of its recipients under way makes it.
+        std::optional<queueFile::queueEntry> changing = std::nullopt;
+        // Whether the queue's entry is this delivery's (as it is, or as its change makes it).
+        bool covers(const queueFile::queueEntry &queued) const
+        {
+            return entry == queued || changing == queued;
+        }
     };
     static queueFile::EntryLocator locatorOf(const Delivery &delivery);
     // Whether the take-out stands (or the entry was gone); tells a failure once.

@@ -234,6 +234,21 @@ WriteResult QueueStore::replaceSchedule(const queueFile::EntryLocator &which, co
     return commit(queueFile::withScheduleLine(content, n, scheduleLine), changed);
 }
 
+WriteResult QueueStore::replaceRecipients(const queueFile::EntryLocator &which, const QString &recipientLine)
+{
+    const std::lock_guard lock(changeMutex());
+    QueueContent content;
+    const Result<int, WriteFailure> found = locate(which, content);
+    if (!found)
+        return found.failure();
+    const int n = *found;
+    queueEntry changed = content.entries[n];
+    changed.recipientLine = recipientLine;
+    if (const QString refused = queueFile::refusal(changed); !refused.isEmpty())
+        return Failure(WriteFailure::Refused, refused);
+    return commit(queueFile::withRecipientLine(content, n, recipientLine), changed);
+}
+
 WriteResult QueueStore::takeOut(const queueFile::EntryLocator &which, const BeforeReplaceCheck &beforeReplace)
 {
     const std::lock_guard lock(changeMutex());

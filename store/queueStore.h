@@ -1,12 +1,13 @@
 #pragma once
 // The queue file fMessage.dat of the program directory, read and changed as a whole. Every
-// writer of the queue (sending later, changing a send time, taking an entry out) goes through
-// the program's one QueueStore, which tells its listeners with changed() after every change:
-// the scheduled sender then forgets what it had cached about the file.
+// writer of the queue (sending later, changing a send time, taking a delivered recipient or an
+// entry out) goes through the program's one QueueStore, which tells its listeners with
+// changed() after every change: the scheduled sender then forgets what it had cached about the
+// file.
 //
-// Changes may come from more than one thread and store (a delivery's end takes its entry out on
-// the send queue's disk thread, through a store on the directory of its own); they are made one
-// at a time in the whole process.
+// Changes may come from more than one thread and store (a delivery takes its delivered
+// recipients and, at its end, its entry out on the send queue's disk thread, through a store on
+// the directory of its own); they are made one at a time in the whole process.
 //
 // Every change reads the file afresh, builds the whole new content, writes it completely into
 // temp.dat, flushes it to disk and renames it over fMessage.dat in one step. A change that
@@ -18,6 +19,7 @@
 //   store.append(queueFile::fromMessage(message, "9/4/2026,2:05:00 PM", ",10.0.0.5"));
 //   auto queue = store.read();                 // entries numbered from 0: queue->entries[n]
 //   store.replaceSchedule(queueFile::EntryLocator::matching(n, lines), "9/5/2026,9:00:00 AM");
+//   store.replaceRecipients(queueFile::EntryLocator::exactly(n, entry), ",10.0.0.7");
 //   store.takeOut(queueFile::EntryLocator::matching(n, lines), writeTrashCopy);
 //   store.takeOutToTrash(queueFile::EntryLocator::matching(n, lines), ownName);
 //   store.takeOutAllToTrash({queueFile::EntryLocator::matching(n, lines), ...}, ownName);
@@ -66,8 +68,8 @@ public:
         Unsynced, // the new queue stands, but its folder could not be synced: the change is not
                   // known to be on the disk
     };
-    // Done: the entry (append: the entry added; replaceSchedule: the entry as it is now;
-    // takeOut: the entry taken out). Refused, Failed and Unsynced say why in error().
+    // Done: the entry (append: the entry added; replaceSchedule, replaceRecipients: the entry as
+    // it is now; takeOut: the entry taken out). Refused, Failed and Unsynced say why in error().
     using WriteResult = Result<queueFile::queueEntry, WriteFailure>;
 
     // Adds the entry at the end (fMessage.dat is created when missing). A queue that would
@@ -76,6 +78,9 @@ public:
     // Gives the entry meant another schedule line. A number alone at or beyond the number of
     // entries, or lines that no entry holds any more, change nothing (NotFound).
     WriteResult replaceSchedule(const queueFile::EntryLocator &which, const QString &scheduleLine);
+    // Gives the entry meant another recipient line (a delivery's recipients served so far leave
+    // it); NotFound as replaceSchedule.
+    WriteResult replaceRecipients(const queueFile::EntryLocator &which, const QString &recipientLine);
     // Takes the entry meant out. beforeReplace, when given, runs once the new queue stands
     // complete in temp.dat and before it replaces fMessage.dat; a failure it returns keeps the
     // entry in the queue (Failed, with its reason).

@@ -8,6 +8,15 @@
 #include <memory>
 #include <optional>
 
+namespace
+{
+// The new queue stands (its folder synced or not).
+bool stands(const QueueStore::WriteResult &written)
+{
+    return written.ok() || written.kind() == QueueStore::WriteFailure::Unsynced;
+}
+} // namespace
+
 SendQueue::SendQueue(std::function<QString()> directory, QObject *parent)
     : QObject(parent), m_store(std::move(directory))
 {
@@ -39,31 +48,130 @@ void SendQueue::changeOnDisk(Change change, Changed changed)
         });
 }
 
-void SendQueue::queueNow(const Message &message, const QString &addresses, QObject *receiver, Queued done)
+SendQueue::NewEntry SendQueue::holdNew(const Message &message, const QStringList &addresses)
 {
     const QDateTime now = dates::now();
-    const queueFile::queueEntry entry = queueFile::fromMessage(
+    NewEntry added;
+    added.entry = queueFile::fromMessage(
         message, dates::shortDate(now.date()) + QLatin1Char(',') + dates::longTime(now.time()),
-        QLatin1Char(',') + addresses);
-    const int delivery = m_scheduler.holdAhead(entry);
-    changeOnDisk(
-        [entry](QueueStore &queue) { return queue.append(entry); },
-        [this, entry, delivery, receiver = QPointer(receiver),
-         done = std::move(done)](const QueueStore::WriteResult &added) {
-            using WriteFailure = QueueStore::WriteFailure;
-            const bool written = added.ok() || added.kind() == WriteFailure::Unsynced;
-            // Held whether or not the receiver is still there: an entry that nobody takes
-            // any more stays queued for the next start.
-            const bool held = m_scheduler.holdAdded(delivery, written);
-            if (!receiver)
-                return;
-            if (written)
-                done(entry, held ? delivery : 0);
-            else if (added.kind() == WriteFailure::Refused)
-                done(added, 0);
-            else
-                done(Failure(*added.kind(), QStringLiteral("The message was not sent: ") + added.error()), 0);
+        queueFile::recipientLine(addresses));
+    added.delivery = m_scheduler.holdAhead(added.entry);
+    return added;
+}
+
+std::pair<QueueStore::WriteResult, int> SendQueue::holdWritten(const NewEntry &added,
+                                                               const QueueStore::WriteResult &append)
+{
+    const bool written = stands(append);
+    const bool held = m_scheduler.holdAdded(added.delivery, written);
+    if (written)
+        return {added.entry, held ? added.delivery : 0};
+    if (append.kind() == QueueStore::WriteFailure::Refused)
+        return {append, 0};
+    return {Failure(*append.kind(), QStringLiteral("The message was not sent: ") + append.error()), 0};
+}
+
+void SendQueue::queueNow(const Message &message, const QStringList &addresses, QObject *receiver, Queued done)
+{
+    const NewEntry added = holdNew(message, addresses);
+    changeOnDisk([entry = added.entry](QueueStore &queue) { return queue.append(entry); },
+                 [this, added, receiver = QPointer(receiver),
+                  done = std::move(done)](const QueueStore::WriteResult &append) {
+                     const auto [result, delivery] = holdWritten(added, append);
+                     if (receiver)
+                         done(result, delivery);
+                 });
+}
+
+void SendQueue::keepFailedOnDisk(int delivery, const Message &message, const QString &address,
+                                 QObject *receiver, Queued done)
+{
+    const NewEntry kept = holdNew(message, {address});
+    const std::optional<QueueScheduler::RecipientChange> change =
+        m_scheduler.recipientChangeBegun(delivery, address);
+    struct Written {
+        std::optional<QueueStore::WriteResult> added, changed;
+    };
+    auto written = std::make_shared<Written>();
+    m_diskThread.run(
+        [written, directory = m_store.directory(), entry = kept.entry, change] {
+            QueueStore queue(directory);
+            written->added = queue.append(entry);
+            // The address leaves the delivery's entry only once its own entry is there: a kill in
+            // between leaves it in both, never in neither.
+            if (change && stands(*written->added))
+                written->changed = queue.replaceRecipients(change->entry, change->recipientLine);
+        },
+        [this, written, kept, delivery, changing = change.has_value(), receiver = QPointer(receiver),
+         done = std::move(done)] {
+            if (stands(*written->added) || (written->changed && stands(*written->changed)))
+                m_store.changedElsewhere();
+            if (changing)
+                m_scheduler.recipientChangeDone(
+                    delivery, written->changed ? *written->changed
+                                               : QueueStore::WriteResult(
+                                                     Failure(QueueStore::WriteFailure::NotFound, QString())));
+            const auto [added, held] = holdWritten(kept, *written->added);
+            if (receiver)
+                done(added, held);
         });
+}
+
+void SendQueue::endKeepingOnDisk(int delivery, const Message &message, const QString &address,
+                                 std::function<void()> first, QObject *receiver, EndKept done)
+{
+    const NewEntry kept = holdNew(message, {address});
+    std::optional<queueFile::EntryLocator> entry;
+    if (delivery != 0)
+        entry = m_scheduler.takeOutBegun(delivery);
+    struct Written {
+        std::optional<QueueStore::WriteResult> added, taken;
+    };
+    auto written = std::make_shared<Written>();
+    m_diskThread.run(
+        [written, directory = m_store.directory(), newEntry = kept.entry, entry, first = std::move(first)] {
+            QueueStore queue(directory);
+            written->added = queue.append(newEntry);
+            if (first)
+                first();
+            // The entry goes only once the recipient's own is there: a kill in between leaves the
+            // message queued for it twice, never not at all.
+            if (entry && stands(*written->added))
+                written->taken = queue.takeOut(*entry);
+        },
+        [this, written, kept, delivery, taking = entry.has_value(), receiver = QPointer(receiver),
+         done = std::move(done)] {
+            if (stands(*written->added) || (written->taken && stands(*written->taken)))
+                m_store.changedElsewhere();
+            QString notice;
+            if (taking && written->taken)
+                notice = m_scheduler.takeOutDone(delivery, *written->taken);
+            else if (taking)
+                m_scheduler.takeOutWithheld(delivery);
+            const auto [added, held] = holdWritten(kept, *written->added);
+            if (receiver && done)
+                done(added, held, notice);
+        });
+}
+
+bool SendQueue::recipientServedOnDisk(int delivery, const QString &address, QObject *receiver,
+                                      std::function<void()> done)
+{
+    const std::optional<QueueScheduler::RecipientChange> change =
+        m_scheduler.recipientChangeBegun(delivery, address);
+    if (!change)
+        return false;
+    changeOnDisk(
+        [change = *change](QueueStore &queue) {
+            return queue.replaceRecipients(change.entry, change.recipientLine);
+        },
+        [this, delivery, receiver = QPointer(receiver),
+         done = std::move(done)](const QueueStore::WriteResult &changed) {
+            m_scheduler.recipientChangeDone(delivery, changed);
+            if (receiver)
+                done();
+        });
+    return true;
 }
 
 void SendQueue::endOnDisk(int delivery, std::function<void()> first, QObject *receiver,

@@ -99,10 +99,10 @@ Form *startSending(bool reply)
         window->mnuSend->trigger();
         return window;
     }
-    SenderHandOff handOff;
-    handOff.message.txtSubject = QStringLiteral("On its way");
-    handOff.toAddress = QStringLiteral("10.0.0.1");
-    sending::handOff(handOff);
+    Delivery::Order order;
+    order.message.txtSubject = QStringLiteral("On its way");
+    order.addresses = {QStringLiteral("10.0.0.1")};
+    sending::handOff(std::move(order));
     return nullptr;
 }
 

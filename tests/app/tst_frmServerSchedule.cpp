@@ -202,14 +202,17 @@ void tst_frmServerSchedule::unreachableRecipientGetsAComposeWindow()
     const QByteArray queued = crlfLines(queueEntryLines("9/4/2026,10:30:00 AM", ",10.0.0.9"));
     frmServer *server = start(queued);
     m_harness->writeSettings("Ann", "127.0.0.1");
-    int windowsAtTakeOut = -1;
+    QStringList queuedAtEachChange;
     connect(&programState().sendQueue.store(), &QueueStore::changed, this,
-            [&] { windowsAtTakeOut = int(givenBack().size()); });
+            [&] { queuedAtEachChange << testSupport::queuedRecipients(m_harness->dir()).join(u'|'); });
     server->sendTimer_Timer();
     QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), queued);
     QTRY_COMPARE(givenBack().size(), 1);
-    // The entry is taken out (on the queue's disk thread) once the window holds the message.
-    QTRY_COMPARE(windowsAtTakeOut, 1);
+    // The entry is taken out (on the queue's disk thread) only once the entry kept for the
+    // recipient is written: the queue names the recipient at every change, once in the end.
+    QTRY_COMPARE(queuedAtEachChange.value(queuedAtEachChange.size() - 1), QString("10.0.0.9"));
+    for (const QString &recipients : std::as_const(queuedAtEachChange))
+        QVERIFY2(recipients.split(u'|').contains("10.0.0.9"), qPrintable(queuedAtEachChange.join(u' ')));
     frmNewMessage *window = givenBack().first();
     QVERIFY(window->isVisible());
     QCOMPARE(window->txtSubject->text(), QString("Hello"));

@@ -518,20 +518,61 @@ private slots:
         QCOMPARE(receivedFiles(harness.dir()).size(), 1);
     }
 
+    // A message stored again as read that cannot be stored is reported. One that came over the
+    // network and got no window keeps its unread file, the only copy on the disk, as it was: it
+    // comes back at the next start.
+    void lowMemorySaveFailureIsReported_data()
+    {
+        QTest::addColumn<QString>("failure"); // "folder in the way", or the sync that fails
+        QTest::newRow("folder in the way, nothing stored before") << "folder in the way";
+        QTest::newRow("stored unread, data sync fails") << "data";
+        QTest::newRow("stored unread, folder sync fails") << "folder";
+    }
     void lowMemorySaveFailureIsReported()
     {
+        QFETCH(QString, failure);
         Harness harness;
         harness.writeSettings("Ann", "127.0.0.1");
         frmServer *server = harness.start();
-        QVERIFY(blockFolder(harness.path("OldMessages")));
-        Message received;
-        received.fromName = QStringLiteral("Bob");
-        received.fromAddress = QStringLiteral("127.0.0.1");
-        received.txtMessage = QStringLiteral("Hello");
-        server->LowMemSave(received);
-        QTRY_VERIFY2(frmMessageBox::shownText().startsWith("A received message could not be saved.\n"),
-                     qPrintable(frmMessageBox::shownText()));
-        QCOMPARE(testSupport::readAll(harness.path("OldMessages")), QByteArray("in the way"));
+        if (failure == QStringLiteral("folder in the way")) {
+            QVERIFY(blockFolder(harness.path("OldMessages")));
+            Message received;
+            received.fromName = QStringLiteral("Bob");
+            received.fromAddress = QStringLiteral("127.0.0.1");
+            received.txtMessage = QStringLiteral("Hello");
+            server->LowMemSave(received);
+            QTRY_VERIFY2(frmMessageBox::shownText().startsWith("A received message could not be saved.\n"),
+                         qPrintable(frmMessageBox::shownText()));
+            QCOMPARE(testSupport::readAll(harness.path("OldMessages")), QByteArray("in the way"));
+            return;
+        }
+        // The windows' disk thread is held until the message is stored unread and its sender has
+        // seen the orderly close; only its storing again as read then meets the failing disk.
+        std::promise<void> diskBack;
+        programState().fileWork.run([done = diskBack.get_future().share()] { done.wait(); });
+        auto release = qScopeGuard([&] { diskBack.set_value(); });
+        program().failNextWindowSetUps(1);
+        const WaitingSender sender(harness.port(), payload(sampleFields()));
+        QTRY_COMPARE_WITH_TIMEOUT(sender.end(), QStringLiteral("closed"), 10000);
+        const QStringList unread = testSupport::unreadStored(harness.dir());
+        QCOMPARE(unread.size(), 1);
+        const QString unreadFile = harness.path(QStringLiteral("OldMessages/") + unread.first());
+        const QByteArray unreadBytes = testSupport::readAll(unreadFile);
+        QVERIFY(unreadBytes.endsWith("Line one\r\nLine two\r\n"));
+        std::optional<testSupport::FailingSyncs> failingSyncs(std::in_place, failure == QStringLiteral("data")
+                                                                                 ? legacy::SyncKind::Data
+                                                                                 : legacy::SyncKind::Folder);
+        release.dismiss();
+        diskBack.set_value();
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            frmMessageBox::shownText().startsWith("A received message could not be saved.\n"),
+            qPrintable(frmMessageBox::shownText()), 10000);
+        programState().fileWork.finish();
+        failingSyncs.reset();
+        QVERIFY(messageWindows().isEmpty());
+        // The unread file alone, as it was; no read copy was left behind.
+        QCOMPARE(receivedFiles(harness.dir()), unread);
+        QCOMPARE(testSupport::readAll(unreadFile), unreadBytes);
     }
 
     // --- openMessage at start-up -------------------------------------------------------------

@@ -44,4 +44,35 @@ private:
 // (a tolerance of 0.12 cm each way), joined by blanks: a field's value on the printed sheet.
 QString printedValueAt(const QList<PdfWord> &words, double x, double y);
 
+// The words of the message text of a sheet printed on printToPdf's paper, alone in its document:
+// those of the first page from the text's top (7.5 cm) down, then every word of the further
+// pages, in reading order.
+QList<PdfWord> sheetTextWords(const QList<PdfWord> &words);
+// The words of one sheet on printToPdf's paper that paper would not show, or not inside the
+// sheet: any word that passes the printable area of its page, and any word of the text (as
+// sheetTextWords takes them) that passes the text's column, 0.5 to 10 cm, inside the frame.
+// Each as "text on page N at x1,y1 to x2,y2 cm" (centimetres of the printable area).
+QStringList wordsOffTheSheet(const QList<PdfWord> &words);
+// The text of the words, joined with nothing between them.
+QString joinedWords(const QList<PdfWord> &words);
+
+// A word of length characters with no blank in it, of the characters of web addresses and
+// encoded data, the same for the same seed.
+QString longWord(qsizetype length, quint32 seed);
+// The characters the printed words of a text join to: the text without blanks and line breaks.
+QString printedCharacters(QString text);
+
+// A value printed on a sheet: its label, where it prints (centimetres of the printable area).
+struct SheetValue {
+    QString label;
+    double x = 0, y = 0;
+    QString value;
+};
+// What a sheet, printed alone on printToPdf's paper, loses of its text and values (in the order
+// of the sheet), or prints off the sheet: empty when nothing. Each value starts on its line on
+// the first page; what of it does not fit there goes on after the text, behind its label; the
+// text and those rests print, every character in order, in the text's column (sheetTextWords),
+// and no word passes the printable area (wordsOffTheSheet).
+QString sheetLoses(const QList<PdfWord> &words, const QString &text, const QList<SheetValue> &values);
+
 } // namespace testSupport

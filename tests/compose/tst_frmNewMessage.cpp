@@ -1,8 +1,10 @@
 // The new-message window: activation (settings, colours, toolbar style and layout, recipient
 // lists), the send commands following the selection, Send Now's prefix, address list,
 // payload and refusals, and the fixed window size.
+#include "common/sampleMessage.h"
 #include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
+#include "compose/Forwarding.h"
 #include "compose/frmNewMessage.h"
 #include "platform/ProgramContext.h"
 #include "platform/WindowPaint.h"
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -110,8 +113,9 @@ class tst_frmNewMessage : public QObject
     Q_OBJECT
 
     QTemporaryDir dir;
-    QList<SenderHandOff> handOffs;
-    std::unique_ptr<ProgramContext> m_context; // one per test
+    QList<Delivery::Order> handOffs;
+    std::unique_ptr<ProgramContext> m_context;         // one per test
+    std::unique_ptr<sending::OrderTaker> m_orderTaker; // takes what the windows hand over
 
     void writeYourData(const QString &style, const QString &name = QStringLiteral("Me"),
                        const QString &address = QStringLiteral("10.0.0.99"),
@@ -188,8 +192,9 @@ private slots:
     {
         ProgramOptions options;
         options.mainDir = dir.path();
-        options.senderFactory = [this](const SenderHandOff &h) { handOffs.append(h); };
         m_context = std::make_unique<ProgramContext>(options);
+        m_orderTaker = std::make_unique<sending::OrderTaker>(
+            [this](const Delivery::Order &order) { handOffs.append(order); });
         handOffs.clear();
         for (const char *name : {"yourdata.dat", "employee.dat", "groups.dat"})
             QFile::remove(dir.filePath(name));
@@ -205,6 +210,7 @@ private slots:
             if (!qobject_cast<Form *>(w))
                 w->deleteLater();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_orderTaker.reset();
         m_context.reset();
     }
 
@@ -529,10 +535,8 @@ private slots:
         // The sender joins the message it is handed to the wire text the window always sent.
         QCOMPARE(payload::join(h.message), filledPayload(text));
         QCOMPARE(payload::join(h.message).count(S), 18);
-        QCOMPARE(h.toAddress, addresses);
-        QCOMPARE(h.sendAddress(), addresses.section(',', 0, 0));
-        QCOMPARE(h.origin.data(), static_cast<Form *>(w));
-        QCOMPARE(w->addressList, addresses);
+        QCOMPARE(h.addresses, addresses.split(','));
+        QCOMPARE(w->addressList, addresses.split(','));
         QCOMPARE(w->firstAddress, addresses.section(',', 0, 0));
         // The window waits hidden for the sender; the prefix stays in its text.
         QVERIFY(!w->isVisible());
@@ -580,6 +584,92 @@ private slots:
         QVERIFY(payload::join(handOffs[0].message).endsWith(S + sent));
     }
 
+    // A value that travels before the text and holds the separator (or ends with "`~", which the
+    // separator after it completes) would reach the recipients scrambled: Send Now refuses it,
+    // naming the field as the window shows it. Nothing is handed over and the window stays as it
+    // was, without the group prefix; once the field is mended the message goes. The own name
+    // and address come from the settings, a forwarded message's values from the message.
+    void separatorInAFieldIsRefused_data()
+    {
+        QTest::addColumn<QString>("road"); // "typed", "forwarded" or "settings"
+        QTest::addColumn<int>("field");    // the payload field's index
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("notice");
+        const auto holds = [](const QString &where) {
+            return where + " holds \"`~`\", which cannot be sent. Remove it and try again.";
+        };
+        QTest::newRow("subject") << "typed" << 4 << "Price `~` list" << holds("The \"Subject\" box");
+        QTest::newRow("caller's name") << "typed" << 5 << "`~`Carl" << holds("The \"Name\" box");
+        QTest::newRow("company") << "typed" << 6 << "Acme`~`" << holds("The \"Company\" box");
+        QTest::newRow("account") << "typed" << 7 << "A`~`17" << holds("The \"Account #\" box");
+        QTest::newRow("phone") << "typed" << 8 << "555`~`0100" << holds("The \"Phone #\" box");
+        QTest::newRow("extension") << "typed" << 9 << "`~`" << holds("The \"Ext.\" box");
+        QTest::newRow("fax") << "typed" << 10 << "555 `~` 0101" << holds("The \"Fax #\" box");
+        QTest::newRow("subject ending with backtick tilde")
+            << "typed" << 4 << "Price `~"
+            << "The \"Subject\" box ends with \"`~\", which cannot be sent. Remove it and try again.";
+        QTest::newRow("forwarded company")
+            << "forwarded" << 6 << "Acme `~` Sons" << holds("The \"Company\" box");
+        QTest::newRow("forwarded subject")
+            << "forwarded" << 4 << "Price `~` list" << holds("The \"Subject\" box");
+        QTest::newRow("own name")
+            << "settings" << 0 << "Ann`~`Lee"
+            << "Your name in the settings"
+               " holds \"`~`\", which cannot be sent. Change it in the settings and try again.";
+        QTest::newRow("own address")
+            << "settings" << 1 << "10.0.0.99`~`"
+            << "Your IP address in the settings"
+               " holds \"`~`\", which cannot be sent. Change it in the settings and try again.";
+    }
+    void separatorInAFieldIsRefused()
+    {
+        QFETCH(QString, road);
+        QFETCH(int, field);
+        QFETCH(QString, value);
+        QFETCH(QString, notice);
+        if (road == "settings")
+            writeYourData("pictures only", field == 0 ? value : QStringLiteral("Me"),
+                          field == 1 ? value : QStringLiteral("10.0.0.99"));
+        frmNewMessage *w = nullptr;
+        if (road == "forwarded") {
+            payload::Fields f;
+            const QStringList sample = testSupport::sampleFields();
+            std::copy(sample.begin(), sample.end(), f.begin());
+            f[size_t(field)] = value;
+            forwarding::forwardMessage(payload::fromFields(f));
+            w = frmNewMessage::instance();
+            QVERIFY(w->isVisible());
+            if (field == 4)
+                value = "Fwd: " + value;
+        } else {
+            w = shownWindow();
+        }
+        const QMap<int, QLineEdit *> boxes{{4, w->txtSubject},    {5, w->txtName},     {6, w->txtCompany},
+                                           {7, w->txtAccountNum}, {8, w->txtPhoneNum}, {9, w->txtExt},
+                                           {10, w->txtFaxNum}};
+        if (road == "typed")
+            boxes[field]->setText(value);
+        w->txtMessage->setPlainText("hello");
+        select(w->lstEmployees, {0, 2});
+        frmMessageBox::Mes(QString());
+        w->mnuSendNow_Click();
+
+        QVERIFY(handOffs.isEmpty());
+        QVERIFY(w->isVisible());
+        QCOMPARE(frmMessageBox::shownText(), notice);
+        if (boxes.contains(field))
+            QCOMPARE(boxes[field]->text(), value);
+        QCOMPARE(w->messageText(), QStringLiteral("hello"));
+        if (road == "settings")
+            return;
+
+        boxes[field]->setText("mended");
+        w->mnuSendNow_Click();
+        QCOMPARE(handOffs.size(), 1);
+        QCOMPARE(payload::fields(handOffs[0].message)[size_t(field)], QStringLiteral("mended"));
+        QCOMPARE(handOffs[0].message.txtMessage, prefix + "hello");
+    }
+
     // A forwarded or reopened message of any size is shown whole and at once: a long run with
     // nowhere to break a line wraps anywhere, every other text at word ends; the text goes out
     // as it came.
@@ -607,8 +697,9 @@ private slots:
         frmNewMessage *w = frmNewMessage::openWith(message);
         QCoreApplication::processEvents();
         const QSizeF laidOut = w->txtMessage->document()->documentLayout()->documentSize();
-        // A healthy run takes a second or two; the fault held the window for minutes.
-        QVERIFY2(shown.elapsed() < 60000, qPrintable(QString::number(shown.elapsed())));
+        // A healthy run takes a second or two (under the sanitizers on a busy machine, a million
+        // line breaks took a minute); the fault held the window for minutes.
+        QVERIFY2(shown.elapsed() < 150000, qPrintable(QString::number(shown.elapsed())));
         QVERIFY(laidOut.height() > 0);
         QCOMPARE(w->txtMessage->wordWrapMode(),
                  wrapsAnywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -690,9 +781,8 @@ private slots:
             QVERIFY(handOffs.isEmpty());
         } else {
             QCOMPARE(handOffs.size(), 1);
-            QCOMPARE(handOffs[0].toAddress, addresses);
-            QCOMPARE(handOffs[0].sendAddress(), addresses.section(',', 0, 0));
-            QCOMPARE(w->addressList, addresses);
+            QCOMPARE(handOffs[0].addresses, addresses.split(','));
+            QCOMPARE(w->addressList, addresses.split(','));
         }
         QVERIFY(w->isVisible());
         QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
@@ -712,7 +802,7 @@ private slots:
         w->mnuSendNow_Click();
         QCOMPARE(handOffs.size(), 1);
         QVERIFY(payload::join(handOffs[0].message).endsWith(S + prefix + "hello"));
-        QCOMPARE(handOffs[0].toAddress, QStringLiteral("10.0.0.2"));
+        QCOMPARE(handOffs[0].addresses, QStringList{QStringLiteral("10.0.0.2")});
     }
 
     // ---- Layout and size ----

@@ -90,8 +90,9 @@ class tst_frmNewMessageCommands : public QObject
     QTemporaryDir dir;
     testSupport::FixedClock clock;
     QList<QUrl> opened;
-    QList<SenderHandOff> handOffs;
-    std::unique_ptr<ProgramContext> m_context; // one per test
+    QList<Delivery::Order> handOffs;
+    std::unique_ptr<ProgramContext> m_context;         // one per test
+    std::unique_ptr<sending::OrderTaker> m_orderTaker; // takes what the windows hand over
 
     QString pdfPath() const { return dir.filePath(QStringLiteral("draft.pdf")); }
     // yourdata.dat of "Me" at 10.0.0.99 with the given toolbar style.
@@ -155,8 +156,9 @@ private slots:
         options.mainDir = dir.path();
         options.clock = &clock;
         options.openUrl = testSupport::notingOpener(&opened);
-        options.senderFactory = [this](const SenderHandOff &h) { handOffs.append(h); };
         m_context = std::make_unique<ProgramContext>(options);
+        m_orderTaker = std::make_unique<sending::OrderTaker>(
+            [this](const Delivery::Order &order) { handOffs.append(order); });
         assembleProgram(*m_context); // Old Messages opens the manager
         // Past start-up: loading the settings shows them.
         testSupport::startupWindow()->startSettings = true;
@@ -169,6 +171,7 @@ private slots:
     void cleanup()
     {
         testSupport::unloadEveryForm();
+        m_orderTaker.reset();
         m_context.reset();
     }
 

@@ -14,12 +14,14 @@
 #include "store/messagePayload.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QHostAddress>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -104,6 +106,15 @@ class tst_frmNewMessageDelivery : public QObject
         return w;
     }
 
+    void writeYourData(const QString &saveSent)
+    {
+        QVERIFY(testSupport::writeAll(
+            dir.filePath("yourdata.dat"),
+            testSupport::crlfLines({"Me", "10.0.0.99", "noSound", "noUrgentSound", "popUp",
+                                    "noPasswordForUser", " 14201087 ", "-2147483640 ", " 255 ", " 16777215 ",
+                                    "TrashFolder", "AutoAddUpdate", saveSent, "3", "pictures only"})));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -112,11 +123,7 @@ private slots:
         QVERIFY(dir.isValid());
         m_context.options().mainDir = dir.path();
         m_context.setDialogs(&m_questions);
-        QVERIFY(testSupport::writeAll(
-            dir.filePath("yourdata.dat"),
-            testSupport::crlfLines({"Me", "10.0.0.99", "noSound", "noUrgentSound", "popUp",
-                                    "noPasswordForUser", " 14201087 ", "-2147483640 ", " 255 ", " 16777215 ",
-                                    "TrashFolder", "AutoAddUpdate", "NoSave", "3", "pictures only"})));
+        writeYourData(QStringLiteral("NoSave"));
         QVERIFY(testSupport::writeAll(dir.filePath("employee.dat"),
                                       testSupport::crlfLines({"Ann,10.0.0.1,X", "Bob,10.0.0.12,X"})));
         QVERIFY(testSupport::writeAll(dir.filePath("groups.dat"),
@@ -243,6 +250,75 @@ private slots:
         QCOMPARE(*atSentAgain, (QStringList{"10.0.0.12", "10.0.0.12"}));
         QTRY_COMPARE(queued(), QStringList());
         QTRY_VERIFY_WITH_TIMEOUT(!w || w->isUnloading(), 10000);
+    }
+
+    // The separator inside the text arrives as typed, and so does the Sent copy; in the subject
+    // Send Now refuses it: nothing connects, nothing is queued or kept in Sent, and the window
+    // stays with the message as typed.
+    void separatorOnTheWire_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("goes");
+        QTest::newRow("in the text") << "Price list"
+                                     << "0`~`a`~``~`\n`~`EndMessage`~` b `~" << true;
+        QTest::newRow("in the subject") << "Price `~` list"
+                                        << "first line" << false;
+    }
+    void separatorOnTheWire()
+    {
+        QFETCH(QString, subject);
+        QFETCH(QString, text);
+        QFETCH(bool, goes);
+        QFile::remove(dir.filePath(QStringLiteral("fMessage.dat")));
+        QDir sent(dir.filePath(QStringLiteral("OldMessages/Sent")));
+        QVERIFY(sent.removeRecursively() && sent.mkpath(QStringLiteral(".")));
+        writeYourData(QStringLiteral("SaveSent"));
+        const auto restore = qScopeGuard([this] { writeYourData(QStringLiteral("NoSave")); });
+        Listeners listeners({"10.0.0.1"});
+        QPointer<frmNewMessage> w = filledWindow();
+        w->chkUrgent->setChecked(false);
+        w->chkMustReply->setChecked(false);
+        w->chkCameToSeeYou->setChecked(false);
+        w->chkManualFax->setChecked(false);
+        w->txtSubject->setText(subject);
+        w->txtMessage->setPlainText(text);
+        w->lstEmployees->item(0)->setSelected(true);
+        frmMessageBox::Mes(QString());
+        w->mnuSendNow_Click();
+        const QString wireText = QString(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+        if (goes) {
+            QTRY_VERIFY_WITH_TIMEOUT(listeners.allClosed(1), 30000);
+            const QString expected = "Me" + S + "10.0.0.99" + S + "0" + S + "0" + S + subject + S + "Caller" +
+                                     S + "Co" + S + "A-1" + S + "555 0100" + S + "12" + S + "555 0101" + S +
+                                     QStringList(7, QStringLiteral("0")).join(S) + S + wireText;
+            QCOMPARE(listeners.connections[0].bytes, legacy::toCp1252(expected));
+            // What the recipient makes of it: the text whole, every field in its place.
+            const std::optional<Message> arrived =
+                payload::split(legacy::fromCp1252(listeners.connections[0].bytes));
+            QVERIFY(arrived);
+            QCOMPARE(arrived->txtSubject, subject);
+            QCOMPARE(arrived->txtFaxNum, QStringLiteral("555 0101"));
+            QCOMPARE(arrived->txtMessage, wireText);
+            QTRY_VERIFY_WITH_TIMEOUT(!w || w->isUnloading(), 10000);
+            QTRY_COMPARE(sent.entryList(QDir::Files).size(), 1);
+            const auto copy = legacy::readLines(sent.filePath(sent.entryList(QDir::Files).first()));
+            QVERIFY(copy);
+            QCOMPARE(copy->value(6), subject);
+            QCOMPARE(copy->mid(20), legacy::splitLines(wireText));
+            return;
+        }
+        QTest::qWait(500);
+        QVERIFY(listeners.connections.isEmpty());
+        QCOMPARE(Delivery::running(), 0);
+        QVERIFY(testSupport::queuedRecipients(dir.path()).isEmpty());
+        QVERIFY(sent.entryList(QDir::Files).isEmpty());
+        QVERIFY(w && w->isVisible() && !w->isUnloading());
+        QCOMPARE(frmMessageBox::shownText(),
+                 QStringLiteral(
+                     "The \"Subject\" box holds \"`~`\", which cannot be sent. Remove it and try again."));
+        QCOMPARE(w->txtSubject->text(), subject);
+        QCOMPARE(w->messageText(), wireText);
     }
 
     // The recipient takes a request of up to its limit: a message whose wire text is exactly that

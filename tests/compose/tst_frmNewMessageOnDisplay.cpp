@@ -29,6 +29,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -43,8 +44,9 @@ class tst_frmNewMessageOnDisplay : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QList<SenderHandOff> m_handOffs;
-    std::unique_ptr<ProgramContext> m_context; // on m_dir, for the whole test
+    QList<Delivery::Order> m_handOffs;
+    std::unique_ptr<ProgramContext> m_context;         // on m_dir, for the whole test
+    std::unique_ptr<sending::OrderTaker> m_orderTaker; // takes what the windows hand over
 
     const XDisplay &x() const { return *XDisplay::current(); }
     static QWidget *focused() { return QApplication::focusWidget(); }
@@ -114,8 +116,9 @@ private slots:
         QVERIFY(m_dir.isValid());
         ProgramOptions options;
         options.mainDir = m_dir.path();
-        options.senderFactory = [this](const SenderHandOff &h) { m_handOffs.append(h); };
         m_context = std::make_unique<ProgramContext>(options);
+        m_orderTaker = std::make_unique<sending::OrderTaker>(
+            [this](const Delivery::Order &order) { m_handOffs.append(order); });
         assembleProgram(*m_context);  // its toolbar opens the manager
         testSupport::startupWindow(); // the send-time dialog's queue and timer are its own
         QVERIFY(testSupport::writeAll(
@@ -127,6 +130,7 @@ private slots:
     void cleanupTestCase()
     {
         delete frmServer::instance();
+        m_orderTaker.reset();
         m_context.reset();
     }
     void init()
@@ -245,7 +249,7 @@ private slots:
         QTRY_VERIFY(overlaysHidden(w));
         QVERIFY(click(bar->rest(f, 1)));
         QTRY_COMPARE(m_handOffs.size(), 1);
-        QCOMPARE(m_handOffs.first().toAddress, QStringLiteral("10.0.0.1"));
+        QCOMPARE(m_handOffs.first().addresses, QStringList{QStringLiteral("10.0.0.1")});
         QVERIFY(answers.otherPurposes.isEmpty());
     }
 
@@ -318,6 +322,41 @@ private slots:
         QCOMPARE(Form::existingSingle<frmSendTime>()->txtToAddress, QStringLiteral(",10.0.0.1"));
         QCOMPARE(frmMessageBox::shownText(), QString());
         QVERIFY(m_handOffs.isEmpty());
+    }
+
+    // "`~`" typed into the subject, then Send: the program's message box comes up on the screen
+    // naming the subject box, nothing is handed over, and the window stays with the subject as
+    // typed; its OK closes the box.
+    void separatorTypedIntoTheSubject()
+    {
+        frmNewMessage *w = openWindow();
+        QVERIFY(w);
+        QVERIFY(chooseFirstColleague(w));
+        QTRY_VERIFY(overlaysHidden(w));
+        QVERIFY(click(w->txtSubject));
+        QTRY_COMPARE(focused(), static_cast<QWidget *>(w->txtSubject));
+        QVERIFY(x().type(QStringLiteral("Price `~` list")));
+        QTRY_COMPARE(w->txtSubject->text(), QStringLiteral("Price `~` list"));
+        QVERIFY(click(w->txtMessage));
+        QVERIFY(x().type(QStringLiteral("Text `~` too")));
+        QTRY_COMPARE(w->messageText(), QStringLiteral("Text `~` too"));
+
+        QVERIFY(click(w->imageToolbar->rest(ButtonFamily::but, 1)));
+        QVERIFY(!x().waitForWindow(QStringLiteral("^Error$")).isEmpty());
+        QCOMPARE(frmMessageBox::shownText(),
+                 QStringLiteral(
+                     "The \"Subject\" box holds \"`~`\", which cannot be sent. Remove it and try again."));
+        XDisplay::keep(x().screenshot(), QStringLiteral("newMessage-separator-refused"));
+        QTest::qWait(300);
+        QVERIFY(m_handOffs.isEmpty());
+        QVERIFY(!QFile::exists(m_dir.filePath("fMessage.dat")));
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->txtSubject->text(), QStringLiteral("Price `~` list"));
+        QCOMPARE(w->messageText(), QStringLiteral("Text `~` too"));
+        frmMessageBox *box = Form::existingSingle<frmMessageBox>();
+        QVERIFY(box && box->isVisible());
+        QVERIFY(click(box->cmdOk));
+        QVERIFY(x().waitForGone(QStringLiteral("^Error$")));
     }
 
     // The window keeps its size and place: the window manager offers no maximise (no button,

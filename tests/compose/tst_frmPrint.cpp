@@ -60,6 +60,23 @@ QList<double> fullWidthRules(const QImage &page)
     return rows;
 }
 
+// The values of the sheet: the form's field, the label on its line and where it prints.
+struct FieldPlace {
+    QString frmPrint::*field;
+    const char *label;
+    double x, y;
+};
+const FieldPlace fieldPlaces[] = {{&frmPrint::from, "From:", 2.2, 0.35},
+                                  {&frmPrint::toName, "To:", 2.2, 0.85},
+                                  {&frmPrint::dateTime, "Date/Time:", 3.0, 1.35},
+                                  {&frmPrint::subject, "Subject:", 2.6, 2.55},
+                                  {&frmPrint::person, "Name:", 2.3, 3.05},
+                                  {&frmPrint::company, "Company:", 2.9, 3.55},
+                                  {&frmPrint::accountNum, "Account #:", 3.0, 4.05},
+                                  {&frmPrint::phoneNum, "Phone:", 2.4, 4.55},
+                                  {&frmPrint::ext, "Ext.", 7.5, 4.55},
+                                  {&frmPrint::faxNum, "Fax:", 2.4, 5.05}};
+
 double lineHeight8pt()
 {
     QFont font(QStringLiteral("Liberation Sans"));
@@ -207,13 +224,36 @@ private slots:
         QTest::newRow("fits only without its closing blank")
             << QStringLiteral("aaaa bbbbb cc")
             << QStringList{QStringLiteral("aaaa "), QStringLiteral("bbbbb cc")};
+        // A word wider than the line is broken at the line's width and goes on on the next
+        // line; the text after it starts a line of its own.
         QTest::newRow("long word with text after")
             << QStringLiteral("abcdefghijklmno xy")
-            << QStringList{QStringLiteral("abcdefghijklmno "), QStringLiteral("xy")};
-        QTest::newRow("one long word")
-            << QStringLiteral("abcdefghijklmnop") << QStringList{QStringLiteral("abcdefghijklmnop")};
-        QTest::newRow("long word then blanks") << QStringLiteral("abcdefghijklmno   ")
-                                               << QStringList{QStringLiteral("abcdefghijklmno "), QString()};
+            << QStringList{QStringLiteral("abcdefghij"), QStringLiteral("klmno "), QStringLiteral("xy")};
+        QTest::newRow("one long word") << QStringLiteral("abcdefghijklmnop")
+                                       << QStringList{QStringLiteral("abcdefghij"), QStringLiteral("klmnop")};
+        QTest::newRow("one word twice the width")
+            << QStringLiteral("abcdefghijklmnopqrst")
+            << QStringList{QStringLiteral("abcdefghij"), QStringLiteral("klmnopqrst")};
+        QTest::newRow("long word then blanks")
+            << QStringLiteral("abcdefghijklmno   ")
+            << QStringList{QStringLiteral("abcdefghij"), QStringLiteral("klmno "), QString()};
+        QTest::newRow("long word after short ones")
+            << QStringLiteral("ab cd abcdefghijklmnopqrstuvwxy")
+            << QStringList{QStringLiteral("ab cd "), QStringLiteral("abcdefghij"),
+                           QStringLiteral("klmnopqrst"), QStringLiteral("uvwxy")};
+        // Only its closing blank passes the width: the word is not broken.
+        QTest::newRow("word as wide as the line, then its blank")
+            << QStringLiteral("abcdefghij xy")
+            << QStringList{QStringLiteral("abcdefghij "), QStringLiteral("xy")};
+        // A break never parts what reads as one character.
+        QTest::newRow("pairs of surrogates stay whole")
+            << QStringLiteral("a") + QStringLiteral("\U0001F600").repeated(6)
+            << QStringList{QStringLiteral("a") + QStringLiteral("\U0001F600").repeated(4),
+                           QStringLiteral("\U0001F600").repeated(2)};
+        QTest::newRow("accents stay on their letters")
+            << QStringLiteral("a") + QStringLiteral("e\u0301").repeated(7)
+            << QStringList{QStringLiteral("a") + QStringLiteral("e\u0301").repeated(4),
+                           QStringLiteral("e\u0301").repeated(3)};
         QTest::newRow("three lines") << QStringLiteral("aa bb cc dd ee ff gg hh")
                                      << QStringList{QStringLiteral("aa bb cc "), QStringLiteral("dd ee ff "),
                                                     QStringLiteral("gg hh")};
@@ -228,7 +268,8 @@ private slots:
             << (QStringList(19, QStringLiteral("abcd abcd ")) << QStringLiteral("abcd abcd"));
         QTest::newRow("a word of 100 characters between two")
             << QStringLiteral("ab ") + QString(100, u'x') + QStringLiteral(" cd")
-            << QStringList{QStringLiteral("ab "), QString(100, u'x') + u' ', QStringLiteral("cd")};
+            << (QStringList{QStringLiteral("ab ")} + QStringList(9, QString(10, u'x'))
+                << QString(10, u'x') + u' ' << QStringLiteral("cd"));
     }
 
     void textLines()
@@ -240,8 +281,8 @@ private slots:
     }
 
     // The wrap gives the lines of the rule as written (measure each blank prefix, shortest
-    // first) for paragraphs of words and blank runs of every length, with letters of unequal
-    // widths.
+    // first; break a word wider than the line into the longest pieces that fit) for paragraphs
+    // of words and blank runs of every length, with letters of unequal widths.
     void wrapFollowsTheRule()
     {
         const auto width = [](const QString &text) {
@@ -279,6 +320,26 @@ private slots:
             lines.append(rest);
             return lines;
         };
+        // A line whose letters (without its closing blanks) are wider than the limit, as the
+        // longest pieces that fit, the blanks with the last.
+        const auto broken = [&](const QStringList &lines, double limit) {
+            QStringList out;
+            for (QString line : lines) {
+                qsizetype letters = line.size();
+                while (letters > 0 && line.at(letters - 1) == u' ')
+                    --letters;
+                while (width(line.left(letters)) > limit) {
+                    qsizetype piece = 1;
+                    while (width(line.left(piece + 1)) <= limit)
+                        ++piece;
+                    out.append(line.left(piece));
+                    line.remove(0, piece);
+                    letters -= piece;
+                }
+                out.append(line);
+            }
+            return out;
+        };
         QRandomGenerator random(7);
         const QString letters = QStringLiteral("aimmxi");
         for (int round = 0; round < 300; ++round) {
@@ -292,7 +353,8 @@ private slots:
                 paragraph.append(QString(random.bounded(6) == 0 ? int(random.bounded(90)) : 1, u' '));
             }
             const double limit = 5 + random.bounded(60);
-            QCOMPARE(frmPrint::textLines(paragraph, limit, width), byTheRule(paragraph, limit));
+            QCOMPARE(frmPrint::textLines(paragraph, limit, width),
+                     broken(byTheRule(paragraph, limit), limit));
         }
     }
 
@@ -305,6 +367,9 @@ private slots:
         QTest::newRow("one word in a hundred is long")
             << (QStringLiteral("ab cde f ").repeated(33) + QString(60, u'x') + u' ').repeated(60);
         QTest::newRow("runs of blanks") << (QStringLiteral("word") + QString(30, u' ')).repeated(1500);
+        QTest::newRow("one word of 200,000 characters") << QString(200000, u'x');
+        QTest::newRow("long words between short ones")
+            << (QStringLiteral("ab cde f ") + QString(3000, u'x') + u' ').repeated(20);
     }
     void wrapIsLinear()
     {
@@ -316,8 +381,13 @@ private slots:
         };
         const QStringList lines = frmPrint::textLines(paragraph, 40, width);
         QVERIFY(lines.size() > 100);
-        for (const QString &line : lines)
-            QVERIFY(line.size() <= 61 || !line.contains(u' ') || line.indexOf(u' ') == line.size() - 1);
+        // Every line's letters fit (its closing blanks may pass).
+        for (QStringView line : lines) {
+            while (line.endsWith(u' '))
+                line.chop(1);
+            QVERIFY2(line.size() <= 40, qPrintable(line.left(80).toString()));
+        }
+        QCOMPARE(lines.join(QString()).remove(u' '), QString(paragraph).remove(u' '));
         QVERIFY2(
             measured < 40 * paragraph.size(),
             qPrintable(QStringLiteral("%1 characters measured for %2").arg(measured).arg(paragraph.size())));
@@ -567,6 +637,84 @@ private slots:
                      qPrintable(QStringLiteral("%1 does not follow %2").arg(after.text, before.text)));
         }
         QCOMPARE(textWords.last().page, pages);
+    }
+
+    // A word wider than the text's column is broken at the column's width and goes on on the
+    // next lines, over further pages as needed: every character of the text prints, in order,
+    // inside the sheet's column on paper.
+    void longWordsStayInsideTheColumn_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a web address of 295 characters")
+            << QStringLiteral("Please read https://intranet.example.com/") + testSupport::longWord(266, 1) +
+                   QStringLiteral(" before Friday.");
+        QTest::newRow("a long word after short ones")
+            << QStringLiteral("ab cd ef ") + testSupport::longWord(1000, 2);
+        QTest::newRow("long words in several paragraphs")
+            << testSupport::longWord(400, 3) + QStringLiteral("\r\nA short line\r\n\r\n") +
+                   testSupport::longWord(300, 4) + QStringLiteral(" and a tail\r\n");
+        QTest::newRow("one word of 200,000 characters") << testSupport::longWord(200000, 5);
+    }
+    void longWordsStayInsideTheColumn()
+    {
+        QFETCH(QString, message);
+        // Filled as the message window fills the form for its Print command.
+        Message shown;
+        shown.txtSubject = QStringLiteral("Long words");
+        shown.txtMessage = message;
+        QVERIFY(print([&](frmPrint *f) {
+            f->fillFrom(shown);
+            f->dateTime = QStringLiteral("9/4/2026 - 10:30:15 AM");
+            f->from = QStringLiteral("Ann");
+            f->toName = QStringLiteral("Me");
+        }));
+        const QString lost = testSupport::sheetLoses(testSupport::pdfWords(pdf), message, {});
+        QVERIFY2(lost.isEmpty(), qPrintable(lost));
+    }
+
+    // A value prints whole on its line, past its rule and the frame as far as the paper goes;
+    // what would pass the printable area goes on after the message text, behind the value's
+    // label, so no character is lost.
+    void longValuesStayOnThePage_data()
+    {
+        QTest::addColumn<QList<int>>("fields"); // indices into fieldPlaces
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("goesOn"); // whether part of the value goes on after the text
+        const QString address =
+            QStringLiteral("https://intranet.example.com/") + testSupport::longWord(271, 6);
+        for (int k = 0; k < int(std::size(fieldPlaces)); ++k)
+            QTest::addRow("%s a web address of 300 characters", fieldPlaces[k].label)
+                << QList<int>{k} << address << true;
+        QStringList names;
+        for (int k = 1; k <= 40; ++k)
+            names.append(QStringLiteral("Name%1 Surname%1").arg(k));
+        QTest::newRow("To: 40 names") << QList<int>{1} << names.join(QStringLiteral(", ")) << true;
+        QTest::newRow("Subject: past the frame, on the page")
+            << QList<int>{3} << QStringLiteral("Figures ").repeated(10).trimmed() << false;
+        QTest::newRow("To:, Subject: and Company: long") << QList<int>{1, 3, 5} << address << true;
+    }
+    void longValuesStayOnThePage()
+    {
+        QFETCH(QList<int>, fields);
+        QFETCH(QString, value);
+        QFETCH(bool, goesOn);
+        const QString message = QStringLiteral("Call back.");
+        QVERIFY(print([&](frmPrint *f) {
+            for (int k : fields)
+                f->*fieldPlaces[k].field = value;
+            f->message = message;
+        }));
+        const QList<PdfWord> words = testSupport::pdfWords(pdf);
+        QList<testSupport::SheetValue> values;
+        for (int k : fields)
+            values.append(
+                {QString::fromLatin1(fieldPlaces[k].label), fieldPlaces[k].x, fieldPlaces[k].y, value});
+        const QString lost = testSupport::sheetLoses(words, message, values);
+        QVERIFY2(lost.isEmpty(), qPrintable(lost));
+        // Whether anything goes on after the text: only what the paper cannot hold.
+        QCOMPARE(testSupport::joinedWords(testSupport::sheetTextWords(words)) !=
+                     testSupport::printedCharacters(message),
+                 goesOn);
     }
 
     void eachPrintStartsEmpty()

@@ -103,6 +103,8 @@ private slots:
 
     void replyFromMessageWindow_data();
     void replyFromMessageWindow();
+    void separatorBeforeTheText_data();
+    void separatorBeforeTheText();
     void errorReports_data();
     void errorReports();
     void sendAgainAfterFailure();
@@ -583,6 +585,84 @@ void tst_frmReply::replyFromMessageWindow()
                           "Re: Budget")
                  << "Fine by me."
                  << "See you, Bob");
+}
+
+// The separator in a value that travels before the text (the subject, the own name and address
+// from the settings) would scramble the reply: Send refuses it, naming the field; nothing
+// connects, nothing is queued or kept in Sent, and the window stays with the reply. In the text
+// it goes out and arrives as typed.
+void tst_frmReply::separatorBeforeTheText_data()
+{
+    QTest::addColumn<int>("line"); // of yourdata.dat given the value; 0: the subject box
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("notice"); // empty: it goes
+    const auto holds = [](const QString &where) {
+        return where + " holds \"`~`\", which cannot be sent. Remove it and try again.";
+    };
+    QTest::newRow("subject") << 0 << "Re: Price `~` list"
+                             << "Fine." << holds("The \"Subject\" box");
+    QTest::newRow("subject ending with backtick tilde")
+        << 0 << "Re: Price `~"
+        << "Fine."
+        << "The \"Subject\" box ends with \"`~\", which cannot be sent. Remove it and try again.";
+    QTest::newRow("own name")
+        << 1 << "Me`~`"
+        << "Fine."
+        << "Your name in the settings"
+           " holds \"`~`\", which cannot be sent. Change it in the settings and try again.";
+    QTest::newRow("own address")
+        << 2 << "`~`10.0.0.12"
+        << "Fine."
+        << "Your IP address in the settings"
+           " holds \"`~`\", which cannot be sent. Change it in the settings and try again.";
+    QTest::newRow("in the text") << 0 << "Re: Budget"
+                                 << "a`~`b\n`~`" << QString();
+}
+
+void tst_frmReply::separatorBeforeTheText()
+{
+    QFETCH(int, line);
+    QFETCH(QString, value);
+    QFETCH(QString, text);
+    QFETCH(QString, notice);
+    if (line != 0)
+        QVERIFY(YourDataLines().set(line, value).set(13, QStringLiteral("SaveSent")).writeTo(dir->path()));
+    Recipient bob;
+    QVERIFY(bob.listen(QStringLiteral("10.0.0.2")));
+    QPointer<frmReply> reply =
+        openReply(QStringLiteral("Bob"), QStringLiteral("10.0.0.2"), QStringLiteral("Budget"));
+    QVERIFY(reply);
+    if (line == 0)
+        reply->txtSubject->setText(value);
+    reply->txtMessage->setPlainText(text);
+    frmMessageBox::Mes(QString());
+    reply->mnuSend->trigger();
+    const QByteArray wireText =
+        legacy::toCp1252(QString(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
+    if (notice.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(bob.finished(1), deliveryTimeout);
+        QCOMPARE(bob.received(), QList<QByteArray>{replyBytes("0", "0", "Re: Budget", wireText)});
+        QTRY_VERIFY(reply.isNull());
+        QTRY_COMPARE(sentFiles().size(), 1);
+        QCOMPARE(sentLines(sentFiles().first()).mid(20), (QStringList{"a`~`b", "`~`"}));
+        return;
+    }
+    QTest::qWait(300);
+    QVERIFY(bob.connections.isEmpty());
+    QVERIFY(testSupport::queuedRecipients(dir->path()).isEmpty());
+    QVERIFY(sentFiles().isEmpty());
+    QVERIFY(reply && reply->isVisible() && !reply->isDelivering());
+    QCOMPARE(frmMessageBox::shownText(), notice);
+    QCOMPARE(reply->txtSubject->text(), line == 0 ? value : QStringLiteral("Re: Budget"));
+    QCOMPARE(reply->txtMessage->toPlainText(), text);
+    if (line != 0)
+        return;
+    // Mended, it goes.
+    reply->txtSubject->setText(QStringLiteral("Re: Price list"));
+    reply->mnuSend->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(bob.finished(1), deliveryTimeout);
+    QCOMPARE(bob.received(), QList<QByteArray>{replyBytes("0", "0", "Re: Price list", "Fine.")});
 }
 
 // A recipient that cannot be reached: one report naming the recipient, the window back with

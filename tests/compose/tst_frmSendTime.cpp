@@ -5,6 +5,7 @@
 #include "app/frmServer.h"
 #include "common/queueSamples.h"
 #include "common/serverHarness.h"
+#include "common/serverWindowFixture.h"
 #include "common/testSupport.h"
 #include "compose/frmNewMessage.h"
 #include "compose/frmSendTime.h"
@@ -23,8 +24,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -551,6 +554,78 @@ private slots:
                                         : QDate(2026, 9, 5)));
             QCOMPARE(dialog->txtToAddress, kind == "noAddress" ? QString() : QStringLiteral(",10.0.0.5"));
         }
+    }
+
+    // A value that travels before the text and holds the separator is never queued: OK names the
+    // field, fMessage.dat stays byte for byte, the timer is not started, the dialog and the
+    // message stay (without the group prefix); mended, the message is queued with the text as
+    // typed, separators and all.
+    void separatorBeforeTheText_data()
+    {
+        QTest::addColumn<int>("field"); // the payload field's index
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("notice");
+        const auto holds = [](const QString &where) {
+            return where + " holds \"`~`\", which cannot be sent. Remove it and try again.";
+        };
+        QTest::newRow("subject") << 4 << "Price `~` list" << holds("The \"Subject\" box");
+        QTest::newRow("caller's name") << 5 << "Carl `~`" << holds("The \"Name\" box");
+        QTest::newRow("company") << 6 << "`~`Acme" << holds("The \"Company\" box");
+        QTest::newRow("account") << 7 << "A`~`17" << holds("The \"Account #\" box");
+        QTest::newRow("phone") << 8 << "555`~`1234" << holds("The \"Phone #\" box");
+        QTest::newRow("extension") << 9 << "`~`" << holds("The \"Ext.\" box");
+        QTest::newRow("fax")
+            << 10 << "555-9999`~"
+            << "The \"Fax #\" box ends with \"`~\", which cannot be sent. Remove it and try again.";
+        QTest::newRow("own name")
+            << 0 << "Me`~`"
+            << "Your name in the settings"
+               " holds \"`~`\", which cannot be sent. Change it in the settings and try again.";
+    }
+    void separatorBeforeTheText()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, value);
+        QFETCH(QString, notice);
+        const QString settingsPath = dir.filePath("yourdata.dat");
+        if (field == 0)
+            QVERIFY(testSupport::YourDataLines().set(1, value).writeTo(dir.path()));
+        const auto noSettings = qScopeGuard([settingsPath] { QFile::remove(settingsPath); });
+        const QByteArray before = crlfLines(fiveEntries({0}));
+        QVERIFY(testSupport::writeAll(queuePath(), before));
+        const QString text = QStringLiteral("a`~`b\n`~`");
+        QPointer<frmNewMessage> w = draft({0, 4}, {}, text);
+        const QMap<int, QLineEdit *> boxes{{4, w->txtSubject},    {5, w->txtName},     {6, w->txtCompany},
+                                           {7, w->txtAccountNum}, {8, w->txtPhoneNum}, {9, w->txtExt},
+                                           {10, w->txtFaxNum}};
+        if (boxes.contains(field))
+            boxes[field]->setText(value);
+        QPointer<frmSendTime> dialog = sendLaterOf(w);
+        choose(dialog, QDate(2026, 9, 5), "9", "05", "AM");
+        frmMessageBox::Mes(QString());
+        dialog->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(dialog));
+
+        QCOMPARE(queue(), before);
+        QVERIFY(!sendTimer()->isActive());
+        QCOMPARE(frmMessageBox::shownText(), notice);
+        QVERIFY(dialog && !dialog->isUnloading() && dialog->isVisible());
+        QVERIFY(w && !w->isUnloading() && w->isVisible());
+        QCOMPARE(w->txtMessage->toPlainText(), text);
+        QCOMPARE(dialog->txtToAddress, QStringLiteral(",10.0.0.1,10.0.0.5"));
+        if (field == 0)
+            return;
+
+        boxes[field]->setText("mended");
+        frmMessageBox::Mes(QString());
+        dialog->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(dialog));
+        QCOMPARE(frmMessageBox::shownText(), QString());
+        const QStringList lines = legacy::splitLines(legacy::fromCp1252(queue().mid(before.size())));
+        QCOMPARE(lines.value(3 + field - 2), QStringLiteral("mended"));
+        QCOMPARE(lines.mid(19), (QStringList{"GROUP MESSAGE:", "", "a`~`b", "`~`", "`~`EndMessage`~`"}));
+        QVERIFY(sendTimer()->isActive());
+        QVERIFY(!w || w->isUnloading());
     }
 
     // The prefix goes in at OK by the window's selection then, once however often OK is refused.

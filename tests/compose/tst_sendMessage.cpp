@@ -186,21 +186,20 @@ frmNewMessage *tst_sendMessage::makeOrigin(const Message &m)
 QPointer<Delivery> tst_sendMessage::sendFromCompose(frmNewMessage *origin, const Message &m,
                                                     const QString &to)
 {
-    SenderHandOff handOff;
-    handOff.message = m;
-    handOff.toAddress = to;
-    handOff.origin = origin;
-    handOff.keepFailed = true;
-    return origin->handOverToSender(handOff);
+    Delivery::Order order;
+    order.message = m;
+    order.addresses = to.split(QLatin1Char(','));
+    order.keepFailed = true;
+    return origin->handOverToSender(std::move(order));
 }
 
 QPointer<Delivery> tst_sendMessage::sendFrom(const Message &m, const QString &to, bool giveBack)
 {
-    SenderHandOff handOff;
-    handOff.message = m;
-    handOff.toAddress = to;
-    handOff.keepFailed = giveBack;
-    Delivery *delivery = sending::handOff(handOff).delivery;
+    Delivery::Order order;
+    order.message = m;
+    order.addresses = to.split(QLatin1Char(','));
+    order.keepFailed = giveBack;
+    Delivery *delivery = sending::handOff(std::move(order)).delivery;
     if (delivery && giveBack)
         connect(delivery, &Delivery::recipientServed, delivery, [m](const Delivery::Outcome &outcome) {
             if (!outcome.delivered)

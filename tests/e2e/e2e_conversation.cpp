@@ -7,6 +7,7 @@
 #include "e2e/computer.h"
 #include "e2e/officeNetwork.h"
 #include "e2e/userActions.h"
+#include "store/queueFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -186,10 +187,11 @@ private slots:
         QVERIFY(ann->isRunning() && bob->isRunning());
     }
 
-    // Ann sends to Cid while Cid's computer does not answer (its packets go to Bob's computer,
-    // which drops them: the connect waits), then closes her copy with "Close Dorvane": the
-    // question says the message stays queued, and it does. Once Cid's copy runs and the route is
-    // back, Ann's next start delivers it.
+    // Ann sends to Bob and Cid while Cid's computer does not answer (its packets go to Bob's
+    // computer, which drops them: the connect waits). Bob has the message at once; then Ann closes
+    // her copy with "Close Dorvane": the question says the message stays queued, and it does, for
+    // Cid alone. Once Cid's copy runs and the route is back, Ann's next start delivers it to Cid,
+    // and Bob gets no second copy.
     void closedWhileSendingGoesOutAtTheNextStart()
     {
         // The notice and the message given back by the case before are done with.
@@ -219,12 +221,16 @@ private slots:
         Slip slip;
         slip.subject = QStringLiteral("Still there?");
         slip.textLines = QStringList{QStringLiteral("Kept until it arrives.")};
-        slip.recipientRows = {1}; // Cid
+        slip.recipientRows = {0, 1}; // Bob and Cid
+        const QString bobsWindow = QStringLiteral("^From: Ann - .* Still there\\?$");
+        const QStringList bobBefore = bob->files(QStringLiteral("OldMessages"));
         const QString window = composeMessage(*ann, slip);
         ann->keepScreen(QStringLiteral("composed"));
         QVERIFY(!window.isEmpty());
         QVERIFY(ann->keys(window, {QStringLiteral("ctrl+s")}));
         QVERIFY(ann->waitForGone(QStringLiteral("New Message$"), 5000));
+        QVERIFY(!bob->waitForWindow(bobsWindow).isEmpty());
+        QVERIFY(!waitForNewFile(*bob, QStringLiteral("OldMessages"), bobBefore).isEmpty());
         QTest::qWait(1000);
 
         QVERIFY(ann->trayCommand(5)); // "Close Dorvane"
@@ -237,6 +243,10 @@ private slots:
         QVERIFY2(queued.contains("Still there?") &&
                      queued.contains(("," + cid->address().toString()).toLatin1()),
                  queued.constData());
+        // Bob, served already, has left the message's entry.
+        const QList<queueFile::queueEntry> entries = queueFile::parse(queued).entries;
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0].recipientLine, u',' + cid->address().toString());
 
         QVERIFY2(
             testSupport::runIp({"-n", ann->ns(), "route", "replace", cidHost, "dev", ownRoute[2]}, &error),
@@ -249,6 +259,11 @@ private slots:
         cid->keepScreen(QStringLiteral("arrived-after-restart"));
         QTRY_VERIFY_WITH_TIMEOUT(
             !testSupport::readAll(ann->path(QStringLiteral("fMessage.dat"))).contains("Still there?"), 20000);
+        QTest::qWait(500);
+        QStringList bobNew = bob->files(QStringLiteral("OldMessages"));
+        for (const QString &old : bobBefore)
+            bobNew.removeOne(old);
+        QCOMPARE(bobNew.size(), 1);
     }
 };
 

@@ -1,7 +1,7 @@
 // The message manager's Print command: one printer dialog and one print job for the selected
 // lines, one page each in list order, read back from the one PDF with pdftotext; From and To by
 // folder; queued messages found again in a changed queue; lines whose message is gone, damaged
-// files, Cancel and a failing printer.
+// files, Cancel and a failing printer; words and values too long for the paper.
 #include "common/managerFixture.h"
 #include "common/pdfReader.h"
 #include "common/printAnswers.h"
@@ -348,6 +348,49 @@ private slots:
         QCOMPARE(frmMessageBox::shownText(),
                  cancel ? QString()
                         : QStringLiteral("Unable to print the message to %1!").arg(printed.output));
+    }
+
+    // A word wider than the text's column breaks at the column's width and goes on on the next
+    // lines and pages; a value the paper cannot hold on its line goes on after the text: every
+    // character prints, in order, on the sheet.
+    void longWordsAndValuesPrintWhole_data()
+    {
+        QTest::addColumn<QStringList>("text");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("company");
+        const QString address =
+            QStringLiteral("https://intranet.example.com/") + testSupport::longWord(266, 1);
+        QTest::newRow("a web address in the text")
+            << QStringList{QStringLiteral("Please read ") + address + QStringLiteral(" before Friday."),
+                           QStringLiteral("Thanks")}
+            << "Lunch"
+            << "Acme";
+        QTest::newRow("one word of 200,000 characters")
+            << QStringList{testSupport::longWord(200000, 2)} << "Lunch"
+            << "Acme";
+        QTest::newRow("a long subject and company") << QStringList{QStringLiteral("Hello")} << address
+                                                    << QStringLiteral("Acme ").repeated(60).trimmed();
+    }
+    void longWordsAndValuesPrintWhole()
+    {
+        QFETCH(QStringList, text);
+        QFETCH(QString, subject);
+        QFETCH(QString, company);
+        StoredMessage stored;
+        stored.subject = subject;
+        stored.company = company;
+        stored.text = text;
+        QVERIFY(write("OldMessages/9_4_2026-10_30_15_AM-10.0.0.1.mes", stored.bytes()));
+        frmOpenFile *m = open();
+        selectLines(m, {0});
+        PrintJobs jobs(dir->path());
+        m->mnuPrint->trigger();
+        QCOMPARE(jobs.forms, 1);
+        const QString lost =
+            testSupport::sheetLoses(testSupport::pdfWords(jobs.pdf()), text.join(u'\n'),
+                                    {{"Subject:", 2.6, 2.55, subject}, {"Company:", 2.9, 3.55, company}});
+        QVERIFY2(lost.isEmpty(), qPrintable(lost));
+        QCOMPARE(frmMessageBox::shownText(), QString());
     }
 
     void noSelectedLineAsksAndPrintsNothing()

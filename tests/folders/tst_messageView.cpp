@@ -263,6 +263,52 @@ private slots:
                                       " "));
     }
 
+    // Every value of the view is shown whole up to its limit and cut only beyond it; a line feed
+    // inside it counts for nothing, and a character of two halves that ends at the limit stays.
+    void valueAtItsLimit_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("shown");
+        const qsizetype limit = 1000; // characters of a value the view shows whole
+        const QString whole(limit, u'v');
+        QTest::newRow("one short of the limit") << QString(limit - 1, u'v') << QString(limit - 1, u'v');
+        QTest::newRow("exactly the limit") << whole << whole;
+        QTest::newRow("one over the limit") << whole + u'w' << whole + "...";
+        QTest::newRow("the limit and a line feed inside")
+            << QString(limit / 2, u'v') + u'\n' + QString(limit / 2, u'v') << whole;
+        const QString pairAtTheEnd = QString(limit - 2, u'v') + QString::fromUtf8("\U0001F600");
+        QTest::newRow("a pair of surrogates ending at the limit") << pairAtTheEnd << pairAtTheEnd;
+        QTest::newRow("a pair of surrogates across the limit")
+            << QString(limit - 1, u'v') + QString::fromUtf8("\U0001F600") << QString(limit - 1, u'v') + "...";
+    }
+    void valueAtItsLimit()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, shown);
+        Message message;
+        message.txtSubject = value;
+        message.fromName = value;
+        message.fromAddress = value;
+        message.txtName = value;
+        message.txtCompany = value;
+        message.txtAccountNum = value;
+        message.txtPhoneNum = value;
+        message.txtExt = value;
+        message.txtFaxNum = value;
+        message.txtMessage = QStringLiteral("T");
+        const messageView::Values v = messageView::ofStoredMessage(message);
+        QCOMPARE(v.subject, shown);
+        QCOMPARE(v.names, shown);
+        QCOMPARE(v.addresses, shown);
+        for (const QString &caller : v.caller)
+            QCOMPARE(caller, shown);
+        // What the view shows.
+        const QString text = viewText(v);
+        QVERIFY(text.contains(QStringLiteral("\tSubject: ") + shown + QStringLiteral(" \n")));
+        QVERIFY(text.contains(u'"' + shown + QStringLiteral("\" <") + shown + QStringLiteral("> \n")));
+        QVERIFY(text.contains(QStringLiteral("\tName: ") + shown + QStringLiteral(" \n")));
+    }
+
     // A very large message shows its start, cut with "...", and is laid out at once: the whole
     // of a line of a million characters, or of a million lines, held the windows for minutes.
     void veryLargeMessage_data()

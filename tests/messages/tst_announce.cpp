@@ -10,6 +10,7 @@
 #include "messages/frmCounterBox.h"
 #include "messages/frmServerWindow.h"
 #include "net/receiver.h"
+#include "platform/PlainTextView.h"
 #include "platform/ProgramContext.h"
 #include "platform/frmMessageBox.h"
 #include "settings/frmPassword.h"
@@ -79,6 +80,8 @@ private slots:
     void countsAndBlinks();
     void arrivalWithoutWindow_data();
     void arrivalWithoutWindow();
+    void arrivalNotStored_data();
+    void arrivalNotStored();
     void closing_data();
     void closing();
     void closeBoxAfterAcknowledge();
@@ -407,6 +410,68 @@ void tst_announce::arrivalWithoutWindow()
         QDir(QDir(dir->path()).filePath(QStringLiteral("OldMessages"))).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(stored.size(), 1);
     QVERIFY2(stored.first().endsWith(ending), qPrintable(stored.first()));
+    QCOMPARE(soundPlayed(), sound);
+}
+
+// A message that arrives and cannot be stored (its data does not reach the disk) exists only in
+// its window: shown whatever the style, counted nowhere, no file left, and its sound played as its
+// style plays sounds: never in the "folder" style.
+void tst_announce::arrivalNotStored_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QString>("urgent");
+    QTest::addColumn<QString>("sound");
+    QTest::newRow("popUp") << "popUp"
+                           << "0"
+                           << "normal";
+    QTest::newRow("min") << "min"
+                         << "0"
+                         << "normal";
+    QTest::newRow("countBox urgent") << "countBox"
+                                     << "1"
+                                     << "urgent";
+    QTest::newRow("folder") << "folder"
+                            << "0"
+                            << "";
+    QTest::newRow("folder urgent") << "folder"
+                                   << "1"
+                                   << "";
+}
+
+void tst_announce::arrivalNotStored()
+{
+    QFETCH(QString, style);
+    QFETCH(QString, urgent);
+    QFETCH(QString, sound);
+    YourDataLines().set(3, normalWav).set(4, urgentWav).set(5, style).writeTo(dir->path());
+    const QString S = QStringLiteral("`~`");
+    const QStringList fields{
+        "Bob", "10.0.0.5", urgent, "0", "Budget",           "", "", "", "", "", "", "1", "0", "0",
+        "0",   "0",        "0",    "0", "Please call back."};
+    Receiver receiver(dir->path(), 0, GathererLimits(), {});
+    QObject::connect(&receiver, &Receiver::messageReceived, frmServer::instance(),
+                     &frmServer::announceReceived);
+    QVERIFY(receiver.Listen());
+    std::optional<testSupport::FailingSyncs> failing(std::in_place, legacy::SyncKind::Data);
+    const auto sent = testSupport::tcpExchange(QString(), QHostAddress(QHostAddress::LocalHost),
+                                               receiver.LocalPort(), fields.join(S).toLatin1(), true);
+    QVERIFY(sent.reset);
+    QTRY_COMPARE(Form::formsWithTag(QStringLiteral("ServerWindow")).size(), 1);
+    failing.reset();
+    auto *w = qobject_cast<frmServerWindow *>(Form::formsWithTag(QStringLiteral("ServerWindow")).first());
+    QVERIFY(w);
+    windows.append(w);
+    QVERIFY(w->isVisible());
+    QVERIFY(!w->isMinimized());
+    QVERIFY(w->outfile.isEmpty());
+    QCOMPARE(w->txtMessage->toPlainText(), QStringLiteral("Please call back."));
+    QVERIFY(!Form::existingSingle<frmCounterBox>());
+    QVERIFY2(
+        frmMessageBox::shownText().startsWith(QStringLiteral("The message from Bob could not be saved.\n")),
+        qPrintable(frmMessageBox::shownText()));
+    QCOMPARE(
+        QDir(QDir(dir->path()).filePath(QStringLiteral("OldMessages"))).entryList(QDir::Files | QDir::Hidden),
+        QStringList());
     QCOMPARE(soundPlayed(), sound);
 }
 

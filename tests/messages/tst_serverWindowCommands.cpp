@@ -171,6 +171,8 @@ private slots:
 
     void acknowledge_data();
     void acknowledge();
+    void acknowledgementWithSeparator_data();
+    void acknowledgementWithSeparator();
     void acknowledgementOutcome_data();
     void acknowledgementOutcome();
     void acknowledgementNotedOnASlowDisk();
@@ -479,6 +481,53 @@ void tst_serverWindowCommands::acknowledge()
     w->close();
     QVERIFY(!w || w->isUnloading());
     QCOMPARE(frmMessageBox::shownText(), QString());
+}
+
+// An acknowledgement whose values before the text would arrive scrambled (an own name or a stored
+// message's subject that holds the separator, written before such values were refused) is not
+// sent: the notice names the field, nothing connects or is queued, and the message stays
+// unacknowledged with the command offered.
+void tst_serverWindowCommands::acknowledgementWithSeparator_data()
+{
+    QTest::addColumn<QString>("ownName");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("own name")
+        << "Me`~`"
+        << "Budget"
+        << "Your name in the settings holds \"`~`\", which cannot be sent. Change it in the settings and "
+           "try again.";
+    QTest::newRow("the message's subject")
+        << "Me"
+        << "Price `~` list"
+        << "The subject of this message holds \"`~`\", which cannot be sent. Reply to the message instead.";
+}
+
+void tst_serverWindowCommands::acknowledgementWithSeparator()
+{
+    QFETCH(QString, ownName);
+    QFETCH(QString, subject);
+    QFETCH(QString, notice);
+    QVERIFY(YourDataLines().set(1, ownName).set(15, QStringLiteral("pictures only")).writeTo(dir->path()));
+    QTcpServer listener;
+    QVERIFY2(listener.listen(QHostAddress(peerAddress), 9001), qPrintable(listener.errorString()));
+    ArrivingMessage m;
+    m.subject = subject;
+    m.mustReply = QStringLiteral("1");
+    m.fromAddress = peerAddress;
+    QPointer<frmServerWindow> w = shownWindow(m);
+    QVERIFY(w);
+    w->mnuAcknowledge->trigger();
+
+    QCOMPARE(Delivery::running(), 0);
+    QCOMPARE(w->mustReply.text(), QStringLiteral("1"));
+    QVERIFY(w->mnuAcknowledge->isEnabled());
+    QVERIFY(w->but(6)->isEnabled());
+    QVERIFY(!w->ackDisable->isVisible());
+    QCOMPARE(frmMessageBox::shownText(), notice);
+    QTest::qWait(300);
+    QVERIFY(!listener.hasPendingConnections());
+    QCOMPARE(queued(), QStringList());
 }
 
 // The outcome of the acknowledgement: delivered, it is noted in the stored message (line 6

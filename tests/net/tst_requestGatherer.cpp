@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -81,16 +82,20 @@ public:
         ::close(m_fd);
         m_fd = -1;
     }
-    // How the gatherer ended the connection, waiting up to ms with the event loop running.
-    End end(int ms)
+    // How the gatherer ended the connection, waiting up to ms with the event loop running;
+    // what it sent before comes in *arrived when asked for.
+    End end(int ms, QByteArray *arrived = nullptr)
     {
         QElapsedTimer timer;
         timer.start();
         char buffer[4096];
         for (;;) {
             const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (n > 0)
+            if (n > 0) {
+                if (arrived)
+                    arrived->append(buffer, n);
                 continue;
+            }
             if (n == 0)
                 return End::Closed;
             if (errno == ECONNRESET)
@@ -227,6 +232,68 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(client->state(), QAbstractSocket::UnconnectedState, 10000);
         answer += client->readAll();
         QCOMPARE(answer, QByteArray("Ann <10.0.0.1>"));
+    }
+
+    // A probe served as the listener serves it (answered once it was taken, at once or a moment
+    // later, and finished once the answer has gone out) gets its whole answer and then an orderly
+    // close, whether its sender keeps its side open or ends it (and reads to the end): right after
+    // the probe, or while the probe is being served. Several probes in a row, as a search sends
+    // them.
+    void probeGetsItsAnswerThenAnOrderlyClose_data()
+    {
+        QTest::addColumn<int>("senderEnds"); // 0 never, 1 right after the probe, 2 once it was taken
+        QTest::addColumn<int>("answerAfterMs");
+        QTest::newRow("sender keeps its side open") << 0 << 0;
+        QTest::newRow("sender keeps its side open, answer later") << 0 << 30;
+        QTest::newRow("sender ends its side after the probe") << 1 << 0;
+        QTest::newRow("sender ends its side after the probe, answer later") << 1 << 30;
+        QTest::newRow("sender ends its side while the probe is served") << 2 << 30;
+    }
+    void probeGetsItsAnswerThenAnOrderlyClose()
+    {
+        QFETCH(int, senderEnds);
+        QFETCH(int, answerAfterMs);
+        RequestGatherer gatherer(0, limits());
+        QVERIFY(gatherer.Listen());
+        std::unique_ptr<Peer> peer;
+        connect(&gatherer, &RequestGatherer::requestReady, &gatherer, [&] {
+            while (gatherer.hasRequest()) {
+                const auto request = gatherer.takeRequest();
+                if (senderEnds == 2)
+                    peer->endStream();
+                const auto answer = [&gatherer, request] {
+                    if (request.bytes != "searchNet" || !gatherer.SendData(request.id, "Ann <10.0.0.1>"))
+                        gatherer.finish(request.id);
+                };
+                if (answerAfterMs == 0)
+                    answer();
+                else
+                    QTimer::singleShot(answerAfterMs, &gatherer, answer);
+            }
+        });
+        connect(&gatherer, &RequestGatherer::SendComplete, &gatherer,
+                [&gatherer](quint64 id) { gatherer.finish(id); });
+        constexpr int probes = 10;
+        QStringList wrong;
+        for (int i = 0; i < probes; ++i) {
+            peer = std::make_unique<Peer>(gatherer.LocalPort());
+            QVERIFY(peer->ok() && peer->send("searchNet"));
+            if (senderEnds == 1)
+                peer->endStream();
+            QByteArray answer;
+            const Peer::End seen = peer->end(10000, &answer);
+            if (seen != Peer::End::Closed || answer != "Ann <10.0.0.1>")
+                wrong << QStringLiteral("probe %1: %2 after \"%3\"")
+                             .arg(i)
+                             .arg(seen == Peer::End::Reset  ? "a reset"
+                                  : seen == Peer::End::Open ? "no end"
+                                                            : "an orderly close")
+                             .arg(QString::fromLatin1(answer));
+        }
+        QVERIFY2(wrong.isEmpty(),
+                 qPrintable(QStringLiteral("%1 of %2 probes: ").arg(wrong.size()).arg(probes) +
+                            wrong.join(QStringLiteral("; "))));
+        QTRY_COMPARE_WITH_TIMEOUT(gatherer.connectionCount(), 0, 10000);
     }
 
     // Anything but the two commands waits for the peer to close, also when it begins like one.
@@ -950,6 +1017,10 @@ private slots:
         QVERIFY(gatherer.SendData(2, "answer"));
         QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 10000);
         gatherer.finish(2);
+        // It leaves for good by a reset: a prober that only ended its side may still read its
+        // answer (see probeGetsItsAnswerThenAnOrderlyClose).
+        const linger reset{1, 0};
+        ::setsockopt(int(leaver->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
         leaver->abort();
         QTRY_COMPARE_WITH_TIMEOUT(gatherer.connectionCount(), 0, 10000);
         QVERIFY(!gatherer.SendData(3, "too late"));

@@ -13,6 +13,9 @@
 #include <QTest>
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -93,6 +96,10 @@ struct AcceptingListener {
     }
 };
 
+// Set in the environment of a copy of this test that plays a sending program (see
+// deathBeforeTheEndResets): the port it sends to.
+const char senderChildPort[] = "TST_SOCKETCONTROL_SENDER_PORT";
+
 } // namespace
 
 class tst_socketControl : public QObject
@@ -101,6 +108,9 @@ class tst_socketControl : public QObject
 private slots:
     void initTestCase()
     {
+        // A copy playing a sender stays in the namespace of the test that started it.
+        if (qEnvironmentVariableIsSet(senderChildPort))
+            return;
         QString error;
         QVERIFY2(testSupport::enterPrivateNetwork({"10.0.0.1", "10.0.0.12"}, &error), qPrintable(error));
     }
@@ -427,6 +437,96 @@ private slots:
         QCOMPARE(events.size(), 2);
         sender.Close();
         QCOMPARE(sender.State(), int(SocketControl::sckClosed));
+    }
+
+    // A sending program that dies (SIGKILL) before it has ended its side leaves its peer a
+    // reset, never an orderly end after part of the text, whatever the system still held of it:
+    // the stream has no length, so an orderly end is the only sign that the text is whole. The
+    // same when it died while a Close was still sending the rest. Once its side is ended (or
+    // closed with everything handed over) the end stays orderly, and the text is whole.
+    void deathBeforeTheEndResets_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("reset"); // else an orderly end after the whole text
+        const int large = int(3 * maxSendBuffer());
+        QTest::newRow("while sending") << "sending" << large << true;
+        QTest::newRow("while a close sends the rest") << "closing" << large << true;
+        QTest::newRow("after ending its side") << "ended" << 300 << false;
+        QTest::newRow("after a close with everything sent") << "closed" << 300 << false;
+    }
+    void deathBeforeTheEndResets()
+    {
+        QFETCH(QString, moment);
+        QFETCH(int, size);
+        QFETCH(bool, reset);
+        const QByteArray text = allByteValues().repeated(size / 256 + 1).left(size);
+        if (qEnvironmentVariableIsSet(senderChildPort)) {
+            // The sending program: says "ready" at the moment asked for, then waits to be killed.
+            SocketControl sender(quint16(qEnvironmentVariableIntValue(senderChildPort)));
+            bool ready = false;
+            connect(&sender, &SocketControl::Connect_, &sender, [&] {
+                sender.sendBytes(text);
+                if (moment == "closing")
+                    sender.Close();
+                ready = moment == "sending" || moment == "closing";
+            });
+            connect(&sender, &SocketControl::SendComplete, &sender, [&] {
+                if (moment == "ended")
+                    sender.endSending();
+                else
+                    sender.Close();
+                ready = true;
+            });
+            sender.RemoteHost = "127.0.0.1";
+            sender.Connect();
+            QTRY_VERIFY_WITH_TIMEOUT(ready, 30000);
+            QTest::qWait(200); // what the system takes of the text is with it
+            std::fputs("ready\n", stdout);
+            std::fflush(stdout);
+            QTest::qWait(60000);
+            QFAIL("the sending program was not killed");
+        }
+
+        // A reader that reads nothing until the sender has died: a large text is still on its way.
+        quint16 port = 0;
+        const int listener = rawListener(8, 32 * 1024, &port);
+        QVERIFY(listener >= 0);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(senderChildPort), QString::number(port));
+        child.setProcessEnvironment(environment);
+        child.setReadChannel(QProcess::StandardOutput);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("deathBeforeTheEndResets:") +
+                                                              QString::fromLatin1(QTest::currentDataTag())});
+        QVERIFY(child.waitForStarted(30000));
+        QByteArray said;
+        while (!said.contains("ready\n") && child.state() == QProcess::Running &&
+               child.waitForReadyRead(60000))
+            said += child.readAllStandardOutput();
+        const int connection = ::accept(listener, nullptr, nullptr);
+        ::close(listener);
+        QVERIFY2(said.contains("ready\n"), said.constData());
+        QVERIFY(connection >= 0);
+        child.kill();
+        QVERIFY(child.waitForFinished(30000));
+
+        const timeval wait{30, 0};
+        ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        QByteArray received;
+        char buffer[64 * 1024];
+        ssize_t n = 0;
+        while ((n = ::recv(connection, buffer, sizeof buffer, 0)) > 0)
+            received.append(buffer, n);
+        const int error = n < 0 ? errno : 0;
+        ::close(connection);
+        QVERIFY2(n == 0 || error == ECONNRESET, qPrintable(QString::fromLocal8Bit(std::strerror(error))));
+        QVERIFY2((n < 0) == reset, qPrintable(QStringLiteral("%1 after %2 of %3 bytes")
+                                                  .arg(n < 0 ? "a reset" : "an orderly end")
+                                                  .arg(received.size())
+                                                  .arg(text.size())));
+        if (!reset)
+            QVERIFY(received == text);
     }
 
     void endSendingWithoutAConnectionIsAnError()

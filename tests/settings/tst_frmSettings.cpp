@@ -529,6 +529,69 @@ private slots:
         QVERIFY(!QFile::exists(path("employee.dat")));
     }
 
+    // The own name travels as the sender's name of every message: one that holds the separator
+    // "`~`" (or ends with "`~") is refused by OK, by a change of page and by "Search Network For
+    // Users", naming the box, with "Address" in front; nothing is written. Mended, it is saved
+    // (typed through the keys, as a person types it).
+    void ownNameWithSeparator_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("how"); // "ok", "page", "ok on another page", "search"
+        QTest::addColumn<QString>("notice");
+        const QString holds = QStringLiteral(
+            "The \"Your Name\" box holds \"`~`\", which cannot be sent. Remove it and try again.");
+        QTest::newRow("OK") << "Ann `~` Lee"
+                            << "ok" << holds;
+        QTest::newRow("OK, name ending with backtick tilde")
+            << "Ann`~"
+            << "ok"
+            << "The \"Your Name\" box ends with \"`~\", which cannot be sent. Remove it and try again.";
+        QTest::newRow("turning to another page") << "`~`"
+                                                 << "page" << holds;
+        QTest::newRow("OK on another page") << "Ann`~`"
+                                            << "ok on another page" << holds;
+        QTest::newRow("Search Network For Users") << "Ann`~`"
+                                                  << "search" << holds;
+    }
+    void ownNameWithSeparator()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, how);
+        QFETCH(QString, notice);
+        frmSettings *s = openFirstSetup();
+        if (how == "ok on another page") {
+            typeInto(s->txtYourName, QStringLiteral("Ann"));
+            s->tabs->setCurrentIndex(frmSettings::PageGeneral);
+            QCOMPARE(s->tabs->currentIndex(), int(frmSettings::PageGeneral));
+            s->txtYourName->setText(name); // no key reaches the box from there
+        } else {
+            typeInto(s->txtYourName, name);
+        }
+        QCOMPARE(s->txtYourName->text(), name);
+        if (how == "page")
+            s->tabs->setCurrentIndex(frmSettings::PageSounds);
+        else if (how == "search")
+            s->cmdSearchNetwork->click();
+        else
+            s->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(s));
+        QVERIFY(!QFile::exists(path("yourdata.dat")));
+        QVERIFY(!QFile::exists(path("employee.dat")));
+        QVERIFY(!Form::existingSingle<frmSearchNetwork>());
+        QCOMPARE(s->tabs->currentIndex(), int(frmSettings::PageAddress));
+        QVERIFY(s->isVisible() && !s->isUnloading());
+        QCOMPARE(messageBoxText(), notice);
+        QCOMPARE(s->txtYourName->text(), name);
+
+        s->txtYourName->clear();
+        typeInto(s->txtYourName, QStringLiteral("Ann ~ Lee`"));
+        QPointer<frmSettings> guard(s);
+        s->cmdOk->click();
+        QVERIFY(testSupport::waitForAnswer(s));
+        QVERIFY(guard.isNull() || guard->isUnloading());
+        QCOMPARE(savedLines().value(0), QStringLiteral("Ann ~ Lee`"));
+    }
+
     // A file that cannot be written is reported; the window stays open with what was typed.
     void unwritableSettingsFile()
     {

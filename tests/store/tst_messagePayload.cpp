@@ -81,6 +81,108 @@ private slots:
         QCOMPARE(payload::join(*message), request);
     }
 
+    // Which of fields 1..18 would not arrive as it stands: exactly those whose value holds the
+    // separator or ends with "`~". The receiver's split gives every other message back whole,
+    // and a message it names back changed.
+    void fieldCutAtSeparator_data()
+    {
+        QTest::addColumn<QList<int>>("fields"); // indexes given the values below, in order
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<int>("cut"); // -1: none
+        const auto row = [](const char *name, int field, const QString &value, int cut) {
+            QTest::newRow(name) << QList<int>{field} << QStringList{value} << cut;
+        };
+        row("the sample", 4, "Budget", -1);
+        row("subject holding it", 4, "Price `~` list", 4);
+        row("subject starting with it", 4, "`~`Price", 4);
+        row("subject that is only it", 4, "`~`", 4);
+        row("subject ending with backtick tilde", 4, "Price `~", 4);
+        row("subject ending with backtick", 4, "Price `", -1);
+        row("subject ending with tilde", 4, "Price ~", -1);
+        row("subject starting with tilde backtick", 4, "~`Price", -1);
+        row("subject holding backtick backtick tilde", 4, "a``~b", -1);
+        row("subject holding a spaced separator", 4, "a` ~`b", -1);
+        row("own name", 0, "Ann`~`Lee", 0);
+        row("own name ending with backtick tilde", 0, "Ann`~", 0);
+        row("own address", 1, "10.0.0.1`~`", 1);
+        row("caller's name", 5, "Carl`~`", 5);
+        row("company", 6, "Acme `~` Sons", 6);
+        row("account", 7, "A`~`17", 7);
+        row("phone", 8, "`~`555", 8);
+        row("extension", 9, "1`~`2", 9);
+        row("fax", 10, "555`~", 10);
+        row("a flag's text", 11, "1`~`", 11);
+        row("the manual-fax flag's text", 17, "0`~", 17);
+        row("the text may hold it", 18, "a`~`b`~``~`c`~", -1);
+        QTest::newRow("the first of two fields named")
+            << QList<int>{10, 5} << QStringList{"`~`", "Carl`~"} << 5;
+    }
+    void fieldCutAtSeparator()
+    {
+        QFETCH(QList<int>, fields);
+        QFETCH(QStringList, values);
+        QFETCH(int, cut);
+        payload::Fields sent;
+        const QStringList sample = testSupport::sampleFields();
+        std::copy(sample.begin(), sample.end(), sent.begin());
+        for (int i = 0; i < fields.size(); ++i)
+            sent[size_t(fields[i])] = values[i];
+        const Message message = payload::fromFields(sent);
+
+        const std::optional<int> found = payload::fieldCutAtSeparator(message);
+        QCOMPARE(found.value_or(-1), cut);
+        for (int i = 0; i < fields.size(); ++i)
+            if (fields[i] == cut)
+                QVERIFY(payload::cutAtSeparator(values[i]));
+        // What the receiver makes of it: the fields as sent exactly when none is named.
+        const auto received = payload::splitFields(payload::join(message));
+        QVERIFY(received);
+        QCOMPARE(fieldList(*received) == fieldList(sent), cut < 0);
+        if (cut >= 0)
+            QVERIFY(fieldList(*received).mid(0, cut) == fieldList(sent).mid(0, cut));
+    }
+
+    // The notice names the field as the window gives it, or the settings for the sender's name
+    // and address, what it holds, and what to do.
+    void separatorNotice_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("remedy");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("subject holding it")
+            << 4 << "Price `~` list" << QString()
+            << "The \"Subject\" box holds \"`~`\", which cannot be sent. Remove it and try again.";
+        QTest::newRow("subject ending with backtick tilde")
+            << 4 << "Price `~" << QString()
+            << "The \"Subject\" box ends with \"`~\", which cannot be sent. Remove it and try again.";
+        QTest::newRow("subject, a remedy of the window's own")
+            << 4 << "`~`"
+            << "Reply instead."
+            << "The \"Subject\" box holds \"`~`\", which cannot be sent. Reply instead.";
+        QTest::newRow("own name")
+            << 0 << "Ann`~`"
+            << "Reply instead."
+            << "Your name in the settings holds \"`~`\", which cannot be sent. Change it in "
+               "the settings and try again.";
+        QTest::newRow("own address")
+            << 1 << "`~`" << QString()
+            << "Your IP address in the settings holds \"`~`\", which cannot be sent. "
+               "Change it in the settings and try again.";
+    }
+    void separatorNotice()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, value);
+        QFETCH(QString, remedy);
+        QFETCH(QString, notice);
+        payload::Fields f;
+        f[size_t(field)] = value;
+        QCOMPARE(payload::separatorNotice(payload::fromFields(f), field,
+                                          QStringLiteral("The \"Subject\" box"), remedy),
+                 notice);
+    }
+
     void namedFieldsInWireOrder()
     {
         payload::Fields f;

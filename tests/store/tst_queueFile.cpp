@@ -107,6 +107,8 @@ private slots:
     void scheduledAt();
     void recipients_data();
     void recipients();
+    void recipientLineWithout_data();
+    void recipientLineWithout();
 
     // Conversions.
     void payloadOfAnEntry();
@@ -138,6 +140,8 @@ private slots:
     void takeOutWaitsForTheCheck();
     void replaceSchedule_data();
     void replaceSchedule();
+    void replaceRecipients_data();
+    void replaceRecipients();
     void failedWriteLeavesTheQueue();
     void takeOutToTrash_data();
     void takeOutToTrash();
@@ -304,6 +308,46 @@ void tst_queueFile::recipients()
     e.recipientLine = line;
     QCOMPARE(e.recipients(), all);
     QCOMPARE(e.firstRecipient(), first);
+}
+
+// A delivered recipient leaves the line: one place of its address, with the comma that joined it.
+void tst_queueFile::recipientLineWithout_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("first") << ",10.0.0.5,10.0.0.7,10.0.0.9"
+                           << "10.0.0.5"
+                           << ",10.0.0.7,10.0.0.9";
+    QTest::newRow("middle") << ",10.0.0.5,10.0.0.7,10.0.0.9"
+                            << "10.0.0.7"
+                            << ",10.0.0.5,10.0.0.9";
+    QTest::newRow("last") << ",10.0.0.5,10.0.0.7"
+                          << "10.0.0.7"
+                          << ",10.0.0.5";
+    QTest::newRow("twice in the line: the first place") << ",10.0.0.5,10.0.0.7,10.0.0.5"
+                                                        << "10.0.0.5"
+                                                        << ",10.0.0.7,10.0.0.5";
+    QTest::newRow("only the whole address") << ",10.0.0.55,10.0.0.5"
+                                            << "10.0.0.5"
+                                            << ",10.0.0.55";
+    QTest::newRow("an empty place stays") << ",10.0.0.5,,10.0.0.7"
+                                          << "10.0.0.5"
+                                          << ",,10.0.0.7";
+    QTest::newRow("not in the line") << ",10.0.0.5,10.0.0.7"
+                                     << "10.0.0.9"
+                                     << ",10.0.0.5,10.0.0.7";
+    QTest::newRow("no line") << ""
+                             << "10.0.0.5"
+                             << "";
+}
+
+void tst_queueFile::recipientLineWithout()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, address);
+    QFETCH(QString, after);
+    QCOMPARE(queueFile::recipientLineWithout(line, address), after);
 }
 
 // Flags lose their blanks, the other fields travel as stored (a leading blank included), the
@@ -759,6 +803,71 @@ void tst_queueFile::replaceSchedule()
     QCOMPARE(changed.size(), after.isEmpty() ? 0 : 1);
     QVERIFY(!QFileInfo::exists(path("temp.dat")));
     QCOMPARE(store.replaceSchedule(EntryLocator::at(0), endTag).kind(), Kind::Refused);
+}
+
+// A delivered recipient leaves the entry the delivery holds, found as it was handed out (its
+// number, then its lines and schedule): one whose send time the user changed meanwhile, or that
+// left the queue, stays as it is; a replacement that fails, or a line the queue cannot hold,
+// leaves the file as it was.
+void tst_queueFile::replaceRecipients_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<int>("number"); // where the entry stood when it was handed out
+    QTest::addColumn<bool>("replaceFails");
+    QTest::addColumn<QByteArray>("after"); // empty: nothing written
+    const auto to = [](const QString &recipients, const QString &schedule = "9/4/2026,10:30:00 AM") {
+        return crlfLines(queueEntryLines(schedule, recipients, "B"));
+    };
+    const QByteArray a = entryBytes("A"), c = entryBytes("C");
+    const QByteArray both = to(",10.0.0.5,10.0.0.7"), left = to(",10.0.0.7");
+    QTest::newRow("found where it stood") << a + both + c << 1 << false << a + left + c;
+    QTest::newRow("found after it moved") << both + c << 1 << false << left + c;
+    QTest::newRow("send time changed meanwhile")
+        << a + to(",10.0.0.5,10.0.0.7", "9/5/2026,9:00:00 AM") + c << 1 << false << QByteArray();
+    QTest::newRow("taken out meanwhile") << a + c << 1 << false << QByteArray();
+    QTest::newRow("replacement fails") << a + both + c << 1 << true << QByteArray();
+    {
+        QByteArray crOnly = both, leftCrOnly = left;
+        crOnly.replace("\r\n", "\r");
+        leftCrOnly.replace("\r\n", "\r");
+        QTest::newRow("its line ends stay") << a + crOnly << 1 << false << a + leftCrOnly;
+    }
+    const QByteArray damaged = crlfLines(queueEntryLines("9/4/2026,10:30:00 AM").mid(0, 6));
+    QTest::newRow("stray and damaged lines stay") << "junk\r" + damaged + both + "\r\n"
+                                                  << 0 << false << "junk\r" + damaged + left + "\r\n";
+}
+
+void tst_queueFile::replaceRecipients()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(int, number);
+    QFETCH(bool, replaceFails);
+    QFETCH(QByteArray, after);
+    writeQueue(before);
+    QueueStore store(m_dir->path());
+    if (replaceFails)
+        store.setReplaceStep([](const QString &, const QString &) -> Result<void> {
+            return Failure("no room left on the disk");
+        });
+    QSignalSpy changed(&store, &QueueStore::changed);
+    const queueEntry handedOut =
+        queueFile::parse(crlfLines(queueEntryLines("9/4/2026,10:30:00 AM", ",10.0.0.5,10.0.0.7", "B")))
+            .entries.first();
+    const auto result = store.replaceRecipients(EntryLocator::exactly(number, handedOut), ",10.0.0.7");
+    if (!after.isEmpty()) {
+        QVERIFY2(result.ok(), qPrintable(result.error()));
+        queueEntry expected = handedOut;
+        expected.recipientLine = ",10.0.0.7";
+        QCOMPARE(result.valueOr(queueEntry()), expected);
+    } else {
+        QCOMPARE(result.kind(), replaceFails ? Kind::Failed : Kind::NotFound);
+    }
+    QCOMPARE(queueBytes(), after.isEmpty() ? before : after);
+    QCOMPARE(changed.size(), after.isEmpty() ? 0 : 1);
+    QVERIFY(!QFileInfo::exists(path("temp.dat")));
+    // A line that would end the entry for every reader is never written.
+    QCOMPARE(store.replaceRecipients(EntryLocator::at(0), endTag).kind(), Kind::Refused);
+    QCOMPARE(queueBytes(), after.isEmpty() ? before : after);
 }
 
 // temp.dat cannot be made: fMessage.dat stays as it was and nobody is told of a change.

@@ -4,6 +4,7 @@
 // passed over and reported once, and an entry that stays queued until its delivery has ended.
 #include "common/queueSamples.h"
 #include "common/testSupport.h"
+#include "store/queueMessage.h"
 #include "store/queueScheduler.h"
 #include "store/queueStore.h"
 #include "store/sendQueue.h"
@@ -85,6 +86,11 @@ private slots:
     void takeOutOnAnotherThread_data();
     void takeOutOnAnotherThread();
     void sendQueueRetriesOnItsDiskThread();
+    void endWritesTheCopyBeforeTheTakeOut();
+    void deliveredRecipientLeavesTheEntry_data();
+    void deliveredRecipientLeavesTheEntry();
+    void failedRecipientKeptInAnEntryOfItsOwn_data();
+    void failedRecipientKeptInAnEntryOfItsOwn();
     void holdBeforeTheWrite_data();
     void holdBeforeTheWrite();
     void unchangedQueueIsNotReadAgain_data();
@@ -482,6 +488,199 @@ void tst_queueScheduler::sendQueueRetriesOnItsDiskThread()
     QTRY_COMPARE_WITH_TIMEOUT(queue.scheduler().deliveriesOpen(), 0, 10000);
     QCOMPARE(queueBytes(), QByteArray());
     QVERIFY(slow.begun() >= 1);
+}
+
+// At a delivery's end the work given first (the Sent copy) runs while the entry is still queued,
+// and the entry is taken out only after it: a stop in between leaves the message queued, never
+// gone without its copy.
+void tst_queueScheduler::endWritesTheCopyBeforeTheTakeOut()
+{
+    const QByteArray bytes = entry("9/4/2026,9:00:00 AM", "Sent");
+    writeQueue(bytes + entry("9/4/2026,11:00:00 AM", "Later"));
+    SendQueue queue([directory = m_dir->path()] { return directory; });
+    const auto handedOut = queue.tick(at(4, 10, 0));
+    QCOMPARE(subjectOf(handedOut), QString("Sent"));
+    std::optional<QByteArray> queuedAtTheCopy;
+    std::optional<QString> notice;
+    queue.endOnDisk(
+        handedOut.delivery, [&] { queuedAtTheCopy = queueBytes(); }, &queue,
+        [&](const QString &told) { notice = told; });
+    QTRY_VERIFY(notice);
+    QCOMPARE(*notice, QString());
+    QVERIFY(queuedAtTheCopy);
+    QCOMPARE(queuedAtTheCopy->left(bytes.size()), bytes);
+    QCOMPARE(queueBytes(), entry("9/4/2026,11:00:00 AM", "Later"));
+    QCOMPARE(queue.scheduler().deliveriesOpen(), 0);
+}
+
+// A recipient that confirmed leaves the entry in delivery, the change made on another thread:
+// while it is under way, and once it is made, no tick hands the entry out in either form, and
+// the delivery then holds the entry as changed, so that its end takes that out and a stop hands
+// that out again. A change that is not made (the queue cannot be rewritten, or the user moved the
+// message to another time meanwhile) leaves the delivery holding the entry as it was.
+void tst_queueScheduler::deliveredRecipientLeavesTheEntry_data()
+{
+    QTest::addColumn<QString>("meanwhile");   // "", "fails" or "reschedule"
+    QTest::addColumn<bool>("ends");           // the delivery ends (else it stops)
+    QTest::addColumn<QStringList>("changed"); // "subject:recipients" of every entry, after the change
+    QTest::addColumn<QStringList>("left");    // the same after the delivery's end or stop
+    const QString later = "Later:10.0.0.5";
+    QTest::newRow("made, then the end")
+        << "" << true << QStringList{"Sent:10.0.0.2,10.0.0.3", later} << QStringList{later};
+    QTest::newRow("made, then stopped") << "" << false << QStringList{"Sent:10.0.0.2,10.0.0.3", later}
+                                        << QStringList{"Sent:10.0.0.2,10.0.0.3", later};
+    QTest::newRow("the queue cannot be rewritten")
+        << "fails" << true << QStringList{"Sent:10.0.0.1,10.0.0.2,10.0.0.3", later} << QStringList{later};
+    QTest::newRow("moved to another time meanwhile")
+        << "reschedule" << true << QStringList{"Sent:10.0.0.1,10.0.0.2,10.0.0.3", later}
+        << QStringList{"Sent:10.0.0.1,10.0.0.2,10.0.0.3", later};
+}
+
+void tst_queueScheduler::deliveredRecipientLeavesTheEntry()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, ends);
+    QFETCH(QStringList, changed);
+    QFETCH(QStringList, left);
+    writeQueue(crlfLines(queueEntryLines("9/4/2026,9:00:00 AM", ",10.0.0.1,10.0.0.2,10.0.0.3", "Sent")) +
+               entry("9/4/2026,11:00:00 AM", "Later"));
+    auto queued = [this] {
+        QStringList out;
+        const auto queue = m_store->read();
+        for (const auto &e : queue->entries)
+            out << e.subject() + u':' + e.recipients();
+        return out;
+    };
+    const QDateTime now = at(4, 10, 0);
+    const auto handedOut = m_scheduler->tick(now);
+    QCOMPARE(subjectOf(handedOut), QString("Sent"));
+
+    const auto change = m_scheduler->recipientChangeBegun(handedOut.delivery, "10.0.0.1");
+    QVERIFY(change);
+    QCOMPARE(change->recipientLine, QString(",10.0.0.2,10.0.0.3"));
+    QVERIFY(!m_scheduler->recipientChangeBegun(handedOut.delivery, "10.0.0.2")); // one at a time
+    QVERIFY(!m_scheduler->tick(now.addSecs(5)).due);
+    if (meanwhile == "reschedule")
+        QVERIFY(m_store->replaceSchedule(change->entry, "9/5/2026,9:00:00 AM").ok());
+    if (meanwhile == "fails")
+        QVERIFY(QDir(m_dir->path()).mkpath("temp.dat/x"));
+    QueueStore::WriteResult result = queueFile::queueEntry();
+    std::thread([&] {
+        result = QueueStore(m_dir->path()).replaceRecipients(change->entry, change->recipientLine);
+    }).join();
+    QCOMPARE(result.ok(), meanwhile.isEmpty());
+    // Written, its answer not back yet: the queue is read again (its length changed), and the
+    // entry as changed is passed over.
+    QVERIFY(!m_scheduler->tick(now.addSecs(10)).due);
+    m_store->changedElsewhere(); // as the send queue tells its store's listeners
+    m_scheduler->recipientChangeDone(handedOut.delivery, result);
+    QVERIFY(QDir(path("temp.dat")).removeRecursively());
+    QVERIFY(!m_scheduler->tick(now.addSecs(15)).due);
+    QCOMPARE(queued(), changed);
+    QCOMPARE(m_scheduler->deliveriesOpen(), 1);
+
+    if (ends) {
+        QCOMPARE(endDelivery(handedOut.delivery), QString());
+        QCOMPARE(m_scheduler->deliveriesOpen(), 0);
+    } else {
+        m_scheduler->deliveryStopped(handedOut.delivery);
+        const auto again = m_scheduler->tick(now.addSecs(20));
+        QVERIFY(again.due);
+        QCOMPARE(again.due->recipients(), QString("10.0.0.2,10.0.0.3"));
+    }
+    QCOMPARE(queued(), left);
+}
+
+// A recipient of a delivery failed and the message is kept for it, on the send queue's disk
+// thread: the message for that address alone is appended, and only when it is there does the
+// address leave the delivery's entry, which is never left naming no one. At the delivery's end
+// (the last recipient failed) the work given first runs while the delivery's entry is still
+// queued, and that entry is taken out only when the new one is there; else it stays, held by its
+// delivery: neither handed out again nor taken out later. Every entry stays held in this run.
+void tst_queueScheduler::failedRecipientKeptInAnEntryOfItsOwn_data()
+{
+    QTest::addColumn<QString>("recipients"); // of the entry in delivery
+    QTest::addColumn<bool>("ending");        // the failed recipient is the delivery's last
+    QTest::addColumn<bool>("writable");      // the queue can be rewritten
+    QTest::addColumn<QStringList>("after");  // the recipients of every entry afterwards
+    QTest::addColumn<int>("open");           // deliveries still holding an entry
+    QTest::newRow("one of three") << "10.0.0.1,10.0.0.2,10.0.0.3" << false << true
+                                  << QStringList{"10.0.0.1,10.0.0.3", "Later:10.0.0.5", "10.0.0.2"} << 2;
+    QTest::newRow("the only address left")
+        << "10.0.0.2" << false << true << QStringList{"10.0.0.2", "Later:10.0.0.5", "10.0.0.2"} << 2;
+    QTest::newRow("its own entry cannot be written")
+        << "10.0.0.1,10.0.0.2,10.0.0.3" << false << false
+        << QStringList{"10.0.0.1,10.0.0.2,10.0.0.3", "Later:10.0.0.5"} << 1;
+    QTest::newRow("the last, with the end")
+        << "10.0.0.1,10.0.0.2" << true << true << QStringList{"Later:10.0.0.5", "10.0.0.2"} << 1;
+    QTest::newRow("the last, its own entry cannot be written")
+        << "10.0.0.2" << true << false << QStringList{"10.0.0.2", "Later:10.0.0.5"} << 1;
+}
+
+void tst_queueScheduler::failedRecipientKeptInAnEntryOfItsOwn()
+{
+    QFETCH(QString, recipients);
+    QFETCH(bool, ending);
+    QFETCH(bool, writable);
+    QFETCH(QStringList, after);
+    QFETCH(int, open);
+    const QByteArray sent = crlfLines(queueEntryLines("9/4/2026,9:00:00 AM", "," + recipients, "Sent"));
+    // A later entry marks itself (by subject), to show that it stays where it is.
+    writeQueue(sent + entry("9/4/2099,9:00:00 AM", "Later"));
+    auto queued = [this] {
+        QStringList out;
+        const auto queue = m_store->read();
+        for (const auto &e : queue->entries)
+            out << (e.subject() == "Later" ? "Later:" + e.recipients() : e.recipients());
+        return out;
+    };
+    SendQueue queue([directory = m_dir->path()] { return directory; });
+    const QDateTime now = QDateTime::currentDateTime().addSecs(60);
+    const auto handedOut = queue.tick(now);
+    QCOMPARE(subjectOf(handedOut), QString("Sent"));
+    const Message message = queueFile::toMessage(*handedOut.due, "Ann", "10.0.0.12");
+    if (!writable)
+        QVERIFY(QDir(m_dir->path()).mkpath("temp.dat/x"));
+
+    std::optional<QueueStore::WriteResult> added;
+    int held = -1;
+    std::optional<QStringList> queuedFirst;
+    std::optional<QString> notice;
+    if (ending) {
+        queue.endKeepingOnDisk(
+            handedOut.delivery, message, "10.0.0.2", [&] { queuedFirst = queued(); }, &queue,
+            [&](const QueueStore::WriteResult &result, int delivery, const QString &told) {
+                added = result;
+                held = delivery;
+                notice = told;
+            });
+    } else {
+        queue.keepFailedOnDisk(handedOut.delivery, message, "10.0.0.2", &queue,
+                               [&](const QueueStore::WriteResult &result, int delivery) {
+                                   added = result;
+                                   held = delivery;
+                               });
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(added, 30000);
+    QCOMPARE(added->ok(), writable);
+    QCOMPARE(held != 0, writable);
+    if (ending) {
+        QCOMPARE(*notice, QString());
+        QVERIFY(queuedFirst);
+        QCOMPARE(queuedFirst->value(0), recipients); // the delivery's entry is still there
+    }
+    QVERIFY(QDir(path("temp.dat")).removeRecursively());
+    QCOMPARE(queued(), after);
+    QCOMPARE(queue.scheduler().deliveriesOpen(), open);
+
+    // Nothing is handed out again or taken out at later ticks of this run.
+    for (int i = 1; i <= 2; ++i) {
+        const auto later = queue.tick(now.addSecs(5 * i));
+        QVERIFY2(!later.due, qPrintable(later.due ? later.due->recipients() : QString()));
+    }
+    QTest::qWait(100);
+    QCOMPARE(queued(), after);
+    QCOMPARE(queue.scheduler().deliveriesOpen(), open);
 }
 
 // An entry written on another thread for a delivery of its own is held from before it is

@@ -1,4 +1,4 @@
-#include "messages/announcement.h"
+#include "settings/announcement.h"
 
 namespace announcement
 {
