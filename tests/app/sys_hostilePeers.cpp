@@ -5,6 +5,7 @@
 // long as the listener takes: one line of a million characters, a million line feeds). Every good message
 // is stored exactly once and unchanged, nothing is written outside OldMessages/, the copy still
 // answers the probe and its memory stays bounded.
+#include "common/leftovers.h"
 #include "common/privateNetwork.h"
 #include "platform/legacyText.h"
 #include "settings/yourData.h"
@@ -459,6 +460,8 @@ void HostilePeers::startCopy()
     m_copy.setProcessEnvironment(env);
     m_copy.setWorkingDirectory(m_mainDir);
     m_copy.setProcessChannelMode(QProcess::MergedChannels);
+    // Ends with this process, also when the watchdog of a test function aborts it.
+    testSupport::endWithTest(m_copy);
     m_copy.start(QStringLiteral(DORVANE_BIN), {});
     QVERIFY2(m_copy.waitForStarted(), qPrintable(m_copy.errorString()));
     QTRY_VERIFY_WITH_TIMEOUT(copyListens() || m_copy.state() != QProcess::Running, 30000);

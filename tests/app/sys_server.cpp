@@ -295,6 +295,9 @@ private slots:
             testSupport::crlfLines({"Bob", "10.0.0.5", "9/4/2026", "10:30:15 AM", "", "0"}));
         ProgramRunner first(dir.path(), net->here());
         QVERIFY2(first.start(), qPrintable(first.output()));
+        // The first copy writes its default sounds while it already serves: the directory is
+        // taken as it stands once they are there.
+        QVERIFY2(first.waitForStartUpFiles(), qPrintable(first.output()));
         QTemporaryDir freshDir;
         const QString secondDir = fresh ? freshDir.path() : dir.path();
         const QStringList before = snapshot(dir.path());

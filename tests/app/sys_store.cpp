@@ -202,6 +202,7 @@ private slots:
         writeSettings(programDir, "popUp");
         ProgramRunner program(programDir, net->here());
         QVERIFY2(program.start(), qPrintable(program.output()));
+        QVERIFY2(program.waitForStartUpFiles(), qPrintable(program.output()));
         const QStringList before = filesBelow(root.path());
         const QStringList addresses = {"../../x", "..\\..\\y", QStringLiteral("/tmp/z\x01\x1b\t"),
                                        "../OldMessages/../../w"};
@@ -528,7 +529,8 @@ private slots:
         QStringList expectedRead;
         for (const QString &name : unread)
             expectedRead << QString(name).replace(".unr", ".mes");
-        QCOMPARE(received(dir.path(), "*.mes"), expectedRead);
+        // The unread messages come back once the copy serves, a few at a time.
+        QTRY_COMPARE(received(dir.path(), "*.mes"), expectedRead);
         for (const QString &name : unread)
             QCOMPARE(testSupport::readAll(
                          QDir(dir.path()).filePath("OldMessages/" + QString(name).replace(".unr", ".mes"))),

@@ -1360,6 +1360,8 @@ private slots:
         program().failNextWindowSetUps(1);
         harness.send(payload(sampleFields()));
         QTRY_COMPARE_WITH_TIMEOUT(received.entryList({"*.mes"}, QDir::Files).size(), 1, 10000);
+        // The unread file it was received as goes once the read one is stored, on the same thread.
+        programState().fileWork.finish();
         QCOMPARE(messageWindows().size(), 0);
         QCOMPARE(programState().cascade.h, 0.0);
         QCOMPARE(received.entryList({"*.unr"}, QDir::Files).size(), 0);

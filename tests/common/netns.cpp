@@ -1,5 +1,7 @@
 #include "common/netns.h"
 
+#include "common/leftovers.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,7 +25,11 @@ NetnsPair::NetnsPair(const QString &hereCidr, const QString &thereCidr)
     const QString id = QString::number(QCoreApplication::applicationPid());
     m_here = QStringLiteral("dvh") + id;
     m_there = QStringLiteral("dvt") + id;
+    removeLeftoverNamespaces();
     remove(); // left over from an earlier process with the same number
+    // Deleted also when this process ends without running the destructor.
+    removeWithTest(m_here);
+    removeWithTest(m_there);
     const QString vethHere = QStringLiteral("vh") + id, vethThere = QStringLiteral("vt") + id;
     m_hereLink = vethHere;
     m_thereLink = vethThere;
@@ -74,6 +80,8 @@ void deleteNamespaces(const QStringList &names)
     for (const QString &ns : names) {
         if (QFile::exists(QStringLiteral("/var/run/netns/") + ns))
             runIp({QStringLiteral("netns"), QStringLiteral("delete"), ns});
+        if (!QFile::exists(QStringLiteral("/var/run/netns/") + ns))
+            forgetNamespace(ns);
     }
 }
 
@@ -176,6 +184,22 @@ bool isListening(const QString &ns, const QHostAddress &to, quint16 port)
     const bool ok = ::connect(fd, reinterpret_cast<const sockaddr *>(&remote), sizeof remote) == 0;
     ::close(fd);
     return ok;
+}
+
+bool portTaken(const QString &ns, quint16 port)
+{
+    int fd = -1;
+    runInNamespace(ns, [&]() { fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); });
+    if (fd < 0)
+        return false;
+    // As a listener binds it: connections that the system still keeps after their end do not
+    // count.
+    const int one = 1;
+    const sockaddr_in any = socketAddress(QHostAddress(QHostAddress::AnyIPv4), port);
+    const bool taken = ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
+                       ::bind(fd, reinterpret_cast<const sockaddr *>(&any), sizeof any) != 0;
+    ::close(fd);
+    return taken;
 }
 
 } // namespace testSupport

@@ -2,7 +2,8 @@
 // Network namespaces for tests that need "another computer": two namespaces of this test
 // process's own, joined by a veth pair, each with one private address that exists only there.
 // Names are unique per test process; both namespaces are removed again by the destructor (also
-// when a test fails). Needs root and the "ip" tool.
+// when a test fails), and when the process ends without it (see leftovers.h). Needs root and the
+// "ip" tool.
 #include <QByteArray>
 #include <QHostAddress>
 #include <QString>
@@ -68,5 +69,8 @@ Exchange tcpExchange(const QString &ns, const QHostAddress &to, quint16 port, co
                      bool halfClose, int timeoutMs = 20000, const QHostAddress &from = QHostAddress());
 // Whether something listens on to:port inside namespace ns.
 bool isListening(const QString &ns, const QHostAddress &to, quint16 port);
+// Whether a socket inside namespace ns holds the port so that no other could listen on it now (one
+// listens on it, or has it bound for itself alone).
+bool portTaken(const QString &ns, quint16 port);
 
 } // namespace testSupport

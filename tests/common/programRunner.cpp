@@ -1,9 +1,11 @@
 #include "common/programRunner.h"
 
+#include "common/leftovers.h"
 #include "common/netns.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QThread>
 
@@ -13,6 +15,7 @@ namespace testSupport
 ProgramRunner::ProgramRunner(const QString &programDir, const QString &ns) : m_dir(programDir), m_ns(ns)
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    endWithTest(m_process);
 }
 
 ProgramRunner::~ProgramRunner()
@@ -47,10 +50,17 @@ bool ProgramRunner::launch()
 
 bool ProgramRunner::start(int timeoutMs)
 {
-    if (!launch())
-        return false;
     QElapsedTimer timer;
     timer.start();
+    // A copy that ran here before may still hold the port for a moment after it has ended: a
+    // program it started and that is still on its way out (an update that failed to start) keeps
+    // the copy's listener open until it is gone. A copy started meanwhile would find the port
+    // taken and end, and the old listener would pass for the new copy's. The new copy starts
+    // once the port is free (or, when it stays taken, starts all the same and finds it so).
+    while (portTaken(m_ns, 9001) && timer.elapsed() < timeoutMs)
+        QThread::msleep(20);
+    if (!launch())
+        return false;
     while (timer.elapsed() < timeoutMs) {
         if (m_process.state() != QProcess::Running)
             return false;
@@ -64,6 +74,34 @@ bool ProgramRunner::start(int timeoutMs)
         m_process.waitForFinished(100);
     }
     return false;
+}
+
+bool ProgramRunner::waitForStartUpFiles(int timeoutMs)
+{
+    const QStringList sounds = QDir(QStringLiteral(DORVANE_SOURCE_DIR "/resources/sounds"))
+                                   .entryList({QStringLiteral("*.wav")}, QDir::Files);
+    const QDir written(QDir(m_dir).filePath(QStringLiteral("Sounds")));
+    const auto allWritten = [&] {
+        for (const QString &sound : sounds) {
+            // A sound is written under a temporary name, then renamed into place.
+            if (!QFileInfo(written.filePath(sound)).exists() &&
+                !QFileInfo(written.filePath(sound)).isSymLink())
+                return false;
+            if (!written
+                     .entryList({QLatin1Char('.') + sound + QStringLiteral(".*")}, QDir::Files | QDir::Hidden)
+                     .isEmpty())
+                return false;
+        }
+        return true;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    while (!allWritten()) {
+        if (!isRunning() || timer.elapsed() > timeoutMs)
+            return false;
+        m_process.waitForFinished(50);
+    }
+    return true;
 }
 
 bool ProgramRunner::isRunning() const

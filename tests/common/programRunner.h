@@ -1,7 +1,8 @@
 #pragma once
 // Starts the real program (DORVANE_BIN) in a program directory, optionally inside a network
 // namespace, with QT_QPA_PLATFORM=offscreen (or on an X display) and HOME in a scratch folder,
-// waits until it listens on port 9001, and stops it again (always, also when a test fails).
+// waits until it listens on port 9001, and stops it again (always, also when a test fails; when
+// the test process ends without the destructor, the program ends with it: see leftovers.h).
 #include <QHostAddress>
 #include <QProcess>
 #include <QString>
@@ -22,11 +23,17 @@ public:
     void setDisplay(const QString &display) { m_display = display; }
 
     // Starts the program and waits until its start-up is over: port 9001 of 127.0.0.1 (in its
-    // namespace) accepts connections and a probe has been served. False when it did not start,
+    // namespace) accepts connections and a probe has been served. It starts once nothing holds
+    // that port any more (a copy that ran there before lets it go). False when it did not start,
     // ended, or was not ready within timeoutMs.
     bool start(int timeoutMs = 30000);
     // Starts the program and returns at once, without waiting for its start-up.
     bool launch();
+    // Waits until the files that start-up writes while the program already serves are written:
+    // every default sound stands in Sounds/ (or whatever the user put at its name), none is
+    // half-way. From then on the program directory changes only by what the program is asked to
+    // do. False when that did not come within timeoutMs.
+    bool waitForStartUpFiles(int timeoutMs = 20000);
     // Ends the program at once, as a crash would (SIGKILL), and waits until it has gone.
     void kill();
     bool isRunning() const;

@@ -4,12 +4,14 @@
 #include <QCursor>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QThread>
+#include <QTemporaryDir>
 #include <QWidget>
+#include <QWindow>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -118,20 +120,32 @@ bool XDisplay::startServer(const QStringList &options)
 
 bool XDisplay::startWindowManager()
 {
-    m_windowManager = startHelper(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    // The window manager is ready once its start-up is over: it has taken in the windows already
+    // there and next waits for events. The sign it puts on the root window comes earlier, as soon
+    // as it has taken the screen, and a window mapped between the two may never be shown: while
+    // openbox takes in the windows there, it reads the events that wait, the request to map the
+    // new window among them, and its main loop then waits for new events only; the request stays
+    // unhandled until the next event of any kind (on a busy machine the first window of a test
+    // waited in vain to be shown). Openbox runs its start-up command right before its main loop:
+    // the command leaves a mark, the sign to go on.
+    QTemporaryDir marks;
+    if (!marks.isValid()) {
+        m_error = QStringLiteral("no folder for the window manager's start-up mark");
+        return false;
+    }
+    const QString ready = marks.filePath(QStringLiteral("ready"));
+    m_windowManager =
+        startHelper(QStringLiteral("openbox"), {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
+                                                QStringLiteral("touch '%1'").arg(ready)});
     if (!m_windowManager)
         return false;
-    // The window manager is ready once it has announced itself on the root window.
-    QDeadlineTimer deadline(15000);
+    QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired() && m_windowManager->state() == QProcess::Running) {
-        QByteArray out;
-        if (runTool(QStringLiteral("xprop"),
-                    {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, &out) &&
-            out.contains("window id"))
+        if (QFileInfo::exists(ready))
             return true;
-        QThread::msleep(100);
+        m_windowManager->waitForFinished(50);
     }
-    m_error = QStringLiteral("openbox did not take the display: ") +
+    m_error = QStringLiteral("openbox did not finish its start-up: ") +
               QString::fromLocal8Bit(m_windowManager->readAllStandardError());
     return false;
 }
@@ -233,14 +247,20 @@ QString XDisplay::keep(const QImage &image, const QString &name)
     return path;
 }
 
+QRect XDisplay::frameOf(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    return handle ? handle->frameGeometry() : window->frameGeometry();
+}
+
 bool XDisplay::waitForManaged(QWidget *window)
 {
     // The limits are far beyond a healthy run's (well under a second): they only end a wait for
     // a window that never comes, and a machine busy with other tests may take seconds.
     if (!QTest::qWaitForWindowExposed(window, 30000))
         return false;
-    // The window manager frames the window (it is then no longer at the root's origin).
-    (void)QTest::qWaitFor([&] { return window->geometry() != window->frameGeometry(); }, 10000);
+    // The window manager frames the window.
+    (void)QTest::qWaitFor([&] { return frameOf(window) != window->geometry(); }, 10000);
     // A request to activate a window the window manager has not taken in yet is dropped, and one
     // from the program may be refused as stealing the focus: it is asked again until it holds,
     // from the second time on also as a pager asks (which the window manager always follows).

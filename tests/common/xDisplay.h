@@ -55,6 +55,10 @@ public:
 
     // Waits until the window manager has mapped and placed the window and it is active.
     static bool waitForManaged(QWidget *window);
+    // The window's frame as the window manager has it now. QWidget::frameGeometry() keeps the
+    // frame it saw at the window's last move or resize: a frame put around a window without moving
+    // it (one placed by its client area before it was framed) is not seen there until the next.
+    static QRect frameOf(const QWidget *window);
 
     // Holds the window manager still (the process stops) or lets it go on: while it is held, a
     // window that is shown waits to be framed. False when there is no window manager running.

@@ -1,5 +1,6 @@
 #include "e2e/officeNetwork.h"
 
+#include "common/leftovers.h"
 #include "common/netns.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,11 @@ OfficeNetwork::OfficeNetwork(const QList<int> &hosts) : m_hosts(hosts)
     m_hub = QStringLiteral("dve") + id + QStringLiteral("hub");
     for (int i = 0; i < computers; ++i)
         m_namespaces << QStringLiteral("dve") + id + QChar(u'a' + i);
+    testSupport::removeLeftoverNamespaces();
     remove(); // left over from an earlier process with the same number
+    // Deleted also when this process ends without running the destructor.
+    for (const QString &ns : m_namespaces + QStringList{m_hub})
+        testSupport::removeWithTest(ns);
 
     m_ok = run({"netns", "add", m_hub}) && run({"-n", m_hub, "link", "add", "link0", "type", "bridge"}) &&
            run({"-n", m_hub, "link", "set", "link0", "up"});

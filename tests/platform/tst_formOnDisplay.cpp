@@ -19,9 +19,10 @@ QString placeOf(const QRect &r)
 {
     return QStringLiteral("%1,%2 %3 x %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
-QMargins frameOf(const QWidget *w)
+// The frame the window manager put around the window.
+QMargins marginsOf(const QWidget *w)
 {
-    const QRect outer = w->frameGeometry(), inner = w->geometry();
+    const QRect outer = XDisplay::frameOf(w), inner = w->geometry();
     return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                     outer.bottom() - inner.bottom());
 }
@@ -64,7 +65,7 @@ private slots:
         framed->setGeometry(area.left() + 100, area.top() + 100, 200, 100);
         framed->show();
         QVERIFY(XDisplay::waitForManaged(framed));
-        const QMargins frame = frameOf(framed);
+        const QMargins frame = marginsOf(framed);
         QVERIFY2(frame.top() > 0, "the window manager gives windows a title bar");
         if (!otherActive) {
             // Known from before, no longer the active window.
@@ -104,9 +105,9 @@ private slots:
 
         // Framed: the whole frame on the screen, where it was meant to be.
         QVERIFY(XDisplay::waitForManaged(placed));
-        QTRY_COMPARE(placed->frameGeometry(), want);
+        QTRY_COMPARE(XDisplay::frameOf(placed), want);
         QTest::qWait(300);
-        QVERIFY2(area.contains(placed->frameGeometry()), qPrintable(placeOf(placed->frameGeometry())));
+        QVERIFY2(area.contains(XDisplay::frameOf(placed)), qPrintable(placeOf(XDisplay::frameOf(placed))));
         XDisplay::keep(x.screenshot(), QStringLiteral("formPlaced-") +
                                            QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-'));
     }
