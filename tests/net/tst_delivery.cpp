@@ -97,7 +97,7 @@ int stopWhileTheSecondEntryIsWritten(int fd, legacy::SyncKind kind)
         queueFile::parse(testSupport::readAll(queueBeingWritten)).entries.size() > 1 &&
         stopArmed.exchange(false)) {
         QMetaObject::invokeMethod(
-            qApp,
+            QCoreApplication::instance(),
             [] {
                 if (deliveryToStop)
                     deliveryToStop->stop();
