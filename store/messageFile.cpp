@@ -468,8 +468,11 @@ Result<QString, AckFailure> markAcknowledged(const QString &path)
         return errno == ENOENT ? gone()
                                : failed(QStringLiteral("%1: %2").arg(path, legacy::systemError(errno)));
     const Result<QByteArray> read = legacy::readBytes(path, fileLimit);
+    // A file renamed between the look and the read (a message window filing it as read the
+    // moment its acknowledgement is noted) is gone from here, as if it had gone before the look:
+    // the caller notes it where it went.
     if (!read)
-        return failed(read.error());
+        return legacy::entryExists(path) ? failed(read.error()) : gone();
     QByteArray bytes = *read;
     if (legacy::splitLines(legacy::fromCp1252(bytes)).size() < 21)
         return failed(QStringLiteral("%1 is damaged: it ends before its text").arg(path));
