@@ -130,8 +130,16 @@ void frmServerWindow::showEvent(QShowEvent *event)
 
 void frmServerWindow::Form_Resize()
 {
-    if (loadingWindow || inResize)
+    if (loadingWindow)
         return;
+    if (inResize) {
+        // The window system may report the restore only after the window was sent back (the
+        // request to minimise was then taken for the state it already had): while the prompt
+        // asks, such a restore sends it back once more.
+        if (keptMinimised && !isMinimized())
+            setWindowState(windowState() | Qt::WindowMinimized);
+        return;
+    }
     if (isMinimized())
         return;
     inResize = true;
@@ -142,10 +150,12 @@ void frmServerWindow::Form_Resize()
         // follows: a window hidden after a restore keeps the window system's "start minimised"
         // mark, and the window manager would minimise it again when it is shown.
         setWindowState(windowState() | Qt::WindowMinimized);
+        keptMinimised = true;
         const GateResult result =
             passwordGate(settings.passwordCode, PasswordMode::exactCase, CancelWord::AlwaysCancels);
         if (!self)
             return;
+        keptMinimised = false;
         if (result == GateResult::Passed || result == GateResult::NoGate) {
             programState().pEntered = true;
             setWindowState(windowState() & ~Qt::WindowMinimized);

@@ -94,6 +94,8 @@ void PromptAnswers::runForm(Form *form, const QString &purpose)
     textAtShow << prompt->txtPassword->text();
     focusedAtShow << (prompt->focusWidget() == prompt->txtPassword);
     modalAtShow << prompt->isModal();
+    if (whileShown)
+        whileShown();
 
     // With nothing queued the user closes the prompt by its frame.
     const Answer answer =

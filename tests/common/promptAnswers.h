@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace testSupport
 {
 
@@ -46,6 +48,9 @@ public:
     PromptAnswers &answer(const QString &spec);
 
     int pending() const { return int(m_answers.size()); }
+
+    // Runs at every showing of the prompt, before its answer (what else happens meanwhile).
+    std::function<void()> whileShown;
 
     // What the prompt showed at each showing, once its activation had run.
     int shown = 0;

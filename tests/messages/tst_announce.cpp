@@ -87,6 +87,8 @@ private slots:
     void closeBoxAfterAcknowledge();
     void closeBoxWhenFileIsGone();
     void restoreAsksPassword();
+    void restoreReportedAgainWhilePromptAsks_data();
+    void restoreReportedAgainWhilePromptAsks();
     void restoreWithoutPassword();
     void fixedSize();
 
@@ -633,6 +635,41 @@ void tst_announce::restoreAsksPassword()
     QCOMPARE(answers.shown, 4);
     // The restore never unloads the prompt.
     QVERIFY(Form::existingSingle<frmPassword>());
+}
+
+// The window system may report a restore once more while the prompt asks (it reported it late,
+// after the window had been sent back): the message stays out of sight until the password is
+// given.
+void tst_announce::restoreReportedAgainWhilePromptAsks_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("shownAfter");
+    QTest::newRow("cancelled") << "cancel" << false;
+    QTest::newRow("wrong password") << "ok:secret" << false;
+    QTest::newRow("right password") << "ok:Secret" << true;
+}
+
+void tst_announce::restoreReportedAgainWhilePromptAsks()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, shownAfter);
+    YourDataLines().set(5, "min").set(6, makePasswordCode(QStringLiteral("Secret"))).writeTo(dir->path());
+    QPointer<frmServerWindow> w = arrive();
+    w->ShowMessage();
+    QVERIFY(w->isMinimized());
+    PromptAnswers answers;
+    answers.answer(answer);
+    bool minimisedWhileAsked = false;
+    answers.whileShown = [&] {
+        w->setWindowState(Qt::WindowNoState);
+        minimisedWhileAsked = w->isMinimized();
+    };
+    w->setWindowState(Qt::WindowNoState);
+    QCOMPARE(answers.shown, 1);
+    QVERIFY(w);
+    QVERIFY(minimisedWhileAsked);
+    QCOMPARE(!w->isMinimized(), shownAfter);
+    QCOMPARE(programState().pEntered, shownAfter);
 }
 
 void tst_announce::restoreWithoutPassword()
