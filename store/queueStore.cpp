@@ -221,20 +221,17 @@ WriteResult QueueStore::append(const queueEntry &entry)
 
 WriteResult QueueStore::replaceSchedule(const queueFile::EntryLocator &which, const QString &scheduleLine)
 {
-    const std::lock_guard lock(changeMutex());
-    QueueContent content;
-    const Result<int, WriteFailure> found = locate(which, content);
-    if (!found)
-        return found.failure();
-    const int n = *found;
-    queueEntry changed = content.entries[n];
-    changed.scheduleLine = scheduleLine;
-    if (const QString refused = queueFile::refusal(changed); !refused.isEmpty())
-        return Failure(WriteFailure::Refused, refused);
-    return commit(queueFile::withScheduleLine(content, n, scheduleLine), changed);
+    return replaceLine(which, &queueEntry::scheduleLine, scheduleLine, &queueFile::withScheduleLine);
 }
 
 WriteResult QueueStore::replaceRecipients(const queueFile::EntryLocator &which, const QString &recipientLine)
+{
+    return replaceLine(which, &queueEntry::recipientLine, recipientLine, &queueFile::withRecipientLine);
+}
+
+WriteResult QueueStore::replaceLine(const queueFile::EntryLocator &which, QString queueEntry::*line,
+                                    const QString &value,
+                                    QByteArray (*rewritten)(const QueueContent &, int, const QString &))
 {
     const std::lock_guard lock(changeMutex());
     QueueContent content;
@@ -243,10 +240,10 @@ WriteResult QueueStore::replaceRecipients(const queueFile::EntryLocator &which, 
         return found.failure();
     const int n = *found;
     queueEntry changed = content.entries[n];
-    changed.recipientLine = recipientLine;
+    changed.*line = value;
     if (const QString refused = queueFile::refusal(changed); !refused.isEmpty())
         return Failure(WriteFailure::Refused, refused);
-    return commit(queueFile::withRecipientLine(content, n, recipientLine), changed);
+    return commit(rewritten(content, n, value), changed);
 }
 
 WriteResult QueueStore::takeOut(const queueFile::EntryLocator &which, const BeforeReplaceCheck &beforeReplace)

@@ -120,6 +120,11 @@ private:
     // Reads the queue into content and finds the entry meant: its number.
     Result<int, WriteFailure> locate(const queueFile::EntryLocator &which,
                                      queueFile::QueueContent &content) const;
+    // One line of the entry meant (the member line of a queueEntry) set to value, and the queue
+    // written again with it (rewritten: the queue's bytes with that line changed).
+    WriteResult replaceLine(const queueFile::EntryLocator &which, QString queueFile::queueEntry::*line,
+                            const QString &value,
+                            QByteArray (*rewritten)(const queueFile::QueueContent &, int, const QString &));
     // The new content into temp.dat, then the rename over fMessage.dat; entry is the result's.
     WriteResult commit(const QByteArray &bytes, const queueFile::queueEntry &entry,
                        const std::function<Result<void>()> &beforeReplace = {});
