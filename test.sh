@@ -5,8 +5,8 @@
 # The first build is an optimised one (RelWithDebInfo, what packagers build) of the program and
 # every test, so that a source that compiles only without optimisation fails here too; the
 # assertions stay on. The sanitizer build is a Debug one of the program and the unit tests only,
-# with line tables for its reports and no further debugging information: a full one of every test
-# fills some twenty gigabytes.
+# with line tables for its reports and no further debugging information (7 GB; with full debugging
+# information for every test it took 13 GB beside the first build's 6, more than a CI machine has).
 set -uo pipefail
 cd "$(dirname "$0")"
 . tools/packages.sh
