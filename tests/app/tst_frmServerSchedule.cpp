@@ -203,7 +203,9 @@ void tst_frmServerSchedule::unreachableRecipientGetsAComposeWindow()
     frmServer *server = start(queued);
     m_harness->writeSettings("Ann", "127.0.0.1");
     QStringList queuedAtEachChange;
-    connect(&programState().sendQueue.store(), &QueueStore::changed, this,
+    // Watches while this test runs: the queue changes again as the harness is taken down.
+    QObject watching;
+    connect(&programState().sendQueue.store(), &QueueStore::changed, &watching,
             [&] { queuedAtEachChange << testSupport::queuedRecipients(m_harness->dir()).join(u'|'); });
     server->sendTimer_Timer();
     QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), queued);
