@@ -294,8 +294,6 @@ private:
     std::shared_ptr<QString> storedFile;
     bool loadingWindow = false;
     bool inResize = false;
-    // The password prompt asks while the window is kept in the taskbar.
-    bool keptMinimised = false;
     bool controlsBuilt = false;
     bool menusBuilt = false;
     bool dying = false;

@@ -22,6 +22,12 @@ bool passwordEntered()
 {
     return programState().pEntered;
 }
+
+// Whether a restored message window is kept out of sight until the password is given.
+bool keptUntilPassword(const yourData &settings)
+{
+    return settings.notifyStyle == NotifyStyle::Min && settings.passwordCode && !passwordEntered();
+}
 } // namespace
 
 void frmServerWindow::placeAt(const CascadePlace &place)
@@ -136,7 +142,7 @@ void frmServerWindow::Form_Resize()
         // The window system may report the restore only after the window was sent back (the
         // request to minimise was then taken for the state it already had): while the prompt
         // asks, such a restore sends it back once more.
-        if (keptMinimised && !isMinimized())
+        if (keptUntilPassword(settings) && !isMinimized())
             setWindowState(windowState() | Qt::WindowMinimized);
         return;
     }
@@ -144,18 +150,16 @@ void frmServerWindow::Form_Resize()
         return;
     inResize = true;
     QPointer<frmServerWindow> self(this);
-    if (settings.notifyStyle == NotifyStyle::Min && settings.passwordCode && !passwordEntered()) {
+    if (keptUntilPassword(settings)) {
         // The message stays out of sight while the prompt asks: back into the taskbar at once.
         // The window is minimised rather than hidden, so that the window manager's own state
         // follows: a window hidden after a restore keeps the window system's "start minimised"
         // mark, and the window manager would minimise it again when it is shown.
         setWindowState(windowState() | Qt::WindowMinimized);
-        keptMinimised = true;
         const GateResult result =
             passwordGate(settings.passwordCode, PasswordMode::exactCase, CancelWord::AlwaysCancels);
         if (!self)
             return;
-        keptMinimised = false;
         if (result == GateResult::Passed || result == GateResult::NoGate) {
             programState().pEntered = true;
             setWindowState(windowState() & ~Qt::WindowMinimized);

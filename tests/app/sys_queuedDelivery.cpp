@@ -303,10 +303,7 @@ private slots:
 
         testSupport::ProgramRunner program(dir.path(), net->here());
         QVERIFY2(program.start(), qPrintable(program.output()));
-        QElapsedTimer waiting;
-        waiting.start();
-        while (!connectingTo(program.processId(), absent, 9001) && waiting.elapsed() < 60000)
-            QTest::qWait(20);
+        QTest::qWaitFor([&] { return connectingTo(program.processId(), absent, 9001); }, 60000);
         QVERIFY2(connectingTo(program.processId(), absent, 9001), "the delivery never began");
         QElapsedTimer connecting;
         connecting.start();
@@ -344,10 +341,7 @@ private slots:
             testSupport::ProgramRunner program(dir.path(), net->here());
             QVERIFY2(program.start(), qPrintable(program.output()));
             // The first tick comes 5 s after the start.
-            QElapsedTimer waiting;
-            waiting.start();
-            while (!connectingTo(program.processId(), absent, 9001) && waiting.elapsed() < 60000)
-                QTest::qWait(20);
+            QTest::qWaitFor([&] { return connectingTo(program.processId(), absent, 9001); }, 60000);
             QVERIFY2(connectingTo(program.processId(), absent, 9001),
                      "the second recipient was never served");
             QCOMPARE(recipient.received(), QList<QByteArray>{payload});
@@ -361,10 +355,7 @@ private slots:
         // The next start goes on with the computer that does not answer, and with it alone.
         testSupport::ProgramRunner program(dir.path(), net->here());
         QVERIFY2(program.start(), qPrintable(program.output()));
-        QElapsedTimer waiting;
-        waiting.start();
-        while (!connectingTo(program.processId(), absent, 9001) && waiting.elapsed() < 60000)
-            QTest::qWait(20);
+        QTest::qWaitFor([&] { return connectingTo(program.processId(), absent, 9001); }, 60000);
         QVERIFY2(connectingTo(program.processId(), absent, 9001), "the queued message was not sent again");
         QTest::qWait(500);
         QCOMPARE(recipient.received(), QList<QByteArray>{payload});
@@ -389,10 +380,7 @@ private slots:
             testSupport::ProgramRunner program(dir.path(), net->here());
             QVERIFY2(program.start(), qPrintable(program.output()));
             // The first tick comes 5 s after the start; the colleague's refusal is at once.
-            QElapsedTimer waiting;
-            waiting.start();
-            while (!connectingTo(program.processId(), absent, 9001) && waiting.elapsed() < 60000)
-                QTest::qWait(20);
+            QTest::qWaitFor([&] { return connectingTo(program.processId(), absent, 9001); }, 60000);
             QVERIFY2(connectingTo(program.processId(), absent, 9001),
                      "the second recipient was never served");
             testSupport::tcpExchange(net->here(), QHostAddress::LocalHost, 9001, "closeDorvane", false, 5000);
