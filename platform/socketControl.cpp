@@ -572,9 +572,10 @@ void SocketControl::endSending()
     d->arrived.clear();
     detachSocket(false);
     d->endingFd = fd;
-    // Every byte is with the system: from here on the connection ends in order, also when the
-    // program ends.
-    setResetOnClose(fd, false);
+    // Every byte is with the system, not yet with the peer: the system may still hold much of it
+    // (seconds of a slow link). Until the peer's orderly close has been read, the end of the
+    // program (a kill or a crash included) still resets the connection, so that what had not
+    // left dies with it and the peer never takes the rest of the stream for a whole request.
     if (::shutdown(fd, SHUT_WR) != 0) {
         const int error = errno;
         stopEnding();
@@ -635,6 +636,10 @@ void SocketControl::onEndReadable()
         socklen_t length = sizeof pending;
         if (::getsockopt(d->endingFd, SOL_SOCKET, SO_ERROR, &pending, &length) == 0 && pending != 0)
             error = pending;
+    }
+    if (error == 0) {
+        // The peer has read everything and closed in its turn: the connection ends in order.
+        setResetOnClose(d->endingFd, false);
     }
     stopEnding();
     if (error == 0) {

@@ -17,10 +17,11 @@
 // closed when the handlers return.
 //
 // A connecting control's connection ends in order (the peer reads the end of the stream) only
-// once this side is done with it: after endSending, or after Close once everything sent has
-// been handed to the system. Ended any other way (the program ends, is killed or crashes before
-// that, a Close whose rest does not go out in time, an error, the peer's close), it is reset, so
-// that a peer never takes part of a request for the whole of it.
+// once this side is done with it: after endSending, once the peer's orderly close has been read
+// (PeerClosed), or after Close once everything sent has been handed to the system. Ended any
+// other way (the program ends, is killed or crashes before that, also after endSending while the
+// system still holds bytes not yet sent, a Close whose rest does not go out in time, an error),
+// it is reset, so that a peer never takes part of a request for the whole of it.
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
@@ -94,9 +95,11 @@ public:
     void SendData(const QString &text);      // Windows-1252 bytes; SendComplete follows
     void sendBytes(const QByteArray &bytes); // the same for raw bytes
     // After the last SendComplete: ends this side's sending (the peer reads the end of the
-    // stream) and waits for the peer to close in its turn. PeerClosed follows only when the
-    // peer closes in order; a reset (10054), any other error, or no close within
-    // closeTimeoutMs (10060) is an Error. Whatever the peer sends meanwhile is dropped.
+    // stream once it has every byte) and waits for the peer to close in its turn. PeerClosed
+    // follows only when the peer closes in order; a reset (10054), any other error, or no close
+    // within closeTimeoutMs (10060) is an Error. Whatever the peer sends meanwhile is dropped.
+    // Until the peer's close has been read, a Close, the control's deletion or the death of the
+    // program resets the connection.
     void endSending();
     void GetData(QString &text);  // everything that has arrived so far, as one string
     QByteArray getBytes();        // the same as raw bytes

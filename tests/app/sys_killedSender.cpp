@@ -7,6 +7,9 @@
 // to 1 Mbit/s, so the message (close to the most a recipient takes) is some seven seconds on its
 // way; her copy is killed at a random moment within the first two seconds of its connection to
 // Bob. Then the link is fast again, her copy starts again and sends what is still queued.
+// In the second test her copy is killed after it has ended its side of the connection (every
+// byte handed to its system, much of it still waiting for the slow link) and before Bob's copy
+// has closed: Bob's copy stores nothing, and the next start delivers the message exactly once.
 #include "common/netns.h"
 #include "common/programRunner.h"
 #include "common/queueSamples.h"
@@ -38,11 +41,11 @@ constexpr int textLines = 8400; // of 106 characters each: close to the 1 MiB a 
 
 // The lines of the text of one round's message; every line names its round and its number, so a
 // text cut anywhere differs from the whole one.
-QStringList roundText(int round)
+QStringList roundText(int round, int lineCount = textLines)
 {
     QStringList lines;
-    lines.reserve(textLines);
-    for (int i = 0; i < textLines; ++i) {
+    lines.reserve(lineCount);
+    for (int i = 0; i < lineCount; ++i) {
         QString line = QStringLiteral("round %1 line %2 ").arg(round).arg(i, 4, 10, QLatin1Char('0'));
         while (line.size() < 106)
             line += QLatin1Char(char('a' + line.size() % 26));
@@ -57,13 +60,32 @@ QString subjectOf(int round)
 }
 
 // An entry due a minute ago for one recipient, that asks for no acknowledgement.
-QByteArray dueEntry(const QString &recipient, int round)
+QByteArray dueEntry(const QString &recipient, int round, int lineCount = textLines)
 {
     const QString schedule = testSupport::scheduleLineAt(QDateTime::currentDateTime().addSecs(-60));
-    QStringList lines =
-        testSupport::queueEntryLines(schedule, "," + recipient, subjectOf(round), roundText(round));
+    QStringList lines = testSupport::queueEntryLines(schedule, "," + recipient, subjectOf(round),
+                                                     roundText(round, lineCount));
     lines[4] = QStringLiteral(" 0 ");
     return crlfLines(lines);
+}
+
+// The connection of process pid to address:port (remote) that has ended its sending side and
+// still waits for the other side to take what it sent (FIN_WAIT1, "04"): the bytes it still holds
+// unacknowledged, or -1 when there is none.
+qint64 halfClosedUnsent(qint64 pid, const QHostAddress &address, quint16 port)
+{
+    const QByteArray remote =
+        QString::asprintf("%08X:%04X", unsigned(qToBigEndian(address.toIPv4Address())), unsigned(port))
+            .toLatin1();
+    QFile tcp(QStringLiteral("/proc/%1/net/tcp").arg(pid));
+    if (!tcp.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : tcp.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 4 && fields[2] == remote && fields[3] == "04")
+            return fields[4].split(':').value(0).toLongLong(nullptr, 16);
+    }
+    return -1;
 }
 
 // The connections of process pid (in its own network namespace) in the given state ("01"
@@ -235,6 +257,104 @@ private slots:
         QVERIFY2(cutSeen.isEmpty(), qPrintable(cutSeen.join(QStringLiteral("; "))));
         for (int r = 0; r < rounds; ++r)
             QVERIFY2(whole[r] >= 1, qPrintable(QStringLiteral("round %1 never arrived whole").arg(r)));
+    }
+
+    // Ann's copy has handed the whole message to its system and ended its side of the connection,
+    // while much of the message still waits in her computer for the slow link; she is killed
+    // then, before Bob's copy has read the end and closed in its turn. What had not left dies with
+    // her copy: Bob's copy stores nothing, and once she starts again the message arrives whole,
+    // exactly once. Ten kills, each at a random moment of that span.
+    void killedAfterItsLastByteDeliversOnce()
+    {
+        constexpr int kills = 10;
+        constexpr int lineCount = 4000; // some 420 KB: most of it still waits at the half-close
+        QTemporaryDir annDir, bobDir;
+        QVERIFY(testSupport::YourDataLines()
+                    .set(1, "Ann")
+                    .set(2, net->hereAddress().toString())
+                    .writeTo(annDir.path()));
+        QVERIFY(testSupport::YourDataLines()
+                    .set(1, "Bob")
+                    .set(2, net->thereAddress().toString())
+                    .set(5, "folder")
+                    .writeTo(bobDir.path()));
+        ProgramRunner bob(bobDir.path(), net->there());
+        QVERIFY2(bob.start(), qPrintable(bob.output()));
+        const QDir received(bobDir.filePath(messageFile::receivedFolder));
+        const QString queuePath = annDir.filePath("fMessage.dat");
+        const QByteArray entry = dueEntry(net->thereAddress().toString(), 0, lineCount);
+        QVERIFY(testSupport::writeAll(queuePath, entry));
+
+        const quint32 seed = qEnvironmentVariableIsSet("KILLED_SENDER_SEED")
+                                 ? quint32(qEnvironmentVariableIntValue("KILLED_SENDER_SEED"))
+                                 : QRandomGenerator::global()->generate();
+        qInfo("kill moments from seed %u (KILLED_SENDER_SEED repeats them)", seed);
+        std::mt19937 random(seed);
+        QString error;
+        QVERIFY2(slowLink(true, &error), qPrintable(error));
+        for (int round = 0; round < kills; ++round) {
+            ProgramRunner ann(annDir.path(), net->here());
+            QVERIFY2(ann.start(), qPrintable(ann.output()));
+            // The first tick comes 5 s after the start; the half-close once her system holds the
+            // rest of the message.
+            QElapsedTimer waiting;
+            waiting.start();
+            qint64 unsent = -1;
+            while ((unsent = halfClosedUnsent(ann.processId(), net->thereAddress(), 9001)) <= 0 &&
+                   waiting.elapsed() < 90000)
+                QTest::qWait(1);
+            QVERIFY2(unsent > 0, "the sender never ended its side with bytes still to send");
+            // A moment within the first half of what the rest takes at 1 Mbit/s; earlier when
+            // the rest runs short, so that the kill always comes before the last byte has left.
+            const qint64 span = qMin<qint64>(1500, unsent * 1000 / 125000 / 2);
+            const qint64 moment = span > 0 ? qint64(random() % quint64(span)) : 0;
+            QElapsedTimer sinceHalfClose;
+            sinceHalfClose.start();
+            while (sinceHalfClose.elapsed() < moment &&
+                   halfClosedUnsent(ann.processId(), net->thereAddress(), 9001) > 16 * 1024)
+                QTest::qWait(1);
+            const qint64 last = halfClosedUnsent(ann.processId(), net->thereAddress(), 9001);
+            ann.kill();
+            QVERIFY2(last > 0,
+                     qPrintable(
+                         QStringLiteral("round %1: the whole message had left before the kill").arg(round)));
+            qInfo("round %d: killed %lld ms after the half-close, %lld bytes not yet sent", round,
+                  sinceHalfClose.elapsed(), last);
+
+            // Bob's copy sees the connection end (an orderly end after the rest, with the fault; a
+            // reset without it); a message is stored before its connection closes.
+            QElapsedTimer ending;
+            ending.start();
+            while (connectionsOf(bob.processId(), net->hereAddress(), 9001, true, {"01", "08"}) > 0 &&
+                   ending.elapsed() < 60000)
+                QTest::qWait(20);
+            QVERIFY2(ending.elapsed() < 60000, "the killed sender's connection never ended");
+            QVERIFY2(
+                received.entryList(QDir::Files).isEmpty(),
+                qPrintable(QStringLiteral("round %1: Bob's copy stored the message of a sender killed with "
+                                          "%2 bytes not yet sent: the next start sends it again")
+                               .arg(round)
+                               .arg(last)));
+            QCOMPARE(testSupport::readAll(queuePath), entry);
+        }
+
+        // Started again on a fast link, Ann's copy sends the entry still queued: once, whole.
+        QVERIFY2(slowLink(false, &error), qPrintable(error));
+        ProgramRunner ann(annDir.path(), net->here());
+        QVERIFY2(ann.start(), qPrintable(ann.output()));
+        QElapsedTimer sending;
+        sending.start();
+        while (testSupport::readAll(queuePath).contains("`~`NewMessageDate`~`") && sending.elapsed() < 60000)
+            QTest::qWait(50);
+        QVERIFY2(sending.elapsed() < 60000, "the queued message was never delivered");
+        ann.kill();
+        const QStringList stored = received.entryList(QDir::Files);
+        QCOMPARE(stored.size(), 1);
+        const auto message = messageFile::readMessageFile(received.filePath(stored.first()));
+        QVERIFY2(message, qPrintable(stored.first()));
+        QCOMPARE(message->txtSubject, subjectOf(0));
+        QVERIFY(message->txtMessage == roundText(0, lineCount).join(QLatin1Char('\n')));
+        QVERIFY(bob.isRunning());
     }
 };
 
