@@ -14,7 +14,11 @@
 #include <QWindow>
 
 #include <csignal>
+#include <cstring>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace testSupport
 {
@@ -91,31 +95,60 @@ std::unique_ptr<QProcess> XDisplay::startHelper(const QString &name, const QStri
 
 bool XDisplay::startServer(const QStringList &options)
 {
-    // -displayfd: the server takes the first free display number and writes it to stdout once
-    // it accepts connections, so tests running side by side never race for a number.
-    m_server = startHelper(QStringLiteral("Xvfb"),
-                           QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                       QStringLiteral("-screen"), QStringLiteral("0"),
-                                       QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                       QStringLiteral("tcp"), QStringLiteral("-noreset")} +
-                               options);
-    if (!m_server)
-        return false;
-    QByteArray number;
-    QDeadlineTimer deadline(15000);
-    while (!number.contains('\n') && !deadline.hasExpired()) {
-        if (m_server->state() == QProcess::NotRunning)
-            break;
-        m_server->waitForReadyRead(200);
-        number += m_server->readAllStandardOutput();
+    // Each server takes a display number through the lock file the X server keeps in /tmp for an
+    // explicit number: one that another server holds is refused at once, and the next is tried.
+    // (-displayfd takes the first number whose socket is free in this network namespace only, and
+    // takes no lock: servers started in different namespaces then share a number, and the later
+    // one replaces the socket file in /tmp/.X11-unix through which the copies running in network
+    // namespaces of their own reach the earlier one.) The numbers tried start at a place of this
+    // process's own, so that tests side by side seldom meet.
+    constexpr int firstNumber = 100, numbers = 400;
+    const int start = int(QCoreApplication::applicationPid() % numbers);
+    QString refused;
+    for (int i = 0; i < numbers; ++i) {
+        const int number = firstNumber + (start + i) % numbers;
+        if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+            continue;
+        m_server = startHelper(QStringLiteral("Xvfb"),
+                               QStringList{QStringLiteral(":%1").arg(number), QStringLiteral("-screen"),
+                                           QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                                           QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                           QStringLiteral("-noreset")} +
+                                   options);
+        if (!m_server)
+            return false;
+        // Ready once it accepts connections on its socket file.
+        const QByteArray socketPath = QStringLiteral("/tmp/.X11-unix/X%1").arg(number).toLocal8Bit();
+        const auto accepts = [&socketPath] {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                return false;
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, socketPath.constData(),
+                        qMin(size_t(socketPath.size()), sizeof address.sun_path - 1));
+            const bool connected =
+                ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+            ::close(fd);
+            return connected;
+        };
+        QDeadlineTimer deadline(15000);
+        while (m_server->state() == QProcess::Running && !deadline.hasExpired() && !accepts())
+            m_server->waitForFinished(20);
+        if (m_server->state() == QProcess::Running && accepts()) {
+            m_name = QLatin1Char(':') + QString::number(number);
+            return true;
+        }
+        refused = QString::fromLocal8Bit(m_server->readAllStandardError());
+        if (m_server->state() == QProcess::Running) {
+            m_error =
+                QStringLiteral("Xvfb did not accept connections on display :%1: ").arg(number) + refused;
+            return false;
+        }
+        m_server.reset();
     }
-    if (!number.contains('\n')) {
-        m_error = QStringLiteral("Xvfb gave no display: ") +
-                  QString::fromLocal8Bit(m_server->readAllStandardError());
-        return false;
-    }
-    m_name = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
-    return true;
+    m_error = QStringLiteral("Xvfb found no free display: ") + refused;
+    return false;
 }
 
 bool XDisplay::startWindowManager()
