@@ -1,7 +1,8 @@
 // Scheduled sending: the tick of the program's send timer, and the hand-over of the due entry to a
 // delivery. The entry stays in fMessage.dat until the delivery has ended (every recipient delivered, or
 // given an entry of its own that a compose window holds until the user has decided); a delivery that
-// stops before (the program ends) leaves it queued.
+// stops before (the program ends) leaves it queued. An entry the delivery refuses (nothing went out)
+// is given back to the user in a compose window, which holds it.
 #include "app/frmServer.h"
 
 #include "compose/SenderHandOff.h"
@@ -50,6 +51,12 @@ void frmServer::SendQueuedMessage(const queueFile::queueEntry &queuedEntry, int 
     const sending::Started started = sending::handOff(std::move(order));
     if (!started.delivery)
         return;
+    // A message that cannot go out as it stands (a value holding the separator, from an entry
+    // queued by hand or by an older copy, or the own name in the settings) goes back to the user
+    // as one with unreadable settings does, after the notice that names the box; its entry stays
+    // queued until the user has decided, and the entries beside it go out as they fall due.
+    connect(started.delivery, &Delivery::refused, started.delivery,
+            [message, delivery] { frmNewMessage::openWith(message)->holdDelivery(delivery); });
     connect(started.delivery, &Delivery::recipientServed, started.delivery,
             [message](const Delivery::Outcome &outcome) {
                 if (!outcome.delivered)

@@ -279,8 +279,9 @@ private:
     void turnIntoReadFile();
     // An acknowledgement that could not be delivered: the message is unacknowledged again.
     void acknowledgementFailed(const Flag &mustReplyBefore);
-    // A delivered acknowledgement noted in the stored message, wherever the file is by then.
-    static void noteAcknowledgement(const std::shared_ptr<QString> &file);
+    // The stored message noted as acknowledged (or, when acknowledged is false, as waiting for
+    // its acknowledgement again), wherever the file is by then.
+    static void noteAcknowledgement(const std::shared_ptr<QString> &file, bool acknowledged);
     // Holds the outer size (frame included) at fixedOuterSize().
     void applyFixedSize();
 
@@ -289,8 +290,8 @@ private:
     // when the window goes.
     WindowTextBudget::Share textShare;
     // Where the message's file is now (it moves when it becomes a read file), shared with the
-    // acknowledgement on its way, which records itself there when delivered, also after the
-    // window has gone.
+    // acknowledgement on its way, whose record follows the file there, also after the window has
+    // gone.
     std::shared_ptr<QString> storedFile;
     bool loadingWindow = false;
     bool inResize = false;

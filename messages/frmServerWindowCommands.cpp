@@ -27,6 +27,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <functional>
+#include <mutex>
+#include <optional>
 
 namespace
 {
@@ -234,6 +236,27 @@ void frmServerWindow::txtMessage_KeyPress(int &KeyAscii)
 
 // ---- commands ----
 
+namespace
+{
+// What the record of an acknowledgement in the stored message found: written on the send queue's
+// disk thread, read on the windows' thread once that piece of disk work is over.
+struct AckRecord {
+    std::mutex mutex;
+    std::optional<bool> acknowledged; // the last record made: noted as acknowledged, or as waiting
+    Result<QString, messageFile::AckFailure> result = QString();
+};
+
+QString ackRecordFailure(bool acknowledged, const QString &error)
+{
+    return (acknowledged
+                ? QStringLiteral("The acknowledgement was sent but could not be noted in the stored "
+                                 "message.\n")
+                : QStringLiteral("The acknowledgement was not delivered, and the stored message could "
+                                 "not be marked as waiting for it again.\n")) +
+           error;
+}
+} // namespace
+
 void frmServerWindow::mnuAcknowledge_Click()
 {
     // An acknowledgement that would arrive scrambled (a settings file or a stored message written
@@ -256,53 +279,82 @@ void frmServerWindow::mnuAcknowledge_Click()
     Delivery::Order order;
     order.message = ack;
     order.addresses = {fromAddress};
-    // The acknowledgement is in fMessage.dat, due now, before it goes out: a close or a kill of
-    // the program leaves it queued, and the next start sends it. Its entry leaves the queue at the
+    // The acknowledgement is in fMessage.dat, due now, before it goes out: a close or a kill of the
+    // program leaves it queued, and the next start sends it. Its entry leaves the queue at the
     // delivery's end, delivered or not: a failure offers the command again (below), and an entry
-    // kept as well would send a second acknowledgement at the next start that the stored message
-    // never notes. One the queue cannot take still goes out, only without that guard.
+    // kept as well would send a second acknowledgement at the next start. One the queue cannot
+    // take still goes out, only without that guard.
     order.sendUnqueued = true;
+    // The stored message is noted as acknowledged in the piece of disk work that queues the
+    // acknowledgement, before it goes out, and marked as waiting for it again at the end when it
+    // was not delivered, before its entry leaves the queue. So at whatever moment the program
+    // stops, the message asks again at the next start only when no acknowledgement is on its way,
+    // and the sender gets it at most twice. A message that asked for none is never marked.
+    storedFile = std::make_shared<QString>(outfile);
+    auto record = std::make_shared<AckRecord>();
+    if (!outfile.isEmpty())
+        order.record = [record, path = outfile, asked = mustReplyBefore.isSet()](bool sent) {
+            if (!sent && !asked)
+                return;
+            Result<QString, messageFile::AckFailure> result = messageFile::markAcknowledged(path, sent);
+            const std::lock_guard lock(record->mutex);
+            record->acknowledged = sent;
+            record->result = std::move(result);
+        };
     const sending::Started started = sending::handOff(std::move(order));
     if (!started.delivery)
         return;
-    // Delivered, the acknowledgement is recorded in the stored message, so that it is not
-    // asked for again at the next start; not delivered (the delivery has reported it), the
-    // message is unacknowledged again and the command offered again. The window may be gone by
-    // then: the stored file is noted all the same.
-    storedFile = std::make_shared<QString>(outfile);
-    connect(started.delivery, &Delivery::recipientServed, started.delivery,
-            [self = QPointer<frmServerWindow>(this), file = storedFile,
-             mustReplyBefore](const Delivery::Outcome &outcome) {
-                if (!outcome.delivered) {
-                    if (self)
-                        self->acknowledgementFailed(mustReplyBefore);
-                    return;
-                }
-                noteAcknowledgement(file);
+    // Not delivered (the delivery has reported it), the message is unacknowledged again and the
+    // command offered again.
+    connect(started.delivery, &Delivery::recipientServed, this,
+            [this, mustReplyBefore](const Delivery::Outcome &outcome) {
+                if (!outcome.delivered)
+                    acknowledgementFailed(mustReplyBefore);
             });
+    connect(started.delivery, &Delivery::refused, this,
+            [this, mustReplyBefore] { acknowledgementFailed(mustReplyBefore); });
+    // Once a record has been made (as the acknowledgement is queued, and at the end): a file that
+    // the window filed as read meanwhile is noted where it went, also after the window has gone;
+    // a record that failed at the end is told (one that failed as it was queued is made again
+    // at the end).
+    const auto followRecord = [file = storedFile, record, tried = outfile](bool atEnd) {
+        std::optional<bool> acknowledged;
+        Result<QString, messageFile::AckFailure> result = QString();
+        {
+            const std::lock_guard lock(record->mutex);
+            acknowledged = std::exchange(record->acknowledged, std::nullopt);
+            result = record->result;
+        }
+        if (!acknowledged || result.ok())
+            return;
+        if (result.kind() == messageFile::AckFailure::Gone && *file != tried)
+            noteAcknowledgement(file, *acknowledged);
+        else if (atEnd)
+            frmMessageBox::Mes(ackRecordFailure(*acknowledged, result.error()));
+    };
+    connect(started.delivery, &Delivery::queued, started.delivery, [followRecord] { followRecord(false); });
+    connect(started.delivery, &Delivery::finished, started.delivery, [followRecord] { followRecord(true); });
 }
 
 // The file is rewritten on the thread for the windows' file work, so that its sync never holds
 // up the windows. Meanwhile the window may rename it (read, on its close): the rewrite then
 // finds its name gone and is made again where the window has put the file.
-void frmServerWindow::noteAcknowledgement(const std::shared_ptr<QString> &file)
+void frmServerWindow::noteAcknowledgement(const std::shared_ptr<QString> &file, bool acknowledged)
 {
     if (file->isEmpty())
         return;
     auto result = std::make_shared<Result<QString, messageFile::AckFailure>>(QString());
-    programState().fileWork.run([path = *file, result] { *result = messageFile::markAcknowledged(path); },
-                                [file, result, tried = *file] {
-                                    if (result->ok())
-                                        return;
-                                    if (result->kind() == messageFile::AckFailure::Gone && *file != tried) {
-                                        noteAcknowledgement(file);
-                                        return;
-                                    }
-                                    frmMessageBox::Mes(QStringLiteral("The acknowledgement was sent but "
-                                                                      "could not be noted in the stored "
-                                                                      "message.\n") +
-                                                       result->error());
-                                });
+    programState().fileWork.run(
+        [path = *file, result, acknowledged] { *result = messageFile::markAcknowledged(path, acknowledged); },
+        [file, result, tried = *file, acknowledged] {
+            if (result->ok())
+                return;
+            if (result->kind() == messageFile::AckFailure::Gone && *file != tried) {
+                noteAcknowledgement(file, acknowledged);
+                return;
+            }
+            frmMessageBox::Mes(ackRecordFailure(acknowledged, result->error()));
+        });
 }
 
 void frmServerWindow::acknowledgementFailed(const Flag &mustReplyBefore)

@@ -68,10 +68,24 @@ void Delivery::start()
         return;
     m_started = true;
     ++runningDeliveries;
+    // Every road a message takes (a window's command, the queue's due entry, a message sent
+    // again) meets here: a value that a recipient would cut at the separator never leaves, and
+    // nothing is queued or sent for it. The window or the queue that handed it over keeps it.
+    if (const std::optional<int> field = payload::fieldCutAtSeparator(m_order.message)) {
+        const QString text =
+            QStringLiteral("The message was not sent. ") + payload::separatorNotice(m_order.message, *field);
+        QMetaObject::invokeMethod(
+            this, [this, text] { refuse(text); }, Qt::QueuedConnection);
+        return;
+    }
     if (m_order.queueFirst && m_order.queue && m_order.queueDelivery == 0) {
+        std::function<void()> recordQueued;
+        if (m_order.record)
+            recordQueued = [record = m_order.record] { record(true); };
         m_order.queue->queueNow(
             m_order.message, m_order.addresses, this,
-            [this](const QueueStore::WriteResult &added, int delivery) { queuedFirst(added, delivery); });
+            [this](const QueueStore::WriteResult &added, int delivery) { queuedFirst(added, delivery); },
+            std::move(recordQueued));
         return;
     }
     // The socket reports nothing from inside Connect(): the outcome comes from the event loop.
@@ -87,14 +101,21 @@ void Delivery::queuedFirst(const QueueStore::WriteResult &added, int delivery)
         // Its entry leaves the queue when the delivery has ended.
         m_order.queueDelivery = delivery;
     } else if (!m_order.sendUnqueued) {
-        emit notice(added.error());
-        emit refused();
-        end();
-        finish();
+        refuse(added.error());
         return;
     }
     emit queued();
     sendNow_Click();
+}
+
+void Delivery::refuse(const QString &text)
+{
+    if (m_ended)
+        return;
+    emit notice(text);
+    emit refused();
+    end();
+    finish();
 }
 
 bool Delivery::end()
@@ -292,23 +313,33 @@ void Delivery::endChain()
         winsock->Close();
 
     const std::function<Result<QString>()> sentCopy = SaveSentMessage();
+    const std::function<void(bool)> record = m_order.record;
+    const bool sent = !m_deliveredAddresses.isEmpty();
     SendQueue *queue = m_order.queue;
     if (!queue) {
+        if (record)
+            record(sent);
         endWritten(sentCopy ? std::optional(sentCopy()) : std::nullopt, QString());
         return;
     }
-    // The copy first, then the entry out: a stop in between leaves the message queued (it may go
-    // out twice), never without its copy.
+    // The copy and the record first, then the entry out: a stop in between leaves the message
+    // queued (it may go out twice), never without its copy, and never recorded as gone out
+    // without being queued or delivered.
     auto copied = std::make_shared<std::optional<Result<QString>>>();
-    std::function<void()> writeCopy;
-    if (sentCopy)
-        writeCopy = [sentCopy, copied] { *copied = sentCopy(); };
+    std::function<void()> beforeTakeOut;
+    if (sentCopy || record)
+        beforeTakeOut = [sentCopy, copied, record, sent] {
+            if (sentCopy)
+                *copied = sentCopy();
+            if (record)
+                record(sent);
+        };
     if (m_lastFailure) {
         // The last recipient failed: kept in an entry of its own first, then the copy, and the
         // message's entry goes only when that entry is there (else it stays queued for the
         // recipient, held for this run). Its failure is told once that is over.
         queue->endKeepingOnDisk(
-            m_order.queueDelivery, m_order.message, m_lastFailure->address, writeCopy, this,
+            m_order.queueDelivery, m_order.message, m_lastFailure->address, beforeTakeOut, this,
             [this, copied](const QueueStore::WriteResult &added, int held, const QString &takeOutNotice) {
                 Outcome outcome = *m_lastFailure;
                 kept(outcome, added, held);
@@ -321,7 +352,7 @@ void Delivery::endChain()
     // Every recipient was delivered or has an entry of its own: the message's entry goes. Else
     // it stays queued (held for this run) and goes out again at the next start.
     const int delivery = m_keepEntry ? 0 : m_order.queueDelivery;
-    queue->endOnDisk(delivery, writeCopy, this,
+    queue->endOnDisk(delivery, beforeTakeOut, this,
                      [this, copied](const QString &takeOutNotice) { endWritten(*copied, takeOutNotice); });
 }
 

@@ -4,7 +4,9 @@
 // counts the recipient as delivered only when the recipient then closes in order (its word that the
 // message is stored). Each recipient's outcome and the end are reported by signals; the windows that
 // handed the message over (a compose window, a reply window, a message window's acknowledgement, the
-// queue) listen to them, and may be gone meanwhile without stopping the delivery.
+// queue) listen to them, and may be gone meanwhile without stopping the delivery. A message with a
+// value other than its text that the recipient would cut at the separator "`~`" is refused before
+// anything is queued or sent, whichever road it came by.
 //
 // The message's entry in fMessage.dat (queued before anything goes out, on the send queue's disk
 // thread, so that the windows never wait for the disk there) leaves the queue at the end,
@@ -71,6 +73,15 @@ public:
         quint16 port = 9001;
         // How long to wait, after the last byte, for the recipient's orderly close.
         int closeTimeoutMs = 60000;
+        // A record of the message's going out kept beside the queue (an acknowledgement: the
+        // stored message it answers, noted as acknowledged), made on the send queue's disk thread:
+        // record(true) in the piece of disk work that puts the message into the queue, once it
+        // stands there and before any byte goes out; at the end, before the message's entry leaves
+        // the queue, record(whether a recipient was delivered). So whenever the program stops, the
+        // record says "went out" only while the message is still queued or was delivered. It may
+        // be called more than once with the same value; a delivery stopped before its end (the
+        // program ends) leaves the record as it was, beside its queued entry.
+        std::function<void(bool sent)> record;
     };
 
     // What became of one recipient.
@@ -128,8 +139,10 @@ signals:
     void notice(const QString &text);
     // The message is in the queue (or goes out without it): the first recipient is next.
     void queued();
-    // The queue could not take the message, and nothing went out (the notice has said why);
-    // finished() follows.
+    // Nothing went out (the notice has said why): the queue could not take the message, or a
+    // value of it other than the text holds the separator "`~`" (or ends with "`~"), which the
+    // recipient would cut at; finished() follows. A queue entry the delivery was handed stays
+    // queued, held for this run (its window, if any, lets it go).
     void refused();
     // Every recipient has been served; the delivery deletes itself after this.
     void finished();
@@ -143,6 +156,9 @@ private:
     QString currentAddress() const { return m_order.addresses.value(m_current); }
     // The queue's answer to the message put in first.
     void queuedFirst(const QueueStore::WriteResult &added, int delivery);
+    // Nothing goes out: the notice says why, then refused() and finished(), and the delivery goes.
+    // An entry of the queue that it was handed stays queued, held for this run.
+    void refuse(const QString &text);
     // A recipient that failed: its outcome told once the message is kept for it (keepFailed) and
     // its address has left the message's entry (the last one's: once the end took the entry out).
     void recipientFailed(Outcome outcome);

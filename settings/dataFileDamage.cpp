@@ -3,6 +3,7 @@
 #include "settings/addressBook.h"
 #include "settings/positionFile.h"
 #include "settings/yourData.h"
+#include "store/messagePayload.h"
 
 #include <QHash>
 
@@ -24,6 +25,26 @@ Told &told()
 {
     static Told instance;
     return instance;
+}
+
+// An own name or address that holds the separator (typed into the file by hand: the settings
+// window refuses it) is no damage, but every message sent under it is refused; it is told the
+// same way, once for each state of the file, under a name of its own so that damage found in the
+// same file is told as well.
+void checkOwnName(const QString &path, const std::optional<legacy::FileStamp> &stamp, const yourData &data)
+{
+    const std::pair<QString, QString> values[] = {
+        {QStringLiteral("Your name in the settings"), data.ownName},
+        {QStringLiteral("Your IP address in the settings"), data.ownAddress}};
+    for (const auto &[where, value] : values) {
+        if (!payload::cutAtSeparator(value))
+            continue;
+        tell(path + QStringLiteral(" (own name)"), stamp,
+             payload::separatorNotice(where, value,
+                                      QStringLiteral("Until it is changed on the \"Address\" page of the "
+                                                     "settings, no message can be sent.")));
+        return;
+    }
 }
 
 } // namespace
@@ -60,7 +81,9 @@ void tell(const QString &path, const std::optional<legacy::FileStamp> &stamp, co
 void checkDataFiles(const QString &mainDir)
 {
     // Only the telling is wanted here: the readers tell of what they find.
-    (void)loadYourData(mainDir);
+    const std::optional<legacy::FileStamp> yourDataStamp = legacy::fileStamp(yourDataPath(mainDir));
+    if (const Result<yourData> data = loadYourData(mainDir))
+        checkOwnName(yourDataPath(mainDir), yourDataStamp, *data);
     (void)readEmployeeLines(mainDir);
     (void)readGroups(mainDir);
     positionFile::checkForDamage(mainDir);

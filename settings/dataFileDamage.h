@@ -19,8 +19,9 @@ void setReport(std::function<void(const QString &notice)> report);
 // every time it is read.
 void tell(const QString &path, const std::optional<legacy::FileStamp> &stamp, const QString &notice);
 // Reads yourdata.dat, employee.dat, groups.dat and position.dat of the program directory as
-// their readers do, so that damage in any of them is told now (start-up calls it). Writes
-// nothing.
+// their readers do, so that damage in any of them is told now (start-up calls it), and tells
+// of an own name or address in yourdata.dat that holds the separator "`~`" (every message sent
+// under it is refused). Writes nothing.
 void checkDataFiles(const QString &mainDir);
 
 } // namespace dataFileDamage

@@ -455,7 +455,7 @@ Result<QString> markRead(const QString &unreadPath)
     return result;
 }
 
-Result<QString, AckFailure> markAcknowledged(const QString &path)
+Result<QString, AckFailure> markAcknowledged(const QString &path, bool acknowledged)
 {
     const auto failed = [](const QString &why) { return Failure(AckFailure::Failed, why); };
     const auto gone = [&path] {
@@ -484,9 +484,9 @@ Result<QString, AckFailure> markAcknowledged(const QString &path)
             ++start;
     }
     const qsizetype end = bytes.indexOf('\r', start);
-    if (!legacy::flagSet(legacy::fromCp1252(bytes.mid(start, end - start))))
+    if (legacy::flagSet(legacy::fromCp1252(bytes.mid(start, end - start))) != acknowledged)
         return path;
-    bytes.replace(start, end - start, "0");
+    bytes.replace(start, end - start, acknowledged ? "0" : "1");
 
     const QString notRewritten = QStringLiteral("%1 could not be rewritten").arg(path);
     const QFileInfo info(path);

@@ -149,13 +149,15 @@ Result<void, FileFailure> moveFile(const QString &from, const QString &to);
 
 // Records that the message has been acknowledged: line 6 (must acknowledge) becomes "0" and
 // every other byte stays as it was; the file is replaced in one step and keeps its name,
-// permissions and modification time. A file whose line 6 is not set is left alone. Fails,
+// permissions and modification time. A file whose line 6 is not set is left alone. With
+// acknowledged false, the other way round (an acknowledgement that was not delivered after all):
+// line 6 becomes "1", and a file whose line 6 is set is left alone. Fails,
 // changing nothing, when the file cannot be read, ends before its text or cannot be replaced;
 // Gone when no file stands at the path, or the one read has been renamed or removed before it
 // could be replaced: nothing is then made under that name. Safe to call on any thread while the
 // windows rename the file.
 enum class AckFailure { Failed, Gone };
-Result<QString, AckFailure> markAcknowledged(const QString &path);
+Result<QString, AckFailure> markAcknowledged(const QString &path, bool acknowledged = true);
 
 // The most a message file may hold: the listener's limit of a request, and room for the lines
 // around it (the dates, the recipients of a sent copy). A longer file is damaged.

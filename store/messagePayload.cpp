@@ -106,6 +106,20 @@ QString separatorNotice(const Message &message, int field, const QString &where,
     return separatorNotice(where, value, remedy);
 }
 
+QString separatorNotice(const Message &message, int field)
+{
+    // In wire order from the urgent flag on: the captions of the new-message window's boxes.
+    static const std::array<const char *, fieldCount - 3> captions{
+        "Urgent",      "Must Acknowledge",   "Subject",         "Name",
+        "Company",     "Account #",          "Phone #",         "Ext.",
+        "Fax #",       "Telephoned",         "Came to see you", "Wants to see you",
+        "Please call", "Returned your call", "Will call again", "Manual Fax"};
+    const QString caption = field >= 2 && field - 2 < int(captions.size())
+                                ? QString::fromLatin1(captions[size_t(field - 2)])
+                                : QStringLiteral("Message");
+    return separatorNotice(message, field, QStringLiteral("The \"%1\" box").arg(caption));
+}
+
 QString withoutLineBreaks(const QString &value)
 {
     QString out = value;

@@ -63,6 +63,11 @@ QString separatorNotice(const QString &where, const QString &value, const QStrin
 QString separatorNotice(const Message &message, int field, const QString &where,
                         const QString &remedy = QString());
 
+// The notice of a message refused where it leaves, whatever window or road it came from: field
+// `field` named by the caption of its box or check box ("The \"Subject\" box"), the sender's
+// name and address as the settings hold them.
+QString separatorNotice(const Message &message, int field);
+
 // A CR or LF inside fields 1..18 becomes a blank (one blank for each character), so the
 // values keep to one line in the stored files. The text (field 19) is left as it is.
 QString withoutLineBreaks(const QString &value);

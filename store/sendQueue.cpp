@@ -71,16 +71,23 @@ std::pair<QueueStore::WriteResult, int> SendQueue::holdWritten(const NewEntry &a
     return {Failure(*append.kind(), QStringLiteral("The message was not sent: ") + append.error()), 0};
 }
 
-void SendQueue::queueNow(const Message &message, const QStringList &addresses, QObject *receiver, Queued done)
+void SendQueue::queueNow(const Message &message, const QStringList &addresses, QObject *receiver, Queued done,
+                         std::function<void()> thenOnDisk)
 {
     const NewEntry added = holdNew(message, addresses);
-    changeOnDisk([entry = added.entry](QueueStore &queue) { return queue.append(entry); },
-                 [this, added, receiver = QPointer(receiver),
-                  done = std::move(done)](const QueueStore::WriteResult &append) {
-                     const auto [result, delivery] = holdWritten(added, append);
-                     if (receiver)
-                         done(result, delivery);
-                 });
+    changeOnDisk(
+        [entry = added.entry, then = std::move(thenOnDisk)](QueueStore &queue) {
+            QueueStore::WriteResult append = queue.append(entry);
+            if (then && stands(append))
+                then();
+            return append;
+        },
+        [this, added, receiver = QPointer(receiver),
+         done = std::move(done)](const QueueStore::WriteResult &append) {
+            const auto [result, delivery] = holdWritten(added, append);
+            if (receiver)
+                done(result, delivery);
+        });
 }
 
 void SendQueue::keepFailedOnDisk(int delivery, const Message &message, const QString &address,

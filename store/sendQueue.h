@@ -54,9 +54,11 @@ public:
     // from the start (scheduler().holdAhead), so that no tick hands it out as well; done(added, delivery)
     // comes back on the windows' thread when receiver is still there: the entry added (a queue that stands
     // but whose folder could not be synced counts as added) with its delivery number, or Refused or Failed,
-    // saying why in a text for the user (no delivery then).
+    // saying why in a text for the user (no delivery then). thenOnDisk, when given, runs in the same
+    // piece of disk work once the entry stands, before done is told.
     using Queued = std::function<void(const QueueStore::WriteResult &added, int delivery)>;
-    void queueNow(const Message &message, const QStringList &addresses, QObject *receiver, Queued done);
+    void queueNow(const Message &message, const QStringList &addresses, QObject *receiver, Queued done,
+                  std::function<void()> thenOnDisk = {});
 
     // A recipient of the delivery confirmed the message: its address leaves the entry's recipient
     // line on the disk thread (QueueScheduler::recipientChangeBegun, then recipientChangeDone back

@@ -43,11 +43,11 @@ using testSupport::HeldRecipient;
 namespace
 {
 
-void writeSettings(const QString &dir, const QString &address)
+void writeSettings(const QString &dir, const QString &address, const QString &name = QStringLiteral("Ann"))
 {
     QVERIFY(testSupport::writeAll(
         QDir(dir).filePath("yourdata.dat"),
-        crlfLines({"Ann", address, "noSound", "noUrgentSound", "popUp", "noPasswordForUser", "16777215", "0",
+        crlfLines({name, address, "noSound", "noUrgentSound", "popUp", "noPasswordForUser", "16777215", "0",
                    "255", "16777215", "TrashFolder", "NoAdd", "SaveSent", "0", "pictures only"})));
 }
 
@@ -410,6 +410,67 @@ private slots:
         QCOMPARE(recipient.received(), QList<QByteArray>{payload});
         QCOMPARE(recipient.accepted(), 1);
         QCOMPARE(testSupport::queuedRecipients(dir.path()), QStringList{absent.toString()});
+    }
+
+    // A due entry whose values would reach the recipient cut at the separator "`~`" (an entry
+    // written by hand or by an older copy, or an own name in the settings typed into the file) is
+    // never sent: the recipient gets nothing of it, and it stays queued as it was, given back to
+    // the user, while a sound entry behind it still goes out, whole.
+    void separatorNeverLeavesTheQueue_data()
+    {
+        QTest::addColumn<int>("line"); // of the first entry, from 0 (the start tag): its value
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("ownName");
+        QTest::newRow("the subject holds it") << 5 << "Lunch`~`plans"
+                                              << "Ann";
+        QTest::newRow("the caller's name ends with its start") << 6 << "Carl`~"
+                                                               << "Ann";
+        QTest::newRow("a check holds it") << 13 << " 0`~`1 "
+                                          << "Ann";
+        QTest::newRow("the own name in the settings holds it") << -1 << QString() << "Ann`~`Smith";
+    }
+    void separatorNeverLeavesTheQueue()
+    {
+        QFETCH(int, line);
+        QFETCH(QString, value);
+        QFETCH(QString, ownName);
+        QTemporaryDir dir;
+        writeSettings(dir.path(), net->hereAddress().toString(), ownName);
+        const QString colleague = net->thereAddress().toString();
+        const QString schedule = testSupport::scheduleLineAt(QDateTime::currentDateTime().addSecs(-60));
+        QStringList cutLines = testSupport::queueEntryLines(schedule, "," + colleague, "Cut", {"Cut", "off"});
+        if (line >= 0)
+            cutLines[line] = value;
+        const QByteArray cutEntry = crlfLines(cutLines);
+        const QByteArray soundEntry = dueEntry(colleague, schedule);
+        const QString queuePath = dir.filePath("fMessage.dat");
+        QVERIFY(testSupport::writeAll(queuePath, cutEntry + soundEntry));
+        testSupport::FakePeer recipient(testSupport::FakePeer::Ending::Close);
+        bool listening = false;
+        testSupport::runInNamespace(net->there(), [&] { listening = recipient.listen(colleague, 9001); });
+        QVERIFY(listening);
+
+        testSupport::ProgramRunner program(dir.path(), net->here());
+        QVERIFY2(program.start(), qPrintable(program.output()));
+        if (line >= 0) {
+            // The first tick comes 5 s after the start and gives the first entry back; the next,
+            // 5 s later, sends the second.
+            QTest::qWaitFor([&] { return testSupport::readAll(queuePath) == cutEntry; }, 60000);
+            QTest::qWait(500);
+            QCOMPARE(recipient.received(),
+                     QList<QByteArray>{testSupport::queuePayload("Scheduled", {"Due", "now"}, ownName,
+                                                                 net->hereAddress().toString())});
+            QCOMPARE(recipient.accepted(), 1);
+        } else {
+            // Two ticks: each entry is given back in turn, nothing goes out.
+            QTest::qWait(12000);
+            QCOMPARE(recipient.received(), QList<QByteArray>{});
+            QCOMPARE(recipient.accepted(), 0);
+            QCOMPARE(testSupport::readAll(queuePath), cutEntry + soundEntry);
+        }
+        QVERIFY(program.isRunning());
+        program.kill();
+        QVERIFY(testSupport::readAll(queuePath).startsWith(cutEntry));
     }
 };
 

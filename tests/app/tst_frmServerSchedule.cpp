@@ -107,6 +107,8 @@ private slots:
     void everyRecipientOfTheLine();
     void unreachableRecipientGetsAComposeWindow();
     void unreadableSettingsGiveTheMessageBack();
+    void separatorGivesTheMessageBack_data();
+    void separatorGivesTheMessageBack();
     void damagedEntryBetweenGoodOnes();
     void closingDuringDeliveryKeepsTheEntry();
     void queueBeyondTheLimitKeepsTheListenerAnswering();
@@ -258,6 +260,68 @@ void tst_frmServerSchedule::unreadableSettingsGiveTheMessageBack()
     QCOMPARE(givenBack().size(), 1);
     m_harness->runner.questionAnswer = QMessageBox::Yes; // discard it
     givenBack().first()->mnuClose_Click();
+    QTRY_COMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), QByteArray());
+}
+
+// An entry that would reach its recipient cut at the separator (its subject holds "`~`", or the
+// own name in the settings does) is not sent: it comes back in a compose window that holds it,
+// with a notice naming the box; later ticks of this run do not send it again, the entry behind it
+// goes out, and only closing the window (discarding it) takes it out of the queue.
+void tst_frmServerSchedule::separatorGivesTheMessageBack_data()
+{
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("ownName");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("the subject holds it")
+        << "Lunch`~`plans"
+        << "Ann"
+        << "The message was not sent. The \"Subject\" box holds \"`~`\", which cannot be sent. Remove it "
+           "and try again.";
+    QTest::newRow("the own name holds it")
+        << "Lunch"
+        << "Ann`~`Smith"
+        << "The message was not sent. Your name in the settings holds \"`~`\", which cannot be sent. "
+           "Change it in the settings and try again.";
+}
+
+void tst_frmServerSchedule::separatorGivesTheMessageBack()
+{
+    QFETCH(QString, subject);
+    QFETCH(QString, ownName);
+    QFETCH(QString, notice);
+    const QByteArray cut = crlfLines(queueEntryLines("9/4/2026,9:00:00 AM", ",127.0.0.1", subject));
+    const QByteArray sound = crlfLines(queueEntryLines("9/4/2026,9:30:00 AM", ",127.0.0.1", "Second"));
+    frmServer *server = start(cut + sound);
+    m_harness->writeSettings(ownName, "127.0.0.1");
+    Recipient recipient;
+    QVERIFY(recipient.listen("127.0.0.1"));
+
+    server->sendTimer_Timer();
+    QTRY_COMPARE(givenBack().size(), 1);
+    QCOMPARE(givenBack().first()->txtSubject->text(), subject);
+    QCOMPARE(givenBack().first()->txtMessage->toPlainText(), QString("line A\nline B"));
+    QCOMPARE(frmMessageBox::shownText(), notice);
+    QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), cut + sound);
+    QTRY_VERIFY(!programState().findChild<Delivery *>());
+
+    // The next tick passes the held entry over and hands out the one behind it.
+    server->sendTimer_Timer();
+    if (ownName == QLatin1String("Ann")) {
+        QTRY_VERIFY(recipient.finished(1));
+        QCOMPARE(recipient.connections.size(), 1);
+        QVERIFY(recipient.connections.first()->bytes.contains("`~`Second`~`"));
+        QTRY_COMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), cut);
+    } else {
+        QTRY_COMPARE(givenBack().size(), 2);
+        QCOMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), cut + sound);
+    }
+    server->sendTimer_Timer();
+    QTest::qWait(200);
+    QCOMPARE(recipient.connections.size(), ownName == QLatin1String("Ann") ? 1 : 0);
+    QCOMPARE(givenBack().size(), ownName == QLatin1String("Ann") ? 1 : 2);
+    m_harness->runner.questionAnswer = QMessageBox::Yes; // discard them
+    for (frmNewMessage *window : givenBack())
+        window->mnuClose_Click();
     QTRY_COMPARE(testSupport::readAll(m_harness->path("fMessage.dat")), QByteArray());
 }
 

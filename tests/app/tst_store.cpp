@@ -1013,6 +1013,33 @@ private slots:
         QCOMPARE(testSupport::readAll(harness.path("position.dat")), position);
     }
 
+    // An own name that holds the separator (typed into yourdata.dat by hand) is told at start-up,
+    // once, in the same notice as the damage found at the same time; the file is left as it is.
+    void startUpNamesAnOwnNameHoldingTheSeparator()
+    {
+        Harness harness;
+        harness.writeSettings("Ann`~`Smith", "127.0.0.1");
+        const QByteArray settings = testSupport::readAll(harness.path("yourdata.dat"));
+        QByteArray garbage;
+        for (int i = 0; i < 1000; ++i)
+            garbage += "garbage " + QByteArray::number(i) + "\r\n";
+        QVERIFY(testSupport::writeAll(harness.path("groups.dat"), garbage));
+
+        harness.startAndReopen();
+        QVERIFY(!program().programEnded());
+        QTRY_COMPARE(messageBoxes(), 1);
+        QTRY_VERIFY2(frmMessageBox::shownText().contains("groups.dat is damaged"),
+                     qPrintable(frmMessageBox::shownText()));
+        QVERIFY2(
+            frmMessageBox::shownText().contains(
+                "Your name in the settings holds \"`~`\", which cannot be sent. Until it is changed on the "
+                "\"Address\" page of the settings, no message can be sent."),
+            qPrintable(frmMessageBox::shownText()));
+        QTest::qWait(200);
+        QCOMPARE(messageBoxes(), 1);
+        QCOMPARE(testSupport::readAll(harness.path("yourdata.dat")), settings);
+    }
+
     // A window that cannot be set up leaves its message unread for the next start.
     void lowMemoryLeavesTheFileUnread()
     {

@@ -655,7 +655,9 @@ void tst_serverWindowCommands::acknowledgementNotedOnASlowDisk()
 }
 
 // The program ends while the acknowledgement waits for its recipient's close: it stays in
-// fMessage.dat, due, and goes out at the next start.
+// fMessage.dat, due, and goes out at the next start; the stored message is noted as acknowledged
+// already (it was as the acknowledgement was queued, before anything went out), so that the next
+// start does not ask for a second one.
 void tst_serverWindowCommands::acknowledgementStoppedStaysQueued()
 {
     testSupport::FakePeer peer(testSupport::FakePeer::Ending::Hold);
@@ -666,14 +668,19 @@ void tst_serverWindowCommands::acknowledgementStoppedStaysQueued()
     m.fromAddress = peerAddress;
     QPointer<frmServerWindow> w = shownWindow(m);
     QVERIFY(w);
+    w->SaveNewMessage();
+    const QString stored = w->outfile;
+    QVERIFY(messageFile::readMessageFile(stored)->chkMustReply.isSet());
     w->mnuAcknowledge->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(peer.received().size(), 1, 30000);
     QCOMPARE(peer.received().first(), ackBytes(QStringLiteral("Budget")));
+    QVERIFY(!messageFile::readMessageFile(stored)->chkMustReply.isSet());
     QPointer<Delivery> sender = programState().findChild<Delivery *>();
     QVERIFY(sender && !sender->ended());
     program().endProgram();
     QTRY_VERIFY(!sender);
     QCOMPARE(queued(), QStringList{QStringLiteral("Ack: Budget|") + peerAddress});
+    QVERIFY(!messageFile::readMessageFile(stored)->chkMustReply.isSet());
     // No tick of this run holds it back any more.
     const QueueScheduler::TickResult tick =
         programState().sendQueue.tick(QDateTime::currentDateTime().addSecs(1));

@@ -9,6 +9,7 @@
 #include "net/delivery.h"
 #include "platform/legacyText.h"
 #include "store/queueFile.h"
+#include "store/queueMessage.h"
 #include "store/sendQueue.h"
 
 #include <QCoreApplication>
@@ -23,7 +24,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <unistd.h>
 
 namespace
@@ -70,6 +73,8 @@ public:
         connect(&m_server, &QTcpServer::newConnection, this, [this, address] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
                 seen << address + u'=' + testSupport::queuedRecipients(m_mainDir).join(u'|');
+                if (onConnection)
+                    onConnection(address);
                 connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
@@ -77,6 +82,7 @@ public:
         return m_server.listen(QHostAddress(address), 9001);
     }
     QStringList seen;
+    std::function<void(const QString &address)> onConnection;
 
 private:
     QString m_mainDir;
@@ -128,6 +134,10 @@ private slots:
     void stoppedDeliveryIsDueAgain();
     void stoppedAfterAFailureQueuesItOnce_data();
     void stoppedAfterAFailureQueuesItOnce();
+    void separatorNeverLeaves_data();
+    void separatorNeverLeaves();
+    void recordKeepsToTheQueue_data();
+    void recordKeepsToTheQueue();
 
 private:
     // A delivery of the sample message to the addresses, put into the queue first, failed
@@ -372,6 +382,164 @@ void tst_delivery::stoppedAfterAFailureQueuesItOnce()
     for (const auto &r : recipients)
         seenAll << r->seen;
     QCOMPARE(seenAll, seen);
+    QCOMPARE(testSupport::queuedRecipients(m_dir->path()), after);
+}
+
+// A value other than the text that the recipient would cut at the separator never leaves, by
+// whatever road the message came: nothing is queued, nobody is connected, the notice names the
+// box; an entry that was queued already stays, held for this run. The text may hold it.
+void tst_delivery::separatorNeverLeaves_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("queuedAlready"); // the queue's due entry, else put into the queue first
+    QTest::addColumn<QString>("notice");     // empty: sent
+    const QString refused = QStringLiteral("The message was not sent. ");
+    QTest::newRow("the subject holds it")
+        << "subject" << false
+        << refused + "The \"Subject\" box holds \"`~`\", which cannot be sent. Remove it and try again.";
+    QTest::newRow("the own name ends with its start")
+        << "name" << false
+        << refused + "Your name in the settings ends with \"`~\", which cannot be sent. Change it in the "
+                     "settings and try again.";
+    QTest::newRow("a check's text holds it")
+        << "check" << false
+        << refused + "The \"Telephoned\" box holds \"`~`\", which cannot be sent. Remove it and try again.";
+    QTest::newRow("a queued entry's fax number holds it")
+        << "fax" << true
+        << refused + "The \"Fax #\" box holds \"`~`\", which cannot be sent. Remove it and try again.";
+    QTest::newRow("the text holds it") << "text" << false << QString();
+}
+
+void tst_delivery::separatorNeverLeaves()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, queuedAlready);
+    QFETCH(QString, notice);
+    WatchingRecipient recipient(m_dir->path());
+    QVERIFY(recipient.listen(QStringLiteral("10.0.0.1")));
+    Message message = sampleMessage();
+    if (change == QLatin1String("subject"))
+        message.txtSubject = QStringLiteral("Stock`~`count");
+    else if (change == QLatin1String("name"))
+        message.fromName = QStringLiteral("Me`~");
+    else if (change == QLatin1String("check"))
+        message.checks[size_t(Check::Telephoned)] = Flag(true, QStringLiteral(" 1`~` "));
+    else if (change == QLatin1String("fax"))
+        message.txtFaxNum = QStringLiteral("555`~`0100");
+    else
+        message.txtMessage = QStringLiteral("Friday`~`nine sharp.");
+
+    Delivery::Order order;
+    order.addresses = {QStringLiteral("10.0.0.1")};
+    order.mainDir = m_dir->path();
+    order.queue = m_queue.get();
+    order.keepFailed = true;
+    order.saveSentSetting = false;
+    if (queuedAlready) {
+        QVERIFY(m_queue->store().append(queueFile::fromMessage(
+            message, QStringLiteral("9/4/2026,10:30:00 AM"), QStringLiteral(",10.0.0.1"))));
+        const QueueScheduler::TickResult tick = m_queue->tick(QDateTime::currentDateTime());
+        QVERIFY(tick.due);
+        order.message = queueFile::toMessage(*tick.due, message.fromName, message.fromAddress);
+        order.queueDelivery = tick.delivery;
+    } else {
+        order.message = message;
+        order.queueFirst = true;
+    }
+    const QByteArray queue = testSupport::readAll(QDir(m_dir->path()).filePath("fMessage.dat"));
+    QPointer<Delivery> delivery = new Delivery(std::move(order));
+    QSignalSpy notices(delivery.data(), &Delivery::notice);
+    QSignalSpy refusals(delivery.data(), &Delivery::refused);
+    QSignalSpy served(delivery.data(), &Delivery::recipientServed);
+    delivery->start();
+    QCOMPARE(notices.count(), 0); // nothing from inside start()
+    QTRY_VERIFY_WITH_TIMEOUT(delivery.isNull(), chainTimeout);
+    QTest::qWait(100);
+
+    if (notice.isEmpty()) {
+        QCOMPARE(refusals.count(), 0);
+        QCOMPARE(served.count(), 1);
+        QCOMPARE(recipient.seen.size(), 1);
+        QCOMPARE(testSupport::queuedRecipients(m_dir->path()), QStringList());
+        return;
+    }
+    QCOMPARE(refusals.count(), 1);
+    QCOMPARE(served.count(), 0);
+    QCOMPARE(notices.count(), 1);
+    QCOMPARE(notices.first().first().toString(), notice);
+    QCOMPARE(recipient.seen, QStringList());
+    QCOMPARE(testSupport::readAll(QDir(m_dir->path()).filePath("fMessage.dat")), queue);
+    // A queued entry stays held for this run: no later tick hands it out again.
+    QCOMPARE(m_queue->scheduler().deliveriesOpen(), queuedAlready ? 1 : 0);
+    QVERIFY(!m_queue->tick(QDateTime::currentDateTime().addSecs(60)).due);
+}
+
+// The record kept beside the queue (an acknowledgement noting the stored message) says "went
+// out" only while the message is queued or delivered: made once the entry stands and before the
+// recipient is connected, and at the end, before the entry leaves the queue, with the outcome. A
+// delivery stopped on its way (the program ends) leaves the record beside the entry still queued.
+void tst_delivery::recordKeepsToTheQueue_data()
+{
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<bool>("stopOnConnection");
+    QTest::addColumn<QStringList>("events"); // "record <went out>: <the queue then>", "connection"
+    QTest::addColumn<QStringList>("after");  // the queue's entries at the end
+    QTest::newRow("delivered") << "10.0.0.1" << true << false
+                               << QStringList{"record true: 10.0.0.1", "connection", "record true: 10.0.0.1"}
+                               << QStringList{};
+    QTest::newRow("not delivered") << "10.0.0.2" << false << false
+                                   << QStringList{"record true: 10.0.0.2", "record false: 10.0.0.2"}
+                                   << QStringList{};
+    QTest::newRow("stopped on its way")
+        << "10.0.0.1" << true << true << QStringList{"record true: 10.0.0.1", "connection"}
+        << QStringList{"10.0.0.1"};
+}
+
+void tst_delivery::recordKeepsToTheQueue()
+{
+    QFETCH(QString, to);
+    QFETCH(bool, listening);
+    QFETCH(bool, stopOnConnection);
+    QFETCH(QStringList, events);
+    QFETCH(QStringList, after);
+    struct Log {
+        std::mutex mutex;
+        QStringList events;
+        void add(const QString &event)
+        {
+            const std::lock_guard lock(mutex);
+            events << event;
+        }
+    };
+    auto log = std::make_shared<Log>();
+    WatchingRecipient recipient(m_dir->path());
+    QPointer<Delivery> delivery;
+    recipient.onConnection = [&](const QString &) {
+        log->add(QStringLiteral("connection"));
+        if (stopOnConnection && delivery)
+            delivery->stop();
+    };
+    if (listening)
+        QVERIFY(recipient.listen(to));
+
+    Delivery::Order order;
+    order.message = sampleMessage();
+    order.addresses = {to};
+    order.mainDir = m_dir->path();
+    order.queue = m_queue.get();
+    order.queueFirst = true;
+    order.saveSentSetting = false;
+    order.record = [log, dir = m_dir->path()](bool sent) {
+        log->add(QStringLiteral("record %1: %2")
+                     .arg(sent ? "true" : "false", testSupport::queuedRecipients(dir).join(u'|')));
+    };
+    delivery = new Delivery(std::move(order));
+    delivery->start();
+    QTRY_VERIFY_WITH_TIMEOUT(delivery.isNull(), chainTimeout);
+    m_queue.reset(); // the disk work begun is done
+    const std::lock_guard lock(log->mutex);
+    QCOMPARE(log->events, events);
     QCOMPARE(testSupport::queuedRecipients(m_dir->path()), after);
 }
 
