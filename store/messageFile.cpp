@@ -467,6 +467,8 @@ Result<QString, AckFailure> markAcknowledged(const QString &path, bool acknowled
     if (::lstat(target.constData(), &before) != 0)
         return errno == ENOENT ? gone()
                                : failed(QStringLiteral("%1: %2").arg(path, legacy::systemError(errno)));
+    if (testing::afterAcknowledgementLook)
+        testing::afterAcknowledgementLook(path);
     const Result<QByteArray> read = legacy::readBytes(path, fileLimit);
     // A file renamed between the look and the read (a message window filing it as read the
     // moment its acknowledgement is noted) is gone from here, as if it had gone before the look:

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <functional>
 #include <optional>
 
 namespace messageFile
@@ -158,6 +159,15 @@ Result<void, FileFailure> moveFile(const QString &from, const QString &to);
 // windows rename the file.
 enum class AckFailure { Failed, Gone };
 Result<QString, AckFailure> markAcknowledged(const QString &path, bool acknowledged = true);
+
+// For tests only; the program never sets it.
+namespace testing
+{
+// Called by markAcknowledged with its path after its look at the file and before its read, so
+// that a test can rename the file at that moment. Set and cleared only while no other thread
+// may be in markAcknowledged.
+inline std::function<void(const QString &path)> afterAcknowledgementLook;
+} // namespace testing
 
 // The most a message file may hold: the listener's limit of a request, and room for the lines
 // around it (the dates, the recipients of a sent copy). A longer file is damaged.

@@ -36,14 +36,21 @@ Q_DECLARE_METATYPE(legacy::SyncKind)
 
 namespace
 {
-// What happens to a file while it is synced (by another part of the program).
-enum class Meanwhile { Nothing, Renamed, Replaced };
+// What happens to a file while it is synced (by another part of the program), or between
+// markAcknowledged's look at it and its read (then noted again at its new name, or not).
+enum class Meanwhile { Nothing, Renamed, Replaced, RenamedBeforeTheRead, RenamedBeforeTheReadThenNoted };
 std::function<void()> duringSync;
 int syncDoingSomethingFirst(int fd, legacy::SyncKind)
 {
     if (duringSync)
         std::exchange(duringSync, nullptr)();
     return ::fdatasync(fd) == 0 ? 0 : errno;
+}
+std::function<void()> beforeTheRead;
+void doBeforeTheRead(const QString &)
+{
+    if (beforeTheRead)
+        std::exchange(beforeTheRead, nullptr)();
 }
 } // namespace
 Q_DECLARE_METATYPE(Meanwhile)
@@ -1210,7 +1217,9 @@ private slots:
     // cannot be read whole makes the call fail and stays as it is, and a missing one is not made.
     // The file renamed while the new content is written (a message window filing it as read) is
     // left as it was under its new name and its old name is not made again; a file put in its
-    // place meanwhile is left as it is.
+    // place meanwhile is left as it is. The file renamed after the look at it and before its read
+    // is gone from the path (the caller then notes it where it went, and it is noted there), not
+    // a failure.
     void markAcknowledged_data()
     {
         QTest::addColumn<QByteArray>("stored");   // no file when null
@@ -1236,6 +1245,9 @@ private slots:
         row("missing", QByteArray(), QByteArray());
         row("renamed while it is rewritten", head + "1" + tail, QByteArray(), Meanwhile::Renamed);
         row("replaced while it is rewritten", head + "1" + tail, QByteArray(), Meanwhile::Replaced);
+        row("renamed before it is read", head + "1" + tail, QByteArray(), Meanwhile::RenamedBeforeTheRead);
+        row("renamed before it is read, then noted where it went", head + "1" + tail, head + "0" + tail,
+            Meanwhile::RenamedBeforeTheReadThenNoted);
     }
     void markAcknowledged()
     {
@@ -1266,15 +1278,22 @@ private slots:
                                  QFile::encodeName(path).constData()) == 0);
             };
             break;
+        case Meanwhile::RenamedBeforeTheRead:
+        case Meanwhile::RenamedBeforeTheReadThenNoted:
+            beforeTheRead = [&] { QVERIFY(QFile::rename(path, readPath)); };
+            break;
         }
         legacy::setSyncFunction(syncDoingSomethingFirst);
+        messageFile::testing::afterAcknowledgementLook = doBeforeTheRead;
         const auto realSyncsAgain = qScopeGuard([] {
             legacy::setSyncFunction(nullptr);
+            messageFile::testing::afterAcknowledgementLook = nullptr;
             duringSync = nullptr;
+            beforeTheRead = nullptr;
         });
         QStringList before = allFiles(mainDir);
         const Result<QString, messageFile::AckFailure> r = messageFile::markAcknowledged(path);
-        QVERIFY(!duringSync); // what was to happen meanwhile did
+        QVERIFY(!duringSync && !beforeTheRead); // what was to happen meanwhile did
         switch (meanwhile) {
         case Meanwhile::Nothing:
             break;
@@ -1289,6 +1308,23 @@ private slots:
             QCOMPARE(allFiles(mainDir), before);
             QCOMPARE(testSupport::readAll(path), other);
             return;
+        case Meanwhile::RenamedBeforeTheRead:
+        case Meanwhile::RenamedBeforeTheReadThenNoted: {
+            QCOMPARE(r.kind(), messageFile::AckFailure::Gone);
+            // Untouched under its new name (line 6 still set), nothing made under the old one.
+            QCOMPARE(allFiles(mainDir), QStringList{QDir(mainDir).relativeFilePath(readPath)});
+            QCOMPARE(testSupport::readAll(readPath), stored);
+            QCOMPARE(QFileInfo(readPath).lastModified(), modified);
+            if (meanwhile == Meanwhile::RenamedBeforeTheRead)
+                return;
+            const Result<QString, messageFile::AckFailure> there = messageFile::markAcknowledged(readPath);
+            QVERIFY2(there.ok(), qPrintable(there.error()));
+            QCOMPARE(there.value(), readPath);
+            QCOMPARE(allFiles(mainDir), QStringList{QDir(mainDir).relativeFilePath(readPath)});
+            QCOMPARE(testSupport::readAll(readPath), expected);
+            QCOMPARE(QFileInfo(readPath).lastModified(), modified);
+            return;
+        }
         }
         QCOMPARE(allFiles(mainDir), before);
         if (expected.isNull()) {

@@ -4,6 +4,7 @@
 // passed over and reported once, and an entry that stays queued until its delivery has ended.
 #include "common/queueSamples.h"
 #include "common/testSupport.h"
+#include "platform/legacyText.h"
 #include "store/queueMessage.h"
 #include "store/queueScheduler.h"
 #include "store/queueStore.h"
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -516,11 +518,13 @@ void tst_queueScheduler::endWritesTheCopyBeforeTheTakeOut()
 // A recipient that confirmed leaves the entry in delivery, the change made on another thread:
 // while it is under way, and once it is made, no tick hands the entry out in either form, and
 // the delivery then holds the entry as changed, so that its end takes that out and a stop hands
-// that out again. A change that is not made (the queue cannot be rewritten, or the user moved the
-// message to another time meanwhile) leaves the delivery holding the entry as it was.
+// that out again. So it does when only the sync of the queue's folder fails: the new queue stands,
+// and an entry still held as it was would be handed out again to the recipient already served. A
+// change that is not made (the queue cannot be rewritten, or the user moved the message to another
+// time meanwhile) leaves the delivery holding the entry as it was.
 void tst_queueScheduler::deliveredRecipientLeavesTheEntry_data()
 {
-    QTest::addColumn<QString>("meanwhile");   // "", "fails" or "reschedule"
+    QTest::addColumn<QString>("meanwhile");   // "", "unsynced", "fails" or "reschedule"
     QTest::addColumn<bool>("ends");           // the delivery ends (else it stops)
     QTest::addColumn<QStringList>("changed"); // "subject:recipients" of every entry, after the change
     QTest::addColumn<QStringList>("left");    // the same after the delivery's end or stop
@@ -529,6 +533,8 @@ void tst_queueScheduler::deliveredRecipientLeavesTheEntry_data()
         << "" << true << QStringList{"Sent:10.0.0.2,10.0.0.3", later} << QStringList{later};
     QTest::newRow("made, then stopped") << "" << false << QStringList{"Sent:10.0.0.2,10.0.0.3", later}
                                         << QStringList{"Sent:10.0.0.2,10.0.0.3", later};
+    QTest::newRow("made, its folder not synced, then the end")
+        << "unsynced" << true << QStringList{"Sent:10.0.0.2,10.0.0.3", later} << QStringList{later};
     QTest::newRow("the queue cannot be rewritten")
         << "fails" << true << QStringList{"Sent:10.0.0.1,10.0.0.2,10.0.0.3", later} << QStringList{later};
     QTest::newRow("moved to another time meanwhile")
@@ -566,9 +572,14 @@ void tst_queueScheduler::deliveredRecipientLeavesTheEntry()
         QVERIFY(QDir(m_dir->path()).mkpath("temp.dat/x"));
     QueueStore::WriteResult result = queueFile::queueEntry();
     std::thread([&] {
+        std::optional<testSupport::FailingSyncs> failingSyncs;
+        if (meanwhile == "unsynced")
+            failingSyncs.emplace(legacy::SyncKind::Folder);
         result = QueueStore(m_dir->path()).replaceRecipients(change->entry, change->recipientLine);
     }).join();
     QCOMPARE(result.ok(), meanwhile.isEmpty());
+    if (meanwhile == "unsynced")
+        QCOMPARE(result.kind(), QueueStore::WriteFailure::Unsynced);
     // Written, its answer not back yet: the queue is read again (its length changed), and the
     // entry as changed is passed over.
     QVERIFY(!m_scheduler->tick(now.addSecs(10)).due);
