@@ -8,6 +8,7 @@
 #include "settings/yourData.h"
 #include "store/messageFile.h"
 #include "store/messagePayload.h"
+#include "store/queueMessage.h"
 #include "store/sendQueue.h"
 
 #include <QMetaObject>
@@ -101,7 +102,18 @@ void Delivery::queuedFirst(const QueueStore::WriteResult &added, int delivery)
         // Its entry leaves the queue when the delivery has ended.
         m_order.queueDelivery = delivery;
     } else if (!m_order.sendUnqueued) {
-        refuse(added.error());
+        // A message the queue cannot hold is refused in the words of the command given: it was
+        // to go out now.
+        QString text = added.error();
+        if (added.kind() == QueueStore::WriteFailure::Refused) {
+            const QString now =
+                queueFile::refusal(queueFile::fromMessage(m_order.message, QString(),
+                                                          queueFile::recipientLine(m_order.addresses)),
+                                   queueFile::Command::SendNow);
+            if (!now.isEmpty())
+                text = now;
+        }
+        refuse(text);
         return;
     }
     emit queued();

@@ -128,13 +128,19 @@ QString recipientLine(const QStringList &addresses)
     return QLatin1Char(',') + addresses.join(QLatin1Char(','));
 }
 
-QString refusal(const queueEntry &entry)
+QString refusal(const queueEntry &entry, Command command)
 {
     if (entry.textLines.isEmpty())
         return QStringLiteral("The message has no text line.");
     QStringList inner = entry.entryLines();
     inner << entry.scheduleLine;
     for (const QString &line : inner) {
+        if ((line == newMessageDateTag || line == endMessageTag) && command == Command::SendNow)
+            return QStringLiteral(
+                       "A line of the message reads \"%1\", which cannot be sent: a message waits in "
+                       "fMessage.dat until it is delivered, and there such a line marks where a "
+                       "message starts or ends. Change that line and try again.")
+                .arg(line);
         if (line == newMessageDateTag || line == endMessageTag)
             return QStringLiteral("A line of the message reads \"%1\", which the queue of messages to send "
                                   "later cannot hold.")

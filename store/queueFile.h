@@ -78,8 +78,11 @@ struct queueEntry {
 QString recipientLine(const QStringList &addresses);
 
 // Why an entry cannot be written (a line holds a CR or equals one of the two tags, so that
-// it would end or split the entry for every reader), or an empty text when it can.
-QString refusal(const queueEntry &entry);
+// it would end or split the entry for every reader), or an empty text when it can; worded for
+// the command the user gave: a message to be sent later, or one sent now (which waits in the
+// queue until it is delivered).
+enum class Command { SendLater, SendNow };
+QString refusal(const queueEntry &entry, Command command = Command::SendLater);
 // The entry's lines, each followed by CR LF, in Windows-1252.
 QByteArray serialise(const queueEntry &entry);
 

@@ -408,6 +408,12 @@ void tst_delivery::separatorNeverLeaves_data()
         << "fax" << true
         << refused + "The \"Fax #\" box holds \"`~`\", which cannot be sent. Remove it and try again.";
     QTest::newRow("the text holds it") << "text" << false << QString();
+    // The message waits in the queue until it is delivered, where such a line would end it.
+    QTest::newRow("a line of the text is a tag of the queue")
+        << "tag" << false
+        << "A line of the message reads \"`~`EndMessage`~`\", which cannot be sent: a message waits in "
+           "fMessage.dat until it is delivered, and there such a line marks where a message starts or ends. "
+           "Change that line and try again.";
 }
 
 void tst_delivery::separatorNeverLeaves()
@@ -426,6 +432,8 @@ void tst_delivery::separatorNeverLeaves()
         message.checks[size_t(Check::Telephoned)] = Flag(true, QStringLiteral(" 1`~` "));
     else if (change == QLatin1String("fax"))
         message.txtFaxNum = QStringLiteral("555`~`0100");
+    else if (change == QLatin1String("tag"))
+        message.txtMessage = QStringLiteral("Friday\r\n`~`EndMessage`~`\r\nnine sharp.");
     else
         message.txtMessage = QStringLiteral("Friday`~`nine sharp.");
 

@@ -1225,12 +1225,13 @@ private slots:
         QTest::addColumn<QByteArray>("stored");   // no file when null
         QTest::addColumn<QByteArray>("expected"); // null: the call fails
         QTest::addColumn<Meanwhile>("meanwhile");
+        QTest::addColumn<bool>("acknowledged"); // else marked as waiting for it again
         const QByteArray head = "Ann\r\n10.0.0.5\r\n9/4/2026\r\n10:30:15 AM\r\n\r\n";
         const QByteArray tail = "\r\nBudget\r\n\r\n\r\n\r\n\r\n\r\n\r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 "
                                 "\r\n 1 \r\nLine one\r\nLine 1\r\n";
         const auto row = [](const char *name, const QByteArray &stored, const QByteArray &expected,
-                            Meanwhile meanwhile = Meanwhile::Nothing) {
-            QTest::newRow(name) << stored << expected << meanwhile;
+                            Meanwhile meanwhile = Meanwhile::Nothing, bool acknowledged = true) {
+            QTest::newRow(name) << stored << expected << meanwhile << acknowledged;
         };
         row("set", head + "1" + tail, head + "0" + tail);
         row("set, with blanks", head + " 1 " + tail, head + "0" + tail);
@@ -1248,12 +1249,18 @@ private slots:
         row("renamed before it is read", head + "1" + tail, QByteArray(), Meanwhile::RenamedBeforeTheRead);
         row("renamed before it is read, then noted where it went", head + "1" + tail, head + "0" + tail,
             Meanwhile::RenamedBeforeTheReadThenNoted);
+        // An acknowledgement that was not delivered after all: the message waits for it again.
+        row("waiting again, noted before", head + "0" + tail, head + "1" + tail, Meanwhile::Nothing, false);
+        row("waiting again, still set", head + " 1 " + tail, head + " 1 " + tail, Meanwhile::Nothing, false);
+        row("waiting again, ends before its text", head + "0\r\nBudget\r\n", QByteArray(), Meanwhile::Nothing,
+            false);
     }
     void markAcknowledged()
     {
         QFETCH(QByteArray, stored);
         QFETCH(QByteArray, expected);
         QFETCH(Meanwhile, meanwhile);
+        QFETCH(bool, acknowledged);
         const QString path = received(prefix + "10.0.0.5.unr");
         const QString readPath = path.chopped(3) + QStringLiteral("mes");
         const QDateTime modified(QDate(2026, 9, 4), QTime(10, 30, 15));
@@ -1292,7 +1299,7 @@ private slots:
             beforeTheRead = nullptr;
         });
         QStringList before = allFiles(mainDir);
-        const Result<QString, messageFile::AckFailure> r = messageFile::markAcknowledged(path);
+        const Result<QString, messageFile::AckFailure> r = messageFile::markAcknowledged(path, acknowledged);
         QVERIFY(!duringSync && !beforeTheRead); // what was to happen meanwhile did
         switch (meanwhile) {
         case Meanwhile::Nothing:
