@@ -141,6 +141,26 @@ class sys_killedSender : public QObject
         return runTc(args, error);
     }
 
+    // Writes Ann's settings and Bob's, whose copy files every message it stores at once
+    // ("folder": as read, without a window), and starts Bob's copy.
+    bool startBob(const QTemporaryDir &annDir, const QTemporaryDir &bobDir, ProgramRunner &bob)
+    {
+        const bool written = testSupport::YourDataLines()
+                                 .set(1, "Ann")
+                                 .set(2, net->hereAddress().toString())
+                                 .writeTo(annDir.path()) &&
+                             testSupport::YourDataLines()
+                                 .set(1, "Bob")
+                                 .set(2, net->thereAddress().toString())
+                                 .set(5, "folder")
+                                 .writeTo(bobDir.path());
+        if (!written || !bob.start()) {
+            qWarning("%s", qPrintable(bob.output()));
+            return false;
+        }
+        return true;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -160,18 +180,8 @@ private slots:
     void killedSenderNeverLeavesACutMessage()
     {
         QTemporaryDir annDir, bobDir;
-        QVERIFY(testSupport::YourDataLines()
-                    .set(1, "Ann")
-                    .set(2, net->hereAddress().toString())
-                    .writeTo(annDir.path()));
-        // "folder": every message is filed as read at once, without a window.
-        QVERIFY(testSupport::YourDataLines()
-                    .set(1, "Bob")
-                    .set(2, net->thereAddress().toString())
-                    .set(5, "folder")
-                    .writeTo(bobDir.path()));
         ProgramRunner bob(bobDir.path(), net->there());
-        QVERIFY2(bob.start(), qPrintable(bob.output()));
+        QVERIFY(startBob(annDir, bobDir, bob));
         const QString queuePath = annDir.filePath("fMessage.dat");
 
         const quint32 seed = qEnvironmentVariableIsSet("KILLED_SENDER_SEED")
@@ -269,17 +279,8 @@ private slots:
         constexpr int kills = 10;
         constexpr int lineCount = 4000; // some 420 KB: most of it still waits at the half-close
         QTemporaryDir annDir, bobDir;
-        QVERIFY(testSupport::YourDataLines()
-                    .set(1, "Ann")
-                    .set(2, net->hereAddress().toString())
-                    .writeTo(annDir.path()));
-        QVERIFY(testSupport::YourDataLines()
-                    .set(1, "Bob")
-                    .set(2, net->thereAddress().toString())
-                    .set(5, "folder")
-                    .writeTo(bobDir.path()));
         ProgramRunner bob(bobDir.path(), net->there());
-        QVERIFY2(bob.start(), qPrintable(bob.output()));
+        QVERIFY(startBob(annDir, bobDir, bob));
         const QDir received(bobDir.filePath(messageFile::receivedFolder));
         const QString queuePath = annDir.filePath("fMessage.dat");
         const QByteArray entry = dueEntry(net->thereAddress().toString(), 0, lineCount);

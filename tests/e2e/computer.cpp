@@ -230,6 +230,22 @@ void startAnnAndBob(std::unique_ptr<OfficeNetwork> &network, std::unique_ptr<Com
     QVERIFY2(bob->start(), qPrintable(bob->output()));
 }
 
+void startAnnForBob(std::unique_ptr<OfficeNetwork> &network, std::unique_ptr<Computer> &ann, QString *skip)
+{
+    network = std::make_unique<OfficeNetwork>(QList<int>{1, 2});
+    if (!network->ok()) {
+        *skip = QStringLiteral("no network namespaces: ") + network->error();
+        return;
+    }
+    ann = std::make_unique<Computer>(QStringLiteral("Ann"), *network, 0);
+    if (!ann->ok()) {
+        *skip = QStringLiteral("no X display with a window manager: ") + ann->error();
+        return;
+    }
+    QVERIFY(ann->prepare({QStringLiteral("Bob,") + network->address(1).toString() + QStringLiteral(",X")}));
+    QVERIFY2(ann->start(), qPrintable(ann->output()));
+}
+
 QString screenshotPath(const QString &userName, const QString &label)
 {
     static int taken = 0;

@@ -105,6 +105,12 @@ private:
 void startAnnAndBob(std::unique_ptr<OfficeNetwork> &network, std::unique_ptr<Computer> &ann,
                     std::unique_ptr<Computer> &bob, QString *skip);
 
+// Ann at a computer of her own on an office network of two (10.231.0.1 and .2), her copy running,
+// with Bob in row 0 of her address book; Bob's computer is the test's to play (a listener on his
+// address). When namespaces or displays cannot be made, *skip says why and nothing runs; a copy
+// that does not start fails the test.
+void startAnnForBob(std::unique_ptr<OfficeNetwork> &network, std::unique_ptr<Computer> &ann, QString *skip);
+
 // A screenshot's name: the test's own folder of screenshots beside its executable
 // ("<test>_screens/"), emptied at the first screenshot of a run, then
 // "<nn>-<test function>-<user>-<label>.png" in the order they were taken.

@@ -60,15 +60,11 @@ class e2e_ackKills : public QObject
 private slots:
     void initTestCase()
     {
-        network = std::make_unique<OfficeNetwork>(QList<int>{1, 2});
-        if (!network->ok())
-            QSKIP(qPrintable(QStringLiteral("no network namespaces: ") + network->error()));
-        ann = std::make_unique<Computer>(QStringLiteral("Ann"), *network, 0);
-        if (!ann->ok())
-            QSKIP(qPrintable(QStringLiteral("no X display with a window manager: ") + ann->error()));
-        QVERIFY(
-            ann->prepare({QStringLiteral("Bob,") + network->address(1).toString() + QStringLiteral(",X")}));
-        QVERIFY2(ann->start(), qPrintable(ann->output()));
+        // Bob's computer is the test's listener on his address: Ann's book has him in row 0.
+        QString skip;
+        startAnnForBob(network, ann, &skip);
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
     }
     void cleanupTestCase()
     {
