@@ -141,6 +141,31 @@ class sys_killedSender : public QObject
         return runTc(args, error);
     }
 
+    // Ann's copy, started again on a fast link, sends what is still queued; then it is killed.
+    bool sendWhatIsQueued(const QTemporaryDir &annDir)
+    {
+        QString error;
+        if (!slowLink(false, &error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        ProgramRunner ann(annDir.path(), net->here());
+        if (!ann.start()) {
+            qWarning("%s", qPrintable(ann.output()));
+            return false;
+        }
+        const bool sent = QTest::qWaitFor(
+            [&] {
+                return !testSupport::readAll(annDir.filePath("fMessage.dat"))
+                            .contains("`~`NewMessageDate`~`");
+            },
+            60000);
+        if (!sent)
+            qWarning("the queued message was never delivered");
+        ann.kill();
+        return sent;
+    }
+
     // Writes Ann's settings and Bob's, whose copy files every message it stores at once
     // ("folder": as read, without a window), and starts Bob's copy.
     bool startBob(const QTemporaryDir &annDir, const QTemporaryDir &bobDir, ProgramRunner &bob)
@@ -220,16 +245,7 @@ private slots:
             QCOMPARE(testSupport::readAll(queuePath), entry);
 
             // Started again on a fast link, Ann's copy sends the entry still queued.
-            QVERIFY2(slowLink(false, &error), qPrintable(error));
-            ProgramRunner ann(annDir.path(), net->here());
-            QVERIFY2(ann.start(), qPrintable(ann.output()));
-            QElapsedTimer sending;
-            sending.start();
-            while (testSupport::readAll(queuePath).contains("`~`NewMessageDate`~`") &&
-                   sending.elapsed() < 60000)
-                QTest::qWait(50);
-            QVERIFY2(sending.elapsed() < 60000, "the queued message was never delivered");
-            ann.kill();
+            QVERIFY(sendWhatIsQueued(annDir));
         }
 
         // What Bob's copy stored of each round: whole, or cut.
@@ -340,15 +356,7 @@ private slots:
         }
 
         // Started again on a fast link, Ann's copy sends the entry still queued: once, whole.
-        QVERIFY2(slowLink(false, &error), qPrintable(error));
-        ProgramRunner ann(annDir.path(), net->here());
-        QVERIFY2(ann.start(), qPrintable(ann.output()));
-        QElapsedTimer sending;
-        sending.start();
-        while (testSupport::readAll(queuePath).contains("`~`NewMessageDate`~`") && sending.elapsed() < 60000)
-            QTest::qWait(50);
-        QVERIFY2(sending.elapsed() < 60000, "the queued message was never delivered");
-        ann.kill();
+        QVERIFY(sendWhatIsQueued(annDir));
         const QStringList stored = received.entryList(QDir::Files);
         QCOMPARE(stored.size(), 1);
         const auto message = messageFile::readMessageFile(received.filePath(stored.first()));
