@@ -21,10 +21,20 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export XDG_RUNTIME_DIR
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 
-# Most tests spend their time waiting (for a window manager, a program's timer, a peer): ctest runs
-# twice as many at a time as there are processors, and a test that keeps a processor busy counts
-# as two (tests/CMakeLists.txt).
-TEST_JOBS=$((2 * JOBS))
+# Most tests spend their time waiting (for a window manager, a program's timer, a peer) and use a
+# third of a processor or less: ctest runs three at a time for each processor, two under the
+# sanitizers (where they use more). A test that keeps a processor busy, or checks that something
+# takes less than a second or two, takes one of the processors named in ctest's resource file
+# (tests/CMakeLists.txt): no more of those run at a time than there are processors.
+TEST_JOBS=$((3 * JOBS))
+SANITIZER_TEST_JOBS=$((2 * JOBS))
+# Writes ctest's resource file: one slot of "processors" for each processor.
+write_processors() {
+    local slots=() i
+    for ((i = 0; i < JOBS; i++)); do slots+=("{\"id\":\"$i\",\"slots\":1}"); done
+    local IFS=,
+    printf '{"version":{"major":1,"minor":0},"local":[{"processors":[%s]}]}\n' "${slots[*]}" >"$1"
+}
 
 status=0
 echo "packages checked at ${SECONDS} s"
@@ -34,14 +44,17 @@ echo "checks done at ${SECONDS} s"
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="$FLAGS" >/dev/null || exit 1
 cmake --build build-test -j "$JOBS" || exit 1
 echo "built at ${SECONDS} s"
-(cd build-test && ctest --output-on-failure -j "$TEST_JOBS") || status=1
+write_processors build-test/processors.json
+(cd build-test && ctest --output-on-failure -j "$TEST_JOBS" --resource-spec-file processors.json) || status=1
 echo "tests done at ${SECONDS} s"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DDORVANE_SANITIZE=ON \
     -DCMAKE_CXX_FLAGS="$FLAGS" >/dev/null || exit 1
 cmake --build build-asan -j "$JOBS" --target unit_tests || exit 1
 echo "built under the sanitizers at ${SECONDS} s"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest -L unit --output-on-failure -j "$TEST_JOBS") || status=1
+write_processors build-asan/processors.json
+(cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest -L unit --output-on-failure \
+    -j "$SANITIZER_TEST_JOBS" --resource-spec-file processors.json) || status=1
 echo "tests under the sanitizers done at ${SECONDS} s"
 
 if [ -x fuzz/run.sh ]; then
