@@ -4,9 +4,10 @@
 # UndefinedBehaviorSanitizer.
 # The first build is an optimised one (RelWithDebInfo, what packagers build) of the program and
 # every test, so that a source that compiles only without optimisation fails here too; the
-# assertions stay on. The sanitizer build is a Debug one of the program and the unit tests only,
-# with line tables for its reports and no further debugging information (7 GB; with full debugging
-# information for every test it took 13 GB beside the first build's 6, more than a CI machine has).
+# assertions stay on. The sanitizer build is a Debug one of the program and the unit tests only.
+# Both carry line tables for the reports of a crash or a sanitizer and no further debugging
+# information: with full debugging information the optimised build took 1.4 times as long and
+# 6 GB in place of 2, and the sanitizer build 13 GB in place of 7, more than a CI machine has.
 set -uo pipefail
 cd "$(dirname "$0")"
 . tools/packages.sh
@@ -41,7 +42,8 @@ echo "packages checked at ${SECONDS} s"
 tools/checkFormat.sh || status=1
 tools/checkLayers.sh || status=1
 echo "checks done at ${SECONDS} s"
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="$FLAGS" >/dev/null || exit 1
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS="$FLAGS" >/dev/null || exit 1
 cmake --build build-test -j "$JOBS" || exit 1
 echo "built at ${SECONDS} s"
 write_processors build-test/processors.json

@@ -7,8 +7,9 @@ cd "$(dirname "$0")/.."
 RUNS=${1:-10000000}
 BUILD=build-fuzz
 JOBS=$(nproc)
-CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVANE_TESTS=OFF \
-    -DDORVANE_FUZZ=ON >/dev/null || exit 1
+# Line tables are all that a crash report needs.
+CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DDORVANE_TESTS=OFF -DDORVANE_FUZZ=ON >/dev/null || exit 1
 cmake --build "$BUILD" --target fuzz_all -j "$JOBS" >/dev/null || { echo "fuzz build failed"; exit 1; }
 mkdir -p fuzz/out
 TARGETS=(fuzz_payload fuzz_messageFile fuzz_yourData fuzz_lines fuzz_dates fuzz_queueFile)
