@@ -1,6 +1,6 @@
 # Sourced by run.sh and test.sh: installs the Debian packages that are missing.
 RUN_PACKAGES="g++ cmake ninja-build pkg-config qt6-base-dev libssl-dev libasound2-dev libasound2-plugins fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 xdg-utils"
-TEST_PACKAGES="poppler-utils iproute2 xvfb xauth openbox xdotool x11-utils clang libclang-rt-14-dev x11-apps clang-format"
+TEST_PACKAGES="poppler-utils iproute2 xvfb xauth openbox xdotool x11-utils clang libclang-rt-14-dev lld x11-apps clang-format"
 
 ensure_packages() {
     local missing=()

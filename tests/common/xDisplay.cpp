@@ -292,8 +292,10 @@ bool XDisplay::waitForManaged(QWidget *window)
     // a window that never comes, and a machine busy with other tests may take seconds.
     if (!QTest::qWaitForWindowExposed(window, 30000))
         return false;
-    // The window manager frames the window.
-    (void)QTest::qWaitFor([&] { return frameOf(window) != window->geometry(); }, 10000);
+    // The window manager frames the window (a window without a frame, such as the counter box,
+    // keeps its geometry: waiting for a frame would only wait out the limit).
+    if (!(window->windowFlags() & Qt::FramelessWindowHint))
+        (void)QTest::qWaitFor([&] { return frameOf(window) != window->geometry(); }, 10000);
     // A request to activate a window the window manager has not taken in yet is dropped, and one
     // from the program may be refused as stealing the focus: it is asked again until it holds,
     // from the second time on also as a pager asks (which the window manager always follows).
