@@ -125,6 +125,16 @@ bool runTc(const QStringList &args, QString *error)
     return ok;
 }
 
+// The kill moments: from a new seed each run, named so that KILLED_SENDER_SEED repeats them.
+std::mt19937 killMoments()
+{
+    const quint32 seed = qEnvironmentVariableIsSet("KILLED_SENDER_SEED")
+                             ? quint32(qEnvironmentVariableIntValue("KILLED_SENDER_SEED"))
+                             : QRandomGenerator::global()->generate();
+    qInfo("kill moments from seed %u (KILLED_SENDER_SEED repeats them)", seed);
+    return std::mt19937(seed);
+}
+
 } // namespace
 
 class sys_killedSender : public QObject
@@ -209,11 +219,7 @@ private slots:
         QVERIFY(startBob(annDir, bobDir, bob));
         const QString queuePath = annDir.filePath("fMessage.dat");
 
-        const quint32 seed = qEnvironmentVariableIsSet("KILLED_SENDER_SEED")
-                                 ? quint32(qEnvironmentVariableIntValue("KILLED_SENDER_SEED"))
-                                 : QRandomGenerator::global()->generate();
-        qInfo("kill moments from seed %u (KILLED_SENDER_SEED repeats them)", seed);
-        std::mt19937 random(seed);
+        std::mt19937 random = killMoments();
         QString error;
         for (int round = 0; round < rounds; ++round) {
             const QByteArray entry = dueEntry(net->thereAddress().toString(), round);
@@ -302,11 +308,7 @@ private slots:
         const QByteArray entry = dueEntry(net->thereAddress().toString(), 0, lineCount);
         QVERIFY(testSupport::writeAll(queuePath, entry));
 
-        const quint32 seed = qEnvironmentVariableIsSet("KILLED_SENDER_SEED")
-                                 ? quint32(qEnvironmentVariableIntValue("KILLED_SENDER_SEED"))
-                                 : QRandomGenerator::global()->generate();
-        qInfo("kill moments from seed %u (KILLED_SENDER_SEED repeats them)", seed);
-        std::mt19937 random(seed);
+        std::mt19937 random = killMoments();
         QString error;
         QVERIFY2(slowLink(true, &error), qPrintable(error));
         for (int round = 0; round < kills; ++round) {
