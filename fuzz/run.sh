@@ -14,41 +14,26 @@ cmake --build "$BUILD" --target fuzz_all -j "$JOBS" >/dev/null || { echo "fuzz b
 mkdir -p fuzz/out
 TARGETS=(fuzz_payload fuzz_messageFile fuzz_yourData fuzz_lines fuzz_dates fuzz_queueFile)
 
-# Runs one target on a copy of its corpus; its exit status is the fuzzer's.
+# Runs one target on a copy of its corpus; a target that fails leaves fuzz/out/<target>.failed.
 fuzz_one() {
-    local target=$1 corpus result
+    local target=$1 corpus
     corpus=$(mktemp -d)
     [ -d "fuzz/corpus/$target" ] && cp -r "fuzz/corpus/$target/." "$corpus/"
     "$BUILD/fuzz/$target" -runs="$RUNS" -max_len=4096 -timeout=10 -artifact_prefix="fuzz/out/$target-" \
-        "$corpus" >"fuzz/out/$target.log" 2>&1
-    result=$?
+        "$corpus" >"fuzz/out/$target.log" 2>&1 || touch "fuzz/out/$target.failed"
     rm -rf "$corpus"
-    return $result
 }
 
-declare -A running=()
-declare -A failed=()
-# Waits for one of the running targets to end and records how it ended.
-wait_one() {
-    local pid target
-    wait -n -p pid "${!running[@]}"
-    local result=$?
-    target=${running[$pid]}
-    unset "running[$pid]"
-    [ $result -eq 0 ] || failed[$target]=1
-}
+rm -f fuzz/out/*.failed
 for target in "${TARGETS[@]}"; do
-    [ ${#running[@]} -ge "$JOBS" ] && wait_one
+    while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do wait -n; done
     fuzz_one "$target" &
-    running[$!]=$target
 done
-while [ ${#running[@]} -gt 0 ]; do
-    wait_one
-done
+wait
 
 status=0
 for target in "${TARGETS[@]}"; do
-    if [ -z "${failed[$target]:-}" ]; then
+    if [ ! -e "fuzz/out/$target.failed" ]; then
         echo "fuzz: $target passed $RUNS runs"
     else
         echo "fuzz: $target FAILED (see fuzz/out/$target.log)"

@@ -158,11 +158,9 @@ private slots:
 
             // A Sent copy whole in its temporary file, killed before it got its name, is placed
             // by the next start: it belongs to this round, as the next start would find it.
-            if (QFileInfo(dir.filePath("OldMessages/Sent")).isDir()) {
-                const messageFile::RecoveryResult placed =
-                    messageFile::recoverTemporaryFiles(dir.filePath("OldMessages/Sent"), false);
-                QVERIFY2(placed.failed.isEmpty(), qPrintable(placed.failed.join(u' ')));
-            }
+            const messageFile::RecoveryResult placed =
+                messageFile::recoverTemporaryFiles(dir.filePath(messageFile::sentFolder), false);
+            QVERIFY2(placed.failed.isEmpty(), qPrintable(placed.failed.join(u' ')));
             QStringList copies = sentCopies(dir.path());
             for (const QString &before : copiesBefore)
                 copies.removeOne(before);
